@@ -1,0 +1,70 @@
+#pragma once
+// The program's routines around its DBF tables: opening a table with its
+// companion (with or without password), searching a record or a key,
+// testing for an index tag, listing field names, stripping the folders from
+// the picture paths of a table and handing the sort-weight table to the
+// engine. The action log, the grid settings and the FLAGS field have their
+// own files (action_log.h, grid_settings.h, flags_field.h).
+
+#include "platform/core/exceptions.h"
+#include "platform/core/string_list.h"
+#include "platform/data/table.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class TDbe;
+class TDbeEnv;
+
+// Raised by these routines when writing fails.
+class EDatenbank : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The current user: nothing in the program fills it, so the log stores an
+// empty user and level 0.
+struct TBenutzer {
+    QString Name;       // up to 30 characters
+    uint8_t Level = 0;
+};
+TBenutzer& AktuellerBenutzer();
+
+// Opens folder + fileName in `table` (1 opened, 0 not). A missing file shows
+// "Datenbank ... ist nicht vorhanden !"; database errors answer 0.
+int DatenbankOeffnen(TTable* table, TTableType tableType, TDbe* dbe, const QString& folder, const QString& fileName,
+                     const QString& password, bool exclusive, bool readOnly);
+
+// Opens an album table: 0 opened, 1 failed, 2 encrypted and no password given.
+int DatenbankOeffnenPasswort(TTable* table, TTableType tableType, TDbe* dbe, const QString& folder,
+                             const QString& fileName, const QString& password, bool exclusive, bool readOnly,
+                             bool translate, TDataSource* masterSource, const QString& masterFields,
+                             const QString& indexName);
+
+// Linear search from the first record: 1 when the dataset stands on a record
+// whose field (trimmed, lower case) equals the value (trimmed, lower case).
+int DatensatzSuchen(TDbe* dbe, const QString& fieldName, const QString& value);
+
+// Exact seek of the key padded with blanks to `width` in tag `tagName`
+// (soft seek off, exact on): 1 found, 0 not (also for an empty key).
+int SchluesselSuchen(TDbe* dbe, TDbeEnv* env, const QString& tagName, int width, const QString& key);
+
+// 1 when a tag's key expression equals keyExpression exactly; the current
+// order stays.
+int IndexVorhanden(TDbe* dbe, const QString& keyExpression, bool disableControls);
+
+// Names of the dataset's fields; null when the dataset is closed.
+std::unique_ptr<TStringList> FeldnamenListe(TDataSet* dataSet);
+
+// Replaces PFAD of every record of folder + fileName by its file-name part.
+// False when the table is missing or cannot be opened (after a message).
+// Raises EDatenbank when writing fails.
+bool PfadeAufDateinamenKuerzen(const QString& folder, const QString& fileName);
+
+// The sort-weight table: one weight per character code.
+const std::array<unsigned char, 256>& Sortiertabelle();
+// Hands a copy of the sort-weight table to the engine.
+void SortiertabelleSetzen();
