@@ -1,0 +1,203 @@
+// An album the program cannot write, opened as a user opens it: by its
+// read-only attribute, and as files the process cannot write although their
+// mode says otherwise (a disc burned with writable modes, another user's
+// files; here immutable files stand in for them). It opens in read-only
+// mode, and every view and every command that only reads works on it and
+// leaves its files as they were.
+
+#include "pictures_fixture.h"
+
+#include "dialogs/full_size_form.h"
+#include "dialogs/html_export_form.h"
+#include "dialogs/ascii_dialogs.h"
+#include "imaging/image_window.h"
+#include "platform/ui/com_ctrls.h"
+#include "platform/ui/ext_ctrls.h"
+#include "platform/ui/std_ctrls.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <functional>
+
+namespace {
+
+// Sets or clears a file's immutable flag; false where that cannot be done
+// (it needs root and a file system that keeps the flag).
+bool Unveraenderlich(const std::filesystem::path& datei, bool an)
+{
+    const int fd = ::open(datei.c_str(), O_RDONLY);
+    int flags = 0;
+    bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = an ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// How the album's files are kept from being written.
+enum class TSchutz { Attribut, NichtSchreibbar };
+
+// Answers as the fixture's recorder does; the full-size viewer is shown,
+// walked, turned, zoomed and closed as a user would.
+class TLeser : public TPromptRecorder {
+public:
+    TLeser() { Antworten[QStringLiteral("Der HTML-Export bezieht sich immer")] = mrYes; }
+    TModalResult ShowModal(TCustomForm& form) override
+    {
+        if (auto* f = dynamic_cast<TFullSizeForm*>(&form)) {
+            Texte << QStringLiteral("<Vollbild>");
+            f->Show();
+            f->Naechstes1->Click();
+            f->N90drehen1->Click();
+            f->Zoom1->Click();
+            f->GanzesBildanzeigen1->Click();
+            f->Close();
+            return mrCancel;
+        }
+        // The exports run as started from their dialogs.
+        if (auto* h = dynamic_cast<TPicHTMLForm*>(&form)) {
+            Texte << QStringLiteral("<HTML-Export>");
+            h->BitBtnCreateClick();
+            return mrOk;
+        }
+        if (auto* e = dynamic_cast<TBilderDBFExportForm*>(&form)) {
+            Texte << QStringLiteral("<ASCII-Export>");
+            e->BitBtnExportStartClick();
+            return mrOk;
+        }
+        return TPromptRecorder::ShowModal(form);
+    }
+};
+
+class ReadOnlyAlbumTest : public PicturesTest, public ::testing::WithParamInterface<TSchutz> {
+protected:
+    void TearDown() override
+    {
+        Schuetzen(false);
+        PicturesTest::TearDown();
+    }
+    std::vector<std::filesystem::path> AlbumDateien() const
+    {
+        std::vector<std::filesystem::path> dateien;
+        for (const auto& e : std::filesystem::directory_iterator(Datenbank()))
+            if (e.path().filename().string().rfind("BILDER.", 0) == 0)
+                dateien.push_back(e.path());
+        return dateien;
+    }
+    // False when this kind of protection cannot be made here.
+    bool Schuetzen(bool an)
+    {
+        for (const auto& datei : AlbumDateien()) {
+            if (GetParam() == TSchutz::Attribut) {
+                std::filesystem::permissions(datei, an ? std::filesystem::perms(0444) : std::filesystem::perms(0644));
+            } else if (!Unveraenderlich(datei, an) && an) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::map<std::string, QByteArray> Inhalte() const
+    {
+        std::map<std::string, QByteArray> inhalte;
+        for (const auto& datei : AlbumDateien()) {
+            QFile f(QString::fromStdString(datei.string()));
+            inhalte[datei.filename().string()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unlesbar>");
+        }
+        return inhalte;
+    }
+};
+
+}  // namespace
+
+TEST_P(ReadOnlyAlbumTest, EveryViewAndReadingCommandWorksAndWritesNothing)
+{
+    AlbumMit({{"eins.png", "PNG"}, {"zwei.jpg", "JPEG"}, {"drei.bmp", "BMP"}});
+    // The full-text index holds the entries.
+    form->VolltextNeuAufbauen();
+    Beenden();
+    form.reset();
+    if (!Schuetzen(true))
+        GTEST_SKIP() << "immutable files need root on a file system that keeps the attribute";
+    const auto vorher = Inhalte();
+    prompts.Texte.clear();
+    StartenUndZeigen();
+    ASSERT_TRUE(form->TableBilder->Active());
+    EXPECT_TRUE(form->BereichBilder().NurLesen());
+    EXPECT_TRUE(prompts.Gezeigt("BILDER.DBF ist schreibgeschützt und wird im \"Nur lesen Modus\" geöffnet !"))
+        << prompts.Texte.join("|").toStdString();
+    const std::string html = (dir.path() / "html").string(), ascii = (dir.path() / "ascii").string();
+    std::filesystem::create_directories(html);
+    std::filesystem::create_directories(ascii);
+    form->ProgrammOptionen()->SetText("HTMLExportPfad", Win(html) + "\\");
+    form->ProgrammOptionen()->SetText("ASCIIExportPfad", Win(ascii) + "\\");
+    const auto menue = [this](const char* name) { return [this, name] { form->MenuItem(name)->Click(); }; };
+    const auto seite = [this](TTabSheet* TMainForm::*s) {
+        return [this, s] {
+            form->PageControlBilder->SetActivePage(form.get()->*s);
+            form->PageControlBilderChange(nullptr);
+        };
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> befehle = {
+        {"Vollbild aus dem Menü", menue("Vollbild1")},
+        {"Slideshow", menue("Slideshowstarten2")},
+        {"Vorschaubilder", seite(&TMainForm::TabSheetVorschauBilder)},
+        {"Vollbild aus den Vorschaubildern", menue("VollbildAnzeige2")},
+        {"Großbild", seite(&TMainForm::TabSheetGrossBild)},
+        {"Fotoalbum", seite(&TMainForm::TabSheetBilderDatenbank)},
+        {"Schwebendes Vorschaubild", menue("SchwebendesVorschaubild2")},
+        {"Drehen", menue("N90rechts1")},
+        {"Zurückdrehen", menue("N0Originalausrichtung1")},
+        {"Einzelbild drucken", menue("Einzelbilddruck1")},
+        {"Listendruck", menue("Listendruck1")},
+        {"HTML-Export", menue("BilderHTMLExport1")},
+        {"ASCII-Export", menue("ASCIIExport1")},
+        {"Volltextsuche", [this] {
+             form->TableBilder->First();
+             form->edSearch->SetText("zwei");
+             form->ButNextClick(nullptr);
+             EXPECT_EQ(Nr(), 2);
+             form->ButPrevClick(nullptr);
+             form->ButFiltClick(nullptr);
+         }},
+        {"Filter auf Markierte", menue("BilderFilterAufMarkierte1")},
+        {"Filter nicht im Zugriff", menue("BilderFilterNichtimZugriff1")},
+        {"Nur verfügbare", menue("NurverfuegbareBilderanzeigen1")},
+        {"Filter-Reset", menue("BilderOhneFilter1")},
+        {"Sortierung", [this] { form->DBGridBilderTitleButtonClick(nullptr, "SHORTDESC"); }},
+        {"Unsortiert", menue("Unsortiert2")},
+        {"Gehe zu Satz", menue("GehezuSatzNr1")},
+        {"Blättern", [this] {
+             form->TableBilder->Last();
+             form->TableBilder->First();
+         }},
+    };
+    for (const auto& [name, befehl] : befehle) {
+        TLeser leser;
+        try {
+            befehl();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << name << ": " << e.what();
+        }
+        for (const QString& text : leser.Texte)
+            EXPECT_FALSE(text.contains("kann nicht verändert werden")) << name << ": " << text.toStdString();
+        if (std::string(name).rfind("Vollbild", 0) == 0 || std::string(name) == "Slideshow") {
+            EXPECT_TRUE(leser.Gezeigt("<Vollbild>")) << name << ": " << leser.Texte.join("|").toStdString();
+        }
+    }
+    Beenden();
+    form.reset();
+    dbe_CloseAll();
+    EXPECT_EQ(Inhalte(), vorher);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schutz, ReadOnlyAlbumTest, ::testing::Values(TSchutz::Attribut, TSchutz::NichtSchreibbar),
+                         [](const auto& info) {
+                             return std::string(info.param == TSchutz::Attribut ? "Attribut" : "NichtSchreibbar");
+                         });
