@@ -296,8 +296,8 @@ const TFall kFaelle[] = {
      }},
     {"KeepsTheOpenAlbumAnotherProgramUsesAndOpensItAgain",
      [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         // The busy album is refused before the user is asked to close it.
          s.Answer(TPromptKind::Dialog, mrYes, "(ALBUMB.DBF) auch löschen ?")
-             .Answer(TPromptKind::Dialog, mrYes, "jetzt schließen und dann löschen?")
              .Answer(TPromptKind::Message, mrOk, "wird gerade von einem anderen Programm benutzt");
          t.Halten("ALBUMB.DBF", THalteArt::Geteilt);
          t.Waehlen(m, "ALBUMB.DBF");
