@@ -400,6 +400,62 @@ const TFall kFaelle[] = {
          EXPECT_EQ(t.Eintraege(t.Datei("ALBUMA.DBF")), 2u);
          t.OffenAuf("ALBUMB.DBF");
      }},
+    {"MergeRefusesAMarkedAlbumNamedThroughALinkedFolder",
+     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         // The album folder once more, as a link in itself.
+         fs::create_directory_symlink(".", t.Datei("Verweis"));
+         t.Markieren(m, "ALBUMA.DBF");
+         t.Markieren(m, "ALBUMB.DBF");
+         s.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
+             .AnswerValue(t.Win() + "Verweis\\ALBUMA.DBF")
+             .Answer(TPromptKind::Message, mrOk, "ALBUMA.DBF hat NICHT funktioniert!");
+         t.vorher = t.Dateien("ALBUMA.");
+         m.BitBtnMergeClick();
+     },
+     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {
+         EXPECT_EQ(s.Pending(), 0u);
+         EXPECT_EQ(s.Records().size(), 3u);
+         EXPECT_EQ(t.Dateien("ALBUMA."), t.vorher);
+         EXPECT_EQ(t.Eintraege(t.Datei("ALBUMA.DBF")), 2u);
+         t.OffenAuf("ALBUMB.DBF");
+     }},
+    {"BackupLeavesAnAlbumAnotherProgramWritesToUntouched",
+     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         t.fenster.optionen.SetText("BackupDir", t.Win() + "Sicherung\\");
+         t.Markieren(m, "ALBUMA.DBF");
+         s.Answer(TPromptKind::Dialog, mrYes, "packt (zippt) alle markierten Fotoalben")
+             .Answer(TPromptKind::Message, mrOk, "ALBUMA.DBF wird gerade von einem anderen Programm benutzt");
+         t.Halten("ALBUMA.DBF", THalteArt::Speichern);
+         m.BitBtnBackupClick();
+     },
+     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {
+         EXPECT_EQ(s.Pending(), 0u);
+         EXPECT_EQ(s.Records().size(), 2u);
+         EXPECT_FALSE(fs::exists(t.Datei("Sicherung") / "BILDERBACKUP1.ZIP"));
+         EXPECT_EQ(t.Dateien("ALBUMA."), t.vorher);
+         t.OffenAuf("ALBUMB.DBF");
+         // The other program saves its entry into the album it kept.
+         EXPECT_EQ(t.halter->Loslassen(), 0);
+         EXPECT_EQ(t.Eintraege(t.Datei("ALBUMA.DBF")), 3u);
+     }},
+    {"BackupOfTheOpenAlbumAnotherProgramUsesKeepsItOpen",
+     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         t.fenster.optionen.SetText("BackupDir", t.Win() + "Sicherung\\");
+         t.Markieren(m, "ALBUMB.DBF");
+         // Refused without the notice that the open album is closed for it.
+         s.Answer(TPromptKind::Dialog, mrYes, "packt (zippt) alle markierten Fotoalben")
+             .Answer(TPromptKind::Message, mrOk, "ALBUMB.DBF wird gerade von einem anderen Programm benutzt");
+         t.Halten("ALBUMB.DBF", THalteArt::Geteilt);
+         m.BitBtnBackupClick();
+     },
+     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {
+         EXPECT_EQ(s.Pending(), 0u);
+         EXPECT_EQ(s.Records().size(), 2u);
+         EXPECT_FALSE(fs::exists(t.Datei("Sicherung") / "BILDERBACKUP1.ZIP"));
+         EXPECT_EQ(t.Dateien("ALBUMB."), t.vorher);
+         t.OffenAuf("ALBUMB.DBF");
+         EXPECT_EQ(t.halter->Loslassen(), 0);
+     }},
 };
 
 TEST_P(AlbumManagerTest, Case)
