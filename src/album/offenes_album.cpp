@@ -145,6 +145,10 @@ TAlbumExklusiv::TAlbumExklusiv(TOffenesAlbum& album, const TAlbumDateien& dateie
                                bool mitIndex)
     : album_(album), tabelle_(tabelle)
 {
+    if (!Frei(dateien, belegt_)) {
+        frei_ = true;  // nothing was closed, nothing is to be opened again
+        return;
+    }
     wiederOeffnen_ = album_.AnsichtenSchliessen(dateien);
     tabelle_->Close();
     try {
@@ -152,6 +156,11 @@ TAlbumExklusiv::TAlbumExklusiv(TOffenesAlbum& album, const TAlbumDateien& dateie
     } catch (const std::exception&) {
         gehalten_ = false;
     }
+}
+
+bool TAlbumExklusiv::Frei(const TAlbumDateien& dateien, QString& belegt)
+{
+    return ExklusivFrei(dateien.Dbf(), belegt);
 }
 
 TAlbumExklusiv::~TAlbumExklusiv()
@@ -759,6 +768,13 @@ void TOffenesAlbum::VorManagerZeileLoeschen(TDataSet* zeile)
                        QStringLiteral(") gehörende Datenbank (") + album.Name() + QStringLiteral(") auch löschen ?"),
                    mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
         return;
+    // An album another program uses keeps its files and its row; the user
+    // is told so before being asked to close the open album for nothing.
+    QString belegt;
+    if (!TAlbumExklusiv::Frei(album, belegt)) {
+        ShowMessage(belegt);
+        throw EAbort(QString());
+    }
     if (IstGeoeffnet(album.Ordner(), album.Name())) {
         if (MessageDlg(QStringLiteral("Fotoalbum ist geöffnet und kann daher nicht gelöscht werden, jetzt schließen und "
                                       "dann löschen?"),

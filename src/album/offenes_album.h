@@ -212,14 +212,24 @@ private:
 // copies whole what belongs to it (pack, delete all, the manager's delete, a
 // merge into it, its backup). On Linux an open file can be unlinked and
 // replaced under another program, so such a command acts only while the
-// engine holds the album for this program alone. Construction closes every
-// view of the album this program has (TOffenesAlbum::AnsichtenSchliessen) and
-// opens the album exclusively on the table given; when another program uses
-// it, it is not held and Belegt() has the message. The end of the scope
-// closes that table and opens the open album with its views again when they
-// were closed for the hold and its table is still there.
+// engine holds the album for this program alone. Construction first asks
+// whether another program uses the album: then nothing is closed or opened,
+// the album is not held and Belegt() has the message (so a refused command
+// leaves the open album as it was, and never waits to open it again beside
+// a program that keeps its index). Else it closes every view of the album
+// this program has (TOffenesAlbum::AnsichtenSchliessen) and opens the album
+// exclusively on the table given; when that is refused all the same, it is
+// not held and Belegt() has the message. The end of the scope closes that
+// table and opens the open album with its views again when they were closed
+// for the hold and its table is still there.
 class TAlbumExklusiv {
 public:
+    // Whether the album could be held now: false when another program uses
+    // it, with the busy message in `belegt`. A command that works on the
+    // album before its hold asks this first, so a refusal finds nothing
+    // changed or closed.
+    static bool Frei(const TAlbumDateien& dateien, QString& belegt);
+
     TAlbumExklusiv(TOffenesAlbum& album, const TAlbumDateien& dateien, TdkTable* tabelle, TDbe* dbe, bool mitIndex);
     ~TAlbumExklusiv();
     TAlbumExklusiv(const TAlbumExklusiv&) = delete;

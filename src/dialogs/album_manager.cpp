@@ -23,6 +23,7 @@
 #include "platform/data/field.h"
 #include "shared/general_files.h"
 #include "shared/nachrichten_dialog.h"
+#include "shared/picture_files.h"
 #include "shared/qk_auto_button.h"
 #include "shared/qk_blinker.h"
 #include "shared/qk_ini.h"
@@ -837,18 +838,21 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         ziel += QStringLiteral(".DBF");
     const QString zielOrdner = ExtractFilePath(ziel);
     const QString zielName = ExtractFileName(ziel);
+    for (const QString& a : alben)
+        if (GleicheDatei(a, ziel)) {
+            // An album appended to itself would double its entries. The
+            // files decide: a path through a linked folder or in other
+            // letters names the same album, and a target that does not
+            // exist yet is none of them.
+            ShowMessage(QStringLiteral("Anhängen der Datei ") + a + QStringLiteral(" hat NICHT funktioniert!"));
+            return;
+        }
     if (!FileExists(ziel)) {
         if (MessageDlg(zielOrdner + zielName + QStringLiteral(" nicht gefunden, jetzt erstellen ?"), mtConfirmation,
                        TMsgDlgButtons{mbYes, mbNo}) != mrYes)
             return;
         album_.Erzeugen(IncludeTrailingBackslash(zielOrdner), zielName);
     }
-    for (const QString& a : alben)
-        if (a.compare(ziel, Qt::CaseInsensitive) == 0) {
-            // An album appended to itself would double its entries.
-            ShowMessage(QStringLiteral("Anhängen der Datei ") + a + QStringLiteral(" hat NICHT funktioniert!"));
-            return;
-        }
     const bool zusammengefuehrt = [&] {
         // The target is held alone while the entries go in (the open album
         // is closed for it when it is the target, and opened again after).
@@ -946,14 +950,18 @@ void TBilderDBFManagerForm::BitBtnBackupClick()
                 fehler = true;
                 break;
             }
-            if (album_.IstGeoeffnet(ordner, datei)) {
+            // The open album is announced as closed only when it will be:
+            // one that another program uses is refused below as it is.
+            const TAlbumDateien dateien(ordner, datei);
+            QString belegt;
+            if (album_.IstGeoeffnet(ordner, datei) && TAlbumExklusiv::Frei(dateien, belegt)) {
                 Screen->SetCursor(crDefault);
                 ShowMessage(QStringLiteral("Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen, öffnen Sie "
                                            "das Fotoalbum nach der Sicherung erneut !"));
             }
             // The files are read while no other program can write them, so
             // the archive holds the album as one whole.
-            TAlbumExklusiv halt(album_, TAlbumDateien(ordner, datei), table1_, dbe1_, false);
+            TAlbumExklusiv halt(album_, dateien, table1_, dbe1_, false);
             if (!halt) {
                 Screen->SetCursor(crDefault);
                 ShowMessage(halt.Meldung(QStringLiteral("Fehler beim exclusiven Öffnen der ") + ordner + datei +

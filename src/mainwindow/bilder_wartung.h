@@ -202,6 +202,14 @@ private:
     // Runs `fn` on the album's work area in the order of the tag
     // "ShortName", then gives the order and the current entry back.
     void InKurzNamenOrdnung(const std::function<void()>& fn);
+    // Before a command that needs the album to itself changes or closes
+    // anything: true when another program uses the album, after
+    // ExklusivAbgelehnt told the user.
+    bool AnderswoBenutzt(const QString& handler);
+    // The album could not be held exclusively for `handler`: the log line
+    // and one message, the busy message `belegt` when another program uses
+    // the album.
+    void ExklusivAbgelehnt(const QString& handler, const QString& belegt);
     // Closes the open album's full-text index.
     void VolltextSchliessen();
     // Removes the full-text index file (only while the album is held

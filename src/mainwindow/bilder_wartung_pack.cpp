@@ -151,6 +151,24 @@ void TBilderWartung::VolltextDateiEntfernen(const QString& handler, const std::f
     }
 }
 
+bool TBilderWartung::AnderswoBenutzt(const QString& handler)
+{
+    QString belegt;
+    if (TAlbumExklusiv::Frei(bereich_.Dateien(), belegt))
+        return false;
+    ExklusivAbgelehnt(handler, belegt);
+    return true;
+}
+
+void TBilderWartung::ExklusivAbgelehnt(const QString& handler, const QString& belegt)
+{
+    Screen->SetCursor(crDefault);
+    const QString text =
+        QStringLiteral("Fehler beim exclusiven Öffnen der ") + bereich_.Dateien().Dbf() + QStringLiteral(" !");
+    d_.Protokoll(QStringLiteral("Fehler"), handler + QStringLiteral("(), ") + text + QStringLiteral(" ") + belegt);
+    ShowMessage(belegt.isEmpty() ? text : belegt);
+}
+
 void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
 {
     Ton(Sender);
@@ -167,13 +185,12 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
     TSperre sperre(*this);
     if (!sperre)
         return;
+    const QString name = QStringLiteral("AlleBilderSaetzeLoeschen1Click");
+    if (AnderswoBenutzt(name))
+        return;
     ansicht_.GridLayoutSichern();
-    d_.Protokoll(QStringLiteral("Info"), QStringLiteral("AlleBilderSaetzeLoeschen1Click(), Funktion gestartet !"));
+    d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
     TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
-    // The full-text file goes only once the album is held exclusively:
-    // another program that has the album open also writes to it.
-    VolltextSchliessen();
-    const QString datei = bereich_.Dateien().Dbf();
     bool geleert = false;
     QString fehler;
     {
@@ -181,16 +198,16 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
         // full-text index (made anew after the delete).
         TAlbumExklusiv halt(album_, bereich_.Dateien(), Tabelle(), Dbe(), true);
         if (!halt) {
-            Screen->SetCursor(crDefault);
-            const QString text = QStringLiteral("Fehler beim exclusiven Öffnen der ") + datei + QStringLiteral(" !");
-            d_.Protokoll(QStringLiteral("Info"),
-                         QStringLiteral("AlleBilderSaetzeLoeschen1Click(), ") + text + QStringLiteral(" ") + halt.Belegt());
             busy.Verbergen();
-            ShowMessage(text);
-            // Nothing was deleted: the album opens again as it was.
+            // Nothing was deleted: the album is open again as it was.
+            ExklusivAbgelehnt(name, halt.Belegt());
             return;
         }
-        VolltextDateiEntfernen(QStringLiteral("AlleBilderSaetzeLoeschen1Click"), [&] { busy.Verbergen(); });
+        // The full-text file goes only now that the album is held
+        // exclusively: another program that has the album open also writes
+        // to it.
+        VolltextSchliessen();
+        VolltextDateiEntfernen(name, [&] { busy.Verbergen(); });
         geleert = Dbe()->Zap();
         fehler = Dbe()->PackFailure();
     }
@@ -199,12 +216,11 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
     if (!geleert) {
         const QString text =
             QStringLiteral("Fehler beim Löschen aller Einträge, das Fotoalbum ist unverändert! ") + fehler;
-        d_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("AlleBilderSaetzeLoeschen1Click(), ") + text);
+        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
         ShowMessage(text);
         return;
     }
-    d_.Protokoll(QStringLiteral("Info"),
-                 QStringLiteral("AlleBilderSaetzeLoeschen1Click(), Es wurden alle Datensätze gelöscht !"));
+    d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Es wurden alle Datensätze gelöscht !"));
     if (u_.Optionen().CheckBoxAlleMeldungen)
         d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Es wurden alle Einträge gelöscht !"), 100);
 }
@@ -277,6 +293,8 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     if (!sperre)
         return;
     const QString name = QStringLiteral("BilderDBFpacken1Click");
+    if (AnderswoBenutzt(name))
+        return;
     ansicht_.GridLayoutSichern();
     ansicht_.GridVerbergen();
     ansicht_.EinzelsatzVerbergen();
@@ -290,17 +308,12 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     EntferneLeerSatz();
     ShortNamenVorhanden();
     GueltigerShortNamenVorhanden();
-    // The full-text index is closed now, but its file goes only once the
-    // album is held exclusively: another program that has the album open
-    // also writes to that file.
-    VolltextSchliessen();
     busy.Verbergen();
     Screen->SetCursor(crHourGlass);
     Application->ProcessMessages();
     // The compound index stays: the pack rebuilds every tag of it from the
     // records it keeps, and an index that is damaged or lacks tags is built
     // anew by the open afterwards.
-    const QString datei = bereich_.Dateien().Dbf();
     bool gepackt = false;
     bool kurzNamenOk = true;
     QString fehler;
@@ -310,12 +323,8 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         TAlbumExklusiv halt(album_, bereich_.Dateien(), Tabelle(), Dbe(), true);
         if (!halt) {
             // Another program uses the album: nothing of it is changed, and
-            // the album opens again as it was.
-            fehler = halt.Belegt();
-            Screen->SetCursor(crDefault);
-            const QString text = QStringLiteral("Fehler beim exclusiven Öffnen der ") + datei + QStringLiteral(" !");
-            d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text + QStringLiteral(" ") + fehler);
-            ShowMessage(text);
+            // the album is open again as it was.
+            ExklusivAbgelehnt(name, halt.Belegt());
             halt.Freigeben();
             ansicht_.GridLayoutZuruecklesen();
             ansicht_.SatzAnzahlZeigen();
@@ -323,6 +332,10 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
             ansicht_.EinzelsatzWiederherstellen();
             return;
         }
+        // The full-text file goes only now that the album is held
+        // exclusively: another program that has the album open also writes
+        // to that file.
+        VolltextSchliessen();
         VolltextDateiEntfernen(name, nullptr);
         {
             TControlsDisabler aus(Tabelle());

@@ -82,6 +82,18 @@ QString BelegtMeldung(const QString& path, const QString& engineReason, int engi
                           "noch einmal versuchen.");
 }
 
+bool ExklusivFrei(const QString& path, QString& busy)
+{
+    QString name = path;
+    if (name.startsWith(u'/'))
+        name.replace(u'\\', u'/');
+    const std::optional<QByteArray> datei = WinToLinuxName(name);
+    if (!datei || dbe_ExclusiveFree(datei->constData()) != 0 || dbe_LastErrorCode() != DBE_ERR_BUSY)
+        return true;
+    busy = BelegtMeldung(path, QString::fromUtf8(dbe_LastError()), DBE_ERR_BUSY);
+    return false;
+}
+
 TBenutzer& AktuellerBenutzer()
 {
     static TBenutzer benutzer;

@@ -42,6 +42,13 @@ bool DatenbankBelegt(int engineCode);
 // engine's own for a locked index, else one in the same words.
 QString BelegtMeldung(const QString& path, const QString& engineReason, int engineCode);
 
+// False when another program has the table at `path` open, so an exclusive
+// open of it would be refused: the message for the user in `busy`. This
+// program's own tables on it do not count (they are closed for the
+// exclusive open). A table that cannot be asked (a missing file) counts as
+// free: the open that follows reports it.
+bool ExklusivFrei(const QString& path, QString& busy);
+
 // Opens folder + fileName in `table` (1 opened, 0 not, 2 busy: another
 // program uses it, the message for the user in *busy when given). A missing
 // file shows "Datenbank ... ist nicht vorhanden !"; database errors answer 0.

@@ -136,6 +136,49 @@ public:
             .AnswerValue(Win() + ziel)
             .Answer(TPromptKind::Dialog, mrYes, QString(ziel) + " nicht gefunden, jetzt erstellen ?");
     }
+    // Both albums marked and merged into ALBUMA.DBF, named `ziel`: the
+    // merge refuses it.
+    void MergeInAlbumA(TBilderDBFManagerForm& m, TPromptScript& s, const QString& ziel)
+    {
+        Markieren(m, "ALBUMA.DBF");
+        Markieren(m, "ALBUMB.DBF");
+        s.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
+            .AnswerValue(ziel)
+            .Answer(TPromptKind::Message, mrOk, "ALBUMA.DBF hat NICHT funktioniert!");
+        vorher = Dateien("ALBUMA.");
+        m.BitBtnMergeClick();
+    }
+    // Nothing more was asked or shown, ALBUMA is as it was, the open album
+    // is open.
+    void MergeAbgelehnt(const TPromptScript& s)
+    {
+        EXPECT_EQ(s.Pending(), 0u);
+        EXPECT_EQ(s.Records().size(), 3u);
+        EXPECT_EQ(Dateien("ALBUMA."), vorher);
+        EXPECT_EQ(Eintraege(Datei("ALBUMA.DBF")), 2u);
+        OffenAuf("ALBUMB.DBF");
+    }
+    // The backup of that album alone while another program takes it as
+    // `art` says: yes to the question, then the busy message.
+    void BackupBelegt(TBilderDBFManagerForm& m, TPromptScript& s, const char* name, THalteArt art)
+    {
+        fenster.optionen.SetText("BackupDir", Win() + "Sicherung\\");
+        Markieren(m, name);
+        s.Answer(TPromptKind::Dialog, mrYes, "packt (zippt) alle markierten Fotoalben")
+            .Answer(TPromptKind::Message, mrOk, QString(name) + " wird gerade von einem anderen Programm benutzt");
+        Halten(name, art);
+        m.BitBtnBackupClick();
+    }
+    // Nothing more was shown, no archive was made, the album ("ALBUMA.")
+    // has its files as before and the open album is open.
+    void OhneBackup(const TPromptScript& s, const std::string& album)
+    {
+        EXPECT_EQ(s.Pending(), 0u);
+        EXPECT_EQ(s.Records().size(), 2u);
+        EXPECT_FALSE(fs::exists(Datei("Sicherung") / "BILDERBACKUP1.ZIP"));
+        EXPECT_EQ(Dateien(album), vorher);
+        OffenAuf("ALBUMB.DBF");
+    }
     void Markieren(TBilderDBFManagerForm& m, const char* name)
     {
         Waehlen(m, name);
@@ -296,8 +339,8 @@ const TFall kFaelle[] = {
      }},
     {"KeepsTheOpenAlbumAnotherProgramUsesAndOpensItAgain",
      [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         // The busy album is refused before the user is asked to close it.
          s.Answer(TPromptKind::Dialog, mrYes, "(ALBUMB.DBF) auch löschen ?")
-             .Answer(TPromptKind::Dialog, mrYes, "jetzt schließen und dann löschen?")
              .Answer(TPromptKind::Message, mrOk, "wird gerade von einem anderen Programm benutzt");
          t.Halten("ALBUMB.DBF", THalteArt::Geteilt);
          t.Waehlen(m, "ALBUMB.DBF");
@@ -386,19 +429,34 @@ const TFall kFaelle[] = {
      }},
     {"MergeRefusesATargetThatIsOneOfTheMarkedAlbums",
      [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
-         t.Markieren(m, "ALBUMA.DBF");
-         t.Markieren(m, "ALBUMB.DBF");
-         s.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
-             .AnswerValue(t.Win() + "albuma.dbf")
-             .Answer(TPromptKind::Message, mrOk, "hat NICHT funktioniert!");
-         t.vorher = t.Dateien("ALBUMA.");
-         m.BitBtnMergeClick();
+         t.MergeInAlbumA(m, s, t.Win() + "albuma.dbf");
+     },
+     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) { t.MergeAbgelehnt(s); }},
+    {"MergeRefusesAMarkedAlbumNamedThroughALinkedFolder",
+     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         // The album folder once more, as a link in itself.
+         fs::create_directory_symlink(".", t.Datei("Verweis"));
+         t.MergeInAlbumA(m, s, t.Win() + "Verweis\\ALBUMA.DBF");
+     },
+     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) { t.MergeAbgelehnt(s); }},
+    {"BackupLeavesAnAlbumAnotherProgramWritesToUntouched",
+     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         t.BackupBelegt(m, s, "ALBUMA.DBF", THalteArt::Speichern);
      },
      [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {
-         EXPECT_EQ(s.Pending(), 0u);
-         EXPECT_EQ(t.Dateien("ALBUMA."), t.vorher);
-         EXPECT_EQ(t.Eintraege(t.Datei("ALBUMA.DBF")), 2u);
-         t.OffenAuf("ALBUMB.DBF");
+         t.OhneBackup(s, "ALBUMA.");
+         // The other program saves its entry into the album it kept.
+         EXPECT_EQ(t.halter->Loslassen(), 0);
+         EXPECT_EQ(t.Eintraege(t.Datei("ALBUMA.DBF")), 3u);
+     }},
+    // Refused without the notice that the open album is closed for it.
+    {"BackupOfTheOpenAlbumAnotherProgramUsesKeepsItOpen",
+     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
+         t.BackupBelegt(m, s, "ALBUMB.DBF", THalteArt::Geteilt);
+     },
+     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {
+         t.OhneBackup(s, "ALBUMB.");
+         EXPECT_EQ(t.halter->Loslassen(), 0);
      }},
 };
 

@@ -14,6 +14,7 @@
 #include "album/offenes_album.h"
 #include "album/pick_list.h"
 #include "platform/fts/fts.h"
+#include "platform/core/exceptions.h"
 #include "storage/tfts.h"
 
 #include <QTest>
@@ -265,7 +266,7 @@ TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheFullTextIndexInUse)
             TSchnelleWartezeit schnell;
             TPromptScript script;
             script.Answer(TPromptKind::Dialog, mrYes, fall.Frage)
-                .Answer(TPromptKind::Message, mrOk, "Fehler beim exclusiven Öffnen der");
+                .Answer(TPromptKind::Message, mrOk, "wird gerade von einem anderen Programm benutzt");
             form->Handler(fall.Handler)(nullptr);
             EXPECT_EQ(script.Pending(), 0u);
         }
@@ -282,6 +283,86 @@ TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheFullTextIndexInUse)
         EXPECT_EQ(VolltextTreffer(dir / "TEST.IA", lxtest::kHalterEintragVorher), std::max(vorher, 0) + 1);
         EXPECT_EQ(VolltextTreffer(dir / "TEST.IA", lxtest::kHalterEintragNachher), std::max(nachher, 0) + 1);
         EXPECT_EQ(VolltextTreffer(dir / "TEST.IA", "zwei"), 1);
+    }
+}
+
+// The files of the album TEST.DBF in `ordner`, all of them, with their bytes.
+std::map<std::string, std::string> AlleAlbumDateien(const fs::path& ordner)
+{
+    std::map<std::string, std::string> dateien;
+    for (const auto& eintrag : fs::directory_iterator(ordner))
+        if (eintrag.path().filename().string().rfind("TEST.", 0) == 0)
+            dateien[eintrag.path().filename().string()] = lxtest::DateiInhalt(eintrag.path());
+    return dateien;
+}
+
+// A command that needs the open album to itself ("Fotoalbum packen", "Alle
+// Einträge löschen", the manager's delete of the open album), refused because
+// another program has the album open, running or stopped while it keeps the
+// album's index lock: the busy message once, nothing more asked, nothing
+// waited for, and the album stays open as it was: on the same entry, with
+// its second view and its full-text index, its files byte for byte as they
+// were.
+TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheAlbumOpenAsItWas)
+{
+    lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
+    AlbumMitIndex();
+    {
+        TPromptScript script;
+        script.AnswerValue("Testalbum");
+        form->BilderDBFinDBFVerwaltungEintragen(form->BereichBilder().Dateien().Dbf(), 1, 0);
+    }
+    struct TBefehl {
+        const char* Name;
+        const char* Frage;  // answered yes
+        std::function<void()> Ausfuehren;
+    };
+    const TBefehl befehle[] = {
+        {"Fotoalbum packen", "Fotoalbum wirklich packen", [this] { form->Handler("BilderDBFpacken1Click")(nullptr); }},
+        {"Alle Einträge löschen", "Wollen Sie wirklich alle Einträge",
+         [this] { form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); }},
+        {"Löschen im Manager", "(TEST.DBF) auch löschen ?",
+         [this] {
+             form->DbeBilderDatenbanken->GoTop();
+             EXPECT_THROW(form->TableBilderDatenbanken->Delete(), EAbort);
+         }},
+    };
+    const QString belegt =
+        "Das Album " + form->BereichBilder().Dateien().Dbf() + " wird gerade von einem anderen Programm benutzt";
+    for (const bool angehalten : {true, false}) {
+        for (const TBefehl& befehl : befehle) {
+            SCOPED_TRACE(std::string(befehl.Name) + (angehalten ? ", angehalten" : ", laufend"));
+            {
+                TPromptScript script;
+                ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+                ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
+                form->OeffneBilderFTS();
+            }
+            form->TableBilder->Last();
+            const uint32_t satz = form->DbeBilder->RecNo();
+            TAlbumHalter halter(File("TEST.DBF"), angehalten ? THalteArt::Indexsperre : THalteArt::Geteilt);
+            ASSERT_TRUE(halter.Haelt());
+            if (angehalten)
+                ASSERT_TRUE(halter.Anhalten());
+            const auto vorher = AlleAlbumDateien(dir.path());
+            {
+                TSchnelleWartezeit schnell;
+                TPromptScript script;
+                script.Answer(TPromptKind::Dialog, mrYes, befehl.Frage).Answer(TPromptKind::Message, mrOk, belegt);
+                befehl.Ausfuehren();
+                EXPECT_EQ(script.Records().size(), 2u) << Texte(script).join(" | ").toStdString();
+                EXPECT_EQ(schnell.Pausen(), 0) << "the command waited for a lock";
+            }
+            EXPECT_TRUE(form->TableBilder->Active());
+            EXPECT_EQ(form->DbeBilder->RecNo(), satz);
+            EXPECT_TRUE(form->TableBilder2->Active());
+            EXPECT_GT(form->FtsBilder->Handle(), 0);
+            EXPECT_TRUE(AlleAlbumDateien(dir.path()) == vorher) << "a file of the album was changed";
+            EXPECT_EQ(halter.Loslassen(), 0);
+            form->FtsBilder->Close();
+            form->TableBilder2->Close();
+            form->TableBilder->Close();
+        }
     }
 }
 

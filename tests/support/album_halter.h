@@ -109,14 +109,19 @@ public:
     {
         dbf::SetLockWaitClock({[this] { return jetzt_; }, [this](std::chrono::microseconds) {
                                    jetzt_ += std::chrono::seconds(1);
+                                   ++pausen_;
                                }});
     }
     ~TSchnelleWartezeit() { dbf::SetLockWaitClock({}); }
     TSchnelleWartezeit(const TSchnelleWartezeit&) = delete;
     TSchnelleWartezeit& operator=(const TSchnelleWartezeit&) = delete;
 
+    // How often a wait for a lock paused: 0 when nothing waited.
+    int Pausen() const { return pausen_; }
+
 private:
     dbf::LockWaitTime jetzt_{};
+    int pausen_ = 0;
 };
 
 // The bytes of a file (empty when it is missing).

@@ -113,6 +113,16 @@ enum : int {
 // Gives the work area, or 0 on failure.
 uint16_t dbe_Use(const char* file, const char* alias, int mode, int type);
 
+// Whether the table `file` (".DBF" appended without extension) could be
+// opened exclusively now as far as other programs go: 1 when no other
+// process has it open. The work areas of this process on it do not count
+// (an exclusive open still needs them closed), so a caller learns before it
+// closes its own areas whether the exclusive open can succeed. 0 while
+// another process has it open (DBE_ERR_BUSY, the reason in dbe_LastError)
+// or when it cannot be asked (a missing file: DBE_ERR_FAILED). Opens no
+// area, takes no lock and never waits.
+int dbe_ExclusiveFree(const char* file);
+
 // Selects `area` (1-255, open or not) and gives the area selected before.
 // An area above 255 changes nothing and gives 0. dbe_Select(0) selects none.
 uint16_t dbe_Select(uint16_t area);

@@ -465,6 +465,16 @@ uint16_t dbe_Use(const char* file, const char* alias, int mode, int type)
     return std::uint16_t(area);
 }
 
+int dbe_ExclusiveFree(const char* file)
+{
+    const EngineLock engineLock;
+    SetLastError("");
+    const std::string path = TablePath(file);
+    if (path.empty()) return Fail("Kein Tabellenname angegeben");
+    std::string error;
+    return DbfTable::FreeOfOtherOpeners(path, error) ? 1 : Fail(error);
+}
+
 uint16_t dbe_Select(uint16_t area)
 {
     const EngineLock engineLock;

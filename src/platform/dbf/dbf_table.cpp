@@ -106,6 +106,30 @@ bool ReadSmallFile(const std::string& path, std::string& text)
 
 void DbfTable::ForgetOpenTablesAfterFork() { Registry().clear(); }
 
+bool DbfTable::FreeOfOtherOpeners(const std::string& path, std::string& error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "Tabelle " + path + " nicht gefunden";
+        return false;
+    }
+    auto it = Registry().find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    std::shared_ptr<DbfTable> open = it != Registry().end() ? it->second.lock() : nullptr;
+    FileHandle own;
+    if (!open || open->Foreign() || !open->fd_.valid()) {
+        own.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!own.valid()) {
+            error = "Tabelle " + path + " lässt sich nicht öffnen: " + ErrnoText();
+            return false;
+        }
+    }
+    if (LockedByOther(own.valid() ? own.get() : open->fd_.get(), F_WRLCK, kUseLock)) {
+        error = NoteBusy("Tabelle " + path + " wird von einem anderen Programm benutzt");
+        return false;
+    }
+    return true;
+}
+
 std::string SiblingPath(const std::string& tablePath, const char* upperExtension)
 {
     std::size_t slash = tablePath.find_last_of('/');

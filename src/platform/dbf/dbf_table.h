@@ -71,6 +71,12 @@ public:
     // descriptions, its locks, its unwritten records); a table opened here
     // from now on is a table of its own, never one of those.
     static void ForgetOpenTablesAfterFork();
+    // Whether `path` could be had exclusively now as far as other processes
+    // go: false (the busy reason in `error`) while another process has it
+    // open; this process's own opens do not count. Asks through the open
+    // table's own description, whose use lock never conflicts with itself,
+    // or through a new one; opens no table and takes no lock.
+    static bool FreeOfOtherOpeners(const std::string& path, std::string& error);
 
     const std::string& path() const { return path_; }
     const TableHeader& header() const { return header_; }

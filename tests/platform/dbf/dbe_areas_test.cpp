@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "dbe_test_util.h"
 
@@ -219,6 +220,55 @@ TEST_F(AreasTest, ExclusiveRefusesAnotherProcess)
         return dbe_Use(file.c_str(), "X", DBE_EXCLUSIVE, 2) ? 'y' : 'n';
     });
     EXPECT_EQ(child.Result(), 'n');
+}
+
+// The probe before an exclusive open answers for other processes only: the
+// areas this process has on the table (in any mode) do not count, every
+// opener in another process does. It opens and locks nothing: a table it
+// found free opens exclusively once this process's areas are closed.
+TEST_F(AreasTest, TheExclusiveProbeCountsOtherProcessesOnly)
+{
+    constexpr int kNone = -1;
+    struct Case {
+        int here;   // this process's area on the table
+        int other;  // the other process's
+        bool free;
+    };
+    const Case cases[] = {
+        {kNone, kNone, true},
+        {DBE_SHARED, kNone, true},
+        {DBE_READONLY, kNone, true},
+        {DBE_EXCLUSIVE, kNone, true},
+        {kNone, DBE_SHARED, false},
+        {kNone, DBE_READONLY, false},
+        {kNone, DBE_EXCLUSIVE, false},
+        {DBE_SHARED, DBE_SHARED, false},
+        {DBE_READONLY, DBE_READONLY, false},
+    };
+    const std::string file = MakeSample();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("here " + std::to_string(c.here) + ", other " + std::to_string(c.other));
+        if (c.here != kNone) {
+            ASSERT_NE(dbe_Use(file.c_str(), "HIER", c.here, 2), 0) << dbe_LastError();
+        }
+        std::optional<ChildProcess> other;
+        if (c.other != kNone) {
+            other.emplace([&] { return dbe_Use(file.c_str(), "DORT", c.other, 2) ? 'y' : 'n'; });
+            ASSERT_EQ(other->Result(), 'y');
+        }
+        EXPECT_EQ(dbe_ExclusiveFree(file.c_str()), c.free ? 1 : 0);
+        if (c.free) {
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+        } else {
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY);
+            EXPECT_NE(std::string(dbe_LastError()).find("anderen Programm"), std::string::npos) << dbe_LastError();
+        }
+        dbe_CloseAll();
+        EXPECT_EQ(dbe_Use(file.c_str(), "ALLEIN", DBE_EXCLUSIVE, 2) != 0, c.free) << dbe_LastError();
+        dbe_CloseAll();
+    }
+    EXPECT_EQ(dbe_ExclusiveFree(Path("FEHLT.DBF").c_str()), 0);
+    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_FAILED);
 }
 
 TEST_F(AreasTest, RecordLocksBelongToTheirArea)
