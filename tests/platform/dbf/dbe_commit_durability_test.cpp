@@ -332,7 +332,8 @@ TEST_F(CommitDurabilityTest, AMemoBlockTheDiskLostIsNeverHandedOutAgain)
 // clean mark vouches for them: the table was closed cleanly and neither file
 // changed since. Where the mark cannot (the memo file shorter or longer than
 // it says, as a cut or another program leaves it; the table file changed
-// since), every record is looked at once.
+// since), every record is looked at once, and a block the file lost is
+// never handed out again.
 TEST_F(CommitDurabilityTest, TheFirstMemoStoredAfterACleanCloseReadsNoRecord)
 {
     const std::string memoFile = Path("ALBUM.FPT");
@@ -367,7 +368,13 @@ TEST_F(CommitDurabilityTest, TheFirstMemoStoredAfterACleanCloseReadsNoRecord)
             ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
             dbf::SetIoReadFaultHook(nullptr);
             EXPECT_EQ(*reads > 0, c.looksAtRecords) << *reads << " reads of the table";
-            EXPECT_EQ(ReadEntries().front().second, "Notiz danach");
+            // The memo went to a block of its own (the cut one's record
+            // points past the end).
+            const auto entries = ReadEntries();
+            EXPECT_EQ(entries.front().second, "Notiz danach");
+            EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                    [](const auto& entry) { return entry.second == "Notiz danach"; }),
+                      1);
             ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
         }
     }
