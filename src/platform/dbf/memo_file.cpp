@@ -411,9 +411,9 @@ void MemoFile::MarkClean(const TableStamp& table)
 {
     if (!usable() || !writable_ || !fd_.valid() || !cleanKnown_) return;
     // Shared: only while no other process appends (each keeps its read lock
-    // from its first append to its close). What one that died wrote is in
-    // the page cache, which the sync below takes to disk. Neither lock is
-    // waited for, so this never waits in a circle with an appender.
+    // from its first append to its close; one that died holds none, and
+    // its records point before the file's end as it stands). Neither lock
+    // is waited for, so this never waits in a circle with an appender.
     if (!exclusive_ && !LockByte(fd_.get(), F_WRLCK, kMemoAppenders)) return;
     const bool lockHere = !exclusive_ && !lockHeld_;
     if (lockHere && !LockByte(fd_.get(), F_WRLCK, kMemoAppendLock)) return;
@@ -434,13 +434,8 @@ void MemoFile::MarkClean(const TableStamp& table)
     // A block a record points to past the end (ReferencesChecked) must lie
     // before the next free block the mark vouches for.
     if (next < floor_ || next > 0xFFFFFFFFull) return;
-    // A mark on disk with the same next free block, which the header still
-    // names, was written after a sync, and nothing was appended since: only
-    // the table's stamp is new.
     const auto onDisk = ParseMark(head + kMarkOffset);
-    const bool sameBlocks = onDisk && onDisk->next == next && Be32(head) == next;
-    if (sameBlocks && onDisk->table == table) return;
-    if (!sameBlocks && !SyncFile(fd_.get())) return;
+    if (onDisk && onDisk->next == next && Be32(head) == next && onDisk->table == table) return;
     PutBe32(head, std::uint32_t(next));
     PutMark(head + kMarkOffset, std::uint32_t(next), table);
     unsynced_ = true;

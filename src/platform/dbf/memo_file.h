@@ -94,13 +94,14 @@ public:
     // left standing, so the file may get its clean mark at the close.
     void ReferencesChecked(std::uint32_t highestLost, bool whole);
     // At the close, once the table file got its last write (`table`: its
-    // stamp now): the header gets the clean mark, which says that every
-    // block before the next free one is on disk and that no record of that
-    // table file points to a block at or past it. Written only when this
-    // object knows the references (see ReferencesKnown) and, in shared
-    // use, no other process appended to the file while it was open; the
-    // file is synced before. A mark the disk does not keep leaves the
-    // header as it was, which makes the next store look at the records.
+    // stamp now): the header gets the clean mark, which says that no record
+    // of that table file points to a block at or past the next free one.
+    // Written only when this object knows the references (see
+    // ReferencesKnown) and, in shared use, no other process appends to the
+    // file meanwhile. Whatever part of it and of the writes before it a
+    // cut keeps, the next open finds either a mark that tells the truth or
+    // none that holds (the header or the file's end elsewhere), and then
+    // looks at the records.
     void MarkClean(const TableStamp& table);
     // Sets a header found behind the memos written last (left by a crash)
     // to the file's end; called once the table is open, so an open that

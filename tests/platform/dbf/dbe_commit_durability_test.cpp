@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "child_process.h"
 #include "dbe_test_util.h"
 #include "platform/dbf/file_io.h"
@@ -65,7 +68,6 @@ protected:
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
         ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
         before_ = Read(dir_.path());
-        tableTime_ = fs::last_write_time(file_);
     }
     void TearDown() override
     {
@@ -114,14 +116,15 @@ protected:
 
     using Entries = std::vector<std::pair<std::string, std::string>>;
 
-    // Runs `change` on the table opened in `mode`, then commits, with every
-    // write and sync recorded, and opens every file set a power cut during
-    // that can leave: for every point between two file operations, each file
-    // as its last sync left it, with every write since, or with only the
-    // newest write since (the disk wrote it first), and the table file with
-    // its time of last change from before (a cut may keep its bytes and lose
-    // the time). `check` gets the entries each state shows (`committed`: the
-    // cut came after the commit returned). Then the index shows every record
+    // Runs `change` on the table opened in `mode`, then commits and closes,
+    // with every write and sync recorded, and opens every file set a power
+    // cut during that can leave: for every point between two file
+    // operations, each file as its last sync left it, with every write
+    // since, or with only the newest write since (the disk wrote it first).
+    // The table file gets the time of last change that the memo file's clean
+    // mark names, if it has one (a cut may keep the table's bytes and lose
+    // the time it got later). `check` gets the entries each state shows
+    // (`committed`: the cut came after the commit returned). Then the index shows every record
     // in its order, and a memo stored next goes to a block of its own: no
     // record shows it but the new entry, and a damaged memo stays damaged or
     // reads as empty.
@@ -130,8 +133,8 @@ protected:
     {
         const fs::path folder = dir_.path();
         Write(folder, before_);
-        fs::last_write_time(file_, tableTime_);
-        // The files before every write and sync, and after the commit.
+        SetTimeTheMarkNames(file_, before_[1]);
+        // The files before every write and sync, and after the close.
         struct Step {
             bool sync;
             std::size_t file;
@@ -148,9 +151,10 @@ protected:
         });
         change();
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        const std::size_t committed = steps->size();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
         dbf::SetIoFaultHook(nullptr);
         const FileSet after = Read(folder);
-        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
 
         std::set<FileSet> seen;
         for (std::size_t point = 0; point <= steps->size(); ++point) {
@@ -176,10 +180,10 @@ protected:
                 const fs::path cut = folder / std::string("cut").append(std::to_string(seen.size()));
                 Write(cut, state);
                 const std::string table = (cut / "ALBUM.DBF").string();
-                fs::last_write_time(table, tableTime_);
+                SetTimeTheMarkNames(table, state[1]);
                 ASSERT_NE(dbe_Use(table.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
                 const Entries entries = ReadEntries();
-                check(entries, point == steps->size());
+                check(entries, point >= committed);
                 if (::testing::Test::HasFatalFailure()) return;
                 // The index shows every record in its order (rebuilt where
                 // the cut left it marked dirty).
@@ -210,10 +214,23 @@ protected:
         }
     }
 
+    // Gives `table` the time of last change that the clean mark of the memo
+    // file bytes `memo` names (seconds and nanoseconds, big-endian, at 488
+    // and 496), where they hold one.
+    static void SetTimeTheMarkNames(const std::string& table, const std::string& memo)
+    {
+        if (memo.size() < 500 || memo.compare(472, 4, "LXMF") != 0) return;
+        auto number = [&](std::size_t at, int bytes) {
+            std::int64_t n = 0;
+            for (int i = 0; i < bytes; ++i) n = n << 8 | std::uint8_t(memo[at + std::size_t(i)]);
+            return n;
+        };
+        const timespec times[2] = {{0, UTIME_OMIT}, {number(488, 8), long(number(496, 4))}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), times, 0), 0) << table;
+    }
+
     std::string file_;
-    // The files as SetUp left them, and the table file's time of last change.
-    FileSet before_;
-    fs::file_time_type tableTime_;
+    FileSet before_;  // the files as SetUp left them
 };
 
 // One record appended with its memo and committed: the memo file is synced
@@ -236,10 +253,10 @@ TEST_F(CommitDurabilityTest, ACommitSyncsTheMarkTheMemoTheTableAndTheIndexPages)
     }
 }
 
-// The files a power cut during the commit of one appended record can
-// leave: for every point between two file operations, each file either as
-// its last sync left it or with every write since (the extremes of what
-// the disk got to). Each state opens with the old entries whole, the new
+// The files a power cut during the commit of one appended record (and the
+// close after it) can leave: for every point between two file operations,
+// each file either as its last sync left it or with every write since (the
+// extremes of what the disk got to). Each state opens with the old entries whole, the new
 // one whole, absent, or with its memo reported damaged (whole once the
 // commit returned), an index that shows every record in its order, and a
 // memo block that the next append does not give to a record that already
