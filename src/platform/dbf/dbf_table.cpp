@@ -155,9 +155,10 @@ DbfTable::~DbfTable()
     DropMap();
     std::string ignored;
     if (!Foreign()) {
+        const bool flushed = FlushHeader(ignored);
         // The table got its last write: the memo file's clean mark may name it.
-        const auto stamp = FlushHeader(ignored) && memo_ && writable_ ? StampOfTable(fd_.get()) : std::nullopt;
-        if (stamp) memo_->MarkClean(*stamp);
+        if (flushed && memo_ && writable_)
+            if (const auto stamp = StampOfTable(fd_.get())) memo_->MarkClean(*stamp);
     } else {
         // A forked child must not write the parent's pending changes.
         if (memo_) memo_->DiscardPending();
@@ -933,7 +934,7 @@ bool DbfTable::KeepMemosClear(char* image, std::string& error)
         std::uint32_t block;
     };
     std::vector<Damaged> damaged;
-    std::uint32_t highestLost = 0;
+    std::uint32_t highest = 0;
     const std::uint64_t lostTailEnd = memo_->LostTailEnd();
     std::vector<const FieldDef*> memoFields;
     for (const FieldDef& f : header_.fields)
@@ -943,7 +944,7 @@ bool DbfTable::KeepMemosClear(char* image, std::string& error)
             std::uint32_t block = 0;
             if (!ParseMemoRef(std::string_view(record + f->offset, f->width), block)) continue;
             if (block > lostTailEnd) damaged.push_back({recno, f, block});
-            else highestLost = std::max(highestLost, block);
+            else highest = std::max(highest, block);
         }
     }, error);
     if (!scanned) return false;
@@ -956,13 +957,14 @@ bool DbfTable::KeepMemosClear(char* image, std::string& error)
         whole = whole && cleared;
         memoNote_ += (memoNote_.empty() ? "" : "; ") + what + (cleared ? "; der Verweis wurde gelöscht" : "; " + why);
     }
-    // The record about to be written holds what its image held when it was read.
+    // The image about to be written was read before the clearing: its
+    // damaged references go too, or the write would bring them back.
     for (const FieldDef* f : memoFields) {
         std::uint32_t block = 0;
         if (ParseMemoRef(std::string_view(image + f->offset, f->width), block) && block > lostTailEnd)
             std::fill_n(image + f->offset, f->width, ' ');
     }
-    memo_->ReferencesChecked(highestLost, whole);
+    memo_->ReferencesChecked(highest, whole);
     return true;
 }
 

@@ -238,8 +238,9 @@ private:
     bool unsynced_ = false;
     bool WriteTable(const void* data, std::size_t size, std::uint64_t offset);
     // fdatasync of the memo file, then of the table, where they hold
-    // unsynced writes; `forIndex` (shared use): the table and memo file
-    // whatever this process wrote, as they hold the others' records too.
+    // unsynced writes; `forIndex` (shared use): the table whatever this
+    // process wrote, as it holds the others' records too, and the memo file
+    // when it grew since this process last synced it.
     bool SyncRecords(bool forIndex, std::string& error);
     // Before the first memo stored in an open memo file whose clean mark
     // does not vouch for the records (MemoFile::ReferencesKnown): no new

@@ -320,9 +320,9 @@ bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint
         start = std::max<std::uint64_t>({header, byEnd, FirstBlock(blockSize_)});
     }
     if (!exclusive_ && !markRead_) {
-        // Another process may have written the clean mark since the open;
-        // none can from now on (NoteAppending).
-        // (Where it cannot be read, it is taken to be there.)
+        // Another process may have written the clean mark since the open
+        // (none can from now on: NoteAppending); where it cannot be read,
+        // it is taken to be there.
         unsigned char head[4], markBytes[kMarkSize];
         const bool holdsMark = FileSize(fd_.get()) >= std::int64_t(kMarkOffset + kMarkSize);
         const bool read = ReadAt(fd_.get(), head, 4, 0) && ReadAt(fd_.get(), markBytes, kMarkSize, kMarkOffset);
@@ -399,10 +399,10 @@ std::uint64_t MemoFile::LostTailEnd() const
     return byEnd + std::max<std::uint64_t>(byEnd, kLostTailLimit / blockSize_);
 }
 
-void MemoFile::ReferencesChecked(std::uint32_t highestLost, bool whole)
+void MemoFile::ReferencesChecked(std::uint32_t highest, bool whole)
 {
     // (A block within the file changes nothing: appends go to its end.)
-    if (highestLost) floor_ = std::max<std::uint64_t>(floor_, std::uint64_t(highestLost) + 1);
+    if (highest) floor_ = std::max<std::uint64_t>(floor_, std::uint64_t(highest) + 1);
     referencesKnown_ = true;
     cleanKnown_ = whole;
 }

@@ -76,9 +76,10 @@ public:
     // append only ever adds to the end).
     bool GrewSinceSync() const;
 
-    // Whether every record's memo references are known to lie before the
-    // file's end, so no block a record points to can be handed out again:
-    // from a clean mark that held at the open, or from ReferencesChecked.
+    // Whether it is known where the records' memo references point, so no
+    // block a record points to is handed out again: from a clean mark that
+    // held at the open (none points at or past the file's end), or from
+    // ReferencesChecked.
     bool ReferencesKnown() const { return referencesKnown_; }
     // The last block a record may point to past the end because a cut lost
     // it: what a cut loses is the tail written since the last sync (a
@@ -86,13 +87,13 @@ public:
     // more than the file is long and than 64 MB. A reference beyond it is
     // damage of its record.
     std::uint64_t LostTailEnd() const;
-    // After a look at every record's references: `highestLost` is the
-    // highest block within LostTailEnd that a record points to past the
-    // end (0: none). No memo is appended at it or before it from now on (a
-    // power cut kept the record, not the memo, and a new memo there would
-    // show as that record's). `whole`: no reference beyond LostTailEnd was
-    // left standing, so the file may get its clean mark at the close.
-    void ReferencesChecked(std::uint32_t highestLost, bool whole);
+    // After a look at every record's references: `highest` is the highest
+    // block within LostTailEnd that a record points to (0: none). No memo is
+    // appended at it or before it from now on (past the end, a power cut
+    // kept the record and lost the memo, and a new memo there would show as
+    // that record's). `whole`: no reference beyond LostTailEnd was left
+    // standing, so the file may get its clean mark at the close.
+    void ReferencesChecked(std::uint32_t highest, bool whole);
     // At the close, once the table file got its last write (`table`: its
     // stamp now): the header gets the clean mark, which says that no record
     // of that table file points to a block at or past the next free one.
