@@ -104,6 +104,16 @@ bool LockAppend(int fd, short type)
                            : LockByteWait(fd, type, kMemoAppendLock, 5000);
 }
 
+// Gives the append lock back when it goes, where `held`.
+struct AppendLockRelease {
+    int fd;
+    bool held;
+    ~AppendLockRelease()
+    {
+        if (held) LockAppend(fd, F_UNLCK);
+    }
+};
+
 }  // namespace
 
 std::optional<TableStamp> StampOfTable(int fd)
@@ -291,14 +301,7 @@ bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint
         error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
         return false;
     }
-    struct Unlock {
-        MemoFile* m;
-        bool locked;
-        ~Unlock()
-        {
-            if (locked) LockAppend(m->fd_.get(), F_UNLCK);
-        }
-    } unlock{this, lockHere};
+    const AppendLockRelease release{fd_.get(), lockHere};
     std::uint64_t start = nextFree_;
     if ((!exclusive_ && !endKnown_) || start == 0) {
         // The next free block from the header, but never inside existing
@@ -417,14 +420,7 @@ void MemoFile::MarkClean(const TableStamp& table)
     if (!exclusive_ && !LockByte(fd_.get(), F_WRLCK, kMemoAppenders)) return;
     const bool lockHere = !exclusive_ && !lockHeld_;
     if (lockHere && !LockByte(fd_.get(), F_WRLCK, kMemoAppendLock)) return;
-    struct Unlock {
-        MemoFile* m;
-        bool locked;
-        ~Unlock()
-        {
-            if (locked) LockAppend(m->fd_.get(), F_UNLCK);
-        }
-    } unlock{this, lockHere};
+    const AppendLockRelease release{fd_.get(), lockHere};
     unsigned char head[kMarkOffset + kMarkSize];
     if (!ReadAt(fd_.get(), head, sizeof head, 0)) return;
     const std::int64_t size = FileSize(fd_.get());

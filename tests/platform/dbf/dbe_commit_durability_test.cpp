@@ -214,6 +214,20 @@ protected:
         }
     }
 
+    // How often `calls` read records of the table (a look at all of them
+    // counts once).
+    static int TableReadsOf(const std::function<void()>& calls)
+    {
+        auto reads = std::make_shared<int>(0);
+        dbf::SetIoReadFaultHook([reads](const std::string& path) {
+            if (dbetest::KindOfIoPath(path) == ".DBF") ++*reads;
+            return false;
+        });
+        calls();
+        dbf::SetIoReadFaultHook(nullptr);
+        return *reads;
+    }
+
     // Gives `table` the time of last change that the clean mark of the memo
     // file bytes `memo` names (seconds and nanoseconds, big-endian, at 488
     // and 496), where they hold one.
@@ -376,15 +390,11 @@ TEST_F(CommitDurabilityTest, TheFirstMemoStoredAfterACleanCloseReadsNoRecord)
 
             ASSERT_NE(dbe_Use(file_.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
             ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
-            auto reads = std::make_shared<int>(0);
-            dbf::SetIoReadFaultHook([reads](const std::string& path) {
-                if (dbetest::KindOfIoPath(path) == ".DBF") ++*reads;
-                return false;
+            const int reads = TableReadsOf([] {
+                ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError();
+                ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
             });
-            ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError();
-            ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-            dbf::SetIoReadFaultHook(nullptr);
-            EXPECT_EQ(*reads > 0, c.looksAtRecords) << *reads << " reads of the table";
+            EXPECT_EQ(reads > 0, c.looksAtRecords) << reads << " reads of the table";
             // The memo went to a block of its own (the cut one's record
             // points past the end).
             const auto entries = ReadEntries();
@@ -422,14 +432,9 @@ TEST_F(CommitDurabilityTest, NoCleanMarkWhileAnotherProcessAppendsMemos)
 
     ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
-    auto reads = std::make_shared<int>(0);
-    dbf::SetIoReadFaultHook([reads](const std::string& path) {
-        if (dbetest::KindOfIoPath(path) == ".DBF") ++*reads;
-        return false;
-    });
-    EXPECT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError();
-    dbf::SetIoReadFaultHook(nullptr);
-    EXPECT_GT(*reads, 0) << "a clean mark was written while another process appended";
+    const int reads = TableReadsOf(
+        [] { EXPECT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError(); });
+    EXPECT_GT(reads, 0) << "a clean mark was written while another process appended";
     toChild.Send('b');
     EXPECT_EQ(dbetest::ExitCode(pid), 0) << "2: open, 3: memo stored, 4: told to go on";
     ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
