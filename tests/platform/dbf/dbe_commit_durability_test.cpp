@@ -100,11 +100,13 @@ protected:
         for (std::size_t i = 0; i < files.size(); ++i) lxtest::WriteFile((folder / kFiles[i]).string(), files[i]);
     }
 
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+
     // NAME and memo of every record in natural order.
-    static std::vector<std::pair<std::string, std::string>> ReadEntries()
+    static Entries ReadEntries()
     {
         dbe_SetOrder(0);
-        std::vector<std::pair<std::string, std::string>> entries;
+        Entries entries;
         for (uint32_t r = 1; r <= dbe_RecCount(); ++r) {
             EXPECT_EQ(dbe_Go(r), 1) << dbe_LastError();
             char* memo = dbe_GetMemo("NOTIZ", 0);  // null: unreadable
@@ -114,8 +116,6 @@ protected:
         return entries;
     }
 
-    using Entries = std::vector<std::pair<std::string, std::string>>;
-
     // Runs `change` on the table opened in `mode`, then commits and closes,
     // with every write and sync recorded, and opens every file set a power
     // cut during that can leave: for every point between two file
@@ -124,10 +124,10 @@ protected:
     // The table file gets the time of last change that the memo file's clean
     // mark names, if it has one (a cut may keep the table's bytes and lose
     // the time it got later). `check` gets the entries each state shows
-    // (`committed`: the cut came after the commit returned). Then the index shows every record
-    // in its order, and a memo stored next goes to a block of its own: no
-    // record shows it but the new entry, and a damaged memo stays damaged or
-    // reads as empty.
+    // (`committed`: the cut came after the commit returned). Then the index
+    // shows every record in its order, and a memo stored next goes to a
+    // block of its own: no record shows it but the new entry, and a damaged
+    // memo stays damaged or reads as empty.
     void ForEachCutState(int mode, const std::function<void()>& change,
                          const std::function<void(const Entries& entries, bool committed)>& check)
     {
@@ -268,13 +268,11 @@ TEST_F(CommitDurabilityTest, ACommitSyncsTheMarkTheMemoTheTableAndTheIndexPages)
 }
 
 // The files a power cut during the commit of one appended record (and the
-// close after it) can leave: for every point between two file operations,
-// each file either as its last sync left it or with every write since (the
-// extremes of what the disk got to). Each state opens with the old entries whole, the new
-// one whole, absent, or with its memo reported damaged (whole once the
-// commit returned), an index that shows every record in its order, and a
-// memo block that the next append does not give to a record that already
-// points to it.
+// close after it) can leave (see ForEachCutState): each state opens with the
+// old entries whole, the new one whole, absent, or with its memo reported
+// damaged (whole once the commit returned), an index that shows every
+// record in its order, and a memo block that the next append does not give
+// to a record that already points to it.
 TEST_F(CommitDurabilityTest, EveryCrashPointLeavesWholeEntriesAndNoSharedMemoBlock)
 {
     for (const Mode& mode : kModes) {
