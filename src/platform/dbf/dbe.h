@@ -45,7 +45,9 @@ const char* dbe_Version();
 void dbe_CloseAll();
 
 // Readable reason for the last failure (German, UTF-8), or a note about a
-// repair the last dbe_Use made (see dbe_Use). "" when the last failing call
+// repair the last dbe_Use made (see dbe_Use) or a memo store made (a damaged
+// memo reference of another record cleared, see dbe_GetBlobLength). "" when
+// the last failing call
 // left no reason. Cleared at the start of dbe_Use and dbe_CreateNew, of the
 // moves (dbe_GoTop, dbe_GoBottom, dbe_Skip, dbe_Go: a 0 without a reason is
 // a move onto the phantom record) and of the calls whose 0 may also be an
@@ -56,7 +58,7 @@ const char* dbe_LastError();
 // What kind of failure dbe_LastError reports, decided by the engine where
 // the failure arose (never by the words of the reason, which hold paths).
 enum : int {
-    DBE_ERR_NONE = 0,       // no failure (or a note of dbe_Use)
+    DBE_ERR_NONE = 0,       // no failure (or a note of dbe_Use or a memo store)
     DBE_ERR_FAILED = 1,     // any failure but busy
     DBE_ERR_BUSY = 2,       // another program holds the table, its index or
                             // a record (past the wait): nothing was changed
@@ -269,7 +271,12 @@ int dbe_GetLogical(const char* name);
 int dbe_Empty(const char* name);
 
 // Length in bytes of the field's memo (from the memo block header, so binary
-// memos with zero bytes count fully); 0 when it has none, -1 on error.
+// memos with zero bytes count fully); 0 when it has none, -1 on error. A
+// reference further past the memo file's end than a power cut can lose is
+// damage: this read (and dbe_GetMemo, dbe_GetString, dbe_BlobToFile) reports
+// it and, where the area may write, then clears it in the record, so it can
+// never show a memo stored later (the reason says so; the memo then reads as
+// empty).
 long dbe_GetBlobLength(const char* name);
 // The field's memo as a new buffer of dbe_GetBlobLength + 1 bytes (a zero
 // byte follows the contents); "" (allocated) when it has none; null on error

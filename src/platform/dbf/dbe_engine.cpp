@@ -71,6 +71,14 @@ int Fail(const std::string& reason)
     return 0;
 }
 
+void NoteMemoRepair(DbfTable& table)
+{
+    const std::string note = table.TakeMemoNote();
+    if (note.empty()) return;
+    SetLastError(note);
+    E().lastErrorCode = DBE_ERR_NONE;
+}
+
 WorkArea* Current()
 {
     Engine& e = E();
@@ -282,6 +290,7 @@ bool StoreValue(DbfTable& table, const FieldDef& f, char* image, const Incoming&
             break;
         }
         if (!table.StoreMemo(f, image, data, memoType, error)) return Fail(error);
+        NoteMemoRepair(table);
         return true;
     }
     switch (f.type) {

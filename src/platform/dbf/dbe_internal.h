@@ -85,6 +85,9 @@ struct Incoming {
 int Fail(const std::string& reason);
 // Sets the last error to `reason`, or clears it when empty (code with it).
 void SetLastError(const std::string& reason);
+// Tells a repair a memo store made (DbfTable::TakeMemoNote) as a note in
+// the last error, with the code DBE_ERR_NONE (the call succeeded).
+void NoteMemoRepair(DbfTable& table);
 
 WorkArea* Current();
 

@@ -23,6 +23,18 @@
 using namespace dbf;
 using namespace dbf::engine;
 
+namespace {
+
+// The record a memo read of `a` may clear a damaged reference in (see
+// DbfTable::ReadMemo): the area's own, where the area may write.
+std::uint32_t ClearableRecord(WorkArea* a)
+{
+    std::string readOnly;
+    return a->CanWrite(readOnly) ? a->RecNo() : 0;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Fields
 // ---------------------------------------------------------------------------
@@ -97,7 +109,7 @@ const char* dbe_GetString(const char* name)
     if (!f) return e.fieldText.c_str();
     if (f->IsMemo()) {
         std::string error;
-        if (!a->table().ReadMemo(*f, a->buffer(), e.fieldText, nullptr, error)) Fail(error);
+        if (!a->table().ReadMemo(*f, a->buffer(), e.fieldText, nullptr, error, ClearableRecord(a))) Fail(error);
         e.fieldText.resize(std::strlen(e.fieldText.c_str()));
     } else {
         e.fieldText.assign(a->FieldBytes(*f));
@@ -161,7 +173,7 @@ long dbe_GetBlobLength(const char* name)
     if (!f->IsMemo()) return Fail("Feld " + f->name + " ist kein Memofeld"), -1;
     std::uint32_t length = 0;
     std::string error;
-    if (!a->table().MemoLength(*f, a->buffer(), length, error)) return Fail(error), -1;
+    if (!a->table().MemoLength(*f, a->buffer(), length, error, ClearableRecord(a))) return Fail(error), -1;
     return long(length);
 }
 
@@ -173,7 +185,7 @@ char* dbe_GetMemo(const char* name, int)
     if (!f) return nullptr;
     if (!f->IsMemo()) return Fail("Feld " + f->name + " ist kein Memofeld"), nullptr;
     std::string data, error;
-    if (!a->table().ReadMemo(*f, a->buffer(), data, nullptr, error)) return Fail(error), nullptr;
+    if (!a->table().ReadMemo(*f, a->buffer(), data, nullptr, error, ClearableRecord(a))) return Fail(error), nullptr;
     char* out = static_cast<char*>(std::malloc(data.size() + 1));
     if (!out) return Fail("Zu wenig Speicher für das Memo"), nullptr;
     std::memcpy(out, data.data(), data.size());
@@ -192,7 +204,7 @@ int dbe_BlobToFile(const char* name, const char* file)
     if (!f->IsMemo()) return Fail("Feld " + f->name + " ist kein Memofeld");
     if (!file || !*file) return Fail("Kein Dateiname angegeben");
     std::string data, error;
-    if (!a->table().ReadMemo(*f, a->buffer(), data, nullptr, error)) return Fail(error);
+    if (!a->table().ReadMemo(*f, a->buffer(), data, nullptr, error, ClearableRecord(a))) return Fail(error);
     // Only a plain file is written: a link at the name is refused, never
     // written through to whatever it points to, and so is a pipe or device
     // (O_NONBLOCK keeps a pipe without reader from holding the open). The
@@ -238,6 +250,7 @@ int dbe_ReplaceBlob(const char* name, const void* data, uint32_t length, int bin
     if (!a->table().StoreMemo(*f, image.data(), bytes, binary ? kMemoTypeBinary : kMemoTypeText,
                               error))
         return Fail(error);
+    NoteMemoRepair(a->table());
     return a->PutRecord(image.data(), error) ? 1 : Fail(error);
 }
 

@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace dbf {
 
@@ -178,7 +179,10 @@ DbfTable::~DbfTable()
     DropMap();
     std::string ignored;
     if (!Foreign()) {
-        FlushHeader(ignored);
+        const bool flushed = FlushHeader(ignored);
+        // The table got its last write: the memo file's clean mark may name it.
+        if (flushed && memo_ && writable_)
+            if (const auto stamp = StampOfTable(fd_.get())) memo_->MarkClean(*stamp);
     } else {
         // A forked child must not write the parent's pending changes.
         if (memo_) memo_->DiscardPending();
@@ -326,7 +330,7 @@ bool DbfTable::OpenMemo(std::string& error)
         error = "Memodatei " + memoPath_ + " fehlt; Memofelder sind nicht lesbar";
         return false;
     }
-    memo_ = MemoFile::Open(memoPath_, writable_, error, exclusive_);
+    memo_ = MemoFile::Open(memoPath_, writable_, error, exclusive_, StampOfTable(fd_.get()));
     return memo_ && memo_->usable();
 }
 
@@ -809,8 +813,9 @@ bool DbfTable::SyncRecords(bool forIndex, std::string& error)
     const bool table = unsynced_ || (forIndex && others);
     // The memo file first, so no record on disk points to a memo block the
     // disk does not hold (shared: the blocks other processes wrote for the
-    // records synced here too).
-    if (memo_ && memo_->usable() && (memo_->HasUnsyncedWrites() || (table && others)) && !memo_->Sync(error))
+    // records synced here too, when the file grew since our last sync).
+    if (memo_ && memo_->usable() &&
+        (memo_->HasUnsyncedWrites() || (table && others && memo_->GrewSinceSync())) && !memo_->Sync(error))
         return false;
     if (!table) return true;
     if (!SyncFile(fd_.get())) {
@@ -823,6 +828,10 @@ bool DbfTable::SyncRecords(bool forIndex, std::string& error)
 
 bool DbfTable::WriteTable(const void* data, std::size_t size, std::uint64_t offset)
 {
+    // What is written may point to a memo block appended over the memo
+    // file's clean mark: the mark is given up on disk first.
+    std::string notSettled;
+    if (memo_ && !memo_->SettleMark(notSettled)) return false;
     unsynced_ = true;
     return WriteAt(fd_.get(), data, size, offset);
 }
@@ -840,21 +849,49 @@ bool DbfTable::Commit(std::string& error)
 }
 
 bool DbfTable::ReadMemo(const FieldDef& field, const char* image, std::string& out,
-                        std::uint32_t* type, std::string& error)
+                        std::uint32_t* type, std::string& error, std::uint32_t clearIn)
 {
     out.clear();
     std::uint32_t block = 0;
     if (!MemoBlockOf(field, image, block, error)) return false;
-    return block == 0 || memo_->Read(block, out, type, error);
+    if (block == 0 || memo_->Read(block, out, type, error)) return true;
+    ClearIfDamaged(clearIn, field, block, error);
+    return false;
 }
 
 bool DbfTable::MemoLength(const FieldDef& field, const char* image, std::uint32_t& length,
-                          std::string& error)
+                          std::string& error, std::uint32_t clearIn)
 {
     length = 0;
     std::uint32_t block = 0;
     if (!MemoBlockOf(field, image, block, error)) return false;
-    return block == 0 || memo_->Length(block, length, error);
+    if (block == 0 || memo_->Length(block, length, error)) return true;
+    ClearIfDamaged(clearIn, field, block, error);
+    return false;
+}
+
+void DbfTable::ClearIfDamaged(std::uint32_t recno, const FieldDef& field, std::uint32_t block,
+                              std::string& error)
+{
+    if (recno == 0 || !writable_ || block <= memo_->LostTailEnd()) return;
+    std::string notCleared;
+    if (ClearMemoReference(recno, field, block, notCleared)) error += "; der Verweis wurde gelöscht";
+}
+
+bool DbfTable::ClearMemoReference(std::uint32_t recno, const FieldDef& field, std::uint32_t block,
+                                  std::string& error)
+{
+    std::vector<char> now(header_.recordLength);
+    if (!ReadRecord(recno, now.data(), error)) return false;
+    std::uint32_t current = 0;
+    if (!ParseMemoRef(std::string_view(now.data() + field.offset, field.width), current) || current != block) {
+        error = "Satz " + std::to_string(recno) + " wurde inzwischen geändert";
+        return false;
+    }
+    std::vector<char> cleared(now);
+    std::fill_n(cleared.begin() + field.offset, field.width, ' ');
+    // (No writer: every area on the record sees the cleared reference.)
+    return WriteRecord(recno, cleared.data(), nullptr, error, now.data());
 }
 
 bool DbfTable::MemoBlockOf(const FieldDef& field, const char* image, std::uint32_t& block,
@@ -880,7 +917,7 @@ bool DbfTable::StoreMemo(const FieldDef& field, char* image, std::string_view da
             error = memoError_.empty() ? "Memodatei fehlt" : memoError_;
             return false;
         }
-        if (!KeepMemosClear(error)) return false;
+        if (!KeepMemosClear(image, error)) return false;
         bool stored = false;
         if (exclusive_) {
             stored = memo_->Append(data, type, block, error);
@@ -905,29 +942,57 @@ bool DbfTable::StoreMemo(const FieldDef& field, char* image, std::string_view da
     return true;
 }
 
-bool DbfTable::KeepMemosClear(std::string& error)
+bool DbfTable::KeepMemosClear(char* image, std::string& error)
 {
-    if (memosChecked_) return true;
-    // Records are looked at once per open memo file: a memo block is
-    // written before the record that points to it, so only a power cut (or
-    // files put together from different times) leaves a record pointing
-    // past the memo file's end, and only before this open.
+    if (memo_->ReferencesKnown()) return true;
+    // No clean mark vouches for the references (a cut, another program, files
+    // put together from different times, a file from before the mark): the
+    // records are looked at once per open memo file. A memo block is written
+    // before the record that points to it, so a record points past the file's
+    // end only where a cut lost the block, or by damage: a reference further
+    // past the end than a cut can lose is reported and cleared, so the file
+    // can never grow under it.
+    struct Damaged {
+        std::uint32_t recno;
+        const FieldDef* field;
+        std::uint32_t block;
+    };
+    std::vector<Damaged> damaged;
     std::uint32_t highest = 0;
+    const std::uint64_t lostTailEnd = memo_->LostTailEnd();
     std::vector<const FieldDef*> memoFields;
     for (const FieldDef& f : header_.fields)
         if (f.IsMemo()) memoFields.push_back(&f);
-    const bool scanned = ScanRecords(RecordCount(), [&](std::uint32_t, const char* image) {
+    const bool scanned = ScanRecords(RecordCount(), [&](std::uint32_t recno, const char* record) {
         for (const FieldDef* f : memoFields) {
             std::uint32_t block = 0;
-            if (ParseMemoRef(std::string_view(image + f->offset, f->width), block)) highest = std::max(highest, block);
+            if (!ParseMemoRef(std::string_view(record + f->offset, f->width), block)) continue;
+            if (block > lostTailEnd) damaged.push_back({recno, f, block});
+            else highest = std::max(highest, block);
         }
     }, error);
     if (!scanned) return false;
-    // (A block within the file changes nothing: appends go to its end.)
-    if (highest) memo_->KeepClearOf(highest);
-    memosChecked_ = true;
+    bool whole = true;
+    for (const Damaged& d : damaged) {
+        const std::string what = "Memoverweis " + std::to_string(d.block) + " im Feld " + d.field->name +
+                                 " von Satz " + std::to_string(d.recno) + " zeigt hinter das Ende der Memodatei";
+        std::string why;
+        const bool cleared = ClearMemoReference(d.recno, *d.field, d.block, why);
+        whole = whole && cleared;
+        memoNote_ += (memoNote_.empty() ? "" : "; ") + what + (cleared ? "; der Verweis wurde gelöscht" : "; " + why);
+    }
+    // The image about to be written was read before the clearing: its
+    // damaged references go too, or the write would bring them back.
+    for (const FieldDef* f : memoFields) {
+        std::uint32_t block = 0;
+        if (ParseMemoRef(std::string_view(image + f->offset, f->width), block) && block > lostTailEnd)
+            std::fill_n(image + f->offset, f->width, ' ');
+    }
+    memo_->ReferencesChecked(highest, whole);
     return true;
 }
+
+std::string DbfTable::TakeMemoNote() { return std::exchange(memoNote_, std::string()); }
 
 bool DbfTable::Lock(std::uint32_t recno, int owner, int timeoutSeconds, std::string& error)
 {
@@ -1023,7 +1088,6 @@ void DbfTable::ReopenMemo()
 {
     if (!hasMemoFields()) return;
     memo_.reset();
-    memosChecked_ = false;
     memoError_.clear();
     OpenMemo(memoError_);  // a failure is kept in memoError_ for the memo reads
 }

@@ -150,14 +150,21 @@ public:
     void SettleSharedTail();
 
     // Memo of a record image's field; false with a reason on damage.
+    // `clearIn`: the record the image is, where the caller may write it (0:
+    // none). A reference further past the memo file's end than a cut can
+    // lose (damage, see MemoFile::LostTailEnd) is then cleared there after
+    // the reason was given, so the file can never grow under it.
     bool ReadMemo(const FieldDef& field, const char* image, std::string& out,
-                  std::uint32_t* type, std::string& error);
+                  std::uint32_t* type, std::string& error, std::uint32_t clearIn = 0);
     bool MemoLength(const FieldDef& field, const char* image, std::uint32_t& length,
-                    std::string& error);
+                    std::string& error, std::uint32_t clearIn = 0);
     // Stores `data` as a new memo and puts its reference into `image`
     // (empty data: the reference is cleared). The record is not written.
+    // The first store after the open may find damaged references in other
+    // records and clear them: TakeMemoNote then tells which.
     bool StoreMemo(const FieldDef& field, char* image, std::string_view data, std::uint32_t type,
                    std::string& error);
+    std::string TakeMemoNote();
 
     // Record locks: owner is the locking area's number. `timeoutSeconds` is
     // how long to wait while another process holds the lock.
@@ -237,16 +244,26 @@ private:
     bool unsynced_ = false;
     bool WriteTable(const void* data, std::size_t size, std::uint64_t offset);
     // fdatasync of the memo file, then of the table, where they hold
-    // unsynced writes; `forIndex` (shared use): the table and memo file
-    // whatever this process wrote, as they hold the others' records too.
+    // unsynced writes; `forIndex` (shared use): the table whatever this
+    // process wrote, as it holds the others' records too, and the memo file
+    // when it grew since this process last synced it.
     bool SyncRecords(bool forIndex, std::string& error);
-    // Whether the memo blocks records point to were looked at (see
-    // KeepMemosClear).
-    bool memosChecked_ = false;
-    // Before the first memo this object stores: no new memo may take a
-    // block a record points to past the memo file's end (left by a power
-    // cut that kept the record and lost its memo).
-    bool KeepMemosClear(std::string& error);
+    // Before the first memo stored in an open memo file whose clean mark
+    // does not vouch for the records (MemoFile::ReferencesKnown): no new
+    // memo may take a block a record points to past the memo file's end
+    // (left by a power cut that kept the record and lost its memo), and a
+    // damaged reference is cleared, also in `image`, the record to be
+    // written.
+    bool KeepMemosClear(char* image, std::string& error);
+    // Clears the reference to `block` in `field` of record `recno` through
+    // the normal write path, when the record still holds it.
+    bool ClearMemoReference(std::uint32_t recno, const FieldDef& field, std::uint32_t block,
+                            std::string& error);
+    // After a failed memo read: see ReadMemo's `clearIn`; `error` tells
+    // that the reference was cleared.
+    void ClearIfDamaged(std::uint32_t recno, const FieldDef& field, std::uint32_t block,
+                        std::string& error);
+    std::string memoNote_;  // see TakeMemoNote
     TableHeader header_;
     std::unique_ptr<MemoFile> memo_;
     std::string memoError_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -22,6 +23,44 @@ void PutBe32(unsigned char* p, std::uint32_t v)
     p[2] = (v >> 8) & 0xFF;
     p[3] = v & 0xFF;
 }
+std::uint64_t Be64(const unsigned char* p) { return (std::uint64_t(Be32(p)) << 32) | Be32(p + 4); }
+void PutBe64(unsigned char* p, std::uint64_t v)
+{
+    PutBe32(p, std::uint32_t(v >> 32));
+    PutBe32(p + 4, std::uint32_t(v));
+}
+
+// The clean mark in the header's reserved area: "LXMF", the next free block
+// it was written with, then the table file's size and the seconds and
+// nanoseconds of its last change.
+constexpr std::uint64_t kMarkOffset = 472;
+constexpr std::size_t kMarkSize = 28;
+constexpr unsigned char kMarkTag[4] = {'L', 'X', 'M', 'F'};
+
+struct CleanMark {
+    std::uint32_t next = 0;
+    TableStamp table;
+};
+
+std::optional<CleanMark> ParseMark(const unsigned char* p)
+{
+    if (!std::equal(kMarkTag, kMarkTag + 4, p)) return std::nullopt;
+    CleanMark mark;
+    mark.next = Be32(p + 4);
+    mark.table.size = Be64(p + 8);
+    mark.table.seconds = std::int64_t(Be64(p + 16));
+    mark.table.nanoseconds = Be32(p + 24);
+    return mark;
+}
+
+void PutMark(unsigned char* p, std::uint32_t next, const TableStamp& table)
+{
+    std::copy(kMarkTag, kMarkTag + 4, p);
+    PutBe32(p + 4, next);
+    PutBe64(p + 8, table.size);
+    PutBe64(p + 16, std::uint64_t(table.seconds));
+    PutBe32(p + 24, table.nanoseconds);
+}
 
 std::string HeaderBytes(std::uint32_t nextFree, std::uint32_t blockSize)
 {
@@ -38,15 +77,24 @@ std::uint32_t FirstBlock(std::uint32_t blockSize)
     return (kMemoHeaderSize + blockSize - 1) / blockSize;
 }
 
+// Blocks the file holds, the last one counted when only begun.
+std::uint64_t BlocksOf(std::int64_t size, std::uint32_t blockSize)
+{
+    return (std::uint64_t(size < 0 ? 0 : size) + blockSize - 1) / blockSize;
+}
+
 // How much a run of appends writes before it starts writing it to disk.
 constexpr std::uint64_t kWritebackStep = std::uint64_t(1) << 20;
 
 // The most memo bytes past the file's end that a record is taken to have
-// lost in a cut (unless the file is longer): see KeepClearOf.
+// lost in a cut (unless the file is longer): see LostTailEnd.
 constexpr std::uint64_t kLostTailLimit = std::uint64_t(64) << 20;
 
 // Appends of several processes to one memo file take turns on this lock.
 constexpr off_t kMemoAppendLock = off_t(1) << 40;
+// Shared use: a process holds a read lock here from its first append to its
+// close, so no other process writes the clean mark meanwhile.
+constexpr off_t kMemoAppenders = kMemoAppendLock + 1;
 
 // Waits up to 5 seconds for the lock (released at once by the holder's
 // end).
@@ -56,7 +104,25 @@ bool LockAppend(int fd, short type)
                            : LockByteWait(fd, type, kMemoAppendLock, 5000);
 }
 
+// Gives the append lock back when it goes, where `held`.
+struct AppendLockRelease {
+    int fd;
+    bool held;
+    ~AppendLockRelease()
+    {
+        if (held) LockAppend(fd, F_UNLCK);
+    }
+};
+
 }  // namespace
+
+std::optional<TableStamp> StampOfTable(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return TableStamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec),
+                      std::uint32_t(st.st_mtim.tv_nsec)};
+}
 
 MemoFile::~MemoFile()
 {
@@ -65,7 +131,8 @@ MemoFile::~MemoFile()
 }
 
 std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, bool writable,
-                                         std::string& error, bool exclusive)
+                                         std::string& error, bool exclusive,
+                                         const std::optional<TableStamp>& table)
 {
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
@@ -95,10 +162,17 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, bool writable,
     // later; other programs would write new memos over it. It is set to the
     // end by RepairStaleHeader once the table is open.
     std::uint64_t next = Be32(head);
-    std::int64_t fileSize = FileSize(fd);
-    std::uint64_t byEnd = (std::uint64_t(fileSize < 0 ? 0 : fileSize) + size - 1) / size;
+    std::uint64_t byEnd = BlocksOf(FileSize(fd), size);
     memo->staleHeader_ = writable && next < byEnd && byEnd <= 0xFFFFFFFFull;
     if (memo->staleHeader_ && exclusive) memo->nextFree_ = byEnd;
+    unsigned char markBytes[kMarkSize];
+    const auto mark = ReadAt(fd, markBytes, sizeof markBytes, kMarkOffset) ? ParseMark(markBytes) : std::nullopt;
+    if (mark && mark->next == next) {
+        memo->markOnDisk_ = true;
+        // Nothing was lost since the clean close: the file still ends where
+        // the mark says, beside the table file it was written for.
+        memo->referencesKnown_ = memo->cleanKnown_ = byEnd == next && table && *table == mark->table;
+    }
     return memo;
 }
 
@@ -186,23 +260,48 @@ bool MemoFile::Read(std::uint32_t block, std::string& out, std::uint32_t* type, 
 bool MemoFile::Append(std::string_view data, std::uint32_t type, std::uint32_t& block,
                       std::string& error)
 {
+    if (!AppendBlocks(data, type, block, error)) return false;
+    settleMark_ = markOnDisk_;
+    return true;
+}
+
+bool MemoFile::SettleMark(std::string& error)
+{
+    if (!settleMark_) return true;
+    // The clean mark counts only while the header names the block it names:
+    // the header with the new next free block is on disk before any record
+    // can point to the new block, so a cut never leaves the mark standing
+    // over a record whose memo the disk lost.
+    if (!Sync(error)) return false;
+    markOnDisk_ = settleMark_ = false;
+    return true;
+}
+
+bool MemoFile::NoteAppending(std::string& error)
+{
+    if (exclusive_ || appending_) return true;
+    if (!fd_.valid() || !LockByteWait(fd_.get(), F_RDLCK, kMemoAppenders, 5000)) {
+        error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
+        return false;
+    }
+    appending_ = true;
+    return true;
+}
+
+bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint32_t& block,
+                            std::string& error)
+{
     if (!usable() || !writable_) {
         error = "Memodatei " + path_ + " ist nicht beschreibbar";
         return false;
     }
+    if (!NoteAppending(error)) return false;
     const bool lockHere = !exclusive_ && !lockHeld_;
     if (lockHere && !LockAppend(fd_.get(), F_WRLCK)) {
         error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
         return false;
     }
-    struct Unlock {
-        MemoFile* m;
-        bool locked;
-        ~Unlock()
-        {
-            if (locked) LockAppend(m->fd_.get(), F_UNLCK);
-        }
-    } unlock{this, lockHere};
+    const AppendLockRelease release{fd_.get(), lockHere};
     std::uint64_t start = nextFree_;
     if ((!exclusive_ && !endKnown_) || start == 0) {
         // The next free block from the header, but never inside existing
@@ -222,6 +321,17 @@ bool MemoFile::Append(std::string_view data, std::uint32_t type, std::uint32_t& 
             header = Be32(head);
         }
         start = std::max<std::uint64_t>({header, byEnd, FirstBlock(blockSize_)});
+    }
+    if (!exclusive_ && !markRead_) {
+        // Another process may have written the clean mark since the open
+        // (none can from now on: NoteAppending); where it cannot be read,
+        // it is taken to be there.
+        unsigned char head[4], markBytes[kMarkSize];
+        const bool holdsMark = FileSize(fd_.get()) >= std::int64_t(kMarkOffset + kMarkSize);
+        const bool read = ReadAt(fd_.get(), head, 4, 0) && ReadAt(fd_.get(), markBytes, kMarkSize, kMarkOffset);
+        const auto mark = read ? ParseMark(markBytes) : std::nullopt;
+        markOnDisk_ = holdsMark && (!read || (mark && mark->next == Be32(head)));
+        markRead_ = true;
     }
     start = std::max(start, floor_);
     std::uint64_t blocks = (8 + std::uint64_t(data.size()) + blockSize_ - 1) / blockSize_;
@@ -285,23 +395,56 @@ bool MemoFile::Flush(std::string& error)
     return true;
 }
 
-void MemoFile::KeepClearOf(std::uint32_t block)
+std::uint64_t MemoFile::LostTailEnd() const
 {
-    if (!usable()) return;
-    // What a cut loses is the tail written since the last sync (a commit
-    // syncs, a run of appends starts writing every megabyte): a reference
-    // further out than the file is long, and than 64 MB, is damage of its
-    // record, not a lost memo, and does not make the file grow to it.
+    if (!usable()) return 0;
+    const std::uint64_t byEnd = BlocksOf(FileSize(fd_.get()), blockSize_);
+    return byEnd + std::max<std::uint64_t>(byEnd, kLostTailLimit / blockSize_);
+}
+
+void MemoFile::ReferencesChecked(std::uint32_t highest, bool whole)
+{
+    // (A block within the file changes nothing: appends go to its end.)
+    if (highest) floor_ = std::max<std::uint64_t>(floor_, std::uint64_t(highest) + 1);
+    referencesKnown_ = true;
+    cleanKnown_ = whole;
+}
+
+void MemoFile::MarkClean(const TableStamp& table)
+{
+    if (!usable() || !writable_ || !fd_.valid() || !cleanKnown_) return;
+    // Shared: only while no other process appends (each keeps its read lock
+    // from its first append to its close; one that died holds none, and
+    // its records point before the file's end as it stands). Neither lock
+    // is waited for, so this never waits in a circle with an appender.
+    if (!exclusive_ && !LockByte(fd_.get(), F_WRLCK, kMemoAppenders)) return;
+    const bool lockHere = !exclusive_ && !lockHeld_;
+    if (lockHere && !LockByte(fd_.get(), F_WRLCK, kMemoAppendLock)) return;
+    const AppendLockRelease release{fd_.get(), lockHere};
+    unsigned char head[kMarkOffset + kMarkSize];
+    if (!ReadAt(fd_.get(), head, sizeof head, 0)) return;
     const std::int64_t size = FileSize(fd_.get());
-    const std::uint64_t byEnd = (std::uint64_t(size < 0 ? 0 : size) + blockSize_ - 1) / blockSize_;
-    const std::uint64_t lostTail = std::max<std::uint64_t>(byEnd, kLostTailLimit / blockSize_);
-    if (block > byEnd + lostTail) return;
-    floor_ = std::max<std::uint64_t>(floor_, std::uint64_t(block) + 1);
+    if (size < 0) return;
+    const std::uint64_t next = std::max<std::uint64_t>(
+        {nextFree_, Be32(head), BlocksOf(size, blockSize_), FirstBlock(blockSize_)});
+    // A block a record points to past the end (ReferencesChecked) must lie
+    // before the next free block the mark vouches for.
+    if (next < floor_ || next > 0xFFFFFFFFull) return;
+    const auto onDisk = ParseMark(head + kMarkOffset);
+    if (onDisk && onDisk->next == next && Be32(head) == next && onDisk->table == table) return;
+    PutBe32(head, std::uint32_t(next));
+    PutMark(head + kMarkOffset, std::uint32_t(next), table);
+    unsynced_ = true;
+    if (!WriteAt(fd_.get(), head, sizeof head, 0)) return;
+    nextFree_ = next;
+    headerDirty_ = false;
+    markOnDisk_ = true;
 }
 
 bool MemoFile::HoldLock(std::string& error)
 {
     if (exclusive_ || lockHeld_) return true;
+    if (!NoteAppending(error)) return false;
     if (!fd_.valid() || !LockAppend(fd_.get(), F_WRLCK)) {
         error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
         return false;
@@ -322,12 +465,19 @@ bool MemoFile::Sync(std::string& error)
 {
     if (!writable_ || !fd_.valid()) return true;
     if (!Flush(error)) return false;
+    const std::int64_t size = FileSize(fd_.get());
     if (SyncFile(fd_.get())) {
         unsynced_ = false;
+        syncedSize_ = size;
         return true;
     }
     error = "Memodatei " + path_ + " lässt sich nicht auf die Platte schreiben: " + ErrnoText();
     return false;
+}
+
+bool MemoFile::GrewSinceSync() const
+{
+    return !fd_.valid() || syncedSize_ < 0 || FileSize(fd_.get()) != syncedSize_;
 }
 
 bool MemoFile::Clear(std::string& error)
@@ -340,6 +490,7 @@ bool MemoFile::Clear(std::string& error)
     nextFree_ = 0;
     floor_ = 0;
     headerDirty_ = false;
+    markOnDisk_ = settleMark_ = false;
     unsynced_ = true;
     if (!WriteAt(fd_.get(), head.data(), head.size(), 0) ||
         !TruncateFile(fd_.get(), head.size())) {

@@ -8,12 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "child_process.h"
 #include "dbe_test_util.h"
 #include "platform/dbf/file_io.h"
 
@@ -61,10 +67,12 @@ protected:
         for (int nr = 1; nr <= kRecords; ++nr) Add(NameOf(nr), MemoOf(nr));
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
         ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        before_ = Read(dir_.path());
     }
     void TearDown() override
     {
         dbf::SetIoFaultHook(nullptr);
+        dbf::SetIoReadFaultHook(nullptr);
         EngineTest::TearDown();
     }
 
@@ -92,11 +100,13 @@ protected:
         for (std::size_t i = 0; i < files.size(); ++i) lxtest::WriteFile((folder / kFiles[i]).string(), files[i]);
     }
 
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+
     // NAME and memo of every record in natural order.
-    static std::vector<std::pair<std::string, std::string>> Entries()
+    static Entries ReadEntries()
     {
         dbe_SetOrder(0);
-        std::vector<std::pair<std::string, std::string>> entries;
+        Entries entries;
         for (uint32_t r = 1; r <= dbe_RecCount(); ++r) {
             EXPECT_EQ(dbe_Go(r), 1) << dbe_LastError();
             char* memo = dbe_GetMemo("NOTIZ", 0);  // null: unreadable
@@ -106,7 +116,135 @@ protected:
         return entries;
     }
 
+    // Runs `change` on the table opened in `mode`, then commits and closes,
+    // with every write and sync recorded, and opens every file set a power
+    // cut during that can leave: for every point between two file
+    // operations, each file as its last sync left it, with every write
+    // since, or with only the newest write since (the disk wrote it first).
+    // The table file gets the time of last change that the memo file's clean
+    // mark names, if it has one (a cut may keep the table's bytes and lose
+    // the time it got later). `check` gets the entries each state shows
+    // (`committed`: the cut came after the commit returned). Then the index
+    // shows every record in its order, and a memo stored next goes to a
+    // block of its own: no record shows it but the new entry, and a damaged
+    // memo stays damaged or reads as empty.
+    void ForEachCutState(int mode, const std::function<void()>& change,
+                         const std::function<void(const Entries& entries, bool committed)>& check)
+    {
+        const fs::path folder = dir_.path();
+        Write(folder, before_);
+        SetTimeTheMarkNames(file_, before_[1]);
+        // The files before every write and sync, and after the close.
+        struct Step {
+            bool sync;
+            std::size_t file;
+            FileSet files;
+        };
+        auto steps = std::make_shared<std::vector<Step>>();
+        ASSERT_NE(dbe_Use(file_.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        dbf::SetIoFaultHook([steps, folder](dbf::IoOp op, const std::string& path) {
+            const std::string kind = dbetest::KindOfIoPath(path);
+            const std::size_t file = kind == ".DBF" ? 0 : kind == ".FPT" ? 1 : 2;
+            EXPECT_TRUE(op == dbf::IoOp::Write || op == dbf::IoOp::Sync) << int(op);
+            steps->push_back({op == dbf::IoOp::Sync, file, Read(folder)});
+            return false;
+        });
+        change();
+        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        const std::size_t committed = steps->size();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        dbf::SetIoFaultHook(nullptr);
+        const FileSet after = Read(folder);
+
+        std::set<FileSet> seen;
+        for (std::size_t point = 0; point <= steps->size(); ++point) {
+            const FileSet& current = point < steps->size() ? (*steps)[point].files : after;
+            FileSet synced = before_, newestOnly = before_;
+            for (std::size_t i = 0; i < point; ++i) {
+                const Step& step = (*steps)[i];
+                const FileSet& next = i + 1 < steps->size() ? (*steps)[i + 1].files : after;
+                if (step.sync) synced[step.file] = newestOnly[step.file] = step.files[step.file];
+                else newestOnly[step.file] = WithWrite(synced[step.file], step.files[step.file], next[step.file]);
+            }
+            for (int kept = 0; kept < 27; ++kept) {
+                FileSet state = synced;
+                std::string how;
+                for (std::size_t f = 0, k = std::size_t(kept); f < state.size(); ++f, k /= 3) {
+                    if (k % 3 == 1) state[f] = current[f];
+                    if (k % 3 == 2) state[f] = newestOnly[f];
+                    how += "-an"[k % 3];
+                }
+                if (!seen.insert(state).second) continue;
+                SCOPED_TRACE("crash point " + std::to_string(point) + " of " + std::to_string(steps->size()) +
+                             ", unsynced writes kept (DBF FPT CDX; a all, n newest): " + how);
+                const fs::path cut = folder / std::string("cut").append(std::to_string(seen.size()));
+                Write(cut, state);
+                const std::string table = (cut / "ALBUM.DBF").string();
+                SetTimeTheMarkNames(table, state[1]);
+                ASSERT_NE(dbe_Use(table.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                const Entries entries = ReadEntries();
+                check(entries, point >= committed);
+                if (::testing::Test::HasFatalFailure()) return;
+                // The index shows every record in its order (rebuilt where
+                // the cut left it marked dirty).
+                std::vector<std::string> names;
+                for (const auto& entry : entries) names.push_back(entry.first);
+                std::sort(names.begin(), names.end());
+                dbe_SetOrder(1);
+                std::vector<std::string> walked;
+                EXPECT_EQ(dbe_GoTop(), 1) << dbe_LastError();
+                for (; !dbe_Eof() && walked.size() <= names.size(); dbe_Skip(1)) walked.push_back(Name());
+                EXPECT_EQ(walked, names);
+
+                // The next entry's memo goes to a block of its own.
+                Add("Danach", "Notiz danach");
+                ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+                const Entries later = ReadEntries();
+                ASSERT_EQ(later.size(), entries.size() + 1);
+                EXPECT_EQ(later.back(), std::make_pair(std::string("Danach"), std::string("Notiz danach")));
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    if (entries[i].second == kDamaged)
+                        EXPECT_TRUE(later[i].second == kDamaged || later[i].second.empty()) << later[i].second;
+                    else
+                        EXPECT_EQ(later[i], entries[i]);
+                }
+                ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+                dbetest::ExpectSoundIndex((cut / "ALBUM.CDX").string());
+            }
+        }
+    }
+
+    // How often `calls` read records of the table (a look at all of them
+    // counts once).
+    static int TableReadsOf(const std::function<void()>& calls)
+    {
+        auto reads = std::make_shared<int>(0);
+        dbf::SetIoReadFaultHook([reads](const std::string& path) {
+            if (dbetest::KindOfIoPath(path) == ".DBF") ++*reads;
+            return false;
+        });
+        calls();
+        dbf::SetIoReadFaultHook(nullptr);
+        return *reads;
+    }
+
+    // Gives `table` the time of last change that the clean mark of the memo
+    // file bytes `memo` names (seconds and nanoseconds, big-endian, at 488
+    // and 496), where they hold one.
+    static void SetTimeTheMarkNames(const std::string& table, const std::string& memo)
+    {
+        if (memo.size() < 500 || memo.compare(472, 4, "LXMF") != 0) return;
+        auto number = [&](std::size_t at, int bytes) {
+            std::int64_t n = 0;
+            for (int i = 0; i < bytes; ++i) n = n << 8 | std::uint8_t(memo[at + std::size_t(i)]);
+            return n;
+        };
+        const timespec times[2] = {{0, UTIME_OMIT}, {number(488, 8), long(number(496, 4))}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), times, 0), 0) << table;
+    }
+
     std::string file_;
+    FileSet before_;  // the files as SetUp left them
 };
 
 // One record appended with its memo and committed: the memo file is synced
@@ -129,109 +267,56 @@ TEST_F(CommitDurabilityTest, ACommitSyncsTheMarkTheMemoTheTableAndTheIndexPages)
     }
 }
 
-// The files a power cut during the commit of one appended record can
-// leave: for every point between two file operations, each file either as
-// its last sync left it or with every write since (the extremes of what
-// the disk got to). Each state opens with the old entries whole, the new
-// one whole, absent, or with its memo reported damaged (whole once the
-// commit returned), an index that shows every record in its order, and a
-// memo block that the next append does not give to a record that already
-// points to it.
+// The files a power cut during the commit of one appended record (and the
+// close after it) can leave (see ForEachCutState): each state opens with the
+// old entries whole, the new one whole, absent, or with its memo reported
+// damaged (whole once the commit returned), an index that shows every
+// record in its order, and a memo block that the next append does not give
+// to a record that already points to it.
 TEST_F(CommitDurabilityTest, EveryCrashPointLeavesWholeEntriesAndNoSharedMemoBlock)
 {
-    const FileSet before = Read(dir_.path());
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.name);
-        Write(dir_.path(), before);
-        // The files before every write and sync of the commit, and after it.
-        struct Step {
-            bool sync;
-            std::size_t file;
-            FileSet files;
-        };
-        auto steps = std::make_shared<std::vector<Step>>();
-        const fs::path folder = dir_.path();
-        ASSERT_NE(dbe_Use(file_.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-        dbf::SetIoFaultHook([steps, folder](dbf::IoOp op, const std::string& path) {
-            const std::string kind = dbetest::KindOfIoPath(path);
-            const std::size_t file = kind == ".DBF" ? 0 : kind == ".FPT" ? 1 : 2;
-            EXPECT_TRUE(op == dbf::IoOp::Write || op == dbf::IoOp::Sync) << int(op);
-            steps->push_back({op == dbf::IoOp::Sync, file, Read(folder)});
-            return false;
+        ForEachCutState(mode.mode, [] { Add("Neu", "Notiz neu"); }, [](const Entries& entries, bool committed) {
+            ASSERT_GE(entries.size(), std::size_t(kRecords));
+            ASSERT_LE(entries.size(), std::size_t(kRecords) + 1);
+            for (int nr = 1; nr <= kRecords; ++nr)
+                EXPECT_EQ(entries[nr - 1], std::make_pair(NameOf(nr), MemoOf(nr)));
+            if (committed) {
+                ASSERT_EQ(entries.size(), std::size_t(kRecords) + 1) << "a committed entry is lost";
+                EXPECT_EQ(entries.back(), std::make_pair(std::string("Neu"), std::string("Notiz neu")));
+            } else if (entries.size() > std::size_t(kRecords)) {
+                EXPECT_TRUE(entries.back().first == "Neu" || entries.back().first.empty()) << entries.back().first;
+                const std::string& memo = entries.back().second;
+                EXPECT_TRUE(memo == "Notiz neu" || memo.empty() || memo == kDamaged) << memo;
+            }
         });
-        Add("Neu", "Notiz neu");
-        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-        dbf::SetIoFaultHook(nullptr);
-        const FileSet after = Read(dir_.path());
-        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    }
+}
 
-        std::set<FileSet> seen;
-        for (std::size_t point = 0; point <= steps->size(); ++point) {
-            const FileSet& current = point < steps->size() ? (*steps)[point].files : after;
-            // Per file: as synced last; with every write since; with only
-            // the newest write since (the disk wrote it first).
-            FileSet synced = before, newestOnly = before;
-            for (std::size_t i = 0; i < point; ++i) {
-                const Step& step = (*steps)[i];
-                const FileSet& next = i + 1 < steps->size() ? (*steps)[i + 1].files : after;
-                if (step.sync) synced[step.file] = newestOnly[step.file] = step.files[step.file];
-                else newestOnly[step.file] = WithWrite(synced[step.file], step.files[step.file], next[step.file]);
+// The same for a memo stored anew in an existing record (the table file
+// keeps its length, so only the time of its last change could tell it
+// changed, and a cut may keep the record and lose that time): the record
+// shows its old memo, the new one, none or a damaged one (the new one once
+// the commit returned), and the next memo stored never shows as its own.
+TEST_F(CommitDurabilityTest, EveryCrashPointOfAMemoStoredAnewLeavesNoSharedMemoBlock)
+{
+    constexpr int kChanged = 5;
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        auto change = [] {
+            ASSERT_EQ(dbe_Go(kChanged), 1) << dbe_LastError();
+            ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz neu"), 1) << dbe_LastError();
+        };
+        ForEachCutState(mode.mode, change, [](const Entries& entries, bool committed) {
+            ASSERT_EQ(entries.size(), std::size_t(kRecords));
+            for (int nr = 1; nr <= kRecords; ++nr) {
+                const std::string& memo = entries[nr - 1].second;
+                if (nr != kChanged) EXPECT_EQ(memo, MemoOf(nr)) << nr;
+                else if (committed) EXPECT_EQ(memo, "Notiz neu");
+                else EXPECT_TRUE(memo == MemoOf(nr) || memo == "Notiz neu" || memo.empty() || memo == kDamaged) << memo;
             }
-            for (int kept = 0; kept < 27; ++kept) {
-                FileSet state = synced;
-                std::string how;
-                for (std::size_t f = 0, k = std::size_t(kept); f < state.size(); ++f, k /= 3) {
-                    if (k % 3 == 1) state[f] = current[f];
-                    if (k % 3 == 2) state[f] = newestOnly[f];
-                    how += "-an"[k % 3];
-                }
-                if (!seen.insert(state).second) continue;
-                SCOPED_TRACE("crash point " + std::to_string(point) + " of " + std::to_string(steps->size()) +
-                             ", unsynced writes kept (DBF FPT CDX; a all, n newest): " + how);
-                const fs::path cut = dir_.path() / std::string("cut").append(std::to_string(seen.size()));
-                Write(cut, state);
-                const std::string table = (cut / "ALBUM.DBF").string();
-                ASSERT_NE(dbe_Use(table.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-                const auto entries = Entries();
-                ASSERT_GE(entries.size(), std::size_t(kRecords));
-                ASSERT_LE(entries.size(), std::size_t(kRecords) + 1);
-                for (int nr = 1; nr <= kRecords; ++nr)
-                    EXPECT_EQ(entries[nr - 1], std::make_pair(NameOf(nr), MemoOf(nr)));
-                if (point == steps->size()) {
-                    ASSERT_EQ(entries.size(), std::size_t(kRecords) + 1) << "a committed entry is lost";
-                    EXPECT_EQ(entries.back(), std::make_pair(std::string("Neu"), std::string("Notiz neu")));
-                } else if (entries.size() > std::size_t(kRecords)) {
-                    EXPECT_TRUE(entries.back().first == "Neu" || entries.back().first.empty()) << entries.back().first;
-                    const std::string& memo = entries.back().second;
-                    EXPECT_TRUE(memo == "Notiz neu" || memo.empty() || memo == kDamaged) << memo;
-                }
-                // The index shows every record in its order (rebuilt where
-                // the cut left it marked dirty).
-                std::vector<std::string> names;
-                for (const auto& entry : entries) names.push_back(entry.first);
-                std::sort(names.begin(), names.end());
-                dbe_SetOrder(1);
-                std::vector<std::string> walked;
-                EXPECT_EQ(dbe_GoTop(), 1) << dbe_LastError();
-                for (; !dbe_Eof() && walked.size() <= names.size(); dbe_Skip(1)) walked.push_back(Name());
-                EXPECT_EQ(walked, names);
-
-                // The next entry's memo goes to a block of its own.
-                Add("Danach", "Notiz danach");
-                ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-                const auto later = Entries();
-                ASSERT_EQ(later.size(), entries.size() + 1);
-                EXPECT_EQ(later.back(), std::make_pair(std::string("Danach"), std::string("Notiz danach")));
-                for (std::size_t i = 0; i < entries.size(); ++i) {
-                    if (entries[i].second == kDamaged)
-                        EXPECT_TRUE(later[i].second == kDamaged || later[i].second.empty()) << later[i].second;
-                    else
-                        EXPECT_EQ(later[i], entries[i]);
-                }
-                ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
-                dbetest::ExpectSoundIndex((cut / "ALBUM.CDX").string());
-            }
-        }
+        });
     }
 }
 
@@ -263,7 +348,7 @@ TEST_F(CommitDurabilityTest, AMemoBlockTheDiskLostIsNeverHandedOutAgain)
         if (lost) dbe_MemDealloc(lost);
         Add("Danach", "Notiz danach");
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-        const auto entries = Entries();
+        const auto entries = ReadEntries();
         ASSERT_EQ(entries.size(), std::size_t(kRecords) + 2);
         EXPECT_NE(entries[kRecords].second, "Notiz danach") << "the lost memo's record shows the next one's";
         EXPECT_EQ(entries.back(), std::make_pair(std::string("Danach"), std::string("Notiz danach")));
@@ -272,27 +357,159 @@ TEST_F(CommitDurabilityTest, AMemoBlockTheDiskLostIsNeverHandedOutAgain)
     }
 }
 
-// A reference far past the memo file's end (more than a cut can lose) is
-// damage of its record, not a lost memo: the memos stored after it go to
-// the file's end as before, and the file does not grow to the reference.
-TEST_F(CommitDurabilityTest, AReferenceFarPastTheEndIsDamageNotALostMemo)
+// The first memo stored after an open reads no record when the memo file's
+// clean mark vouches for them: the table was closed cleanly and neither file
+// changed since. Where the mark cannot (the memo file shorter or longer than
+// it says, as a cut or another program leaves it; the table file changed
+// since), every record is looked at once, and a block the file lost is
+// never handed out again.
+TEST_F(CommitDurabilityTest, TheFirstMemoStoredAfterACleanCloseReadsNoRecord)
 {
-    std::string table = lxtest::ReadFile(file_);
+    const std::string memoFile = Path("ALBUM.FPT");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool looksAtRecords;
+    };
+    const Case cases[] = {
+        {"closed cleanly", [] {}, false},
+        {"memo file cut short", [&] { fs::resize_file(memoFile, fs::file_size(memoFile) - 64); }, true},
+        {"memo file longer than its header", [&] { fs::resize_file(memoFile, fs::file_size(memoFile) + 64); }, true},
+        {"table changed since", [&] { fs::last_write_time(file_, fs::last_write_time(file_) + std::chrono::seconds(2)); }, true},
+    };
+    for (const Mode& mode : kModes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + c.what);
+            Write(dir_.path(), before_);
+            ASSERT_NE(dbe_Use(file_.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+            Add("Neu", "Notiz neu");
+            ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+            c.change();
+
+            ASSERT_NE(dbe_Use(file_.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+            ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
+            const int reads = TableReadsOf([] {
+                ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError();
+                ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+            });
+            EXPECT_EQ(reads > 0, c.looksAtRecords) << reads << " reads of the table";
+            // The memo went to a block of its own (the cut one's record
+            // points past the end).
+            const auto entries = ReadEntries();
+            EXPECT_EQ(entries.front().second, "Notiz danach");
+            EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                    [](const auto& entry) { return entry.second == "Notiz danach"; }),
+                      1);
+            ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        }
+    }
+}
+
+// In shared use the clean mark is written only by the last of the processes
+// that append memos: one that closes while another appends writes none (the
+// other's next memos and records may still be lost by a cut), so the next
+// open looks at the records.
+TEST_F(CommitDurabilityTest, NoCleanMarkWhileAnotherProcessAppendsMemos)
+{
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbetest::Pipe toChild, toParent;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dbe_CloseAll();  // the parent's area, as the fork left it
+        if (!dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+        if (!dbe_AppendBlank() || !dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz vom Kind") || !dbe_Commit())
+            std::_Exit(3);
+        toParent.Send('a');
+        if (toChild.Receive() != 'b') std::_Exit(4);
+        dbe_CloseAll();
+        std::_Exit(0);
+    }
+    ASSERT_EQ(toParent.Receive(), 'a');
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
+    const int reads = TableReadsOf(
+        [] { EXPECT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError(); });
+    EXPECT_GT(reads, 0) << "a clean mark was written while another process appended";
+    toChild.Send('b');
+    EXPECT_EQ(dbetest::ExitCode(pid), 0) << "2: open, 3: memo stored, 4: told to go on";
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+}
+
+// A reference further past the memo file's end than a cut can lose (more
+// than the file is long and than 64 MB) is damage of its record, not a lost
+// memo. It is reported, then cleared where the table may be written: by the
+// read that meets it, or by the first memo stored, which tells of it. So it
+// never shows a memo stored later once the file grew to it (as another
+// program's memos grow it), and the file does not grow to it meanwhile. A
+// read-only opener only reports it.
+TEST_F(CommitDurabilityTest, AReferenceFarPastTheEndIsReportedThenCleared)
+{
+    const std::uint64_t blocks = (fs::file_size(Path("ALBUM.FPT")) + 63) / 64;
+    const std::string damaged = std::to_string(blocks + (std::uint64_t(64) << 20) / 64 + 1);
+    FileSet files = before_;
+    std::string& table = files[0];
     const std::size_t header = std::size_t(uint8_t(table[8])) | std::size_t(uint8_t(table[9])) << 8;
     const std::size_t recordLength = std::size_t(uint8_t(table[10])) | std::size_t(uint8_t(table[11])) << 8;
-    table.replace(header + 1 + 20, 10, "4294967000");  // record 1's NOTIZ
     ASSERT_EQ(recordLength, 1u + 20 + 10);
-    lxtest::WriteFile(file_, table);
-    for (const Mode& mode : kModes) {
-        SCOPED_TRACE(mode.name);
-        ASSERT_NE(dbe_Use(file_.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-        Add("Danach", "Notiz danach");
+    auto memoRef = [](const std::string& record) {
+        const std::string field = record.substr(1 + 20, 10);
+        return field.substr(std::min(field.find_first_not_of(' '), field.size()));
+    };
+    table.replace(header + 1 + 20, 10, std::string(10 - damaged.size(), ' ') + damaged);  // record 1's NOTIZ
+
+    struct Case {
+        const char* what;
+        int mode;
+        bool readFirst;
+    };
+    const Case cases[] = {{"read first", DBE_SHARED, true},
+                          {"stored first", DBE_SHARED, false},
+                          {"read-only", DBE_READONLY, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(dir_.path(), files);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", c.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
+        if (c.readFirst) {
+            EXPECT_EQ(dbe_GetBlobLength("NOTIZ"), -1);
+            const std::string report = dbe_LastError();
+            EXPECT_NE(report.find("Memoverweis " + damaged + " zeigt hinter das Ende der Memodatei"), std::string::npos)
+                << report;
+            EXPECT_EQ(report.find("der Verweis wurde gelöscht") != std::string::npos, c.mode != DBE_READONLY)
+                << report;
+        }
+        if (c.mode == DBE_READONLY) {
+            ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+            EXPECT_EQ(lxtest::ReadFile(file_), table) << "a read-only opener changed the table";
+            continue;
+        }
+        ASSERT_EQ(dbe_Go(2), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz danach"), 1) << dbe_LastError();
+        if (!c.readFirst) {
+            const std::string note = dbe_LastError();
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE);
+            EXPECT_NE(note.find("Memoverweis " + damaged + " im Feld NOTIZ von Satz 1 zeigt hinter das Ende der "
+                                "Memodatei; der Verweis wurde gelöscht"),
+                      std::string::npos)
+                << note;
+        }
+        EXPECT_LT(fs::file_size(Path("ALBUM.FPT")), 1u << 20) << "the memo file grew to the damaged reference";
+        // The file grows to the reference; the next memo goes there.
+        fs::resize_file(Path("ALBUM.FPT"), std::stoull(damaged) * 64);
+        ASSERT_EQ(dbe_Go(3), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz am Verweis"), 1) << dbe_LastError();
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-        const auto entries = Entries();
-        EXPECT_EQ(entries.front().second, kDamaged);
-        EXPECT_EQ(entries.back(), std::make_pair(std::string("Danach"), std::string("Notiz danach")));
+        std::string record(recordLength, ' ');
+        ASSERT_EQ(dbe_GetRecord(record.data()), 1) << dbe_LastError();
+        ASSERT_EQ(memoRef(record), damaged) << "the memo did not go to the damaged reference's block";
+        const auto entries = ReadEntries();
+        EXPECT_EQ(entries[0].second, "") << "the damaged record shows a memo stored later";
+        EXPECT_EQ(entries[1].second, "Notiz danach");
+        EXPECT_EQ(entries[2].second, "Notiz am Verweis");
         ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
-        EXPECT_LT(fs::file_size(Path("ALBUM.FPT")), 1u << 20);
     }
 }
 

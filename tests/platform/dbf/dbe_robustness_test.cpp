@@ -139,13 +139,23 @@ TEST_F(RobustnessTest, BadMemoReferencesGiveErrorsNotCrashes)
     std::vector<char> rec(static_cast<size_t>(dbe_RecSize()));
     dbe_GetRecord(rec.data());
     const size_t memoAt = size_t(dbe_FieldOffset("NOTIZ")) - 1;
-    const char* refs[] = {"    999999", "      abc1", "4294967295", "         1"};
-    for (const char* ref : refs) {
-        std::copy(ref, ref + 10, rec.begin() + long(memoAt));
+    // A reference further past the end than a cut can lose is cleared
+    // once it was reported; the others stay and are reported every time.
+    const struct {
+        const char* ref;
+        bool cleared;
+    } refs[] = {{"    999999", false}, {"      abc1", false}, {"4294967295", true}, {"         1", false}};
+    for (const auto& r : refs) {
+        std::copy(r.ref, r.ref + 10, rec.begin() + long(memoAt));
         ASSERT_EQ(dbe_PutRecord(rec.data()), 1);
-        EXPECT_EQ(dbe_GetBlobLength("NOTIZ"), -1) << ref;
-        EXPECT_EQ(dbe_GetMemo("NOTIZ", 0), nullptr) << ref;
-        EXPECT_NE(std::string(dbe_LastError()), "") << ref;
+        EXPECT_EQ(dbe_GetBlobLength("NOTIZ"), -1) << r.ref;
+        EXPECT_NE(std::string(dbe_LastError()), "") << r.ref;
+        char* memo = dbe_GetMemo("NOTIZ", 0);
+        EXPECT_EQ(memo != nullptr, r.cleared) << r.ref;
+        if (memo) {
+            EXPECT_STREQ(memo, "") << r.ref;
+        }
+        dbe_MemDealloc(memo);
         EXPECT_STREQ(dbe_GetString("NOTIZ"), "");
     }
     dbe_CloseAll();
