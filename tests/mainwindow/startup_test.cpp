@@ -437,8 +437,9 @@ protected:
     static void BaumAlbum(const std::filesystem::path& wurzel, const std::string& name, const std::string& text)
     {
         const auto db = wurzel / "Data" / "Database";
-        if (!std::filesystem::exists(db / "LXman.dbf"))
+        if (!std::filesystem::exists(db / "LXman.dbf")) {
             ASSERT_NO_FATAL_FAILURE(Tabelle(db / "LXman.dbf", kManagerFelder));
+        }
         ASSERT_NO_FATAL_FAILURE(Tabelle(db / name / (name + ".DBF"), kAlbumFelder));
         ASSERT_NE(dbe_Use((db / "LXman.dbf").string().c_str(), "BAUM", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
         ASSERT_EQ(dbe_AppendBlank(), 1);
