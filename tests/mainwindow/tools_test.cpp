@@ -24,6 +24,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/test_input.h"
+#include "laufender_prozess.h"
 #include "sane_test_backend.h"
 #include "shared/qk_ini.h"
 #include "shared/utility_files.h"
@@ -796,7 +797,7 @@ protected:
             if (!ergebnis.Offen)
                 p.waitForFinished(100);  // also notes a program that ended
         }
-        ::kill(pid_t(p.processId()), SIGTERM);
+        lxtest::SignalWennLaeuft(p, SIGTERM);
         p.waitForFinished(60000);
         ergebnis.Fehler = QString::fromLocal8Bit(p.readAllStandardError());
         QFile log(Q(dir.path() / (lauf + ".log")));
