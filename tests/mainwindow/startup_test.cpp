@@ -404,11 +404,18 @@ TEST_F(StartTest, TheHistoryComesWithTheProgramAndOpensInTheTextViewer)
                                                QString::fromStdString(his.string())}));
     EXPECT_TRUE(prompts.Texte.isEmpty()) << prompts.Texte.join(" / ").toStdString();
 
-    // No viewer for text: the command says it could not start.
-    w.Anlegen("xdg-mime");
+    // A viewer that cannot start: the command says why, as the launcher
+    // told it.
+    lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho 'gio: Kein Terminal gefunden' >&2\nexit 1\n");
     form->MenuItem("HistoryLumadexhis1")->Click();
-    EXPECT_TRUE(prompts.Gezeigt("Fehler beim Starten von " + Win(home) + "\\lumadex.his"))
+    EXPECT_TRUE(prompts.Gezeigt("Fehler beim Starten von " + Win(home) + "\\lumadex.his: Kein Terminal gefunden"))
         << prompts.Texte.join(" / ").toStdString();
+    // No viewer for text: the command says so.
+    w.Anlegen("xdg-mime");
+    prompts.Texte.clear();
+    form->MenuItem("HistoryLumadexhis1")->Click();
+    EXPECT_EQ(prompts.Texte.join(" / ").toStdString(),
+              ("Es ist kein Programm eingerichtet, das Textdateien anzeigt (" + Win(home) + "\\lumadex.his).").toStdString());
 }
 
 namespace {
