@@ -382,15 +382,21 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
         QFile f(Q(dir / (lauf + ".log").toStdString()));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
+    // The folder the running program was started from.
+    const auto programmOrdner = [](const QProcess& p) {
+        return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget()).path();
+    };
 
     // First start from the disc on another machine: copy, start, album.
-    QString fehlerausgabe;
+    QString fehlerausgabe, programm;
     {
         QProcess p;
         ASSERT_NO_FATAL_FAILURE(starte(p, "disc1"));
         EXPECT_TRUE(WartenBisOffen(p, album)) << prompts("disc1").toStdString();
         ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget(), kopie + "/lumadex");
+        // The program runs from its own folder in the copy.
+        programm = programmOrdner(p);
+        EXPECT_EQ(QFileInfo(programm).path().toStdString(), kopie.toStdString());
         // The disc's albums are named to the program by their place.
         EXPECT_TRUE(Umgebung(p.processId()).contains("LUMADEX_CDR_DATEN=" + cdr + "/Data"));
         EXPECT_FALSE(prompts("disc1").contains("readOnly")) << prompts("disc1").toStdString();
@@ -401,7 +407,7 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
     }
     EXPECT_TRUE(fehlerausgabe.contains("QV-Lumadex wird nach " + kopie + " kopiert")) << fehlerausgabe.toStdString();
     for (const QString& z : ziele + QStringList{"lumadex.sh", "qt.conf"})
-        EXPECT_TRUE(QFileInfo(kopie + "/" + z).isWritable()) << z.toStdString();
+        EXPECT_TRUE(QFileInfo(programm + "/" + z).isWritable()) << z.toStdString();
     EXPECT_TRUE(QDir(ordner).entryList({".schreibtest*"}, QDir::Files | QDir::Hidden).isEmpty());
     // What the user's run writes into the copy stays.
     QFile eigene(kopie + "/Eigene.txt");
@@ -419,11 +425,12 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
         QProcess p;
         ASSERT_NO_FATAL_FAILURE(starte(p, geaendert ? "disc3" : "disc2"));
         EXPECT_TRUE(WartenBisOffen(p, album)) << geaendert;
+        programm = programmOrdner(p);
         beende(p);
         const QString aus = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(aus.contains(" kopiert ..."), geaendert) << aus.toStdString();
         EXPECT_TRUE(QFileInfo::exists(kopie + "/Eigene.txt"));
-        EXPECT_EQ(QFileInfo(kopie + "/qt.conf").size(), QFileInfo(ordner + "/qt.conf").size());
+        EXPECT_EQ(QFileInfo(programm + "/qt.conf").size(), QFileInfo(ordner + "/qt.conf").size());
     }
 }
 #endif
