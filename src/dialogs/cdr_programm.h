@@ -57,7 +57,10 @@ QList<TProgrammDatei> ProgrammDateienFuerDatentraeger(const QString& programm, c
 // that is read-only or whose program cannot be executed there is copied to
 // "${XDG_DATA_HOME:-~/.local/share}/QV-Lumadex-CD"
 // when that copy is missing or differs from the medium (names, sizes and
-// times of its files); files the program wrote there stay.
+// times of its files). That folder is the copy's program folder; the
+// program itself (executable, libraries, Qt plugins and texts) lies in a
+// folder of its own inside, which a newer medium's fresh copy replaces as
+// a whole. Files the program and its user wrote there stay.
 QString CdrStartSkript();
 
 // Writes the start script and a qt.conf (Qt then takes its plugins and

@@ -522,8 +522,13 @@ void TMainForm::HistoryLumadexhis1Click(TObject* Sender)
     (void)Sender;
     // The history is a text file; the desktop's text viewer shows it.
     const QString datei = lauf_.ProgrammPfad() + QStringLiteral("lumadex.his");
-    if (!OpenAsText(datei))
-        ShowMessage(QStringLiteral("Fehler beim Starten von ") + datei);
+    const TextViewerResult r = OpenAsText(datei);
+    if (r.Outcome == TextViewerOutcome::NoViewer)
+        ShowMessage(QStringLiteral("Es ist kein Programm eingerichtet, das Textdateien anzeigt (") + datei +
+                    QStringLiteral(")."));
+    else if (r.Outcome != TextViewerOutcome::Started)
+        ShowMessage(QStringLiteral("Fehler beim Starten von ") + datei +
+                    (r.Reason.isEmpty() ? QString() : QStringLiteral(": ") + r.Reason));
 }
 
 void TMainForm::OptionenBilder1Click(TObject* Sender)

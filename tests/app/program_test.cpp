@@ -8,6 +8,7 @@
 #include "platform/os/single_instance.h"
 #include "shared/qk_ini.h"
 #include "album_halter.h"
+#include "laufender_prozess.h"
 #include "test_environment.h"
 
 #include <QProcess>
@@ -89,6 +90,29 @@ protected:
     QProcess zweite;
 };
 
+// The tests end the program with SIGTERM; a program that has ended already
+// gets none, and neither does anyone else. A child in a process group of
+// its own stands in for the test program.
+TEST(ProgramSignal, OnlyAProgramThatStillRunsIsSignalled)
+{
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        ::setpgid(0, 0);
+        QProcess laeuft, geendet;
+        laeuft.start("sleep", {"60"});
+        geendet.start("true", {});
+        const bool gestartet = laeuft.waitForStarted() && geendet.waitForFinished();
+        const bool beendet = lxtest::SignalWennLaeuft(laeuft, SIGTERM) && laeuft.waitForFinished() &&
+                             laeuft.exitStatus() == QProcess::CrashExit;
+        const bool nichts = !lxtest::SignalWennLaeuft(geendet, SIGTERM);
+        ::_exit(gestartet && beendet && nichts ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(kind, &status, 0), kind);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
 TEST_F(ProgramTest, FirstStartShowsTheWindowWithTheStandardAlbumAndEndsWithTheSettingsWritten)
 {
     Starten(erste, "prompts1.log");
@@ -101,7 +125,7 @@ TEST_F(ProgramTest, FirstStartShowsTheWindowWithTheStandardAlbumAndEndsWithTheSe
     EXPECT_TRUE(fs::exists(dir / "home" / "Logo.jpg"));
     EXPECT_TRUE(fs::exists(dir / "home" / "Lumadex.HIS"));
 
-    ::kill(pid_t(erste.processId()), SIGTERM);
+    lxtest::SignalWennLaeuft(erste, SIGTERM);
     ASSERT_TRUE(erste.waitForFinished(120000));
     EXPECT_EQ(erste.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(erste.exitCode(), 0);
@@ -148,7 +172,7 @@ TEST_F(ProgramTest, TheStartClearsTheTemporaryFoldersOfKilledRunsOnly)
         return false;
     };
     EXPECT_TRUE(eigenerDa());
-    ::kill(pid_t(erste.processId()), SIGTERM);
+    lxtest::SignalWennLaeuft(erste, SIGTERM);
     ASSERT_TRUE(erste.waitForFinished(120000));
     EXPECT_EQ(erste.exitCode(), 0);
     EXPECT_FALSE(eigenerDa());
@@ -169,7 +193,7 @@ TEST_F(ProgramTest, SigtermEndsTheProgramWhileAStoppedProgramHoldsTheAlbum)
     ASSERT_TRUE(halter.Haelt());
     ASSERT_TRUE(halter.Anhalten());
 
-    ::kill(pid_t(erste.processId()), SIGTERM);
+    lxtest::SignalWennLaeuft(erste, SIGTERM);
     ASSERT_TRUE(erste.waitForFinished(120000));
     EXPECT_EQ(erste.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(erste.exitCode(), 0);
@@ -198,7 +222,7 @@ TEST_F(ProgramTest, SecondCopyEndsWithItsMessageAndTheFirstRunsOn)
     EXPECT_NE(log.find("Meldungsfenster\tProgramm ist schon gestartet!"), std::string::npos) << log;
     EXPECT_EQ(erste.state(), QProcess::Running);
 
-    ::kill(pid_t(erste.processId()), SIGTERM);
+    lxtest::SignalWennLaeuft(erste, SIGTERM);
     ASSERT_TRUE(erste.waitForFinished(120000));
     EXPECT_EQ(erste.exitCode(), 0);
     // The second copy wrote nothing: the start count is the first copy's.

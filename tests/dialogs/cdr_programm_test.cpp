@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "dialogs/cdr_programm.h"
+#include "laufender_prozess.h"
 #include "test_environment.h"
 
 #include <csignal>
@@ -79,6 +82,106 @@ bool WartenBisOffen(QProcess& p, const QString& datei)
 }
 #endif
 
+// A medium's program folder with a stand-in for the program: a script
+// that notes in its program folder's "lauf.txt" its version and the
+// libraries and platform plugins on the paths it was started with.
+struct TFalschesMedium {
+    QString Version;
+    QStringList Bibliotheken;
+    // Further files below the program folder: templates, and what a run of
+    // the program in place wrote there before the tree was burned.
+    QList<std::pair<QString, QString>> Dateien;
+};
+
+void MediumAnlegen(const QString& ordner, const TFalschesMedium& m)
+{
+    const auto schreiben = [&](const QString& name, const QString& text) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ordner + "/" + name).path()));
+        QFile f(ordner + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    schreiben("lumadex", "#!/bin/sh\n{\n    echo \"Programm " + m.Version +
+                             "\"\n"
+                             "    for f in \"${LD_LIBRARY_PATH%%:*}\"/*; do echo \"lib ${f##*/} $(cat \"$f\")\"; done\n"
+                             "    for f in \"$QT_PLUGIN_PATH\"/platforms/*; do echo \"plugin ${f##*/} $(cat \"$f\")\"; done\n"
+                             "} >\"$LUMADEX_HOME/lauf.txt\"\n");
+    for (const QString& lib : m.Bibliotheken)
+        schreiben("lib/" + lib, m.Version);
+    schreiben("plugins/platforms/libqxcb.so", m.Version);
+    for (const auto& [name, text] : m.Dateien)
+        schreiben(name, text);
+    QStringList geschrieben;
+    ASSERT_TRUE(CdrStartDateienSchreiben(ordner, geschrieben));
+    // As a FAT stick shows it: no execute bits, so the script copies.
+    ASSERT_TRUE(QFile::setPermissions(ordner + "/lumadex", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+}
+
+// Stand-ins for the commands that change files (cp, mv, rm, mkdir, chmod),
+// put before the real ones on the script's PATH: each counts its call and
+// at the chosen one kills the script with SIGKILL instead of running.
+class TAbbrechendeBefehle {
+public:
+    TAbbrechendeBefehle()
+    {
+        for (const char* befehl : {"cp", "mv", "rm", "mkdir", "chmod"}) {
+            const QString echt = QStandardPaths::findExecutable(befehl);
+            lxtest::WriteFile(dir_ / befehl, "#!/bin/sh\n"
+                                             "n=$(($(cat \"$ZAEHLER\" 2>/dev/null || echo 0) + 1))\n"
+                                             "echo \"$n\" >\"$ZAEHLER\"\n"
+                                             "if [ \"$n\" = \"$ABBRUCH_BEI\" ]; then\n"
+                                             "    : >\"$ZAEHLER.abgebrochen\"\n"
+                                             "    kill -9 \"$SKRIPT_PID\"\n"
+                                             "    exit 1\n"
+                                             "fi\n"
+                                             "exec '" + echt.toStdString() + "' \"$@\"\n");
+            std::filesystem::permissions(dir_ / befehl, std::filesystem::perms::owner_all);
+        }
+    }
+    // Runs the script with XDG_DATA_HOME = daten, killed at the abbruchBei-th
+    // changing command (0: never); false when it was killed.
+    bool Lauf(const QString& skript, const QString& daten, int abbruchBei, int& exitCode)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* weg : {"LD_LIBRARY_PATH", "LUMADEX_HOME", "LUMADEX_WINDIR", "QT_PLUGIN_PATH"})
+            env.remove(weg);
+        env.insert("XDG_DATA_HOME", daten);
+        env.insert("PATH", Q(dir_.path()) + ":" + env.value("PATH"));
+        const QString zaehler = Q(dir_ / "zaehler");
+        QFile::remove(zaehler);
+        QFile::remove(zaehler + ".abgebrochen");
+        env.insert("ZAEHLER", zaehler);
+        env.insert("ABBRUCH_BEI", QString::number(abbruchBei));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("sh", {"-c", "SKRIPT_PID=$$; export SKRIPT_PID; exec sh \"$0\"", skript});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return !QFileInfo::exists(zaehler + ".abgebrochen");
+    }
+
+private:
+    lxtest::TempDir dir_;
+};
+
+// The files named `name` anywhere below `ordner`.
+int Anzahl(const QString& ordner, const QString& name)
+{
+    int n = 0;
+    QDirIterator it(ordner, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+std::string Inhalt(const QString& datei)
+{
+    QFile f(datei);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<fehlt>";
+}
+
 }  // namespace
 
 TEST(CdrProgramm, DesktopLibrariesStayOnTheSystem)
@@ -93,6 +196,69 @@ TEST(CdrProgramm, DesktopLibrariesStayOnTheSystem)
     };
     for (const auto& [name, desktop] : faelle)
         EXPECT_EQ(AufDebianDesktop(name), desktop) << name;
+}
+
+// A newer medium replaces the copy's program as a whole: a library the
+// newer program no longer has is off the library path, and what the user's
+// runs wrote into the copy stays. A start killed at any step of the copy
+// leaves a copy that the next start completes.
+TEST(CdrProgramm, ANewerMediumReplacesTheCopysProgramAndKeepsTheUsersFiles)
+{
+    lxtest::TempDir dir;
+    const QString alt = Q(dir / "cdr1" / "Programm"), neu = Q(dir / "cdr2" / "Programm");
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(alt, {"1", {"libQt6Core.so.6", "libalt.so.1"}, {{"Vorlage.RTM", "1"}}}));
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(
+        neu, {"2",
+              {"libQt6Core.so.6"},
+              {{"Vorlage.RTM", "2"},
+               {"LumadexLog.txt", "Medium"},
+               {"LXLog.DBF", "Medium"},
+               {"Windows/Lumadex.INI", "Medium"},
+               {"Data/Database/LXMan.DBF", "Medium"}}}));
+    TAbbrechendeBefehle befehle;
+    int exitCode = 0;
+
+    // The copy of the older medium, made where an earlier version of the
+    // script had left its copy in the program folder itself; then the
+    // user's runs wrote their files into it.
+    const auto vorher = dir / "vorher";
+    const QString kopieVorher = Q(vorher / "QV-Lumadex-CD");
+    for (const char* datei : {"lumadex", "lib/libQt6Core.so.6", "lib/libalt.so.1", ".cd-stand"})
+        lxtest::WriteFile(vorher / "QV-Lumadex-CD" / datei, "0");
+    ASSERT_TRUE(befehle.Lauf(alt + "/lumadex.sh", Q(vorher), 0, exitCode));
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(Inhalt(kopieVorher + "/lauf.txt"), "Programm 1\nlib libQt6Core.so.6 1\nlib libalt.so.1 1\nplugin libqxcb.so 1\n");
+    EXPECT_EQ(Anzahl(kopieVorher, "libalt.so.1"), 1);
+    const QStringList eigene{"LumadexLog.txt", "LXLog.DBF", "Windows/Lumadex.INI", "Data/Database/LXMan.DBF"};
+    for (const QString& datei : eigene)
+        lxtest::WriteFile(vorher / "QV-Lumadex-CD" / datei.toStdString(), "eigen");
+
+    // The newer medium's start, killed at each step in turn, then started
+    // again; the last round runs through.
+    bool ganz = false;
+    int abgebrochen = 0;
+    for (int abbruch = 1; !ganz; ++abbruch) {
+        SCOPED_TRACE(abbruch);
+        ASSERT_LT(abbruch, 100);
+        lxtest::TempDir daten;
+        std::filesystem::copy(vorher, daten.path(), std::filesystem::copy_options::recursive);
+        const QString kopie = Q(daten / "QV-Lumadex-CD");
+        ganz = befehle.Lauf(neu + "/lumadex.sh", Q(daten.path()), abbruch, exitCode);
+        if (!ganz) {
+            ++abgebrochen;
+            ASSERT_TRUE(befehle.Lauf(neu + "/lumadex.sh", Q(daten.path()), 0, exitCode));
+        }
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(Inhalt(kopie + "/lauf.txt"), "Programm 2\nlib libQt6Core.so.6 2\nplugin libqxcb.so 2\n");
+        EXPECT_EQ(Inhalt(kopie + "/Vorlage.RTM"), "2");
+        for (const QString& datei : eigene)
+            EXPECT_EQ(Inhalt(kopie + "/" + datei), "eigen") << datei.toStdString();
+        // One program in the copy, the newer one: the older one is gone.
+        EXPECT_EQ(Anzahl(kopie, "libQt6Core.so.6"), 1);
+        EXPECT_EQ(Anzahl(kopie, "libalt.so.1"), 0);
+        EXPECT_EQ(Anzahl(kopie, "lumadex"), 1);
+    }
+    EXPECT_GT(abgebrochen, 0);
 }
 
 #ifdef LUMADEX_PROGRAMM
@@ -160,7 +326,7 @@ TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
     EXPECT_TRUE(karte.contains(ordner + "/plugins/platforms/libqoffscreen.so"));
     EXPECT_FALSE(karte.contains(QLibraryInfo::path(QLibraryInfo::PluginsPath)));
     EXPECT_TRUE(Umgebung(start.processId()).contains("LUMADEX_CDR_DATEN=" + Q(dir / "cdr" / "Data")));
-    ::kill(pid_t(start.processId()), SIGTERM);
+    lxtest::SignalWennLaeuft(start, SIGTERM);
     EXPECT_TRUE(start.waitForFinished(60000));
     // Qt's German texts come from the tree.
     EXPECT_FALSE(QString::fromLocal8Bit(start.readAllStandardError()).contains("Qt-Übersetzungen"));
@@ -209,22 +375,28 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
         ASSERT_TRUE(p.waitForStarted(30000));
     };
     const auto beende = [](QProcess& p) {
-        ::kill(pid_t(p.processId()), SIGTERM);
+        lxtest::SignalWennLaeuft(p, SIGTERM);
         EXPECT_TRUE(p.waitForFinished(60000));
     };
     const auto prompts = [&](const QString& lauf) {
         QFile f(Q(dir / (lauf + ".log").toStdString()));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
+    // The folder the running program was started from.
+    const auto programmOrdner = [](const QProcess& p) {
+        return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget()).path();
+    };
 
     // First start from the disc on another machine: copy, start, album.
-    QString fehlerausgabe;
+    QString fehlerausgabe, programm;
     {
         QProcess p;
         ASSERT_NO_FATAL_FAILURE(starte(p, "disc1"));
         EXPECT_TRUE(WartenBisOffen(p, album)) << prompts("disc1").toStdString();
         ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(p.processId())).symLinkTarget(), kopie + "/lumadex");
+        // The program runs from its own folder in the copy.
+        programm = programmOrdner(p);
+        EXPECT_EQ(QFileInfo(programm).path().toStdString(), kopie.toStdString());
         // The disc's albums are named to the program by their place.
         EXPECT_TRUE(Umgebung(p.processId()).contains("LUMADEX_CDR_DATEN=" + cdr + "/Data"));
         EXPECT_FALSE(prompts("disc1").contains("readOnly")) << prompts("disc1").toStdString();
@@ -235,7 +407,7 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
     }
     EXPECT_TRUE(fehlerausgabe.contains("QV-Lumadex wird nach " + kopie + " kopiert")) << fehlerausgabe.toStdString();
     for (const QString& z : ziele + QStringList{"lumadex.sh", "qt.conf"})
-        EXPECT_TRUE(QFileInfo(kopie + "/" + z).isWritable()) << z.toStdString();
+        EXPECT_TRUE(QFileInfo(programm + "/" + z).isWritable()) << z.toStdString();
     EXPECT_TRUE(QDir(ordner).entryList({".schreibtest*"}, QDir::Files | QDir::Hidden).isEmpty());
     // What the user's run writes into the copy stays.
     QFile eigene(kopie + "/Eigene.txt");
@@ -253,11 +425,12 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
         QProcess p;
         ASSERT_NO_FATAL_FAILURE(starte(p, geaendert ? "disc3" : "disc2"));
         EXPECT_TRUE(WartenBisOffen(p, album)) << geaendert;
+        programm = programmOrdner(p);
         beende(p);
         const QString aus = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(aus.contains(" kopiert ..."), geaendert) << aus.toStdString();
         EXPECT_TRUE(QFileInfo::exists(kopie + "/Eigene.txt"));
-        EXPECT_EQ(QFileInfo(kopie + "/qt.conf").size(), QFileInfo(ordner + "/qt.conf").size());
+        EXPECT_EQ(QFileInfo(programm + "/qt.conf").size(), QFileInfo(ordner + "/qt.conf").size());
     }
 }
 #endif

@@ -190,9 +190,10 @@ TEST(WallPaper, TheRunningDesktopChoosesTheSetter)
         EXPECT_EQ(wp.Applied(), *f.Werkzeug != 0) << fall << ": " << wp.LastError().toStdString();
         for (const char* name : werkzeuge)
             EXPECT_EQ(w.Aufrufe(name), name == std::string(f.Werkzeug) ? f.Aufrufe : QStringList()) << fall << " " << name;
-        if (!*f.Werkzeug)
+        if (!*f.Werkzeug) {
             EXPECT_TRUE(wp.LastError().contains("kein Werkzeug zum Setzen des Hintergrundbilds"))
                 << fall << ": " << wp.LastError().toStdString();
+        }
     }
     {
         // A desktop without a setter: the command says so and names it.

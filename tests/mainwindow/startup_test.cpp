@@ -404,11 +404,18 @@ TEST_F(StartTest, TheHistoryComesWithTheProgramAndOpensInTheTextViewer)
                                                QString::fromStdString(his.string())}));
     EXPECT_TRUE(prompts.Texte.isEmpty()) << prompts.Texte.join(" / ").toStdString();
 
-    // No viewer for text: the command says it could not start.
-    w.Anlegen("xdg-mime");
+    // A viewer that cannot start: the command says why, as the launcher
+    // told it.
+    lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho 'gio: Kein Terminal gefunden' >&2\nexit 1\n");
     form->MenuItem("HistoryLumadexhis1")->Click();
-    EXPECT_TRUE(prompts.Gezeigt("Fehler beim Starten von " + Win(home) + "\\lumadex.his"))
+    EXPECT_TRUE(prompts.Gezeigt("Fehler beim Starten von " + Win(home) + "\\lumadex.his: Kein Terminal gefunden"))
         << prompts.Texte.join(" / ").toStdString();
+    // No viewer for text: the command says so.
+    w.Anlegen("xdg-mime");
+    prompts.Texte.clear();
+    form->MenuItem("HistoryLumadexhis1")->Click();
+    EXPECT_EQ(prompts.Texte.join(" / ").toStdString(),
+              ("Es ist kein Programm eingerichtet, das Textdateien anzeigt (" + Win(home) + "\\lumadex.his).").toStdString());
 }
 
 namespace {
@@ -437,8 +444,9 @@ protected:
     static void BaumAlbum(const std::filesystem::path& wurzel, const std::string& name, const std::string& text)
     {
         const auto db = wurzel / "Data" / "Database";
-        if (!std::filesystem::exists(db / "LXman.dbf"))
+        if (!std::filesystem::exists(db / "LXman.dbf")) {
             ASSERT_NO_FATAL_FAILURE(Tabelle(db / "LXman.dbf", kManagerFelder));
+        }
         ASSERT_NO_FATAL_FAILURE(Tabelle(db / name / (name + ".DBF"), kAlbumFelder));
         ASSERT_NE(dbe_Use((db / "LXman.dbf").string().c_str(), "BAUM", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
         ASSERT_EQ(dbe_AppendBlank(), 1);

@@ -149,8 +149,9 @@ TEST_F(ToolbarTest, BigPictureToolbarCommandTogglesItAndItsCaptionFollows)
         item->Click();
         EXPECT_EQ(fenster->ShowToolbar(), gezeigt);
         EXPECT_EQ(fenster->ToolBar() != nullptr, gezeigt);
-        if (gezeigt)
+        if (gezeigt) {
             EXPECT_TRUE(fenster->ToolBar()->Visible());
+        }
         EXPECT_EQ(item->Caption(), gezeigt ? "Bilder-Toolbar ausblenden" : "Bilder-Toolbar einblenden");
     }
 }

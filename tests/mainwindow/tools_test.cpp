@@ -9,6 +9,7 @@
 #include "controls/wizard.h"
 #include "datacontrols/dk_db_edit.h"
 #include "dialogs/album_manager.h"
+#include "shared/nachrichten_dialog.h"
 #include "shared/qk_blinker.h"
 #include "dialogs/ascii_dialogs.h"
 #include "dialogs/cdr_form.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/test_input.h"
+#include "laufender_prozess.h"
 #include "sane_test_backend.h"
 #include "shared/qk_ini.h"
 #include "shared/utility_files.h"
@@ -34,6 +36,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -796,7 +799,7 @@ protected:
             if (!ergebnis.Offen)
                 p.waitForFinished(100);  // also notes a program that ended
         }
-        ::kill(pid_t(p.processId()), SIGTERM);
+        lxtest::SignalWennLaeuft(p, SIGTERM);
         p.waitForFinished(60000);
         ergebnis.Fehler = QString::fromLocal8Bit(p.readAllStandardError());
         QFile log(Q(dir.path() / (lauf + ".log")));
@@ -1252,6 +1255,61 @@ TEST_F(ToolsTest, ManagerStatisticsShowAZeroAsZero)
 
 // Opening the chosen album from the manager keeps that album's row current:
 // its figures stay in the panel, and opening again opens the same album
+// Enter on the manager's open button opens the album once per keystroke:
+// the Enter that closes the message "wurde geöffnet !" ends there. Held
+// down, its repeated presses and at last its release come to the manager's
+// button, which has the focus again: they open nothing. The next Enter
+// opens the album again.
+TEST_F(ToolsTest, EnterOnTheOpenedAlbumsMessageClosesItAndOpensNothingAgain)
+{
+    ManagerAnlegen();
+    Album("ALBUMA.DBF", "Urlaub", {});
+    form->ProgrammOptionen()->SetBool("AlleMeldungen", true);
+    // The key goes where the focus is, as a keyboard's does.
+    const auto enter = [](bool gedrueckt, bool wiederholt) {
+        QWidget* fokus = QApplication::focusWidget();
+        ASSERT_NE(fokus, nullptr);
+        QTest::simulateEvent(fokus, gedrueckt, Qt::Key_Return, Qt::NoModifier, "\r", wiederholt);
+    };
+    const auto aktivieren = [](TCustomForm& f) {
+        f.Handle()->activateWindow();
+        return QTest::qWaitForWindowActive(f.Handle());
+    };
+    int meldungen = 0;
+    TPromptScript script;
+    script.Modal<TBilderDBFManagerForm>([&](TBilderDBFManagerForm& m) {
+        ASSERT_TRUE(aktivieren(m));
+        m.BitBtnOeffnen->SetFocus();
+        for (int mal = 1; mal <= 2; ++mal) {
+            SCOPED_TRACE(mal);
+            ASSERT_EQ(QApplication::focusWidget(), m.BitBtnOeffnen->Handle());
+            enter(true, false);  // opens; the message closes by the next Enter
+            EXPECT_EQ(meldungen, mal);
+            // The desktop gives the manager its focus back.
+            ASSERT_TRUE(aktivieren(m));
+            ASSERT_EQ(QApplication::focusWidget(), m.BitBtnOeffnen->Handle());
+            for (int wiederholung = 0; wiederholung < 3; ++wiederholung)
+                enter(true, true);
+            enter(false, false);
+            EXPECT_EQ(meldungen, mal) << "the held Enter opened the album again";
+        }
+        m.Ende1->Click();
+    });
+    for (int mal = 1; mal <= 2; ++mal)
+        script.Modal<TMSGDLGForm>([&](TMSGDLGForm& meldung) {
+            ++meldungen;
+            EXPECT_TRUE(meldung.Label1->Caption().endsWith("ALBUMA.DBF wurde geöffnet !"))
+                << meldung.Label1->Caption().toStdString();
+            ASSERT_TRUE(aktivieren(meldung));
+            ASSERT_EQ(QApplication::focusWidget(), meldung.BitBtn1->Handle());
+            enter(false, false);  // the Enter that opened the album is released here
+            enter(true, false);
+            EXPECT_EQ(meldung.ModalResult, mrOk);
+        });
+    form->MenuItem("AndereBilderdatenbankoeffnen1")->Click();
+    EXPECT_EQ(meldungen, 2);
+}
+
 // (the main window's open uses the manager table, which stays as it is).
 TEST_F(ToolsTest, OpeningTheChosenAlbumKeepsItsRowCurrentInTheManager)
 {

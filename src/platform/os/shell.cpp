@@ -195,34 +195,41 @@ bool OpenWithAssociated(const QString& document)
     return StartOpener(l);
 }
 
-bool OpenAsText(const QString& document)
+TextViewerResult OpenAsText(const QString& document)
 {
     const QString l = Linux(document);
     if (l.isEmpty() || !QFileInfo(l).isFile())
-        return false;
+        return {TextViewerOutcome::DocumentMissing, {}};
+    // A default named whose entry is not installed is no viewer either.
     const QString viewer = DefaultApplication(QStringLiteral("text/plain"));
-    if (viewer.isEmpty())
-        return false;
+    const QString entry =
+        viewer.isEmpty() ? QString() : QStandardPaths::locate(QStandardPaths::ApplicationsLocation, viewer);
+    if (entry.isEmpty())
+        return {TextViewerOutcome::NoViewer, {}};
     // The desktop entry's own launcher fills in its command line, terminal
     // and all, so the file's name decides nothing.
-    const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, viewer);
     const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (entry.isEmpty() || gio.isEmpty())
-        return false;
+    if (gio.isEmpty())
+        return {TextViewerOutcome::LaunchFailed, QStringLiteral("Das Programm gio ist nicht installiert.")};
     // The launcher ends once the viewer started; its exit code tells
-    // whether it could (a terminal program without a terminal cannot).
+    // whether it could, its error output why not (a terminal program
+    // without a terminal cannot).
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(gio, {QStringLiteral("launch"), entry, l});
     if (!p.waitForStarted(10000))
-        return false;
+        return {TextViewerOutcome::LaunchFailed, {}};
     if (!WaitLettingEventsThrough(p, 10000)) {
         p.kill();
         p.waitForFinished(1000);
-        return false;
+        return {TextViewerOutcome::LaunchFailed, {}};
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return {TextViewerOutcome::Started, {}};
+    QString reason = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (reason.startsWith(QStringLiteral("gio: ")))
+        reason.remove(0, 5);
+    return {TextViewerOutcome::LaunchFailed, reason};
 }
 
 int RunAndWait(const QString& commandLine, bool wait)

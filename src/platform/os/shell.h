@@ -34,9 +34,18 @@ QString FindAssociatedApplication(const QString& document);
 bool OpenWithAssociated(const QString& document);
 // Opens a text file in the desktop's viewer for plain text (the default
 // program of "text/plain", started through its desktop entry), whatever
-// the file's name ends in. Not waiting. False when the document is missing,
-// no viewer is set or it cannot be started.
-bool OpenAsText(const QString& document);
+// the file's name ends in. Not waiting for the viewer.
+enum class TextViewerOutcome {
+    Started,
+    DocumentMissing,
+    NoViewer,      // no default program for text/plain, or its entry is not installed
+    LaunchFailed,  // the viewer could not be started; Reason says why when the launcher did
+};
+struct TextViewerResult {
+    TextViewerOutcome Outcome = TextViewerOutcome::LaunchFailed;
+    QString Reason;  // the launcher's own error text (in the user's language)
+};
+TextViewerResult OpenAsText(const QString& document);
 
 // Splits a Windows command line ("C:\Programme\x" "a b" c) into program and
 // arguments, double quotes grouping, absolute Windows paths made Linux paths.

@@ -16,6 +16,7 @@
 
 #include "platform/core/event_wait.h"
 #include "platform/core/exceptions.h"
+#include "platform/ui/closing_keys.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/prompt_service.h"
 #include "platform/ui/std_ctrls.h"
@@ -367,6 +368,7 @@ void TCustomForm::BeginModal()
         throw Exception("Ein sichtbares Fenster kann nicht modal gemacht werden");
     ModalResult = mrNone;
     modal_ = true;
+    WatchClosingKeys();
     Handle()->setWindowModality(Qt::ApplicationModal);
     SetVisible(true);
     BringToFront();

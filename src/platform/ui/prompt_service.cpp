@@ -21,6 +21,7 @@
 
 #include "platform/core/event_wait.h"
 #include "platform/core/win_path.h"
+#include "platform/ui/closing_keys.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/message_box.h"
@@ -252,6 +253,7 @@ int TDialogPromptService::Show(const TPrompt& p, QString* value)
         throw std::runtime_error(("Abfrage ohne Antwort im Test (" + PromptKindName(p.Kind) + "): " + p.Caption +
                                   " / " + p.Text).toStdString());
     const TEndClosesDialog endCloses;
+    WatchClosingKeys();
     switch (p.Kind) {
     case TPromptKind::Message:
     case TPromptKind::Exception:

@@ -187,19 +187,27 @@ TEST(Shell, TextFilesOpenInTheDesktopsTextViewerWhateverTheirEnding)
     lxtest::TempDir tmp;
     lxtest::WriteFile(tmp / "Lumadex.HIS", "Version 1.50\r\n");
 
-    EXPECT_TRUE(OpenAsText(Win(tmp / "lumadex.his")));
+    EXPECT_EQ(OpenAsText(Win(tmp / "lumadex.his")).Outcome, TextViewerOutcome::Started);
     EXPECT_EQ(w.Aufrufe("xdg-mime"), QStringList({"query | default | text/plain"}));
     EXPECT_EQ(w.Argumente("gio"), QStringList({"launch", Q(daten / "applications/textanzeige.desktop"),
                                                Q(tmp / "Lumadex.HIS")}));
+    EXPECT_EQ(OpenAsText(Win(tmp / "fehlt.his")).Outcome, TextViewerOutcome::DocumentMissing);
 
-    EXPECT_FALSE(OpenAsText(Win(tmp / "fehlt.his")));
-    w.Anlegen("gio", 1);  // the viewer cannot start
-    EXPECT_FALSE(OpenAsText(Win(tmp / "Lumadex.HIS")));
+    // The viewer cannot start: the launcher's reason is given.
+    lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho 'gio: Terminal fehlt' >&2\nexit 1\n");
+    const TextViewerResult gescheitert = OpenAsText(Win(tmp / "Lumadex.HIS"));
+    EXPECT_EQ(gescheitert.Outcome, TextViewerOutcome::LaunchFailed);
+    EXPECT_EQ(gescheitert.Reason, "Terminal fehlt");
     w.Anlegen("gio");
-    w.Anlegen("xdg-mime");  // no viewer for text
-    EXPECT_FALSE(OpenAsText(Win(tmp / "Lumadex.HIS")));
-    w.Anlegen("xdg-mime", 0, "gibtesnicht.desktop\n");  // named, but no entry
-    EXPECT_FALSE(OpenAsText(Win(tmp / "Lumadex.HIS")));
+    const std::pair<const char*, TextViewerOutcome> antworten[] = {
+        {"", TextViewerOutcome::NoViewer},                     // no viewer for text
+        {"gibtesnicht.desktop\n", TextViewerOutcome::NoViewer},  // named, but not installed
+        {"textanzeige.desktop\n", TextViewerOutcome::Started},
+    };
+    for (const auto& [antwort, ergebnis] : antworten) {
+        w.Anlegen("xdg-mime", 0, antwort);
+        EXPECT_EQ(OpenAsText(Win(tmp / "Lumadex.HIS")).Outcome, ergebnis) << antwort;
+    }
 }
 
 TEST(VersionInfo, TheProgramsOwnVersion)

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -264,6 +265,57 @@ TEST(Form, ModalResultsThroughTheScript)
         SendKey(form.Edit->Handle(), Qt::Key_Escape, "\x1b");
     });
     EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+// The key that closes a modal form ends there: while it is held, its
+// repeats and then its release do not reach the form below, which has the
+// focus again; the key's next stroke does. A held key comes as presses
+// marked as repeats, or (X, where it cannot mark them) as release and press
+// at one time.
+TEST(Form, TheKeyThatClosedAModalFormEndsThere)
+{
+    struct TSchritt {
+        QEvent::Type Art;
+        bool Wiederholt;
+        quint64 Zeit;
+    };
+    const std::vector<TSchritt> wiederholungen[] = {
+        {{QEvent::KeyPress, true, 0}, {QEvent::KeyPress, true, 0}, {QEvent::KeyRelease, false, 0}},
+        {{QEvent::KeyRelease, false, 700},
+         {QEvent::KeyPress, false, 700},
+         {QEvent::KeyRelease, false, 740},
+         {QEvent::KeyPress, false, 740},
+         {QEvent::KeyRelease, false, 760}},
+    };
+    for (const Qt::Key taste : {Qt::Key_Return, Qt::Key_Escape})
+        for (const auto& gehalten : wiederholungen) {
+            SCOPED_TRACE(testing::Message() << taste << " " << gehalten.size());
+            TTestForm unten(nullptr), dialog(nullptr);
+            unten.Show();
+            unten.KeyPreview = true;
+            int gedrueckt = 0, losgelassen = 0;
+            unten.OnKeyDown = [&](TObject*, Word&, TShiftState) { ++gedrueckt; };
+            unten.OnKeyUp = [&](TObject*, Word&, TShiftState) { ++losgelassen; };
+            // As the window system delivers it.
+            const auto senden = [&](TWinControl* c, const TSchritt& s) {
+                QKeyEvent e(s.Art, taste, Qt::NoModifier, QString(), s.Wiederholt);
+                e.setTimestamp(s.Zeit);
+                QSpontaneKeyEvent::setSpontaneous(&e);
+                QApplication::instance()->notify(c->Handle(), &e);
+            };
+            TPromptScript script;
+            script.Modal([&](TCustomForm&) { senden(dialog.Edit, {QEvent::KeyPress, false, 100}); });
+            EXPECT_EQ(dialog.ShowModal(), taste == Qt::Key_Return ? mrOk : mrCancel);
+            for (const TSchritt& s : gehalten)
+                senden(unten.Edit, s);
+            EXPECT_EQ(gedrueckt, 0);
+            EXPECT_EQ(losgelassen, 0);
+            senden(unten.Edit, {QEvent::KeyPress, false, 900});
+            senden(unten.Edit, {QEvent::KeyRelease, false, 980});
+            EXPECT_EQ(gedrueckt, 1);
+            EXPECT_EQ(losgelassen, 1);
+            unten.Hide();
+        }
 }
 
 TEST(Form, ModalLoopEndsByTimerAndCloseGivesCancel)
