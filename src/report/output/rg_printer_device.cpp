@@ -361,6 +361,12 @@ QSize ScreenBox(int Width, int Height, const TObject* Printer)
                  rgNearestEven(rgFromMMThousandths(Height, utScreenPixels, rgVertical, Printer)));
 }
 
+// The printer's pixels on a job's pages, for sizes worked out before the job.
+class TJobPixels : public TObject, public TrgDeviceResolution {
+public:
+    int DevicePixelsPerInch(TrgDirection) const override { return TrgPrinter::kResolution; }
+};
+
 }  // namespace
 
 QRect rgStretchedPicturePlace(QSize Picture, int Width, int Height, bool MaintainAspectRatio, const TObject* Printer)
@@ -382,16 +388,6 @@ QSize rgPicturePixels(QSize DevicePixels, int DeviceResolution, int PictureResol
     };
     return QSize(pixels(DevicePixels.width()), pixels(DevicePixels.height()));
 }
-
-namespace {
-
-// The printer's pixels on a job's pages, for sizes worked out before the job.
-class TJobPixels : public TObject, public TrgDeviceResolution {
-public:
-    int DevicePixelsPerInch(TrgDirection) const override { return TrgPrinter::kResolution; }
-};
-
-}  // namespace
 
 QSize rgStretchedPicturePixels(QSize Picture, int Width, int Height, bool MaintainAspectRatio, int PictureResolution)
 {
