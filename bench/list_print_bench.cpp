@@ -8,9 +8,9 @@
 // copies of each picture) printed for the album's last 27 entries, each a
 // 4000 x 3000 JPEG on disk, against their floors: each picture decoded at
 // the JPEG decoder's largest reduction (1/8, 1/4, 1/2) that still fills its
-// frame at the print resolution, only its section decoded, scaled once to
-// the frame and drawn into the layout's frames with the entry's texts,
-// with QPainter into QPdfWriter.
+// frame at the picture resolution (the printer names none: 300 ppi), only
+// its section decoded, scaled once to the frame and drawn into the
+// layout's frames with the entry's texts, with QPainter into QPdfWriter.
 
 #include "bench_hauptfenster.h"
 #include "bench_ordner.h"
@@ -36,6 +36,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,8 @@ namespace {
 
 constexpr int kEintraege = 1000;
 constexpr int kKamerabilder = 27;  // the last entries, with camera pictures on disk
-constexpr int kPrintDpi = 600;   // the report printer's resolution
+constexpr int kPrintDpi = 600;   // the resolution of a job's pages
+constexpr int kBildDpi = 300;    // of pictures on a printer that names none
 std::filesystem::path gDir;
 
 // A 4000 x 3000 picture like a camera's: soft colour gradients with fine
@@ -187,6 +190,23 @@ void PdfBehalten(const QString& pdf, const std::string& name)
     }
 }
 
+// Minor page faults of this process so far: each is a first touch of fresh
+// memory (new pixel buffers, copies), which this virtual machine makes slow.
+long Seitenfehler()
+{
+    rusage nutzung{};
+    getrusage(RUSAGE_SELF, &nutzung);
+    return nutzung.ru_minflt;
+}
+
+// The size of the PDF and the page faults per run, beside the time.
+void ZaehlerSetzen(benchmark::State& state, const QString& pdf, long fehlerVorher)
+{
+    state.counters["bytes"] = double(QFileInfo(pdf).size());
+    state.counters["faults"] =
+        benchmark::Counter(double(Seitenfehler() - fehlerVorher), benchmark::Counter::kAvgIterations);
+}
+
 // Head and foot of a floor's page: title, album, date, rules, page text.
 void KopfUndFuss(QPainter& maler, const QString& titel, int seite, int seiten)
 {
@@ -282,6 +302,7 @@ const TBildLayout kBildLayouts[] = {
 void BM_PictureLayoutThroughTheTemplate(benchmark::State& state, const TBildLayout& layout)
 {
     Fixture& f = F();
+    const long fehler = Seitenfehler();
     for (auto _ : state) {
         AltePdfEntfernen(state, f.pdf);
         f.form->DbeBilder->Go(kEintraege - kKamerabilder + 1);
@@ -290,7 +311,7 @@ void BM_PictureLayoutThroughTheTemplate(benchmark::State& state, const TBildLayo
         if (!QFile::exists(f.pdf))
             state.SkipWithError("no PDF");
     }
-    state.counters["bytes"] = double(QFileInfo(f.pdf).size());
+    ZaehlerSetzen(state, f.pdf, fehler);
     PdfBehalten(f.pdf, std::string("path_") + layout.Name);
 }
 
@@ -307,12 +328,13 @@ QRect Ausschnitt(QSize bild, const TBildLayout& layout)
 
 // The floor's picture: only the section decoded, by the JPEG decoder at
 // the largest of 1/8, 1/4, 1/2 whose section still has the frame's pixels
-// at the print resolution (or at full size), then scaled once to the frame.
+// at the picture resolution (or at full size), then scaled once to the
+// frame.
 // The section is decoded into puffer, whose memory the next picture of its
 // size takes again (as the program's sections take their pool's).
 QImage FloorBild(const QString& datei, const TBildLayout& layout, QImage& puffer)
 {
-    const double mm = kPrintDpi / 25.4;
+    const double mm = kBildDpi / 25.4;
     const QSize rahmen(qRound(layout.Rahmen.width() * mm), qRound(layout.Rahmen.height() * mm));
     QImageReader leser(datei, "jpeg");
     const QSize ganz = leser.size();
@@ -342,6 +364,7 @@ void BM_SamePicturePagesDrawnWithQPainter(benchmark::State& state, const TBildLa
 {
     Fixture& f = F();
     TDbe* dbe = f.form->DbeBilder;
+    const long fehler = Seitenfehler();
     for (auto _ : state) {
         AltePdfEntfernen(state, f.pdf);
         QPdfWriter writer(f.pdf);
@@ -365,7 +388,9 @@ void BM_SamePicturePagesDrawnWithQPainter(benchmark::State& state, const TBildLa
             const double oben = 17 * mm + zeile * layout.EintragMM * mm;
             const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
             const QImage bild = FloorBild(WinToLinux(pfad).value_or(pfad), layout, puffer);
-            const QRectF rahmen(layout.Rahmen.left() * mm, oben + layout.Rahmen.top() * mm, bild.width(), bild.height());
+            const double bildpunkt = double(kPrintDpi) / kBildDpi;
+            const QRectF rahmen(layout.Rahmen.left() * mm, oben + layout.Rahmen.top() * mm, bild.width() * bildpunkt,
+                                bild.height() * bildpunkt);
             for (int i = 0; i < layout.RahmenZahl; ++i)
                 maler.drawImage(rahmen.translated(i * 39 * mm, 0), bild);
             const double text = layout.RahmenZahl > 1 ? 0 : (layout.Rahmen.right() + 5) * mm;
@@ -383,7 +408,7 @@ void BM_SamePicturePagesDrawnWithQPainter(benchmark::State& state, const TBildLa
         }
         maler.end();
     }
-    state.counters["bytes"] = double(QFileInfo(f.pdf).size());
+    ZaehlerSetzen(state, f.pdf, fehler);
     PdfBehalten(f.pdf, std::string("floor_") + layout.Name);
 }
 

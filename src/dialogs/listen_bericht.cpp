@@ -18,6 +18,9 @@ void ListeAufDrucker(TrgReport* report, const QString& pdfDatei)
 {
     TrgPrinterDevice drucker(nullptr);
     drucker.SetPublisher(report->Publisher());
+    // The job is the report's printer's from its start on: a job keeps its
+    // printer, whatever its pages' setups name.
+    drucker.Printer()->SetPrinterSetup(*report->PrinterSetup());
     drucker.Printer()->OutputFileName = pdfDatei;
     report->Publish();
 }

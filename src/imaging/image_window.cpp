@@ -253,13 +253,29 @@ QImage TImageInWindow::SectionReducedBy(int Reduction, const QRect& Section, TPi
         const QRect r = Section.intersected(pixels.rect());
         return r == pixels.rect() ? pixels : pixels.copy(r);
     }
+    return DecodedSection(Error, [&](TPicImage& img, TPicError& err) {
+        return PicReadSectionBytes(sourceBytes_, sourceName_, sourceFormat_, sourcePage_, Reduction, Section, img, err,
+                                   Buffers);
+    });
+}
+
+QImage TImageInWindow::SectionScaled(const QRect& Section, QSize Size, QImage::Format Format, TPicError* Error,
+                                     TPicBuffers* Buffers)
+{
+    if (!has_ || !reduced_ || sourceBytes_.isEmpty())
+        return SectionReducedBy(1, Section, Error, Buffers);
+    return DecodedSection(Error, [&](TPicImage& img, TPicError& err) {
+        return PicReadScaledSectionBytes(sourceBytes_, sourceName_, sourceFormat_, sourcePage_, Section, Size, Format,
+                                         img, err, Buffers);
+    });
+}
+
+QImage TImageInWindow::DecodedSection(TPicError* Error, const std::function<bool(TPicImage&, TPicError&)>& Decode)
+{
     TPicImage img;
     TPicError err;
     bool ok = false;
-    window_->WithProgress(10, 3, sourceFormat_, [&] {
-        ok = PicReadSectionBytes(sourceBytes_, sourceName_, sourceFormat_, sourcePage_, Reduction, Section, img, err,
-                                 Buffers);
-    });
+    window_->WithProgress(10, 3, sourceFormat_, [&] { ok = Decode(img, err); });
     if (!ok) {
         DecodeFailed(err);
         if (Error)

@@ -83,6 +83,12 @@ public:
     // With Buffers, the section is decoded into memory of that pool.
     QImage SectionReducedBy(int Reduction, const QRect& Section, TPicError* Error = nullptr,
                             TPicBuffers* Buffers = nullptr);
+    // The rectangle Section (in the picture's own pixels) as a picture of
+    // Size in Format (PicReadScaledSectionBytes), for a device that draws
+    // it as it is. A picture not held as a file's bytes gives the section
+    // as it holds it (SectionReducedBy at 1).
+    QImage SectionScaled(const QRect& Section, QSize Size, QImage::Format Format, TPicError* Error = nullptr,
+                         TPicBuffers* Buffers = nullptr);
     // The decoded pixels as they are now (possibly at a reduced size).
     const QImage& DecodedPixels() const { return image_.Pixels; }
     // True while the picture is held at less than its own size.
@@ -118,6 +124,9 @@ private:
     void Decode(QSize maxSize);
     // A decode of the held file failed: a blank picture, and the error.
     void DecodeFailed(const TPicError& err);
+    // The pixels Decode makes of the held file, with the window's progress;
+    // a failure as DecodeFailed reports it (and its error in Error).
+    QImage DecodedSection(TPicError* Error, const std::function<bool(TPicImage&, TPicError&)>& Decode);
     TImageWindow* window_;
     TPicImage image_;
     bool has_ = false;

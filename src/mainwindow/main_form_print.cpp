@@ -35,6 +35,7 @@
 #include "report/engine/rg_dataset_pipeline.h"
 #include "report/output/rg_forms.h"
 #include "report/output/rg_printer.h"
+#include "report/output/rg_printer_device.h"
 #include "report/output/rg_units.h"
 #include "shared/app_exception.h"
 #include "shared/general_files.h"
@@ -46,8 +47,8 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -146,46 +147,22 @@ bool AusschnittSpeichern(const QImage& teil, const QString& ziel)
     return !teil.isNull() && !ziel.isEmpty() && teil.save(WinToLinux(ziel).value_or(ziel), "BMP");
 }
 
-// True when a section of that many pixels prints in the frame with at
-// least one pixel of its own for each printed one at the printer's
-// resolution (dpi). The printer lays a picture out in whole screen pixels
-// first, which can make it up to a screen pixel larger than the frame:
-// that pixel is counted in. A frame that does not stretch prints a picture
-// at its own size, so a smaller one would print smaller.
-bool DecktRahmen(QSize teil, const TrgImage& rahmen, int dpi)
+// The pixels an entry's section of that size is decoded at: as many as
+// the frame that shows the most of it prints it with at the printer's
+// picture resolution (dpi), so the printer draws it as it is. A frame that
+// does not stretch prints a picture at its own size: then the section
+// keeps its own.
+QSize DruckGroesse(QSize teil, const std::vector<TrgImage*>& rahmen, int dpi)
 {
-    if (!rahmen.Stretch())
-        return false;
-    const double pixelJeTausendstel = dpi / 25400.0;
-    const int bildschirmPixel = (dpi + rgScreenPixelsPerInch() - 1) / rgScreenPixelsPerInch();
-    const int breite = int(std::ceil(rahmen.mmWidth() * pixelJeTausendstel)) + bildschirmPixel;
-    const int hoehe = int(std::ceil(rahmen.mmHeight() * pixelJeTausendstel)) + bildschirmPixel;
-    // Kept in proportion, the picture fills the frame along one side only.
-    if (rahmen.MaintainAspectRatio())
-        return teil.width() >= breite || teil.height() >= hoehe;
-    return teil.width() >= breite && teil.height() >= hoehe;
-}
-
-// How much smaller than its file a list decodes a picture: the largest
-// reduction its format decodes at whose section still covers every frame
-// it fills at the printer's resolution (DecktRahmen); 1, the whole
-// picture, when none does.
-int DruckVerkleinerung(QSize bild, int format, const std::vector<TrgImage*>& rahmen, int dpi, bool grossBild8,
-                       bool grossBild10)
-{
-    if (rahmen.empty())
-        return 1;
-    for (const int n : PicDecodeReductions(format)) {
-        const QSize klein = PicReducedSize(bild, n);
-        const TRect teil = TMainForm::DruckAusschnitt(klein.width(), klein.height(), grossBild8, grossBild10);
-        // A section reaching beyond the picture is cut at its edge.
-        const QSize teilGroesse(std::min(teil.Right, klein.width()) - teil.Left,
-                                std::min(teil.Bottom, klein.height()) - teil.Top);
-        if (std::all_of(rahmen.begin(), rahmen.end(),
-                        [&](const TrgImage* r) { return DecktRahmen(teilGroesse, *r, dpi); }))
-            return n;
+    QSize groesste(0, 0);
+    for (const TrgImage* r : rahmen) {
+        if (!r->Stretch())
+            return teil;
+        const QSize s = rgStretchedPicturePixels(teil, r->mmWidth(), r->mmHeight(), r->MaintainAspectRatio(), dpi);
+        if (int64_t(s.width()) * s.height() > int64_t(groesste.width()) * groesste.height())
+            groesste = s;
     }
-    return 1;
+    return groesste.isEmpty() ? teil : groesste;
 }
 
 // The pixels of r (its right and bottom edges outside).
@@ -410,24 +387,23 @@ void TMainForm::rgReport1DetailBand1BeforePrint(TObject*)
             letzter = {};
             ImageWindow1->LoadFromFile(datei, 0, 0);
             TImageInWindow* bild = ImageWindow1->ImageInWindow();
+            const int breite = bild->GetImageWidth(), hoehe = bild->GetImageHeight();
+            const QRect teil = AlsQRect(DruckAusschnitt(breite, hoehe, druck_.GrossBild8, druck_.GrossBild10))
+                                   .intersected(QRect(0, 0, breite, hoehe));
             // A camera picture has several times the pixels its frames
-            // print on the chosen printer: only the section is decoded, as
-            // small as the frames allow (a JPEG scaled by its decoder and
-            // decoded no further down than the section reaches, in a
-            // fraction of the time and memory of the whole picture).
-            const int verkleinerung = DruckVerkleinerung(
-                QSize(bild->GetImageWidth(), bild->GetImageHeight()), info.Format, rahmen,
-                TrgPrinter::PictureResolution(rgReport1->PrinterSetup()->PrinterName()), druck_.GrossBild8,
-                druck_.GrossBild10);
-            const QSize klein = bild->SizeReducedBy(verkleinerung);
-            const TRect teil = DruckAusschnitt(klein.width(), klein.height(), druck_.GrossBild8, druck_.GrossBild10);
-            // The frames take the section as it is decoded, into memory
+            // print on the chosen printer: only the section is decoded, at
+            // the pixels and in the format the printer draws it with, so it
+            // is embedded as it is (a JPEG scaled by its decoder and decoded
+            // no further down than the section reaches, in a fraction of the
+            // time and memory of the whole picture). It goes into memory
             // the section before gives back; no file of it is written (one
             // of 25-33 MB for a large layout took longer than the decode).
+            const QSize groesse = DruckGroesse(
+                teil.size(), rahmen, TrgPrinter::PictureResolution(rgReport1->PrinterSetup()->PrinterName()));
             if (!druck_.Bildspeicher)
                 druck_.Bildspeicher = std::make_unique<TPicBuffers>();
             const QImage ausschnitt =
-                bild->SectionReducedBy(verkleinerung, AlsQRect(teil), &fehler, druck_.Bildspeicher.get());
+                bild->SectionScaled(teil, groesse, rgPrinterPictureFormat, &fehler, druck_.Bildspeicher.get());
             if (ausschnitt.isNull()) {
                 nichtLesbar();
                 return;

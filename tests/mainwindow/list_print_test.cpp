@@ -28,6 +28,7 @@
 #include "report/output/rg_page.h"
 #include "report/output/rg_preview_form.h"
 #include "report/output/rg_viewer.h"
+#include "report/output/rg_printer.h"
 #include "report/output/rg_printer_list.h"
 #include "report/output/rg_printer_setup.h"
 #include "shared/app_exception.h"
@@ -948,13 +949,14 @@ TEST_F(ListPrintTest, EachPictureIsInThePdfOnceAtThePrintResolutionOfItsFrame)
         }
         EXPECT_EQ(platziert, n * f.Vorlage.BilderJeEintrag);
         EXPECT_EQ(objekte.size(), n) << "each picture once";
-        // The 4:3 picture fitted into its frame at the printer's 600 dpi.
-        const double punkte = 600 / 25.4;
+        // The 4:3 picture fitted into its frame at what a photo print needs:
+        // the raw queue names no resolution of its own.
+        const double punkte = TrgPrinter::kPhotoResolution / 25.4;
         const double mass = std::min(f.RahmenBreite * punkte / 2400, f.RahmenHoehe * punkte / 1800);
         qint64 pixel = 0;
         for (auto it = objekte.cbegin(); it != objekte.cend(); ++it) {
-            EXPECT_NEAR(it.value().width(), 2400 * mass, 8) << it.key().toStdString();
-            EXPECT_NEAR(it.value().height(), 1800 * mass, 8) << it.key().toStdString();
+            EXPECT_NEAR(it.value().width(), 2400 * mass, 4) << it.key().toStdString();
+            EXPECT_NEAR(it.value().height(), 1800 * mass, 4) << it.key().toStdString();
             pixel += qint64(it.value().width()) * it.value().height();
         }
         // No more than the embedded pixels uncompressed, and the pages' texts.
@@ -1017,7 +1019,10 @@ void RahmenVerkleinern(const QString& vorlage, int breite, int hoehe)
 
 }  // namespace
 
-TEST_F(ListPrintTest, ACameraPictureIsDecodedAsSmallAsItsFramesAllowAndCutFromThatPicture)
+// Each frame gets the section its layout prints, decoded at the pixels the
+// printer prints it with (the raw queue names no resolution: 300 ppi) and
+// in the format it draws, so the PDF holds it as it was decoded.
+TEST_F(ListPrintTest, ACameraPictureIsDecodedAtThePixelsItsFramesPrintAndCutFromItsSection)
 {
     Album(1);
     const QImage ganz = Kamerabild();
@@ -1027,21 +1032,17 @@ TEST_F(ListPrintTest, ACameraPictureIsDecodedAsSmallAsItsFramesAllowAndCutFromTh
     const struct {
         const char* Vorlage;
         int RahmenBreite, RahmenHoehe;  // thousandths of a millimetre; 0: as the template has it
-        QSize Gedruckt;                 // the section the frames get
-        QRect AusschnittGanz;           // that section in the whole picture
+        QRect AusschnittGanz;           // the section the layout prints, in the whole picture
     } faelle[] = {
-        // The JPEG decoder's 1/4 fills the 35 x 45 mm frames (827 x 620 of
-        // the picture at 600 dpi), its 1/2 the 84 x 59 mm frame (1859 x 1394).
-        {"BilderListe_Passbilder.RTM", 0, 0, QSize(1000, 750), QRect(0, 0, 4000, 3000)},
-        {"BilderListe_Bildinfo.RTM", 0, 0, QSize(2000, 1500), QRect(0, 0, 4000, 3000)},
-        // The large frames need every pixel (3402 x 2362, 2050 x 2953).
-        {"BilderListe_GrossesBild8.RTM", 0, 0, QSize(4000, 2778), QRect(0, 0, 4000, 2778)},
-        {"BilderListe_GrossesBild10.RTM", 0, 0, QSize(2083, 3000), QRect(0, 0, 2083, 3000)},
-        // Half as large, the section is cut from the picture decoded at 1/2.
-        {"BilderListe_GrossesBild8.RTM", 72000, 50000, QSize(2000, 1389), QRect(0, 0, 4000, 2778)},
-        {"BilderListe_GrossesBild10.RTM", 43400, 62500, QSize(1042, 1500), QRect(0, 0, 2083, 3000)},
+        {"BilderListe_Passbilder.RTM", 0, 0, QRect(0, 0, 4000, 3000)},
+        {"BilderListe_Bildinfo.RTM", 0, 0, QRect(0, 0, 4000, 3000)},
+        // The 36:25 sections of the large layouts, and in frames half as large.
+        {"BilderListe_GrossesBild8.RTM", 0, 0, QRect(0, 0, 4000, 2778)},
+        {"BilderListe_GrossesBild10.RTM", 0, 0, QRect(0, 0, 2083, 3000)},
+        {"BilderListe_GrossesBild8.RTM", 72000, 50000, QRect(0, 0, 4000, 2778)},
+        {"BilderListe_GrossesBild10.RTM", 43400, 62500, QRect(0, 0, 2083, 3000)},
     };
-    const double pixelJeMM = 600 / 25.4;
+    const double pixelJeMM = TrgPrinter::kPhotoResolution / 25.4;
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.Vorlage) + " " + std::to_string(f.RahmenBreite));
         if (f.RahmenBreite > 0)
@@ -1055,14 +1056,13 @@ TEST_F(ListPrintTest, ACameraPictureIsDecodedAsSmallAsItsFramesAllowAndCutFromTh
         auto* erstes = Bauteil<TrgImage>("rgReport1Image1");
         ASSERT_TRUE(erstes && erstes->Picture()->Graphic());
         const QImage gedruckt = erstes->Picture()->Graphic()->DrawImage();
-        EXPECT_EQ(gedruckt.size(), f.Gedruckt);
-        // Still at least the frame's pixels at the printer's resolution
-        // along the side the picture fills.
+        EXPECT_EQ(gedruckt.format(), QImage::Format_RGB32);
+        // The frame's pixels at 300 ppi along the side the picture fills.
         const double rahmenB = erstes->mmWidth() / 1000.0 * pixelJeMM, rahmenH = erstes->mmHeight() / 1000.0 * pixelJeMM;
-        const double mass = std::min(rahmenB / gedruckt.width(), rahmenH / gedruckt.height());
-        EXPECT_LE(mass, 1.0) << rahmenB << " x " << rahmenH;
-        // The section of the smaller picture shows what the section of the
-        // whole one shows.
+        const double mass = std::min(rahmenB / f.AusschnittGanz.width(), rahmenH / f.AusschnittGanz.height());
+        EXPECT_NEAR(gedruckt.width(), f.AusschnittGanz.width() * mass, 4) << rahmenB << " x " << rahmenH;
+        EXPECT_NEAR(gedruckt.height(), f.AusschnittGanz.height() * mass, 4) << rahmenB << " x " << rahmenH;
+        // It shows what the section of the whole picture shows.
         const QImage erwartet = dekodiert.copy(f.AusschnittGanz)
                                     .scaled(gedruckt.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_LT(MittlereAbweichung(gedruckt, erwartet), 3.0);
@@ -1071,52 +1071,66 @@ TEST_F(ListPrintTest, ACameraPictureIsDecodedAsSmallAsItsFramesAllowAndCutFromTh
         EXPECT_TRUE(form->ImageWindow1->ImageInWindow()->DecodedPixels().isNull());
 
         // The page as before: one entry, its picture once in the file, in
-        // each frame at the frame's pixels.
+        // each frame as it was decoded, at 300 ppi.
         EXPECT_EQ(PdfSeiten(pdf), 1);
         EXPECT_EQ(Titel(PdfText(pdf)), QList<int>{1});
+        // pdfimages: page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
         const QStringList zeilen = Werkzeug("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
         const bool passbild = QByteArray(f.Vorlage).contains("Passbilder");
         EXPECT_EQ(zeilen.size(), passbild ? 5 : 1);
         for (const QString& zeile : zeilen) {
             const QStringList s = zeile.simplified().split(' ');
-            ASSERT_GE(s.size(), 5);
-            EXPECT_NEAR(s[3].toInt(), gedruckt.width() * mass, 8) << zeile.toStdString();
-            EXPECT_NEAR(s[4].toInt(), gedruckt.height() * mass, 8) << zeile.toStdString();
+            ASSERT_GE(s.size(), 14);
+            EXPECT_EQ(QSize(s[3].toInt(), s[4].toInt()), gedruckt.size()) << zeile.toStdString();
+            EXPECT_EQ(s[10], zeilen[0].simplified().split(' ')[10]) << "one picture object";
+            EXPECT_EQ(s[12].toInt(), TrgPrinter::kPhotoResolution) << zeile.toStdString();
+            EXPECT_EQ(s[13].toInt(), TrgPrinter::kPhotoResolution) << zeile.toStdString();
         }
         Bildschirmfoto(pdf, QStringLiteral("liste_kamera_") + QString::fromLatin1(f.Vorlage).section('.', 0, 0) +
                                 (f.RahmenBreite > 0 ? QStringLiteral("_klein") : QString()));
     }
 }
 
-// The section is decoded for the resolution of the printer the list goes
-// to: the large landscape frame (144 x 100 mm) needs every pixel of a
-// camera picture at 600 dpi (the camera picture test above, on a raw queue
-// that says no resolution of its own), half of them on a printer that
-// prints at 300 dpi, and the PDF holds the section as it was decoded.
-TEST_F(ListPrintTest, PicturesAreDecodedForTheResolutionOfThePrinterTheListGoesTo)
+// The section is decoded for the resolution of the queue the list goes to
+// and embedded as it was decoded: a queue that names no resolution (a raw
+// one) gets what a photo print needs, a queue that names one keeps it.
+TEST_F(ListPrintTest, PicturesAreEmbeddedAtTheResolutionOfTheQueueTheListGoesTo)
 {
     // The printers are read before the main window takes its setups from them.
-    lxtest::TPrivateCupsd grob({"Grob"});
-    grob.SetPpd("Grob", lxtest::TPrivateCupsd::ColourPpd("Grob", true, 300));
-    ASSERT_EQ(grob.Start(), "");
+    lxtest::TPrivateCupsd drucker({"Roh", "Grob", "Fein"});
+    drucker.SetPpd("Grob", lxtest::TPrivateCupsd::ColourPpd("Grob", true, 300));
+    drucker.SetPpd("Fein", lxtest::TPrivateCupsd::ColourPpd("Fein", true, 600));
+    ASSERT_EQ(drucker.Start(), "");
     rgSetPrinterSource(rgCreateCupsPrinterSource());
     Album(1);
     ASSERT_TRUE(Kamerabild().save(QString::fromStdString((ordner / "bild1.jpg").string()), "JPEG", 92));
-    Gehe(1);
-    const QString pdf = Pdf(QStringLiteral("aufloesung.pdf"));
-    AufPdf(pdf);
-    form->DruckeBilderListe2("BilderListe_GrossesBild8.RTM");
-    ASSERT_TRUE(QFile::exists(pdf)) << prompts.Texte.join("|").toStdString();
-    auto* erstes = Bauteil<TrgImage>("rgReport1Image1");
-    ASSERT_TRUE(erstes && erstes->Picture()->Graphic());
-    EXPECT_EQ(erstes->Picture()->Graphic()->DrawImage().size(), QSize(2000, 1389));
-    // pdfimages: page num type width height ...
-    const QStringList zeilen = Werkzeug("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_EQ(zeilen.size(), 1);
-    const QStringList s = zeilen[0].simplified().split(' ');
-    ASSERT_GE(s.size(), 5);
-    EXPECT_EQ(QSize(s[3].toInt(), s[4].toInt()), QSize(2000, 1389)) << zeilen[0].toStdString();
-    Bildschirmfoto(pdf, QStringLiteral("liste_kamera_300dpi"));
+    const struct {
+        const char* Queue;
+        int Ppi;
+    } faelle[] = {{"Roh", 300}, {"Grob", 300}, {"Fein", 600}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.Queue);
+        Gehe(1);
+        const QString pdf = Pdf(QStringLiteral("aufloesung_%1.pdf").arg(f.Queue));
+        form->Druck().ListenAusgabe = [&](TrgReport* bericht) {
+            bericht->PrinterSetup()->SetPrinterName(f.Queue);
+            ListeAufDrucker(bericht, pdf);
+        };
+        form->DruckeBilderListe2("BilderListe_GrossesBild8.RTM");
+        ASSERT_TRUE(QFile::exists(pdf)) << prompts.Texte.join("|").toStdString();
+        auto* erstes = Bauteil<TrgImage>("rgReport1Image1");
+        ASSERT_TRUE(erstes && erstes->Picture()->Graphic());
+        // pdfimages: page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+        const QStringList zeilen = Werkzeug("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+        ASSERT_EQ(zeilen.size(), 1);
+        const QStringList s = zeilen[0].simplified().split(' ');
+        ASSERT_GE(s.size(), 14);
+        EXPECT_EQ(QSize(s[3].toInt(), s[4].toInt()), erstes->Picture()->Graphic()->DrawImage().size())
+            << zeilen[0].toStdString();
+        EXPECT_EQ(s[12].toInt(), f.Ppi) << zeilen[0].toStdString();
+        EXPECT_EQ(s[13].toInt(), f.Ppi) << zeilen[0].toStdString();
+        Bildschirmfoto(pdf, QStringLiteral("liste_kamera_%1").arg(f.Queue));
+    }
 }
 
 TEST_F(ListPrintTest, EscInTheProgressWindowStopsTheListAndNothingReachesTheQueue)

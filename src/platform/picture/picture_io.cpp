@@ -545,12 +545,10 @@ bool PicReadBytes(const QByteArray& data, const QString& name, int format, int p
     return TakeDecoded(img, info, source, target == source, name, out, err);
 }
 
-bool PicReadSectionBytes(const QByteArray& data, const QString& name, int format, int page, int reduction,
-                         const QRect& section, TPicImage& out, TPicError& err, TPicBuffers* buffers)
+// PicReadSectionBytes for a picture whose header has been read into info.
+static bool ReadSection(const QByteArray& data, const QString& name, int format, int page, const TPicInfo& info,
+                        int reduction, const QRect& section, TPicImage& out, TPicError& err, TPicBuffers* buffers)
 {
-    TPicInfo info;
-    if (!PicPingBytes(data, name, info, err, format))
-        return false;
     if (page < 0 || page >= info.Pages)
         return Fail(err, peNoSuchPage, name);
     const int n = std::max(1, reduction);
@@ -584,6 +582,56 @@ bool PicReadSectionBytes(const QByteArray& data, const QString& name, int format
     if (!reader.read(&img) || img.isNull() || img.size() != teil.size())
         return Fail(err, peCorrupt, name);
     return TakeDecoded(img, info, source, n == 1, name, out, err);
+}
+
+bool PicReadSectionBytes(const QByteArray& data, const QString& name, int format, int page, int reduction,
+                         const QRect& section, TPicImage& out, TPicError& err, TPicBuffers* buffers)
+{
+    TPicInfo info;
+    return PicPingBytes(data, name, info, err, format) &&
+           ReadSection(data, name, format, page, info, reduction, section, out, err, buffers);
+}
+
+bool PicReadScaledSectionBytes(const QByteArray& data, const QString& name, int format, int page,
+                               const QRect& section, QSize size, QImage::Format pixelFormat, TPicImage& out,
+                               TPicError& err, TPicBuffers* buffers)
+{
+    TPicInfo info;
+    if (!PicPingBytes(data, name, info, err, format))
+        return false;
+    const QSize source(info.Width, info.Height);
+    const QRect teil = section.intersected(QRect(QPoint(0, 0), source));
+    if (teil.isEmpty())
+        return Fail(err, peNoImage, name);
+    const bool kleiner = !size.isEmpty() && (size.width() < teil.width() || size.height() < teil.height());
+    const QSize ziel = kleiner ? size : teil.size();
+    // The section in the pixels of the picture at 1/n, its edges moved out
+    // to whole pixels there.
+    const auto teilVerkleinert = [&](int n) {
+        const QRect r(QPoint(teil.left() / n, teil.top() / n),
+                      QPoint((teil.right() + n) / n - 1, (teil.bottom() + n) / n - 1));
+        return r.intersected(QRect(QPoint(0, 0), PicReducedSize(source, n)));
+    };
+    int n = 1;
+    for (const int m : PicDecodeReductions(info.Format)) {
+        const QSize s = teilVerkleinert(m).size();
+        if (s.width() >= ziel.width() && s.height() >= ziel.height()) {
+            n = m;
+            break;
+        }
+    }
+    if (!ReadSection(data, name, format, page, info, n, teilVerkleinert(n), out, err, buffers))
+        return false;
+    // The decoded section goes back to the pool as soon as its scaled
+    // picture is made.
+    if (out.Pixels.size() != ziel)
+        out.Pixels = out.Pixels.scaled(ziel, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (out.Pixels.format() != pixelFormat)
+        out.Pixels = out.Pixels.convertToFormat(pixelFormat);
+    if (out.Pixels.isNull())
+        return Fail(err, peTooLarge, name);
+    out.BitsPerPixel = BitsPerPixelOf(out.Pixels);
+    return true;
 }
 
 QList<int> PicDecodeReductions(int format)

@@ -116,6 +116,19 @@ bool PicReadBytes(const QByteArray& data, const QString& name, int format, int p
 bool PicReadSectionBytes(const QByteArray& data, const QString& name, int format, int page, int reduction,
                          const QRect& section, TPicImage& out, TPicError& err, TPicBuffers* buffers = nullptr);
 
+// Reads the rectangle `section` (in the file's pixels) of one page as a
+// picture of `size` in `pixelFormat`, for a device that draws pictures of
+// that size and format as they are. A JPEG's section is decoded by its
+// decoder at the largest of its reductions that still leaves `size`'s
+// pixels (PicReadSectionBytes, into memory of buffers when given), then
+// scaled once to `size`; other pictures are decoded whole, cut and scaled.
+// A section no larger than `size` either way keeps its own size (nothing
+// is enlarged); `section` is clipped to the picture, and the edges of a
+// reduced decode fall on whole pixels of the smaller picture.
+bool PicReadScaledSectionBytes(const QByteArray& data, const QString& name, int format, int page,
+                               const QRect& section, QSize size, QImage::Format pixelFormat, TPicImage& out,
+                               TPicError& err, TPicBuffers* buffers = nullptr);
+
 // The reductions a picture of `format` decodes faster at, largest first:
 // the JPEG decoder's own scaling to 1/8, 1/4 and 1/2. Other formats have
 // none: they decode whole and a smaller picture would only cost a scaling.

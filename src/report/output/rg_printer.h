@@ -57,6 +57,10 @@ class TrgPrinter : public TObject, public TrgDeviceResolution {
 public:
     // Resolution of a job's pages, in pixels per inch both ways.
     static constexpr int kResolution = 600;
+    // The pixels per inch a picture is printed with on a printer that names
+    // no resolution of its own: what a photo print needs. More only make
+    // the job larger and slower.
+    static constexpr int kPhotoResolution = 300;
 
     TrgPrinter();
     ~TrgPrinter() override;
@@ -104,9 +108,9 @@ public:
     int DevicePixelsPerInch(TrgDirection Direction) const override;
     QPoint GetPixelsPerInch() const;
     // The pixels per inch a picture printed on the named printer ("Default"
-    // resolved) can show: the printer's own resolution as its spooler
-    // reports it, at most a job's kResolution; kResolution when the printer
-    // says none or is not installed.
+    // resolved) is given: the printer's own resolution as its spooler
+    // reports it, at most a job's kResolution; kPhotoResolution when the
+    // printer says none or is not installed.
     static int PictureResolution(const QString& PrinterName);
     // (offset X, offset Y, right offset, bottom offset) in printer pixels:
     // the strips the printer cannot print on. A PDF job has none.

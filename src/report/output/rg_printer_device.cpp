@@ -1,6 +1,8 @@
 #include "report/output/rg_printer_device.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/exceptions.h"
 #include "report/output/rg_draw_commands.h"
@@ -349,6 +351,51 @@ int rgScreenToPrinterPixels(int Value, TrgDirection Direction, const TObject* Pr
     return rgNearestEven(rgFromMMThousandths(mm, utPrinterPixels, Direction, Printer));
 }
 
+namespace {
+
+// A picture command's box in screen pixels: the picture keeps its screen
+// proportions in it.
+QSize ScreenBox(int Width, int Height, const TObject* Printer)
+{
+    return QSize(rgNearestEven(rgFromMMThousandths(Width, utScreenPixels, rgHorizontal, Printer)),
+                 rgNearestEven(rgFromMMThousandths(Height, utScreenPixels, rgVertical, Printer)));
+}
+
+// The printer's pixels on a job's pages, for sizes worked out before the job.
+class TJobPixels : public TObject, public TrgDeviceResolution {
+public:
+    int DevicePixelsPerInch(TrgDirection) const override { return TrgPrinter::kResolution; }
+};
+
+}  // namespace
+
+QRect rgStretchedPicturePlace(QSize Picture, int Width, int Height, bool MaintainAspectRatio, const TObject* Printer)
+{
+    const QSize box = ScreenBox(Width, Height, Printer);
+    if (box.isEmpty())
+        return {};
+    const QRect layout = rgPictureLayout(Picture, box, true, MaintainAspectRatio, false);
+    return QRect(rgScreenToPrinterPixels(layout.left(), rgHorizontal, Printer),
+                 rgScreenToPrinterPixels(layout.top(), rgVertical, Printer),
+                 rgScreenToPrinterPixels(layout.width(), rgHorizontal, Printer),
+                 rgScreenToPrinterPixels(layout.height(), rgVertical, Printer));
+}
+
+QSize rgPicturePixels(QSize DevicePixels, int DeviceResolution, int PictureResolution)
+{
+    const auto pixels = [&](int device) {
+        return int(std::max<int64_t>(1, (int64_t(device) * PictureResolution + DeviceResolution - 1) / DeviceResolution));
+    };
+    return QSize(pixels(DevicePixels.width()), pixels(DevicePixels.height()));
+}
+
+QSize rgStretchedPicturePixels(QSize Picture, int Width, int Height, bool MaintainAspectRatio, int PictureResolution)
+{
+    const TJobPixels job;
+    return rgPicturePixels(rgStretchedPicturePlace(Picture, Width, Height, MaintainAspectRatio, &job).size(),
+                           TrgPrinter::kResolution, PictureResolution);
+}
+
 QImage rgPrintedPicture(const QImage& Picture, bool Transparent)
 {
     if (!Transparent)
@@ -402,6 +449,10 @@ QImage TrgPrintedPictures::Printed(const QImage& Picture, QSize Pixels, bool Tra
 {
     // Never more pixels than the place has; a smaller picture keeps its own.
     const bool larger = Picture.width() > Pixels.width() || Picture.height() > Pixels.height();
+    // A picture printed as it is needs no copy kept: holding it would only
+    // keep its memory from the pictures that follow.
+    if (!larger && !Transparent)
+        return Picture;
     const QSize size = larger ? Pixels : Picture.size();
     const qint64 key = Picture.cacheKey();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -534,8 +585,9 @@ void TrgPrinterDevice::EndJob()
 void TrgPrinterDevice::PrintPicture(const QImage& Picture, const QRectF& Target, bool Transparent, const QRect& Box)
 {
     QPainter& painter = *PagePainter();
-    DrawPrinted(painter, pictures_.Printed(Picture, rgTargetPixels(painter, Target), Transparent), Target, Transparent,
-                Box);
+    const QSize pixels = rgPicturePixels(rgTargetPixels(painter, Target), printer_->GetPixelsPerInch().x(),
+                                         TrgPrinter::PictureResolution(printer_->PrinterName()));
+    DrawPrinted(painter, pictures_.Printed(Picture, pixels, Transparent), Target, Transparent, Box);
 }
 
 void TrgPrinterDevice::CancelJob()
@@ -636,20 +688,17 @@ void TrgPrinterDevice::DrawBitmap(const TrgDrawImage& Command)
 {
     const QImage picture = Command.Picture.Graphic()->DrawImage();
     const QRect device = DrawRectOf(Command);
-    // The box in screen pixels: the picture keeps its screen proportions.
-    const QSize box(rgNearestEven(rgFromMMThousandths(Command.Width, utScreenPixels, rgHorizontal, printer_.get())),
-                    rgNearestEven(rgFromMMThousandths(Command.Height, utScreenPixels, rgVertical, printer_.get())));
-    if (box.isEmpty())
-        return;
-    const QRect layout = rgPictureLayout(picture.size(), box, Command.Stretch, Command.MaintainAspectRatio, Command.Center);
     if (Command.Stretch) {
-        const QRect target(device.left() + rgScreenToPrinterPixels(layout.left(), rgHorizontal, printer_.get()),
-                           device.top() + rgScreenToPrinterPixels(layout.top(), rgVertical, printer_.get()),
-                           rgScreenToPrinterPixels(layout.width(), rgHorizontal, printer_.get()),
-                           rgScreenToPrinterPixels(layout.height(), rgVertical, printer_.get()));
-        PrintPicture(picture, target, Command.Transparent);
+        const QRect place = rgStretchedPicturePlace(picture.size(), Command.Width, Command.Height,
+                                                    Command.MaintainAspectRatio, printer_.get());
+        if (!place.isEmpty())
+            PrintPicture(picture, place.translated(device.topLeft()), Command.Transparent);
         return;
     }
+    const QSize box = ScreenBox(Command.Width, Command.Height, printer_.get());
+    if (box.isEmpty())
+        return;
+    const QRect layout = rgPictureLayout(picture.size(), box, false, false, Command.Center);
     // The box at screen size, scaled as a whole onto the device rectangle.
     const double sx = double(device.width()) / box.width(), sy = double(device.height()) / box.height();
     const QRectF target(device.left() + layout.left() * sx, device.top() + layout.top() * sy, layout.width() * sx,

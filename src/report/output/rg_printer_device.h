@@ -14,6 +14,7 @@
 // as they were laid out.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
@@ -173,6 +174,24 @@ int rgScreenToPrinterPixels(int Value, TrgDirection Direction, const TObject* Pr
 // beneath show through the picture's white (a PDF page has no raster
 // operations, so white is left out where a printer would AND the colours).
 QImage rgPrintedPicture(const QImage& Picture, bool Transparent);
+// Where a stretched picture of size Picture goes in a box of Width x Height
+// thousandths of a millimetre: laid out in screen pixels (so it sits as in
+// the preview), then taken to the printer's pixels. Relative to the box's
+// top-left corner; empty for a box without screen pixels.
+QRect rgStretchedPicturePlace(QSize Picture, int Width, int Height, bool MaintainAspectRatio, const TObject* Printer);
+// The pixels a picture drawn over DevicePixels of a device of
+// DeviceResolution shows at PictureResolution (pixels per inch): rounded
+// up, at least 1 x 1.
+QSize rgPicturePixels(QSize DevicePixels, int DeviceResolution, int PictureResolution);
+// The pixels a picture of size Picture is printed with when a stretching
+// picture command of Width x Height thousandths of a millimetre lays it out
+// on a job's pages for a printer whose pictures get PictureResolution
+// (TrgPrinter::PictureResolution). A picture of that size, in
+// rgPrinterPictureFormat, is drawn as it is: neither scaled nor converted.
+QSize rgStretchedPicturePixels(QSize Picture, int Width, int Height, bool MaintainAspectRatio, int PictureResolution);
+// The pixel format of the pictures the printer draws: a bitmap is drawn in
+// RGB32, and the PDF writer of the job embeds RGB32 as it is.
+inline constexpr QImage::Format rgPrinterPictureFormat = QImage::Format_RGB32;
 // Draws the picture into Target; with Box, clipped to the box and, unless
 // Transparent, on white within the whole box.
 void rgDrawPicture(QPainter& Painter, const QImage& Picture, const QRectF& Target, bool Transparent,
@@ -180,14 +199,14 @@ void rgDrawPicture(QPainter& Painter, const QImage& Picture, const QRectF& Targe
 // The device pixels Target covers on the painter's device (at least 1 x 1).
 QSize rgTargetPixels(const QPainter& Painter, const QRectF& Target);
 
-// The pictures of a job as they print: a picture larger than the device
-// pixels of its place on the page is scaled down to them, and the result is
-// kept, so the same picture printed at the same size again (the five
-// copies of a passport sheet, a logo on every page) gives back the very
-// same image. The PDF writer embeds an image once however often it is
-// drawn, so each picture lands in the file once, at the printer's
-// resolution of its frame, not at the camera's. The most recent pictures
-// are kept, up to a bound on their number and memory.
+// The pictures of a job as they print: a picture with more pixels than
+// its place on the page has at the printer's picture resolution is scaled
+// down to them, and the result is kept, so the same picture printed at the
+// same size again (the five copies of a passport sheet, a logo on every
+// page) gives back the very same image. The PDF writer embeds an image once
+// however often it is drawn, so each picture lands in the file once, at
+// the printer's resolution of its frame, not at the camera's. The most
+// recent pictures are kept, up to a bound on their number and memory.
 class TrgPrintedPictures {
 public:
     QImage Printed(const QImage& Picture, QSize Pixels, bool Transparent);

@@ -305,6 +305,60 @@ TEST(PictureIo, ASectionShowsWhatTheWholePictureShowsThere)
     EXPECT_TRUE(t.IsNull());
 }
 
+// A section asked for at the size a device draws it comes in that size and
+// pixel format: a JPEG decoded by its decoder at the largest reduction that
+// still has the pixels asked for, then scaled once; a PNG cut from the whole
+// picture; a section smaller than asked for keeps its own size.
+TEST(PictureIo, ASectionAtTheSizeADeviceDrawsIt)
+{
+    TPicError err;
+    QByteArray jpeg, png, grau;
+    ASSERT_TRUE(PicWriteBytes(TPicImage::FromQImage(Gradient(1200, 800)), pfJPEG, 90, jpeg, err));
+    ASSERT_TRUE(PicWriteBytes(TPicImage::FromQImage(Gradient(1200, 800)), pfPNG, 0, png, err));
+    ASSERT_TRUE(PicWriteBytes(TPicImage::FromQImage(Gradient(1200, 800).convertToFormat(QImage::Format_Grayscale8)),
+                              pfJPEG, 90, grau, err));
+    const struct {
+        const char* Name;
+        const QByteArray& Bytes;
+        QRect Teil;                // in the file's pixels
+        QSize Groesse;             // asked for
+        QImage::Format Format;
+        int Verkleinerung;         // the decoder's
+        QRect TeilVerkleinert;     // the section in the pixels of that decode
+        QSize Ergebnis;
+    } faelle[] = {
+        {"foto.jpg", jpeg, {0, 0, 1200, 800}, {280, 180}, QImage::Format_RGB32, 4, {0, 0, 300, 200}, {280, 180}},
+        // Reaching past the picture: clipped, and 1/2 has just the pixels.
+        {"foto.jpg", jpeg, {0, 0, 1200, 833}, {600, 400}, QImage::Format_RGB32, 2, {0, 0, 600, 400}, {600, 400}},
+        // The portrait section: 1/4 would leave 139 columns.
+        {"foto.jpg", jpeg, {0, 0, 555, 800}, {200, 288}, QImage::Format_ARGB32, 2, {0, 0, 278, 400}, {200, 288}},
+        {"bild.png", png, {100, 100, 600, 400}, {300, 200}, QImage::Format_RGB32, 1, {100, 100, 600, 400}, {300, 200}},
+        {"foto.jpg", jpeg, {0, 0, 300, 200}, {600, 400}, QImage::Format_RGB32, 1, {0, 0, 300, 200}, {300, 200}},
+        {"grau.jpg", grau, {0, 0, 1200, 800}, {1200, 800}, QImage::Format_RGB32, 1, {0, 0, 1200, 800}, {1200, 800}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.Name) + " " + std::to_string(f.Groesse.width()) + "x" +
+                     std::to_string(f.Groesse.height()));
+        TPicImage t;
+        ASSERT_TRUE(PicReadScaledSectionBytes(f.Bytes, f.Name, 0, 0, f.Teil, f.Groesse, f.Format, t, err))
+            << err.Text.toStdString();
+        EXPECT_EQ(t.Pixels.size(), f.Ergebnis);
+        EXPECT_EQ(t.Pixels.format(), f.Format);
+        EXPECT_EQ(QSize(t.SourceWidth, t.SourceHeight), QSize(1200, 800));
+        // What that reduced section, scaled once, shows.
+        TPicImage teil;
+        ASSERT_TRUE(PicReadSectionBytes(f.Bytes, f.Name, 0, 0, f.Verkleinerung, f.TeilVerkleinert, teil, err));
+        QImage erwartet = teil.Pixels;
+        if (erwartet.size() != f.Ergebnis)
+            erwartet = erwartet.scaled(f.Ergebnis, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(t.Pixels, erwartet.convertToFormat(f.Format));
+    }
+    TPicImage t;
+    EXPECT_FALSE(PicReadScaledSectionBytes(jpeg, "foto.jpg", 0, 0, QRect(1200, 0, 10, 10), QSize(5, 5),
+                                           QImage::Format_RGB32, t, err));
+    EXPECT_EQ(err.Code, peNoImage);
+}
+
 TEST(PictureIo, MultiPageTiff)
 {
     lxtest::TempDir dir;

@@ -318,19 +318,22 @@ TEST(PrinterColourRule, QueuesThatSayBlackAndWhitePrintTextBlackOthersKeepColour
 namespace {
 
 // A queue's default resolution comes from the scheduler (a raw queue says
-// none); pictures are sized for it, never beyond a job's own resolution.
+// none); pictures are sized for it, never beyond a job's own resolution,
+// and for a photo print where the queue names none.
 TEST(PrinterResolution, PicturesFollowTheQueuesResolutionUpToAJobs)
 {
-    lxtest::TPrivateCupsd cupsd({"Roh", "Grob", "Fein"});
+    lxtest::TPrivateCupsd cupsd({"Roh", "Grob", "Tinte", "Fein"});
     cupsd.SetPpd("Grob", lxtest::TPrivateCupsd::ColourPpd("Grob", true, 300));
+    cupsd.SetPpd("Tinte", lxtest::TPrivateCupsd::ColourPpd("Tinte", true, 360));
     cupsd.SetPpd("Fein", lxtest::TPrivateCupsd::ColourPpd("Fein", true, 1200));
     ASSERT_EQ(cupsd.Start(), "");
     rgSetPrinterSource(rgCreateCupsPrinterSource());
     const struct {
         const char* Queue;
         int Resolution, Picture;
-    } faelle[] = {{"Roh", 0, TrgPrinter::kResolution}, {"Default", 0, TrgPrinter::kResolution},
-                  {"Grob", 300, 300}, {"Fein", 1200, TrgPrinter::kResolution}, {"Fehlt", -1, TrgPrinter::kResolution}};
+    } faelle[] = {{"Roh", 0, TrgPrinter::kPhotoResolution},  {"Default", 0, TrgPrinter::kPhotoResolution},
+                  {"Grob", 300, 300},                        {"Tinte", 360, 360},
+                  {"Fein", 1200, TrgPrinter::kResolution},   {"Fehlt", -1, TrgPrinter::kPhotoResolution}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.Queue);
         TrgPrinterInfo* info = rgGetPrinterList()->GetPrinterInfo(f.Queue);

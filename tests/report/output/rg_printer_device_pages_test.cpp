@@ -463,6 +463,8 @@ std::vector<TListedImage> ListedImages(const QString& pdf)
     return images;
 }
 
+// Pictures are embedded at the resolution the printer names for them; one
+// that names none gets what a photo print needs.
 TEST_F(PrinterDeviceTest, APictureInSeveralFramesIsEmbeddedOnceAtItsFramesPrintResolution)
 {
     // A camera's 4000 x 3000 picture, a second one, and a small one, each in
@@ -476,42 +478,63 @@ TEST_F(PrinterDeviceTest, APictureInSeveralFramesIsEmbeddedOnceAtItsFramesPrintR
     };
     const QImage kamera1 = picture(4000, 3000, 0), kamera2 = picture(4000, 3000, 90), klein = picture(200, 150, 40);
     const int frameW = 35000, frameH = 45000;
-    TPageSource source(publisher_, 2, [&](TrgPage& page, int n) {
-        const QImage* pictures[] = {n == 1 ? &kamera1 : &kamera2, &klein};
-        for (int row = 0; row < 2; ++row)
-            for (int i = 0; i < 5; ++i) {
-                TrgDrawImage* image = AddImageAt(page, *pictures[row], 10000 + i * 39000, 10000 + row * 60000, frameW, frameH);
-                image->Stretch = true;
-                image->MaintainAspectRatio = true;
-            }
-    });
-    publisher_.PublishJob();
-    const std::vector<TListedImage> listed = ListedImages(JobFile());
-    ASSERT_EQ(listed.size(), 20u) << "every frame shows its picture";
-    std::map<QString, TListedImage> objects;
-    for (const TListedImage& image : listed)
-        objects[image.Object] = image;
-    ASSERT_EQ(objects.size(), 3u) << "each picture is embedded once";
-    // A 4:3 picture in a 35 mm wide frame at the printer's 600 dpi: about
-    // 827 x 620 pixels; the small one keeps its own 200 x 150.
-    const double framePixels = frameW / 25400.0 * 600;
-    qint64 pixels = 0;
-    int small = 0;
-    for (const auto& [object, image] : objects) {
-        SCOPED_TRACE(object.toStdString());
-        pixels += qint64(image.Width) * image.Height;
-        if (image.Width == 200) {
-            EXPECT_EQ(image.Height, 150);
-            ++small;
-            continue;
-        }
-        EXPECT_NEAR(image.Width, framePixels, 4);
-        EXPECT_NEAR(image.Height, framePixels * 3 / 4, 4);
+    const struct {
+        const char* Printer;
+        int Resolution;  // as the spooler reports it; 0: none
+        int Picture;     // the pixels per inch of the embedded pictures
+    } printers[] = {{"Laser", 0, 300}, {"Foto", 600, 600}, {"Tinte", 360, 360}};
+    std::vector<rgtest::TFakePrinter> installed;
+    for (const auto& p : printers) {
+        installed.push_back(rgtest::OfficeLaser(p.Printer));
+        installed.back().Capabilities.Resolution = p.Resolution;
     }
-    EXPECT_EQ(small, 1);
-    // The file holds no more than the embedded pixels, uncompressed, and
-    // some pages of text and structure.
-    EXPECT_LT(QFileInfo(JobFile()).size(), pixels * 3 + 64 * 1024);
+    rgtest::InstallFakePrinters(installed);
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.Printer);
+        NewDevice();
+        device_->Printer()->SetPrinterName(p.Printer);
+        TPageSource source(publisher_, 2, [&](TrgPage& page, int n) {
+            const QImage* pictures[] = {n == 1 ? &kamera1 : &kamera2, &klein};
+            for (int row = 0; row < 2; ++row)
+                for (int i = 0; i < 5; ++i) {
+                    TrgDrawImage* image =
+                        AddImageAt(page, *pictures[row], 10000 + i * 39000, 10000 + row * 60000, frameW, frameH);
+                    image->Stretch = true;
+                    image->MaintainAspectRatio = true;
+                }
+        });
+        source.Setup.SetPrinterName(p.Printer);
+        const size_t before = jobs_.size();
+        publisher_.PublishJob();
+        ASSERT_EQ(jobs_.size(), before + 1);
+        const QString pdf = jobs_.back().FileName;
+        const std::vector<TListedImage> listed = ListedImages(pdf);
+        ASSERT_EQ(listed.size(), 20u) << "every frame shows its picture";
+        std::map<QString, TListedImage> objects;
+        for (const TListedImage& image : listed)
+            objects[image.Object] = image;
+        ASSERT_EQ(objects.size(), 3u) << "each picture is embedded once";
+        // A 4:3 picture in a 35 mm wide frame: at 300 ppi about 413 x 310
+        // pixels; the small one keeps its own 200 x 150.
+        const double framePixels = frameW / 25400.0 * p.Picture;
+        qint64 pixels = 0;
+        int small = 0;
+        for (const auto& [object, image] : objects) {
+            SCOPED_TRACE(object.toStdString());
+            pixels += qint64(image.Width) * image.Height;
+            if (image.Width == 200) {
+                EXPECT_EQ(image.Height, 150);
+                ++small;
+                continue;
+            }
+            EXPECT_NEAR(image.Width, framePixels, 2);
+            EXPECT_NEAR(image.Height, framePixels * 3 / 4, 2);
+        }
+        EXPECT_EQ(small, 1);
+        // The file holds no more than the embedded pixels, uncompressed, and
+        // some pages of text and structure.
+        EXPECT_LT(QFileInfo(pdf).size(), pixels * 3 + 64 * 1024);
+    }
 }
 
 // ---- dispatch ---------------------------------------------------------------------------

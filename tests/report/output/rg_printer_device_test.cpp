@@ -236,6 +236,58 @@ TEST(PrinterDevicePictures, LayoutInTheBox)
         EXPECT_EQ(rgPictureLayout(c.picture, c.box, c.stretch, c.aspect, c.center), c.expected) << c.name;
 }
 
+// A picture made at the pixels its stretching frame prints a section with
+// is printed as it is: laid out again at its own size it takes the same
+// place, so the printer neither scales it nor keeps a copy of it.
+TEST(PrinterDevicePictures, APictureMadeForItsFrameIsPrintedAsItIs)
+{
+    const struct {
+        QSize Section;
+        int Width, Height;  // the frame, thousandths of a millimetre
+        bool Aspect;
+        int Resolution;
+        QSize Pixels;
+    } cases[] = {
+        // The large landscape and portrait sections and the passport frame.
+        {{4000, 2778}, 144000, 100000, true, 300, {1700, 1182}},
+        {{4000, 2778}, 144000, 100000, true, 600, {3400, 2363}},
+        {{2083, 3000}, 86800, 125000, true, 300, {1025, 1475}},
+        {{4000, 3000}, 35000, 45000, true, 300, {413, 310}},
+        {{4000, 3000}, 84000, 59000, true, 360, {1114, 837}},
+        {{1203, 803}, 50000, 50000, true, 300, {591, 394}},
+        // Without its proportions the picture fills the frame.
+        {{4000, 3000}, 35000, 45000, false, 300, {413, 531}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Section.width()) + "x" + std::to_string(c.Section.height()) + " at " +
+                     std::to_string(c.Resolution));
+        const QSize pixels = rgStretchedPicturePixels(c.Section, c.Width, c.Height, c.Aspect, c.Resolution);
+        EXPECT_EQ(pixels, c.Pixels);
+        EXPECT_EQ(rgStretchedPicturePixels(pixels, c.Width, c.Height, c.Aspect, c.Resolution), pixels);
+        QImage picture(pixels, rgPrinterPictureFormat);
+        picture.fill(Qt::red);
+        TrgPrintedPictures printed;
+        EXPECT_EQ(printed.Printed(picture, pixels, false).cacheKey(), picture.cacheKey());
+        EXPECT_EQ(printed.Count(), 0);
+    }
+}
+
+TEST(PrinterDevicePictures, ALargerPictureIsScaledToItsPlaceOnceAndKept)
+{
+    QImage picture(800, 600, rgPrinterPictureFormat);
+    picture.fill(Qt::blue);
+    TrgPrintedPictures printed;
+    const QImage scaled = printed.Printed(picture, QSize(400, 300), false);
+    EXPECT_EQ(scaled.size(), QSize(400, 300));
+    EXPECT_EQ(printed.Count(), 1);
+    EXPECT_EQ(printed.Printed(picture, QSize(400, 300), false).cacheKey(), scaled.cacheKey());
+    // A transparent picture is made see-through once, whatever its size.
+    const QImage clear = printed.Printed(picture, QSize(800, 600), true);
+    EXPECT_TRUE(clear.hasAlphaChannel());
+    EXPECT_EQ(printed.Printed(picture, QSize(800, 600), true).cacheKey(), clear.cacheKey());
+    EXPECT_EQ(printed.Count(), 2);
+}
+
 // ---- the job ----
 
 class PrinterJobTest : public ::testing::Test {
