@@ -342,8 +342,9 @@ TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheAlbumOpenAsItWas)
             const uint32_t satz = form->DbeBilder->RecNo();
             TAlbumHalter halter(File("TEST.DBF"), angehalten ? THalteArt::Indexsperre : THalteArt::Geteilt);
             ASSERT_TRUE(halter.Haelt());
-            if (angehalten)
+            if (angehalten) {
                 ASSERT_TRUE(halter.Anhalten());
+            }
             const auto vorher = AlleAlbumDateien(dir.path());
             {
                 TSchnelleWartezeit schnell;
