@@ -153,7 +153,10 @@ int dbe_Close();
 // A move that cannot read what it needs (another program keeps the index
 // lock past the wait: DBE_ERR_BUSY; an index or record that cannot be read)
 // gives 0 with dbe_LastError and leaves the area where it stood: it never
-// answers "end" for a walk it could not make.
+// answers "end" for a walk it could not make. In shared use every move,
+// count and position answers for the table as other processes left it: what
+// an area keeps to answer quickly (the visible records, their count, the
+// order of a small query) is made anew once another process changed it.
 
 // To the first visible record. With none: Bof and Eof, on the phantom record.
 int dbe_GoTop();
@@ -435,9 +438,10 @@ const char* dbe_EvalString(const char* expr);
 int dbe_EvalLogical(const char* expr);
 // Sets the area's query: only records for which the logical expression `expr`
 // is true are visible (kept as a bitmap of record numbers, filled now and kept
-// in step with later writes). Parts that compare the key expression of an
-// open tag with a constant are answered from the tag; only the records they
-// leave undecided are read. Null or "" clears the query. Gives 1, 0 when the
+// in step with later writes; in shared use evaluated again at the next move
+// or count after another process changed the table). Parts that compare the
+// key expression of an open tag with a constant are answered from the tag;
+// only the records they leave undecided are read. Null or "" clears the query. Gives 1, 0 when the
 // expression is refused (the previous query stays).
 int dbe_Query(const char* expr);
 // Number of visible records (query, scope, deleted setting); without query

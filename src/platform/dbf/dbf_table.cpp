@@ -524,6 +524,18 @@ const DeletedMarks* DbfTable::TrustedDeletedMarks()
     return &deletedMarks_;
 }
 
+bool DbfTable::OthersChangesSeen(std::uint64_t& seen, std::string& error)
+{
+    seen = 0;
+    if (exclusive_ || !indexes_) return true;
+    std::string failed;
+    if (indexes_->ProductionChangesSeen(seen, &failed)) return true;
+    seen = 0;
+    if (failed.empty()) return true;
+    error = failed;
+    return false;
+}
+
 bool DbfTable::WriteRecord(std::uint32_t recno, char* image, const TableClient* writer,
                            std::string& error, const char* base)
 {

@@ -114,6 +114,13 @@ public:
     // its lock when it is not held); without a production index with tags
     // never.
     const DeletedMarks* TrustedDeletedMarks();
+    // A number that stands while no other process changed the table:
+    // exclusive use 0; shared use the production index's change counter as
+    // seen now (a process of this engine that changes a record changes its
+    // tags). Without a production index with tags there is nothing to ask:
+    // 0, and only the record count tells of other processes' appends.
+    // False with `error` when the index cannot be asked (busy, unreadable).
+    bool OthersChangesSeen(std::uint64_t& seen, std::string& error);
     // Calls `visit` for records 1..count in order (each image valid during
     // the call only), reading the file as a whole rather than record by record.
     bool ScanRecords(std::uint32_t count,

@@ -243,7 +243,7 @@ void TableIndexes::FollowTagLists()
     }
 }
 
-bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen)
+bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen, std::string* error)
 {
     if (!production_ || !production_->cdx || production_->tags.empty()) return false;
     dbfcdx::CdxFile& cdx = *production_->cdx;
@@ -251,8 +251,12 @@ bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen)
     if (!cdx.Held()) {
         try {
             cdx.ReadAccess([] { return 0; });
-        } catch (const dbfcdx::CdxError&) {
-            return false;  // the caller reads what it needs instead
+        } catch (const dbfcdx::CdxBusy& e) {
+            if (error) *error = BusyText(e);
+            return false;
+        } catch (const dbfcdx::CdxError& e) {
+            if (error) *error = "Indexdatei " + production_->path + " lässt sich nicht lesen: " + e.what();
+            return false;
         }
     }
     seen = cdx.ChangesSeen();

@@ -173,8 +173,8 @@ public:
     // Shared use: the production index's ChangesSeen as it stands now (the
     // change counter read under its lock unless this process holds it);
     // false when there is none to ask (no production index with tags, or
-    // its lock or file cannot be had).
-    bool ProductionChangesSeen(std::uint64_t& seen);
+    // its lock or file cannot be had: then `error`, when given, says why).
+    bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr);
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
     void FollowTagLists();

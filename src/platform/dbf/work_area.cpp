@@ -74,12 +74,40 @@ void WorkArea::BeginRead()
 {
     readError_.clear();
     if (tagOrder_) tagOrder_->ClearFailure();
+    // (A bitmap of hand-set bits has nothing to evaluate.)
+    if (queryActive_ && query_ && OthersStamp() != queryOthers_) ReevaluateQuery();
+}
+
+std::uint64_t WorkArea::OthersStamp()
+{
+    std::uint64_t seen = 0;
+    std::string error;
+    if (table_->OthersChangesSeen(seen, error)) return seen;
+    if (readError_.empty()) readError_ = error;
+    // (The change counter's numbers stay far below the top bit.)
+    return (std::uint64_t(1) << 63) | ++unknownStamps_;
+}
+
+void WorkArea::ReevaluateQuery()
+{
+    const std::string text = queryExpression_;  // (SetQueryExpression clears it)
+    std::string error;
+    if (!SetQueryExpression(text, error) && readError_.empty()) readError_ = error;
 }
 
 bool WorkArea::ReadFailed()
 {
     if (tagOrder_ && !tagOrder_->failure().empty() && readError_.empty()) readError_ = tagOrder_->failure();
     return !readError_.empty();
+}
+
+std::uint32_t WorkArea::SparseVisible(std::uint32_t from, bool forward)
+{
+    for (std::uint32_t r = SparseNeighbour(from, forward); r != 0; r = SparseNeighbour(r, forward)) {
+        if (!LoadScratch(r)) return 0;
+        if (Visible(r, scratch_.data())) return r;
+    }
+    return 0;
 }
 
 std::uint32_t WorkArea::Seek(std::uint32_t start, bool forward)
@@ -110,14 +138,14 @@ void WorkArea::StandOnPhantom()
 bool WorkArea::GoTop()
 {
     BeginRead();
-    const std::uint32_t r = UseSparseOrder() ? Loaded(SparseNeighbour(0, true)) : Seek(order_->First(), true);
+    const std::uint32_t r = UseSparseOrder() ? SparseVisible(0, true) : Seek(order_->First(), true);
     return !ReadFailed() && StandOnEnd(r);
 }
 
 bool WorkArea::GoBottom()
 {
     BeginRead();
-    const std::uint32_t r = UseSparseOrder() ? Loaded(SparseNeighbour(0, false)) : Seek(order_->Last(), false);
+    const std::uint32_t r = UseSparseOrder() ? SparseVisible(0, false) : Seek(order_->Last(), false);
     return !ReadFailed() && StandOnEnd(r);
 }
 
@@ -144,7 +172,7 @@ bool WorkArea::Skip(long n)
         const bool wasBof = bof_;
         bof_ = false;
         for (long i = 0; i < n && !eof_; ++i) {
-            std::uint32_t r = UseSparseOrder() ? Loaded(SparseNeighbour(recno_, true))
+            std::uint32_t r = UseSparseOrder() ? SparseVisible(recno_, true)
                                                : Seek(order_->Next(recno_), true);
             if (ReadFailed()) {
                 if (i == 0) bof_ = wasBof;
@@ -160,7 +188,7 @@ bool WorkArea::Skip(long n)
     }
     for (long i = 0; i < -n; ++i) {
         std::uint32_t from = eof_ ? table_->RecordCount() + 1 : recno_;
-        std::uint32_t r = UseSparseOrder() ? Loaded(SparseNeighbour(eof_ ? 0 : recno_, false))
+        std::uint32_t r = UseSparseOrder() ? SparseVisible(eof_ ? 0 : recno_, false)
                                            : Seek(order_->Prev(from), false);
         if (ReadFailed()) return false;
         if (r == 0) {
@@ -333,6 +361,9 @@ bool WorkArea::SetQueryExpression(const std::string& text, std::string& error)
         error = "Ausdruck \"" + text + "\" ist keine Bedingung";
         return false;
     }
+    // Taken before the records are read: a change made meanwhile is
+    // followed at the next read.
+    const std::uint64_t others = OthersStamp();
     std::uint32_t count = table_->RecordCount();
     dbfexpr::QueryBitmap bits = std::exchange(spareBits_, dbfexpr::QueryBitmap());
     IndexAnswer answer = IndexAnswer::None;
@@ -363,6 +394,7 @@ bool WorkArea::SetQueryExpression(const std::string& text, std::string& error)
     queryListed_ = isListed && listed.size() <= Settings().queryListLimit;
     if (queryListed_) queryList_ = std::move(listed);
     queryAnswer_ = answer;
+    queryOthers_ = others;
     table_->AddObserver(this);
     observing_ = true;
     return true;
@@ -528,8 +560,8 @@ bool WorkArea::SeekKey(const std::string& key, bool& isFound)
 
 WorkArea::VisibilityState WorkArea::Visibility()
 {
-    return {table_->changeCount(), queryVersion_, tagOrder_ ? tagOrder_->scopeVersion() : 0u, RecCount(),
-            orderNumber_, Settings().deleted};
+    return {table_->changeCount(), OthersStamp(), queryVersion_, tagOrder_ ? tagOrder_->scopeVersion() : 0u,
+            RecCount(), orderNumber_, Settings().deleted};
 }
 
 bool WorkArea::HoldsLiveRecords(const IndexTag& tag)
@@ -630,7 +662,8 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
 {
     PassingCache& c = passing_;
     const std::uint64_t generation = table_->Indexes().generation();
-    if (c.valid && c.changes == table_->changeCount() && c.query == queryVersion_ &&
+    const std::uint64_t others = OthersStamp();
+    if (c.valid && c.changes == table_->changeCount() && c.others == others && c.query == queryVersion_ &&
         c.records == records && c.deletedHidden == Settings().deleted && c.generation == generation)
         return c.bits;
     const bool wasListed = c.valid && c.listed;
@@ -663,6 +696,7 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
         c.members.clear();
     }
     c.changes = table_->changeCount();
+    c.others = others;
     c.query = queryVersion_;
     c.records = records;
     c.deletedHidden = Settings().deleted;

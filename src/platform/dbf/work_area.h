@@ -140,8 +140,18 @@ public:
 private:
     // OrderPosition's work (its caches); ReadFailed() tells whether it holds.
     std::uint32_t WalkedPosition();
-    // Starts a read: no failure yet.
+    // Starts a read: no failure yet, and an expression query follows what
+    // other processes changed since it was evaluated.
     void BeginRead();
+    // See DbfTable::OthersChangesSeen. Everything this area keeps about
+    // which records are visible and in what order is keyed on it, so
+    // another process's change drops it. When it cannot be told, the read
+    // fails (readError_) and a number no later call gives again is taken,
+    // so nothing is kept under it.
+    std::uint64_t OthersStamp();
+    std::uint64_t unknownStamps_ = 0;
+    // The query's expression evaluated again over the table as it is now.
+    void ReevaluateQuery();
     // Whether the read since BeginRead failed (readError_ then says why).
     bool ReadFailed();
     bool Visible(std::uint32_t recno, const char* image) const;
@@ -183,10 +193,12 @@ private:
     // The record after (before) `from` in the sparse order; `from` 0: the
     // first (last). 0 past the end.
     std::uint32_t SparseNeighbour(std::uint32_t from, bool forward);
-    // `r` loaded into scratch_, or 0.
-    std::uint32_t Loaded(std::uint32_t r) { return r != 0 && LoadScratch(r) ? r : 0; }
     // Loads `recno` into `scratch_`; false when unreadable.
     bool LoadScratch(std::uint32_t recno);
+    // The visible record after (before) `from` in the sparse order (`from`
+    // 0: the first, last), loaded into scratch_; 0 when none. The list was
+    // made before: each record it gives is tested again.
+    std::uint32_t SparseVisible(std::uint32_t from, bool forward);
     // First visible record from `start` walking with next/prev.
     std::uint32_t Seek(std::uint32_t start, bool forward);
     void StandOn(std::uint32_t recno);  // scratch_ holds the record
@@ -236,14 +248,17 @@ private:
         PlanCache plan;  // what the planner worked out for `condition`
     } compiled_;
     std::uint64_t queryVersion_ = 0;
+    // OthersStamp under which the query's bits were evaluated.
+    std::uint64_t queryOthers_ = 0;
     IndexAnswer queryAnswer_ = IndexAnswer::None;
     // ".NOT. DELETED()" compiled, to know the tags of that FOR condition.
     std::unique_ptr<dbfexpr::Expression> notDeleted_;
     std::string readError_;
-    // What the visible records depend on: the table's changes and size, the
-    // query, the scope, the order and the deleted setting.
+    // What the visible records depend on: the table's changes (this
+    // process's and others') and size, the query, the scope, the order and
+    // the deleted setting.
     struct VisibilityState {
-        std::uint64_t changes = 0, query = 0, scope = 0;
+        std::uint64_t changes = 0, others = 0, query = 0, scope = 0;
         std::uint32_t records = 0;
         int order = -1;
         bool deletedHidden = false;
@@ -259,7 +274,7 @@ private:
         std::uint32_t count = 0;
     } countCache_;
     struct PassingCache {
-        std::uint64_t changes = 0, query = 0, generation = 0;
+        std::uint64_t changes = 0, others = 0, query = 0, generation = 0;
         std::uint32_t records = 0;
         bool deletedHidden = false;
         bool valid = false;

@@ -373,6 +373,114 @@ TEST_F(SharedReadsTest, ACountInATagOrderFollowsDeletionsOfAnotherProcess)
     dbe_CloseAll();
 }
 
+// A reader hides deleted records and walks and counts its view (with and
+// without a query, in tag and record order) and stands on its last record.
+// Another process then deletes two records of that view and recalls a third,
+// and later appends one that passes the query. Without the query being set
+// again, the reader's position, count and walks show exactly the records now
+// visible: never the deleted ones, always the recalled and the appended one.
+TEST_F(SharedReadsTest, AViewFollowsDeletesRecallsAndAppendsOfAnotherProcess)
+{
+    struct Case {
+        const char* what;
+        int order;  // 0 record order, 1 the NAME tag
+        const char* query;
+        std::function<bool(const std::string& name, int nr)> passes;
+    };
+    const Case cases[] = {
+        {"no query, tag order", 1, "", [](const std::string&, int) { return true; }},
+        {"query read from the records, tag order", 1, "NR >= 20", [](const std::string&, int nr) { return nr >= 20; }},
+        {"query read from the records, record order", 0, "NR >= 20",
+         [](const std::string&, int nr) { return nr >= 20; }},
+        {"query the tag answers, few records (kept sorted)", 1, "NAME >= \"B30\"",
+         [](const std::string& name, int) { return name >= "B30"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Path("ALBUM.DBF"));
+        fs::remove(Path("ALBUM.CDX"));
+        const std::string file = MakeAlbum();
+        // Record 18 (B36) starts deleted.
+        ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_TRUE(dbe_Go(18) && dbe_Delete()) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+
+        // What the view holds, in its order, when the records `deleted` are
+        // deleted and `appended` records follow B02 .. B40.
+        auto view = [&](const std::set<int>& deleted, const std::vector<int>& appended) {
+            std::vector<std::string> names;
+            for (int nr = 2; nr <= 40; nr += 2)
+                if (!deleted.count(nr) && c.passes(Named(nr), nr)) names.push_back(Named(nr));
+            for (int nr : appended)
+                if (c.passes(Named(nr), nr)) names.push_back(Named(nr));
+            if (c.order == 1) std::sort(names.begin(), names.end());
+            return names;
+        };
+
+        dbe_SetDeleted(1);
+        ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        dbe_SetOrder(c.order);
+        if (*c.query) {
+            ASSERT_EQ(dbe_Query(c.query), 1) << dbe_LastError();
+        }
+        const std::vector<std::string> before = view({36}, {});
+        ASSERT_EQ(Walk(), before);
+        ASSERT_EQ(dbe_QueryRecCount(), before.size());
+        ASSERT_EQ(dbe_GoBottom(), 1);
+        ASSERT_EQ(dbe_RecNo(), 20u);  // B40, last in either order
+        if (c.order == 1) {
+            ASSERT_EQ(dbe_OrderRecNo(), before.size());
+        }
+
+        // Another process makes a change and commits it.
+        auto elsewhere = [&](const std::function<bool()>& change) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+                if (!change() || !dbe_Commit()) std::_Exit(3);
+                dbe_CloseAll();
+                std::_Exit(0);
+            }
+            ASSERT_EQ(ExitCode(child), 0) << "2 open, 3 change or commit";
+        };
+        // The reader, still on B40, sees `expected` without moving first.
+        auto expectView = [&](const std::vector<std::string>& expected) {
+            if (c.order == 1) {
+                EXPECT_EQ(dbe_OrderRecNo(), expected.size()) << "position of B40, not moved";
+                EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+            }
+            EXPECT_EQ(dbe_QueryRecCount(), expected.size());
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+            EXPECT_EQ(Walk(), expected);
+            std::vector<std::string> backwards;
+            for (int ok = dbe_GoBottom(); ok && !dbe_Eof() && !dbe_Bof(); ok = dbe_Skip(-1)) {
+                backwards.push_back(dbe_GetTrimString("NAME"));
+                EXPECT_EQ(dbe_Deleted(), 0) << backwards.back();
+            }
+            std::reverse(backwards.begin(), backwards.end());
+            EXPECT_EQ(backwards, expected) << "walked from the bottom";
+            ASSERT_EQ(dbe_GoBottom(), 1);
+        };
+
+        {
+            SCOPED_TRACE("deletes and a recall: the record count stays");
+            // Record 17 holds B34, 18 B36, 19 B38.
+            elsewhere([] {
+                return dbe_Go(17) && dbe_Delete() && dbe_Go(19) && dbe_Delete() && dbe_Go(18) && dbe_Recall();
+            });
+            expectView(view({34, 38}, {}));
+        }
+        {
+            SCOPED_TRACE("an append");
+            elsewhere([] { return Append(Named(31), 31); });
+            expectView(view({34, 38}, {31}));
+        }
+        dbe_CloseAll();
+        dbe_SetDeleted(0);
+    }
+}
+
 // A production index made by an area opened shared is used under its lock
 // from the start: a record another process appends afterwards is found.
 TEST_F(SharedReadsTest, AnIndexMadeInSharedUseFollowsOtherProcesses)
