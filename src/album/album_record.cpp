@@ -3,6 +3,7 @@
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "shared/general_texts.h"
+#include "storage/dbf_routines.h"
 
 #include <QFileInfo>
 
@@ -154,5 +155,9 @@ bool AlbumSchreibgeschuetzt(const QString& folder, const QString& name)
     if (file && QFileInfo::exists(*file) && !QFileInfo(*file).isWritable())
         return true;
     const std::optional<QString> dir = WinToLinux(folder);
-    return dir && (!QFileInfo(*dir).permission(QFileDevice::WriteOwner) || !QFileInfo(*dir).isWritable());
+    if (dir && (!QFileInfo(*dir).permission(QFileDevice::WriteOwner) || !QFileInfo(*dir).isWritable()))
+        return true;
+    // A medium that takes the open for writing but cannot lock or write
+    // (a disc image mounted through FUSE says "rw") is found by the engine.
+    return file && QFileInfo::exists(*file) && MediumNurLesen(folder + name);
 }

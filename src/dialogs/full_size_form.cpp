@@ -512,7 +512,7 @@ void TFullSizeForm::FlagSchreiben(int position, QChar wert)
 {
     if (!ds_->Active() || ds_->IsEmpty() || FlagLesen(dbe_, kFlags, position) == wert)
         return;
-    FlagSetzen(dbe_, kFlags, position, haupt_.AlbumSchreibgeschuetzt(), wert);
+    NebenbeiSchreiben([&] { FlagSetzen(dbe_, kFlags, position, haupt_.AlbumSchreibgeschuetzt(), wert); });
 }
 
 QChar TFullSizeForm::ModusCode() const
@@ -627,13 +627,29 @@ void TFullSizeForm::ZoomFaktorSpeichern()
     if (std::abs(feld->AsFloat() - z) < 1e-9)
         return;
     const bool amEnde = ds_->Eof(), amAnfang = ds_->Bof();
-    ds_->Edit();
-    feld->SetAsFloat(z);
-    ds_->Post();
+    NebenbeiSchreiben([&] {
+        ds_->Edit();
+        feld->SetAsFloat(z);
+        ds_->Post();
+    });
     if (amEnde && !ds_->Eof())
         ds_->Next();
     if (amAnfang && !ds_->Bof())
         ds_->Prior();
+}
+
+void TFullSizeForm::NebenbeiSchreiben(const std::function<void()>& schreiben)
+{
+    try {
+        schreiben();
+    } catch (const std::exception&) {
+        // The zoom factor and the display mode are the view's memory of
+        // the entry, not what the user asked for: the picture is shown
+        // without them.
+        if (ds_->State() == dsEdit || ds_->State() == dsInsert)
+            ds_->Cancel();
+        haupt_.NebenbeiNichtGeschrieben();
+    }
 }
 
 void TFullSizeForm::Zoomen(double schritt)

@@ -46,6 +46,10 @@ public:
     virtual TDbe* AlbumDbe() = 0;
     // The album was opened read-only: nothing is written to its entries.
     virtual bool AlbumSchreibgeschuetzt() const = 0;
+    // A write the viewer makes beside showing (the entry's zoom factor or
+    // display mode) failed and was dropped. Where the album's medium cannot
+    // write, the album is read-only from now on (the user is told once).
+    virtual void NebenbeiNichtGeschrieben() = 0;
     // The album's folder (Windows form, trailing "\").
     virtual QString AlbumOrdner() const = 0;
     virtual TVollbildOptionen VollbildOptionen() const = 0;
@@ -196,6 +200,9 @@ public:
     void AnzeigePanelAnpassen();
     // Writes the zoom of the original size into ZOOMFACTOR when it is shown.
     void ZoomFaktorSpeichern();
+    // Runs a write beside showing: a failure drops the edit and leaves the
+    // view showing; the main window learns of it (NebenbeiNichtGeschrieben).
+    void NebenbeiSchreiben(const std::function<void()>& schreiben);
 
 private:
     enum TLadeErgebnis { leGezeigt, leNichtGefunden, leExtern, leDefekt };

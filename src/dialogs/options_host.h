@@ -40,6 +40,9 @@ public:
     virtual QString BilderDBFPfad() const = 0;
     virtual QString GruppenListeDatei() const = 0;
     virtual QString QuellenListeDatei() const = 0;
+    // The open album is read-only (its attribute, its files or its medium):
+    // nothing, not even a pick list, is written beside it.
+    virtual bool AlbumNurLesen() const = 0;
     // The items (text, TAB, stored value) of the group combos (liste 0) or
     // the source combos (liste 1) of the main window.
     virtual void PickListeSetzen(int liste, const QStringList& eintraege) = 0;

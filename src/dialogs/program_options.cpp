@@ -844,12 +844,11 @@ void TProgrammOptionen::PickListeLesen(int liste, const QString& datei)
         haupt_.PickListeSetzen(liste, eintraege);
         // Saved back (a missing list is made); a file that already holds
         // these bytes is left alone, so a start does not rewrite it.
-        // An album on a CD or another read-only medium keeps its lists as
-        // they are.
+        // A read-only album (whatever its drive: a CD, a write-protected
+        // file, a medium that refuses writes) keeps its lists as they are.
         QByteArray vorher;
         const auto linux = WinToLinux(datei);
-        if (!haupt_.BilderDBFPfad().isEmpty() &&
-            LaufwerksTyp(datei.left(1) + QStringLiteral(":\\")) != QLatin1String("CDROM") &&
+        if (!haupt_.BilderDBFPfad().isEmpty() && !haupt_.AlbumNurLesen() &&
             !(linux && IsOnReadOnlyMount(QFileInfo(*linux).path())) &&
             !(ReadFileBytes(datei, vorher) && vorher == Win1252EncodeOrThrow(zeilen.Text())))
             zeilen.SaveToFile(datei);
@@ -866,8 +865,7 @@ void TProgrammOptionen::MemoListeExit(int liste)
     const QString datei = liste == 0 ? haupt_.GruppenListeDatei() : haupt_.QuellenListeDatei();
     TMemo* memo = liste == 0 ? MemoGruppenListe : MemoQuellenListe;
     const QString album = haupt_.BilderDBFPfad();
-    if (!datei.isEmpty() && !album.isEmpty() &&
-        LaufwerksTyp(album.left(1) + QStringLiteral(":\\")) != QLatin1String("CDROM")) {
+    if (!datei.isEmpty() && !album.isEmpty() && !haupt_.AlbumNurLesen()) {
         try {
             memo->Lines()->SaveToFile(datei);
         } catch (const std::exception&) {

@@ -31,6 +31,7 @@
 #include "shared/qk_ini.h"
 #include "shared/utility_files.h"
 #include "shared/utility_shell.h"
+#include "storage/dbf_routines.h"
 #include "storage/flags_field.h"
 #include "storage/tdbe.h"
 
@@ -631,6 +632,20 @@ TDataSet* TBildAnsichten::AlbumTabelle() { return album_.Tabelle(); }
 TDbe* TBildAnsichten::AlbumDbe() { return album_.Dbe(); }
 
 bool TBildAnsichten::AlbumSchreibgeschuetzt() const { return album_.NurLesen(); }
+
+void TBildAnsichten::NebenbeiNichtGeschrieben()
+{
+    // A medium that cannot write (found only now, as a FUSE mount of a disc
+    // image may show it) makes the album write-protected, as if it had
+    // been found at the open, with the same notice; once.
+    if (album_.NurLesen() || !MediumNurLesen(album_.Dateien().Dbf()))
+        return;
+    album_.NurLesenSetzen(true);
+    dienste_.Hinweis(QStringLiteral("Hinweismeldung"),
+                     QStringLiteral("Das Fotoalbum ") + album_.Dateien().Dbf() +
+                         QStringLiteral(" ist schreibgeschützt und wird im \"Nur lesen Modus\" geöffnet !"),
+                     130);
+}
 
 QString TBildAnsichten::AlbumOrdner() const { return album_.Ordner(); }
 

@@ -145,6 +145,7 @@ public:
     TDataSet* AlbumTabelle() override;
     TDbe* AlbumDbe() override;
     bool AlbumSchreibgeschuetzt() const override;
+    void NebenbeiNichtGeschrieben() override;
     QString AlbumOrdner() const override;
     TVollbildOptionen VollbildOptionen() const override;
     QString IniDatei() const override;

@@ -111,8 +111,8 @@ void TMainForm::PicklistenNeuLesen()
 
 void TMainForm::PicklistenUebernehmen(bool nurWennKeinCD)
 {
-    const bool beschreibbar = !nurWennKeinCD || LaufwerksTyp(BereichBilder().Ordner().left(1) +
-                                                             QStringLiteral(":\\")) != QLatin1String("CDROM");
+    // Nothing is written beside a read-only album, whatever its drive.
+    const bool beschreibbar = !nurWennKeinCD || !BereichBilder().NurLesen();
     struct {
         QString datei;
         TStringList& liste;

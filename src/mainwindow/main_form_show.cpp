@@ -95,8 +95,8 @@ void TMainForm::FormShow(TObject* Sender)
         item->SetChecked(!Einstellungen().Bool("Aktiv"));
         BilderToolBarAnzeigenClick(item);
     }
-    // 15-16: the pick lists, saved beside the album unless it lies on a CD.
-    // (the options dialog writes the side files unless the album lies on a CD)
+    // 15-16: the pick lists, saved beside the album unless it is read-only
+    // (the options dialog writes the side files).
     if (ProgrammOptionenForm) {
         ProgrammOptionenForm->ReadPlayListFromMemo();
         ProgrammOptionenForm->ReadQuellenFromMemo();

@@ -57,6 +57,8 @@ QString TMainFormOptionen::QuellenListeDatei() const
     return form_.BereichBilder().Dateien().Qul();
 }
 
+bool TMainFormOptionen::AlbumNurLesen() const { return form_.BereichBilder().NurLesen(); }
+
 void TMainFormOptionen::PickListeSetzen(int liste, const QStringList& eintraege)
 {
     if (liste == 0 || liste == 1)

@@ -33,6 +33,7 @@ public:
     QString BilderDBFPfad() const override;
     QString GruppenListeDatei() const override;
     QString QuellenListeDatei() const override;
+    bool AlbumNurLesen() const override;
     void PickListeSetzen(int liste, const QStringList& eintraege) override;
     void ZielverzeichnisSetzen(const QString& ordner, const TStringList* bmpDateien) override;
     void SchriftHolen(int index, TFont& schrift) override;

@@ -94,6 +94,19 @@ bool ExklusivFrei(const QString& path, QString& busy)
     return false;
 }
 
+bool MediumNurLesen(const QString& path, QString* reason)
+{
+    QString name = path;
+    if (name.startsWith(u'/'))
+        name.replace(u'\\', u'/');
+    const std::optional<QByteArray> datei = WinToLinuxName(name);
+    if (!datei || dbe_MediumWritable(datei->constData()) != 0)
+        return false;
+    if (reason)
+        *reason = QString::fromUtf8(dbe_LastError());
+    return true;
+}
+
 TBenutzer& AktuellerBenutzer()
 {
     static TBenutzer benutzer;

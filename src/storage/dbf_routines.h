@@ -49,6 +49,12 @@ QString BelegtMeldung(const QString& path, const QString& engineReason, int engi
 // free: the open that follows reports it.
 bool ExklusivFrei(const QString& path, QString& busy);
 
+// True when the medium that holds the table at `path` cannot write or lock
+// it at all (a read-only mount, a mounted disc image that refuses every
+// write, no locks): the table can only be read. The engine's reason in
+// *reason when given.
+bool MediumNurLesen(const QString& path, QString* reason = nullptr);
+
 // Opens folder + fileName in `table` (1 opened, 0 not, 2 busy: another
 // program uses it, the message for the user in *busy when given). A missing
 // file shows "Datenbank ... ist nicht vorhanden !"; database errors answer 0.

@@ -30,6 +30,7 @@ public:
     QString ini;
     QString album;  // folder of the open album
     QString gpr, qul;
+    bool nurLesen = false;  // the album is read-only
     QStringList aufrufe;
     QStringList picklisten[2];
     QString zielOrdner;
@@ -63,6 +64,7 @@ public:
     QString BilderDBFPfad() const override { return album; }
     QString GruppenListeDatei() const override { return gpr; }
     QString QuellenListeDatei() const override { return qul; }
+    bool AlbumNurLesen() const override { return nurLesen; }
     void PickListeSetzen(int liste, const QStringList& e) override { picklisten[liste] = e; }
     void ZielverzeichnisSetzen(const QString& ordner, const TStringList* bmp) override
     {

@@ -377,14 +377,31 @@ TEST_F(OptionsTest, PickListsFromSideFilesWithDefaultsAndNoWriteOnCd)
     EXPECT_EQ(haupt.picklisten[1], QStringList({"Kamera\t0", "Scanner\t1", "\t2"}));
     EXPECT_EQ(lxtest::ReadFile(dir / "URLAUB.QUL"), "Kamera\r\nScanner\r\n\r\n");
 
-    // An album on a CD drive: read (defaults), never written.
+    // A read-only album, on a CD drive and on a fixed or removable one:
+    // its lists are read (defaults) and reach the combos, and nothing is
+    // written beside it, neither on reading nor after an edit.
     lxtest::TempDir cd;
-    lxtest::WriteDriveTable({{"C", "/", "HD"}, {"E", cd.str(), "CDROM"}});
-    haupt.album = "E:\\";
-    haupt.gpr = "E:\\CD.GPR";
+    for (const char* typ : {"CDROM", "HD", "DISK"}) {
+        SCOPED_TRACE(typ);
+        lxtest::WriteDriveTable({{"C", "/", "HD"}, {"E", cd.str(), typ}});
+        haupt.album = "E:\\";
+        haupt.gpr = "E:\\CD.GPR";
+        haupt.qul = "E:\\CD.QUL";
+        haupt.nurLesen = true;
+        haupt.picklisten[0].clear();
+        dialog->ReadPlayListFromMemo();
+        dialog->ReadQuellenFromMemo();
+        EXPECT_EQ(haupt.picklisten[0].size(), 11);
+        EXPECT_FALSE(haupt.picklisten[1].isEmpty());
+        El<TMemo>("MemoQuellenListe")->SetText("Kamera\r\n");
+        dialog->MemoListeExit(1);
+        EXPECT_FALSE(std::filesystem::exists(cd / "CD.GPR"));
+        EXPECT_FALSE(std::filesystem::exists(cd / "CD.QUL"));
+    }
+    // The same album writable: its lists are made beside it.
+    haupt.nurLesen = false;
     dialog->ReadPlayListFromMemo();
-    EXPECT_EQ(haupt.picklisten[0].size(), 11);
-    EXPECT_FALSE(std::filesystem::exists(cd / "CD.GPR"));
+    EXPECT_TRUE(std::filesystem::exists(cd / "CD.GPR"));
     lxtest::WriteDriveTable({{"C", "/", "HD"}});
 }
 

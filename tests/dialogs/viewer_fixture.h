@@ -56,6 +56,7 @@ public:
     TDataSet* AlbumTabelle() override { return Tabelle; }
     TDbe* AlbumDbe() override { return Dbe; }
     bool AlbumSchreibgeschuetzt() const override { return Schreibgeschuetzt; }
+    void NebenbeiNichtGeschrieben() override { ++NichtGeschrieben; }
     QString AlbumOrdner() const override { return Ordner; }
     TVollbildOptionen VollbildOptionen() const override { return Optionen; }
     QString IniDatei() const override { return Ini; }
@@ -88,6 +89,7 @@ public:
     bool Hinweise = true;
     std::vector<int> Toene;
     int OptionenGezeigt = 0;
+    int NichtGeschrieben = 0;  // side writes the viewer dropped
     QStringList Gedruckt;
     QStringList Editoren;
     std::vector<int> Drehungen;

@@ -58,3 +58,45 @@ TEST_F(MainFormTest, OpenedAlbumGetsItsPickListsThroughTheDialog)
     EXPECT_TRUE(std::filesystem::exists(dir / "URLAUB.GPR"));
     EXPECT_EQ(optionen.Dialog().Element<TMemo>("MemoQuellenListe")->Lines()->Count(), 7);
 }
+
+// A read-only album on a fixed drive (its attribute set): the user gets the
+// lists all the same, and no pick-list file is written beside it.
+TEST_F(MainFormTest, AReadOnlyAlbumGetsItsPickListsWithoutFilesBesideIt)
+{
+    ManagerAnlegen();
+    AlbumAnlegen("URLAUB.DBF", {});
+    const QString datenbanken = form->ProgrammOptionen()->EditDatenbankenVerzeichnis;
+    const QString temp = form->ProgrammOptionen()->EditTempDir;
+    TMainFormOptionenDialog optionen(*form);
+    TProgrammEinstellungen* e = form->ProgrammOptionen();
+    e->CheckBoxProtokollieren = false;
+    e->CheckBoxAlleMeldungen = false;
+    e->EditDatenbankenVerzeichnis = datenbanken;
+    e->EditTempDir = temp;
+    form->BereichBilder().NameSetzen("URLAUB.DBF");
+    {
+        // Opened once writable (its index is built), then closed, its lists
+        // removed and its attribute set.
+        TPromptScript script;
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+    form->TableBilder->Close();
+    std::filesystem::remove(dir / "URLAUB.GPR");
+    std::filesystem::remove(dir / "URLAUB.QUL");
+    std::filesystem::permissions(dir / "URLAUB.DBF", std::filesystem::perms(0444));
+    {
+        TPromptScript script;
+        script.Modal(NachrichtOk())
+            .Answer(TPromptKind::Dialog, mrYes, "Gruppendefinition von letzten Fotoalbum übernehmen?")
+            .Answer(TPromptKind::Dialog, mrYes, "Quellendefinition von letzten Fotoalbum übernehmen?");
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+    std::filesystem::permissions(dir / "URLAUB.DBF", std::filesystem::perms(0644));
+    EXPECT_TRUE(form->BereichBilder().NurLesen());
+    EXPECT_EQ(optionen.Anbindung().PickListe[0].size(), 11);
+    EXPECT_EQ(optionen.Anbindung().PickListe[1].value(1), "digitale Kamera\t1");
+    optionen.Dialog().Element<TMemo>("MemoQuellenListe")->SetText("Kamera\r\n");
+    optionen.Dialog().MemoListeExit(1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "URLAUB.GPR"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "URLAUB.QUL"));
+}

@@ -1,9 +1,11 @@
 // An album the program cannot write, opened as a user opens it: by its
-// read-only attribute, and as files the process cannot write although their
+// read-only attribute, as files the process cannot write although their
 // mode says otherwise (a disc burned with writable modes, another user's
-// files; here immutable files stand in for them). It opens in read-only
-// mode, and every view and every command that only reads works on it and
-// leaves its files as they were.
+// files; here immutable files stand in for them), and on a medium that
+// cannot write or lock at all although it is mounted "rw" (a disc image
+// mounted through FUSE; here the engine's I/O seam refuses as it does). It
+// opens in read-only mode, and every view and every command that only reads
+// works on it and leaves its files as they were.
 
 #include "pictures_fixture.h"
 
@@ -14,9 +16,11 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/ext_ctrls.h"
 #include "platform/ui/std_ctrls.h"
+#include "platform/dbf/file_io.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -41,8 +45,49 @@ bool Unveraenderlich(const std::filesystem::path& datei, bool an)
     return ok;
 }
 
-// How the album's files are kept from being written.
-enum class TSchutz { Attribut, NichtSchreibbar };
+// How the album's files are kept from being written: their attribute, the
+// files themselves, a FUSE mount that takes the open for writing and refuses
+// every write (ENOSYS) and whose locks do not reach other processes, a
+// medium without locks (ENOSYS).
+enum class TSchutz { Attribut, NichtSchreibbar, FuseOhneSchreiben, OhneSperren };
+
+// The file an I/O seam path names ("fd:N" for a descriptor).
+std::string DateiDerSeam(const std::string& pfad)
+{
+    if (pfad.rfind("fd:", 0) != 0)
+        return pfad;
+    char ziel[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + pfad.substr(3)).c_str(), ziel, sizeof ziel);
+    return n > 0 ? std::string(ziel, std::size_t(n)) : pfad;
+}
+
+// The engine's seams refuse for the album's files in `ordner` as such a
+// medium does (or refuse nothing any more).
+void MediumSpielen(TSchutz schutz, const std::filesystem::path& ordner, bool an)
+{
+    if (!an) {
+        dbf::SetIoErrnoHook({});
+        dbf::SetWriteProbeRule({});
+        dbf::SetLockSupportProbe({});
+        return;
+    }
+    const std::string vorne = ordner.string() + "/BILDER.";
+    const auto betroffen = [vorne](const std::string& pfad) { return DateiDerSeam(pfad).rfind(vorne, 0) == 0; };
+    if (schutz == TSchutz::FuseOhneSchreiben) {
+        dbf::SetWriteProbeRule([betroffen](const std::string& pfad) { return betroffen(pfad); });
+        dbf::SetLockSupportProbe([betroffen](const std::string& pfad, std::string& grund) {
+            grund = "FUSE-Dateisystem /media/cd (fuse.fuseiso), das Bereichssperren nicht sicher weitergibt";
+            return !betroffen(pfad);
+        });
+        dbf::SetIoErrnoHook([betroffen](dbf::IoOp op, const std::string& pfad) {
+            return op != dbf::IoOp::Lock && betroffen(pfad) ? ENOSYS : 0;
+        });
+    } else {
+        dbf::SetIoErrnoHook([betroffen](dbf::IoOp op, const std::string& pfad) {
+            return op == dbf::IoOp::Lock && betroffen(pfad) ? ENOSYS : 0;
+        });
+    }
+}
 
 // Answers as the fixture's recorder does; the full-size viewer is shown,
 // walked, turned, zoomed and closed as a user would.
@@ -94,6 +139,10 @@ protected:
     // False when this kind of protection cannot be made here.
     bool Schuetzen(bool an)
     {
+        if (GetParam() == TSchutz::FuseOhneSchreiben || GetParam() == TSchutz::OhneSperren) {
+            MediumSpielen(GetParam(), Datenbank(), an);
+            return true;
+        }
         for (const auto& datei : AlbumDateien()) {
             if (GetParam() == TSchutz::Attribut) {
                 std::filesystem::permissions(datei, an ? std::filesystem::perms(0444) : std::filesystem::perms(0644));
@@ -153,6 +202,8 @@ TEST_P(ReadOnlyAlbumTest, EveryViewAndReadingCommandWorksAndWritesNothing)
     EXPECT_TRUE(form->BereichBilder().NurLesen());
     EXPECT_TRUE(prompts.Gezeigt("BILDER.DBF ist schreibgeschützt und wird im \"Nur lesen Modus\" geöffnet !"))
         << prompts.Texte.join("|").toStdString();
+    // The notice is all: the album is not busy, and nothing failed.
+    EXPECT_EQ(prompts.Texte.size(), 1) << prompts.Texte.join("|").toStdString();
     const std::string html = (dir.path() / "html").string(), ascii = (dir.path() / "ascii").string();
     std::filesystem::create_directories(html);
     std::filesystem::create_directories(ascii);
@@ -206,8 +257,12 @@ TEST_P(ReadOnlyAlbumTest, EveryViewAndReadingCommandWorksAndWritesNothing)
         } catch (const std::exception& e) {
             ADD_FAILURE() << name << ": " << e.what();
         }
-        for (const QString& text : leser.Texte)
+        for (const QString& text : leser.Texte) {
             EXPECT_FALSE(text.contains("kann nicht verändert werden")) << name << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("Schreibfehler")) << name << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("an anderer Stelle geöffnet")) << name << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("anderen Programm")) << name << ": " << text.toStdString();
+        }
         if (std::string(name).rfind("Vollbild", 0) == 0 || std::string(name) == "Slideshow") {
             EXPECT_TRUE(leser.Gezeigt("<Vollbild>")) << name << ": " << leser.Texte.join("|").toStdString();
         }
@@ -261,9 +316,17 @@ TEST_P(ReadOnlyAlbumTest, WithoutAFullTextIndexTheSearchSaysWhyAndNothingIsBuilt
     EXPECT_FALSE(std::filesystem::exists(Datenbank() / "BILDER.IA"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Schutz, ReadOnlyAlbumTest, ::testing::Values(TSchutz::Attribut, TSchutz::NichtSchreibbar),
+INSTANTIATE_TEST_SUITE_P(Schutz, ReadOnlyAlbumTest,
+                         ::testing::Values(TSchutz::Attribut, TSchutz::NichtSchreibbar, TSchutz::FuseOhneSchreiben,
+                                           TSchutz::OhneSperren),
                          [](const auto& info) {
-                             return std::string(info.param == TSchutz::Attribut ? "Attribut" : "NichtSchreibbar");
+                             switch (info.param) {
+                             case TSchutz::Attribut: return std::string("Attribut");
+                             case TSchutz::NichtSchreibbar: return std::string("NichtSchreibbar");
+                             case TSchutz::FuseOhneSchreiben: return std::string("FuseOhneSchreiben");
+                             case TSchutz::OhneSperren: return std::string("OhneSperren");
+                             }
+                             return std::string();
                          });
 
 // The album-wide commands that change an album (pack, delete all, recall
@@ -297,4 +360,53 @@ TEST_P(ReadOnlyAlbumTest, AlbumWideChangesSayTheAlbumIsReadOnlyAndChangeNothing)
         EXPECT_EQ(form->DbeBilder->RecCount(), 2u) << b.menue;
     }
     BeendenUndUnveraendert();
+}
+
+// A medium that gave no sign at the open and refuses the write the full view
+// makes beside showing (the zoom factor, the display mode): the view still
+// shows the picture and zooms, and the album goes read-only with its notice,
+// once, without a write error.
+TEST_F(PicturesTest, AWriteTheFullViewMakesBesideShowingMayFailOnTheMedium)
+{
+    AlbumMit({{"eins.png", "PNG"}, {"zwei.jpg", "JPEG"}});
+    ASSERT_FALSE(form->BereichBilder().NurLesen());
+    MediumSpielen(TSchutz::FuseOhneSchreiben, Datenbank(), true);
+    struct Aus {
+        ~Aus() { MediumSpielen(TSchutz::FuseOhneSchreiben, {}, false); }
+    } aus;
+    class TZoomer : public TPromptRecorder {
+    public:
+        std::vector<bool> Bilder;
+        std::vector<double> Zooms;
+        TModalResult ShowModal(TCustomForm& form) override
+        {
+            if (auto* f = dynamic_cast<TFullSizeForm*>(&form)) {
+                f->Show();
+                for (int i = 0; i < 2; ++i) {
+                    f->Zoom1->Click();
+                    Bilder.push_back(f->ImageWindow1->ImageInWindow()->HasImage() && f->PanelPicParent->Visible());
+                    Zooms.push_back(f->ImageWindow1->ZoomFactor());
+                }
+                f->Naechstes1->Click();
+                Bilder.push_back(f->ImageWindow1->ImageInWindow()->HasImage());
+                f->Close();
+                return mrCancel;
+            }
+            return TPromptRecorder::ShowModal(form);
+        }
+    } zoomer;
+    form->TableBilder->First();
+    try {
+        form->Vollbild1Click(nullptr);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(zoomer.Bilder, std::vector<bool>({true, true, true})) << zoomer.Texte.join("|").toStdString();
+    ASSERT_EQ(zoomer.Zooms.size(), 2u);
+    EXPECT_GT(zoomer.Zooms[1], zoomer.Zooms[0]);
+    EXPECT_TRUE(form->BereichBilder().NurLesen());
+    EXPECT_EQ(zoomer.Texte.join("|").toStdString(),
+              ("Das Fotoalbum " + form->BereichBilder().Dateien().Dbf() +
+               " ist schreibgeschützt und wird im \"Nur lesen Modus\" geöffnet !")
+                  .toStdString());
 }

@@ -3,11 +3,14 @@
 #include "dbe_fixture.h"
 
 #include "platform/core/file_utils.h"
+#include "platform/dbf/file_io.h"
 #include "platform/ui/prompt_script.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe_env.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -33,6 +36,27 @@ protected:
         dbe_Close();
     }
 };
+
+// A table on a medium that cannot lock it is read-only, not busy: the open
+// gives a table that reads, and MediumNurLesen says why.
+TEST_F(DbfRoutinesTest, AMediumWithoutLocksIsReadOnlyNotBusy)
+{
+    MakeAlbum("BILDER.DBF", 3);
+    EXPECT_FALSE(MediumNurLesen(WinDir() + "BILDER.DBF"));
+    struct Aus {
+        ~Aus() { dbf::SetIoErrnoHook({}); }
+    } aus;
+    dbf::SetIoErrnoHook([](dbf::IoOp op, const std::string&) { return op == dbf::IoOp::Lock ? ENOSYS : 0; });
+    QString grund;
+    EXPECT_TRUE(MediumNurLesen(WinDir() + "BILDER.DBF", &grund));
+    EXPECT_TRUE(grund.contains("keine Sperren kennt")) << grund.toStdString();
+    TLinkedTable lt;
+    QString belegt;
+    EXPECT_EQ(DatenbankOeffnen(&lt.table, ttDXFOX, &lt.dbe, WinDir(), "BILDER.DBF", "", false, false, &belegt), 1);
+    EXPECT_TRUE(belegt.isEmpty()) << belegt.toStdString();
+    EXPECT_EQ(lt.dbe.RecCount(), 3u);
+    EXPECT_TRUE(ExklusivFrei(WinDir() + "BILDER.DBF", belegt)) << belegt.toStdString();
+}
 
 TEST_F(DbfRoutinesTest, DatenbankOeffnenOpensOrTellsThatTheFileIsMissing)
 {

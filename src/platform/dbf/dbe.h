@@ -66,6 +66,9 @@ enum : int {
                             // had exclusively
     DBE_ERR_REFUSED = 4,    // called back from the gauge hook of a long
                             // operation that the call would disturb
+    DBE_ERR_MEDIUM = 5,     // the medium cannot write or lock at all (a FUSE
+                            // mount of a disc image, no locks): nothing was
+                            // changed, and trying again does not help
 };
 // Code of the failure dbe_LastError reports; set and cleared with it.
 int dbe_LastErrorCode();
@@ -124,6 +127,15 @@ uint16_t dbe_Use(const char* file, const char* alias, int mode, int type);
 // or when it cannot be asked (a missing file: DBE_ERR_FAILED). Opens no
 // area, takes no lock and never waits.
 int dbe_ExclusiveFree(const char* file);
+
+// Whether the medium that holds the table `file` takes writes and locks: 0
+// (DBE_ERR_MEDIUM, the reason in dbe_LastError) when it cannot do either at
+// all (a read-only mount, a mounted disc image that refuses every write, a
+// file system without locks), so the table can only be read; 1 otherwise
+// (a failure of another kind is left to the open to report). Asks through
+// a description of its own: the file's bytes stay as they are and no lock
+// is kept.
+int dbe_MediumWritable(const char* file);
 
 // Selects `area` (1-255, open or not) and gives the area selected before.
 // An area above 255 changes nothing and gives 0. dbe_Select(0) selects none.

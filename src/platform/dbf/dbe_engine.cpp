@@ -58,6 +58,10 @@ void SetLastError(const std::string& reason)
         e.lastErrorCode = DBE_ERR_NONE;
         return;
     }
+    if (MediumRefusalOf(reason)) {
+        e.lastErrorCode = DBE_ERR_MEDIUM;
+        return;
+    }
     switch (BusyKindOf(reason)) {
     case BusyKind::OtherProgram: e.lastErrorCode = DBE_ERR_BUSY; break;
     case BusyKind::OpenHere: e.lastErrorCode = DBE_ERR_OPEN_HERE; break;
@@ -482,6 +486,16 @@ int dbe_ExclusiveFree(const char* file)
     if (path.empty()) return Fail("Kein Tabellenname angegeben");
     std::string error;
     return DbfTable::FreeOfOtherOpeners(path, error) ? 1 : Fail(error);
+}
+
+int dbe_MediumWritable(const char* file)
+{
+    const EngineLock engineLock;
+    SetLastError("");
+    const std::string path = TablePath(file);
+    std::string reason;
+    if (path.empty() || !DbfTable::MediumRefuses(path, reason)) return 1;
+    return Fail(NoteMediumRefusal(reason));
 }
 
 uint16_t dbe_Select(uint16_t area)

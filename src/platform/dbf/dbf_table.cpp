@@ -124,11 +124,41 @@ bool DbfTable::FreeOfOtherOpeners(const std::string& path, std::string& error)
             return false;
         }
     }
+    errno = 0;
     if (LockedByOther(own.valid() ? own.get() : open->fd_.get(), F_WRLCK, kUseLock)) {
+        if (MediumCannot(errno)) {
+            error = NoteMediumRefusal("Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" +
+                                      ErrnoText() + ")");
+            return false;
+        }
         error = NoteBusy("Tabelle " + path + " wird von einem anderen Programm benutzt");
         return false;
     }
     return true;
+}
+
+bool DbfTable::MediumRefuses(const std::string& path, std::string& reason)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    auto it = Registry().find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
+    if (std::shared_ptr<DbfTable> open = it != Registry().end() ? it->second.lock() : nullptr;
+        open && !open->Foreign() && !open->mediumReason_.empty()) {
+        reason = open->mediumReason_;
+        return true;
+    }
+    FileHandle fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno != EROFS) return false;
+        reason = "Tabelle " + path + " liegt auf einem schreibgeschützten Datenträger (" + ErrnoText() + ")";
+        return true;
+    }
+    errno = 0;
+    if (LockedByOther(fd.get(), F_RDLCK, kUseLock) && MediumCannot(errno)) {
+        reason = "Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" + ErrnoText() + ")";
+        return true;
+    }
+    return WritesNeedProbe(path) && !MediumTakesWrites(fd.get(), path, reason);
 }
 
 std::string SiblingPath(const std::string& tablePath, const char* upperExtension)
@@ -223,6 +253,13 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
     if (it != reg.end()) {
         auto table = it->second.lock();
         if (table && !table->Foreign()) {
+            // A table on a medium that cannot write or lock is open for
+            // reading only, whoever asks; it cannot be had exclusively.
+            if (!table->mediumReason_.empty()) {
+                if (mode != OpenMode::Exclusive) return table;
+                error = NoteMediumRefusal(table->mediumReason_);
+                return nullptr;
+            }
             if (table->exclusive_ || mode == OpenMode::Exclusive) {
                 error = NoteBusy("Tabelle " + path + " ist bereits geöffnet und kann nicht exklusiv benutzt werden",
                                  BusyKind::OpenHere);
@@ -235,15 +272,15 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
         }
         reg.erase(it);
     }
+    const OpenMode asked = mode;
     bool writable = mode != OpenMode::ReadOnly;
     // Shared use rests on byte-range locks that every opener sees; where
     // the file system keeps them on this machine only, a writer keeps the
     // table to itself instead.
-    std::string noSharing;
+    std::string noSharing, sharingNote;
     if (mode == OpenMode::Shared && !LocksReachOtherOpeners(path, noSharing)) {
         mode = OpenMode::Exclusive;
-        note += (note.empty() ? "" : "; ") + std::string("Tabelle ") + path + " liegt auf einem " + noSharing +
-                " und wird deshalb exklusiv geöffnet";
+        sharingNote = "Tabelle " + path + " liegt auf einem " + noSharing + " und wird deshalb exklusiv geöffnet";
     }
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
@@ -259,11 +296,34 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
     table->ownerPid_ = ProcessId();
     table->device_ = key.first;
     table->inode_ = key.second;
+    // A medium that cannot lock, or that takes the open for writing but
+    // refuses the writes (found by writing a byte again with its own value
+    // where the file system may do so), is no busy table: it is opened for
+    // reading only, without locks where it has none. Only an exclusive
+    // open, which is asked for to change the files, fails; not as busy.
+    std::string refused;
+    bool lockless = false;
     if (!LockByte(fd, table->exclusive_ ? F_WRLCK : F_RDLCK, kUseLock)) {
-        error = NoteBusy(table->exclusive_
-                             ? "Tabelle " + path + " wird von einem anderen Programm benutzt"
-                             : "Tabelle " + path + " wird von einem anderen Programm exklusiv benutzt");
-        return nullptr;
+        if (!MediumCannot(errno)) {
+            error = NoteBusy(table->exclusive_
+                                 ? "Tabelle " + path + " wird von einem anderen Programm benutzt"
+                                 : "Tabelle " + path + " wird von einem anderen Programm exklusiv benutzt");
+            return nullptr;
+        }
+        refused = "Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" + ErrnoText() + ")";
+        lockless = true;
+    } else if (writable && WritesNeedProbe(path)) {
+        MediumTakesWrites(fd, path, refused);
+    }
+    if (!refused.empty()) {
+        if (asked == OpenMode::Exclusive) {
+            error = NoteMediumRefusal(refused);
+            return nullptr;
+        }
+        if (!table->ReadOnlyOnMedium(refused, lockless, error)) return nullptr;
+        note += (note.empty() ? "" : "; ") + refused + " und wird nur zum Lesen geöffnet";
+    } else if (!sharingNote.empty()) {
+        note += (note.empty() ? "" : "; ") + sharingNote;
     }
     if (!table->LoadHeader(error, note, repaired)) return nullptr;
     if (table->hasMemoFields() && !table->OpenMemo(table->memoError_)) {
@@ -623,6 +683,7 @@ bool DbfTable::WriteRecordImage(std::uint32_t recno, const char* image, const Ta
     if (keysMayChange && !IndexesMarkChanging(error)) return false;
     if (!WriteTable(image, header_.recordLength, offset)) {
         error = "Satz " + std::to_string(recno) + " lässt sich nicht schreiben: " + ErrnoText();
+        if (MediumCannot(errno)) error = NoteMediumRefusal(error);
         deletedMarks_.Forget(recno);  // what the file holds now is not known
         return false;
     }
@@ -1065,6 +1126,33 @@ void DbfTable::ReleaseExclusiveUse()
     if (fd_.valid() && !Foreign()) LockByte(fd_.get(), F_RDLCK, kUseLock);
 }
 
+bool DbfTable::ReadOnlyOnMedium(const std::string& reason, bool lockless, std::string& error)
+{
+    // The descriptor opened for writing (and its lock) goes first: a write
+    // lock of it would keep the new description's read lock out.
+    fd_.Reset();
+    FileHandle fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = "Tabelle " + path_ + " lässt sich nicht öffnen: " + ErrnoText();
+        return false;
+    }
+    if (!lockless && !LockByte(fd.get(), F_RDLCK, kUseLock)) {
+        if (!MediumCannot(errno)) {
+            error = NoteBusy("Tabelle " + path_ + " wird von einem anderen Programm exklusiv benutzt");
+            return false;
+        }
+        lockless = true;
+    }
+    fd_ = std::move(fd);
+    writable_ = false;
+    unsynced_ = false;
+    // Without locks nothing can be shared: the table is read as one that
+    // nobody else changes (nobody can, where the medium takes no writes).
+    exclusive_ = lockless;
+    mediumReason_ = reason;
+    return true;
+}
+
 bool DbfTable::BecomeWritable(std::string& error)
 {
     // A second descriptor, opened for writing, takes over from the read-only
@@ -1076,8 +1164,20 @@ bool DbfTable::BecomeWritable(std::string& error)
         error = "Tabelle " + path_ + " lässt sich nicht zum Schreiben öffnen: " + ErrnoText();
         return false;
     }
+    // A medium that refuses the writes keeps the table read-only (see Open).
+    std::string refused;
+    if (WritesNeedProbe(path_) && !MediumTakesWrites(fd, path_, refused)) {
+        ::close(fd);
+        mediumReason_ = refused;
+        return true;
+    }
     if (!LockByte(fd, F_RDLCK, kUseLock)) {
         ::close(fd);
+        if (MediumCannot(errno)) {
+            mediumReason_ = "Tabelle " + path_ + " liegt auf einem Datenträger, der keine Sperren kennt (" +
+                            ErrnoText() + ")";
+            return true;
+        }
         error = NoteBusy("Tabelle " + path_ + " wird von einem anderen Programm exklusiv benutzt");
         return false;
     }

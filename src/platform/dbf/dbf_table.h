@@ -77,6 +77,12 @@ public:
     // table's own description, whose use lock never conflicts with itself,
     // or through a new one; opens no table and takes no lock.
     static bool FreeOfOtherOpeners(const std::string& path, std::string& error);
+    // Whether the medium that holds `path` cannot write or lock it at all
+    // (the reason in `reason`): a table open here that found so, an open for
+    // writing refused as read-only (EROFS), a lock query the medium cannot
+    // answer, or a write probe (see MediumTakesWrites) where the file system
+    // may refuse writes late. Keeps no description and no lock.
+    static bool MediumRefuses(const std::string& path, std::string& reason);
 
     const std::string& path() const { return path_; }
     const TableHeader& header() const { return header_; }
@@ -84,6 +90,9 @@ public:
     std::uint32_t recordLength() const { return header_.recordLength; }
     bool exclusive() const { return exclusive_; }
     bool writable() const { return writable_; }
+    // Why the table is open for reading only whoever opened it: its medium
+    // cannot write or lock ("" otherwise).
+    const std::string& mediumReason() const { return mediumReason_; }
     bool hasMemoFields() const;
     MemoFile* memo() { return memo_.get(); }
     const std::string& memoError() const { return memoError_; }
@@ -236,6 +245,11 @@ private:
     // memo file and index files are opened anew for writing. Areas opened
     // read-only still refuse writes by their own mode.
     bool BecomeWritable(std::string& error);
+    // The medium cannot write or lock (`reason`): the table goes on with a
+    // new description opened for reading only, with a read lock on its use
+    // byte unless the medium has no locks (`lockless`).
+    bool ReadOnlyOnMedium(const std::string& reason, bool lockless, std::string& error);
+    std::string mediumReason_;
     void Notify(std::uint32_t recno, const char* oldImage, const char* newImage,
                 const TableClient* writer);
     void NotifyRebuilt();

@@ -2,7 +2,10 @@
 #include "platform/dbf/lock_wait.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -23,9 +27,27 @@ IoFaultHook& FaultHook()
     return *hook;
 }
 
-// True (errno EIO) when the test seam fails this operation.
+IoErrnoHook& ErrnoHook()
+{
+    static auto* hook = new IoErrnoHook;  // never destroyed, as FaultHook
+    return *hook;
+}
+
+// True (errno set) when the errno seam fails this operation.
+bool ErrnoFaulted(IoOp op, const std::string& path)
+{
+    IoErrnoHook& hook = ErrnoHook();
+    if (!hook) return false;
+    const int code = hook(op, path);
+    if (code == 0) return false;
+    errno = code;
+    return true;
+}
+
+// True (errno EIO, or the errno seam's) when a test seam fails this operation.
 bool Faulted(IoOp op, const std::string& path)
 {
+    if (ErrnoFaulted(op, path)) return true;
     IoFaultHook& hook = FaultHook();
     if (hook && hook(op, path)) {
         errno = EIO;
@@ -61,6 +83,46 @@ bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset)
 }
 
 void SetIoFaultHook(IoFaultHook hook) { FaultHook() = std::move(hook); }
+
+void SetIoErrnoHook(IoErrnoHook hook) { ErrnoHook() = std::move(hook); }
+
+bool MediumCannot(int code)
+{
+    return code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP || code == ENOLCK || code == EROFS;
+}
+
+namespace {
+struct MediumNotes {
+    std::mutex mutex;
+    std::deque<std::string> notes;
+};
+MediumNotes& Medium()
+{
+    static auto* notes = new MediumNotes;  // never destroyed, as FaultHook
+    return *notes;
+}
+}  // namespace
+
+std::string NoteMediumRefusal(std::string message)
+{
+    MediumNotes& m = Medium();
+    const std::lock_guard<std::mutex> lock(m.mutex);
+    if (std::find(m.notes.begin(), m.notes.end(), message) == m.notes.end()) {
+        m.notes.push_back(message);
+        if (m.notes.size() > 64) m.notes.pop_front();
+    }
+    return message;
+}
+
+bool MediumRefusalOf(const std::string& reason)
+{
+    if (reason.empty()) return false;
+    MediumNotes& m = Medium();
+    const std::lock_guard<std::mutex> lock(m.mutex);
+    for (const std::string& note : m.notes)
+        if (reason.find(note) != std::string::npos) return true;
+    return false;
+}
 
 namespace {
 IoReadFaultHook& ReadFaultHook()
@@ -143,23 +205,33 @@ struct flock ByteRange(short type, std::uint64_t offset)
     return fl;
 }
 
+// The errno seam for a lock or lock query: its path is the file's own, read
+// back from the descriptor (only while a hook is set).
+bool LockFaulted(int fd)
+{
+    if (!ErrnoHook()) return false;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return ErrnoFaulted(IoOp::Lock, n > 0 ? std::string(target, std::size_t(n)) : FdPath(fd));
+}
+
 }  // namespace
 
 bool LockByte(int fd, short type, std::uint64_t offset)
 {
+    if (LockFaulted(fd)) return false;
     struct flock fl = ByteRange(type, offset);
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 bool LockedByOther(int fd, short type, std::uint64_t offset)
 {
-    struct flock fl = ByteRange(type, offset);
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
-    return fl.l_type != F_UNLCK;
+    return LockedByOther(fd, type, offset, 1);
 }
 
 bool LockedByOther(int fd, short type, std::uint64_t offset, std::uint64_t length)
 {
+    if (LockFaulted(fd)) return true;
     struct flock fl = ByteRange(type, offset);
     fl.l_len = off_t(length);
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
@@ -216,10 +288,15 @@ bool HasOption(const std::string& options, const std::string& wanted)
 
 }  // namespace
 
-bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, std::string& reason)
+namespace {
+
+// The mount of /proc/self/mountinfo that holds the resolved path `file`
+// (the longest mount point that contains it): its point, type and options.
+void MountOf(const std::string& mountInfo, const std::string& file, std::string& bestPoint, std::string& bestType,
+             std::string& bestOptions)
 {
     std::istringstream mounts(mountInfo);
-    std::string line, bestPoint, bestType, bestOptions;
+    std::string line;
     while (std::getline(mounts, line)) {
         // id parent major:minor root mount-point options [fields] - type source super-options
         std::istringstream in(line);
@@ -237,6 +314,24 @@ bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, 
             bestOptions = options + "," + superOptions;
         }
     }
+}
+
+bool IsFuse(const std::string& type) { return type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0; }
+
+std::string MountInfoText()
+{
+    std::ifstream in("/proc/self/mountinfo");
+    std::ostringstream mountInfo;
+    mountInfo << in.rdbuf();
+    return mountInfo.str();
+}
+
+}  // namespace
+
+bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, std::string& reason)
+{
+    std::string bestPoint, bestType, bestOptions;
+    MountOf(mountInfo, file, bestPoint, bestType, bestOptions);
     if ((bestType == "nfs" || bestType == "nfs4") &&
         (HasOption(bestOptions, "nolock") || bestOptions.find("local_lock=all") != std::string::npos ||
          bestOptions.find("local_lock=posix") != std::string::npos)) {
@@ -247,7 +342,7 @@ bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, 
         reason = "Netzlaufwerk " + bestPoint + " ohne Bereichssperren (nobrl)";
         return false;
     }
-    if (bestType == "fuse" || bestType.rfind("fuse.", 0) == 0) {
+    if (IsFuse(bestType)) {
         reason = "FUSE-Dateisystem " + bestPoint + " (" + bestType + "), das Bereichssperren nicht sicher weitergibt";
         return false;
     }
@@ -262,10 +357,55 @@ bool LocksReachOtherOpeners(const std::string& path, std::string& reason)
     if (probe) return probe(path, reason);
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) return true;  // the open that follows reports it
-    std::ifstream in("/proc/self/mountinfo");
-    std::ostringstream mountInfo;
-    mountInfo << in.rdbuf();
-    return MountInfoLocksReach(mountInfo.str(), resolved, reason);
+    return MountInfoLocksReach(MountInfoText(), resolved, reason);
+}
+
+bool MountInfoWritesNeedProbe(const std::string& mountInfo, const std::string& file)
+{
+    std::string point, type, options;
+    MountOf(mountInfo, file, point, type, options);
+    return IsFuse(type);
+}
+
+namespace {
+WriteProbeRule& ProbeRule()
+{
+    static auto* rule = new WriteProbeRule;
+    return *rule;
+}
+}  // namespace
+
+void SetWriteProbeRule(WriteProbeRule rule) { ProbeRule() = std::move(rule); }
+
+bool WritesNeedProbe(const std::string& path)
+{
+    const WriteProbeRule& rule = ProbeRule();
+    if (rule) return rule(path);
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return false;
+    return MountInfoWritesNeedProbe(MountInfoText(), resolved);
+}
+
+bool MediumTakesWrites(int fd, const std::string& path, std::string& reason)
+{
+    unsigned char version = 0;
+    if (!ReadAt(fd, &version, 1, 0)) return true;  // an empty or unreadable file: the open reports it
+    struct stat before {};
+    const bool timed = ::fstat(fd, &before) == 0;
+    if (WriteAt(fd, &version, 1, 0)) {
+        // The bytes are as they were; so is the time of the last change,
+        // which the memo file's clean mark compares (where this process
+        // may set it; else the next open only checks the memo file anew).
+        if (timed) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            (void)::futimens(fd, times);
+        }
+        return true;
+    }
+    if (!MediumCannot(errno)) return true;
+    reason = "Tabelle " + path + " liegt auf einem Datenträger, der keine Schreibzugriffe annimmt (" + ErrnoText() +
+             ")";
+    return false;
 }
 
 std::int64_t FileSize(int fd)

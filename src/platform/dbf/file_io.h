@@ -12,7 +12,7 @@
 
 namespace dbf {
 
-enum class IoOp { Write, Sync, Truncate, Rename, Unlink };
+enum class IoOp { Write, Sync, Truncate, Rename, Unlink, Lock };
 
 // Asked before every changing file operation; true makes it fail with EIO
 // without touching the file. Empty (the default): nothing fails.
@@ -27,6 +27,40 @@ using IoReadFaultHook = std::function<bool(const std::string& path)>;
 void SetIoReadFaultHook(IoReadFaultHook hook);
 // Whether the read seam fails a read of `path` now (errno set to EIO).
 bool ReadFaulted(const std::string& path);
+// Asked before every changing file operation and before every byte-range
+// lock or lock query (IoOp::Lock, path "fd:N"); a non-zero answer makes the
+// operation fail with that errno without touching the file, as a medium
+// that cannot do it would (ENOSYS, EOPNOTSUPP, ENOLCK, EROFS). Kept apart
+// from the counting hook above: it is asked first, and a lock is never an
+// operation of that hook. Empty (the default): nothing fails.
+using IoErrnoHook = std::function<int(IoOp op, const std::string& path)>;
+void SetIoErrnoHook(IoErrnoHook hook);
+// Whether `code` (an errno) says that the medium cannot do the operation at
+// all, for anybody: no locks (ENOSYS, EOPNOTSUPP, ENOLCK) or no writes
+// (ENOSYS, EOPNOTSUPP, EROFS). Such a failure is no "busy": no other holder
+// refuses it, and waiting does not help.
+bool MediumCannot(int code);
+// Marks `message` (a failure that MediumCannot classified) and gives it
+// back, so the engine reports it as DBE_ERR_MEDIUM (see MediumRefusalOf).
+std::string NoteMediumRefusal(std::string message);
+bool MediumRefusalOf(const std::string& reason);
+// Whether the mount that holds `path` may accept a file opened for writing
+// and refuse the writes only when they happen: FUSE file systems (an ISO
+// image mounted by an archive mounter says "rw", and every write fails with
+// ENOSYS). The kernel's own file systems refuse at the open (EROFS). Tests
+// replace the rule; empty: the real one, which reads /proc/self/mountinfo.
+using WriteProbeRule = std::function<bool(const std::string& path)>;
+void SetWriteProbeRule(WriteProbeRule rule);
+bool WritesNeedProbe(const std::string& path);
+// The real rule over the text of /proc/self/mountinfo, for the mount that
+// holds the resolved path `file`.
+bool MountInfoWritesNeedProbe(const std::string& mountInfo, const std::string& file);
+// Whether the medium accepts a write to the open table file `fd`: byte 0
+// (the version byte, never changed while the table lives) is written again
+// with the value it holds, so the file's bytes stay as they are. True when
+// the write went through or failed for another reason (then the writes
+// that follow report it); false, with the reason, when MediumCannot.
+bool MediumTakesWrites(int fd, const std::string& path, std::string& reason);
 
 // Reads exactly `size` bytes at `offset`; false on error or end of file.
 bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset);
