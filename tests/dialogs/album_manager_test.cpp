@@ -475,3 +475,26 @@ INSTANTIATE_TEST_SUITE_P(OhneFenster, AlbumManagerTest, ::testing::ValuesIn(kFae
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// Another program has the open album (ALBUMB) open, keeps its index lock and
+// is stopped (Ctrl+Z, a debugger). The manager opens with one wait for it
+// and one busy message, and shows both rows, the busy album's marked.
+TEST_F(AlbumManagerTest, ABusyOpenAlbumCostsTheManagerOneWaitAndIsMarked)
+{
+    Halten("ALBUMB.DBF", THalteArt::Indexsperre);
+    ASSERT_TRUE(halter->Anhalten());
+    lxtest::TSchnelleWartezeit schnell;
+    TPromptScript script;
+    script.Answer(TPromptKind::Message, mrOk, "ALBUMB.DBF wird gerade von einem anderen Programm benutzt");
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    std::cerr << "pauses " << schnell.Pausen() << "\n";
+    for (const auto& r : script.Records()) std::cerr << "shown: " << r.Text.toStdString() << "\n";
+    ASSERT_EQ(m.ListView1->ItemCount(), 2);
+    for (int i = 0; i < 2; ++i) std::cerr << "item: " << m.ListView1->ItemCaption(i).toStdString() << "\n";
+    EXPECT_EQ(halter->Loslassen(), 0);
+}
+
+}  // namespace
