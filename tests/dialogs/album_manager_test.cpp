@@ -478,23 +478,52 @@ INSTANTIATE_TEST_SUITE_P(OhneFenster, AlbumManagerTest, ::testing::ValuesIn(kFae
 
 namespace {
 
+// The figures of the manager's current row, as the manager table holds them.
+std::map<std::string, double> Kennzahlen(TdkTable& manager)
+{
+    std::map<std::string, double> zahlen;
+    for (const char* feld : {"SAETZE", "MARKIERTE", "MITDESC", "OHNEDESC", "BYTESDBF", "BYTESCDX"})
+        zahlen[feld] = manager.FieldByName(feld)->AsFloat();
+    return zahlen;
+}
+
 // Another program has the open album (ALBUMB) open, keeps its index lock and
-// is stopped (Ctrl+Z, a debugger). The manager opens with one wait for it
-// and one busy message, and shows both rows, the busy album's marked.
+// is stopped (Ctrl+Z, a debugger). Opening the manager waits for it once (by
+// the counting clock: one wait's 30 seconds, not one per read of the tag
+// list), shows one busy message and both rows, the busy album's marked and
+// its figures kept; once the other program let go, the next opening reads
+// them and the mark is gone.
 TEST_F(AlbumManagerTest, ABusyOpenAlbumCostsTheManagerOneWaitAndIsMarked)
 {
+    TdkTable& manager = werkstatt->manager.tabelle;
     Halten("ALBUMB.DBF", THalteArt::Indexsperre);
     ASSERT_TRUE(halter->Anhalten());
-    lxtest::TSchnelleWartezeit schnell;
-    TPromptScript script;
-    script.Answer(TPromptKind::Message, mrOk, "ALBUMB.DBF wird gerade von einem anderen Programm benutzt");
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk, "Das Album ALBUMB.DBF wird gerade von einem anderen Programm benutzt");
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        const auto vorher = Kennzahlen(manager);
+        m.FormShow();
+        // Each pause of the counting clock is a second: one wait of 30.
+        EXPECT_GT(schnell.Pausen(), 0);
+        EXPECT_LE(schnell.Pausen(), 31) << "waited once per read of the tag list";
+        EXPECT_EQ(script.Records().size(), 1u);
+        ASSERT_EQ(m.ListView1->ItemCount(), 2);
+        EXPECT_EQ(m.ListView1->ItemCaption(0), "Urlaub\r\n(ALBUMA.DBF)");
+        EXPECT_EQ(m.ListView1->ItemCaption(1), "Familie\r\n(ALBUMB.DBF, belegt)");
+        EXPECT_TRUE(manager.FieldByName("PFAD")->AsString().endsWith("ALBUMB.DBF"));
+        EXPECT_EQ(Kennzahlen(manager), vorher) << "figures read from an album in the middle of a change";
+    }
+    EXPECT_EQ(halter->Loslassen(), 0);
+    TPromptScript still;
     TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
     m.FormShow();
-    std::cerr << "pauses " << schnell.Pausen() << "\n";
-    for (const auto& r : script.Records()) std::cerr << "shown: " << r.Text.toStdString() << "\n";
+    EXPECT_EQ(still.Records().size(), 0u);
     ASSERT_EQ(m.ListView1->ItemCount(), 2);
-    for (int i = 0; i < 2; ++i) std::cerr << "item: " << m.ListView1->ItemCaption(i).toStdString() << "\n";
-    EXPECT_EQ(halter->Loslassen(), 0);
+    EXPECT_EQ(m.ListView1->ItemCaption(1), "Familie\r\n(ALBUMB.DBF)");
+    // The other program's entry is counted now.
+    EXPECT_EQ(manager.FieldByName("SAETZE")->AsFloat(), 2.0);
 }
 
 }  // namespace
