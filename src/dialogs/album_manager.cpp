@@ -1052,6 +1052,9 @@ void TBilderDBFManagerForm::BitBtnDatenFileAttributeClick()
                 continue;
             }
             GeoeffneteDBFinDBFVerwaltungEintragen(false);
+            // Another program kept it: its figures were not read.
+            if (AlbumBelegt(pfad))
+                ++fehler;
         }
         dbe->SetOrder(order);
     }

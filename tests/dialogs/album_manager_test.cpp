@@ -17,6 +17,7 @@
 #include "platform/dbf/dbe.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/prompt_script.h"
+#include "shared/nachrichten_dialog.h"
 #include "storage/album_dateien.h"
 
 #include <cstring>
@@ -525,5 +526,38 @@ TEST_F(AlbumManagerTest, ABusyOpenAlbumCostsTheManagerOneWaitAndIsMarked)
     // The other program's entry is counted now.
     EXPECT_EQ(manager.FieldByName("SAETZE")->AsFloat(), 2.0);
 }
+
+// The same while all albums are read again: one wait and one busy message
+// for the busy album, which the closing message counts among those not
+// read (it used to say all were read), its row marked and its figures kept.
+TEST_F(AlbumManagerTest, ReadingAllAlbumsAgainCountsABusyOneAsNotRead)
+{
+    TdkTable& manager = werkstatt->manager.tabelle;
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    Waehlen(m, "ALBUMB.DBF");
+    const auto vorher = Kennzahlen(manager);
+    Halten("ALBUMB.DBF", THalteArt::Indexsperre);
+    ASSERT_TRUE(halter->Anhalten());
+    lxtest::TSchnelleWartezeit schnell;
+    TPromptScript script;
+    QString abschluss;
+    script.Answer(TPromptKind::Message, mrOk, "Das Album ALBUMB.DBF wird gerade von einem anderen Programm benutzt")
+        .Modal([&](TCustomForm& f) {
+            if (auto* d = dynamic_cast<TMSGDLGForm*>(&f))
+                abschluss = d->Label1->Caption();
+            f.ModalResult = mrOk;
+        });
+    m.BitBtnDatenFileAttributeClick();
+    EXPECT_LE(schnell.Pausen(), 31) << "waited more than once";
+    EXPECT_EQ(abschluss, "Die Daten von 1 Fotoalben konnten NICHT neu ermittelt und eingelesen werden!");
+    ASSERT_EQ(m.ListView1->ItemCount(), 2);
+    EXPECT_EQ(m.ListView1->ItemCaption(0), "Urlaub\r\n(ALBUMA.DBF)");
+    EXPECT_EQ(m.ListView1->ItemCaption(1), "Familie\r\n(ALBUMB.DBF, belegt)");
+    Waehlen(m, "ALBUMB.DBF");
+    EXPECT_EQ(Kennzahlen(manager), vorher);
+    EXPECT_EQ(halter->Loslassen(), 0);
+}
+
 
 }  // namespace
