@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "datacontrols/dk_db_edit.h"
@@ -38,6 +39,9 @@ namespace {
 
 const QString kSektion = QStringLiteral("BilderDBFManager");
 const QString kNichtGewaehlt = QStringLiteral("Wählen Sie zunächst ein Fotoalbum (Icon) aus !");
+// Beside the file name of an album whose figures another program kept
+// from being read.
+const QString kBelegtMarke = QStringLiteral("belegt");
 
 // The album's base name: the file name without its last extension.
 QString Basisname(const QString& datei)
@@ -451,7 +455,10 @@ void TBilderDBFManagerForm::CreateListView()
     int auswahl = -1;
     dbe->GoTop();
     while (!dbe->Eof()) {
-        const QString name = ExtractFileName(dbe->GetTrimString(QStringLiteral("PFAD")));
+        const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+        QString name = ExtractFileName(pfad);
+        if (AlbumBelegt(pfad))
+            name += QStringLiteral(", ") + kBelegtMarke;
         const QString desc = dbe->GetTrimString(QStringLiteral("SHORTDESC"));
         QString caption;
         switch (ListView1->ViewStyle()) {
@@ -694,7 +701,14 @@ void TBilderDBFManagerForm::AlbumLoeschen1Click()
     CreateListView();
 }
 
-bool TBilderDBFManagerForm::Table1Oeffnen(const QString& ordner, const QString& name, bool exklusiv, bool nurLesen)
+bool TBilderDBFManagerForm::AlbumBelegt(const QString& pfad) const
+{
+    return std::any_of(belegteAlben_.begin(), belegteAlben_.end(),
+                       [&](const QString& p) { return p.compare(pfad, Qt::CaseInsensitive) == 0; });
+}
+
+bool TBilderDBFManagerForm::Table1Oeffnen(const QString& ordner, const QString& name, bool exklusiv, bool nurLesen,
+                                          QString* belegtMeldung)
 {
     bool offen = false;
     QString belegt;
@@ -705,6 +719,8 @@ bool TBilderDBFManagerForm::Table1Oeffnen(const QString& ordner, const QString& 
         throw Exception(QStringLiteral("Fehler beim Öffnen, es handelt sich wahrscheinlich um keine "
                                        "QV-Lumadex-Datenbank!"));
     }
+    if (belegtMeldung)
+        *belegtMeldung = offen ? QString() : belegt;
     if (!offen)
         ShowMessage(!belegt.isEmpty() ? belegt
                                       : QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! "
@@ -742,8 +758,23 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
     int saetze = 0, mitDesc = 0, ohneDesc = 0, markierte = 0;
     double picBytes = 0;
     QString medienName;  // the name the entries give the album's medium
-    if (!Table1Oeffnen(ordner, name, false, true))
+    belegteAlben_.removeIf([&](const QString& p) { return p.compare(pfad, Qt::CaseInsensitive) == 0; });
+    QString belegt;
+    if (!Table1Oeffnen(ordner, name, false, true, &belegt)) {
+        if (!belegt.isEmpty())
+            belegteAlben_ << pfad;
         return;
+    }
+    // Another program keeps the album's index (stopped, or in the middle of
+    // a change): its figures are not read, the row keeps those it had and
+    // is marked. One message: the engine answers busy at once after the one
+    // wait, so nothing here waits again.
+    if (dbe1_->IndexBelegt(&belegt)) {
+        table1_->Close();
+        belegteAlben_ << pfad;
+        ShowMessage(belegt);
+        return;
+    }
     dbe1_->SetOrder(0);
     // Deleted entries, which the album hides, count nowhere.
     for (uint32_t r = 1; r <= dbe1_->RecCount(); ++r) {
@@ -1021,6 +1052,9 @@ void TBilderDBFManagerForm::BitBtnDatenFileAttributeClick()
                 continue;
             }
             GeoeffneteDBFinDBFVerwaltungEintragen(false);
+            // Another program kept it: its figures were not read.
+            if (AlbumBelegt(pfad))
+                ++fehler;
         }
         dbe->SetOrder(order);
     }

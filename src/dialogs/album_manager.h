@@ -177,10 +177,20 @@ private:
     void IniSchreiben();
     // Opens an album in the form's own table; false (after the message)
     // when it did not open, an error when it is no album at all.
-    bool Table1Oeffnen(const QString& ordner, const QString& name, bool exklusiv, bool nurLesen);
+    // The busy message goes to `belegtMeldung` too (empty when it opened or
+    // failed otherwise).
+    bool Table1Oeffnen(const QString& ordner, const QString& name, bool exklusiv, bool nurLesen,
+                       QString* belegtMeldung = nullptr);
     // The guarded open of that album with its second view and full-text
     // index (its three steps): false when the album did not open.
     bool HauptfensterOeffnen(const QString& handler, const QString& ordner, const QString& name);
+    // Whether `pfad` names an album whose figures could not be read at its
+    // last refresh because another program keeps it (its row is marked).
+    bool AlbumBelegt(const QString& pfad) const;
+    // The albums (paths) whose figures could not be read at their last
+    // refresh: another program kept them past the wait. Their rows keep the
+    // figures they had and show the mark kBelegtMarke.
+    QStringList belegteAlben_;
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
     TAlbumManagerUmgebung& u_;

@@ -8,6 +8,7 @@
 #include "platform/data/table.h"
 #include "platform/dbf/dbe.h"
 #include "storage/bridge_state.h"
+#include "storage/dbf_routines.h"
 
 #include <QFile>
 
@@ -614,6 +615,18 @@ bool TDbe::OrderUsable(int order, QString* why)
     if (why)
         *why = QString::fromUtf8(dbe_LastError());
     return false;
+}
+
+bool TDbe::IndexBelegt(QString* meldung)
+{
+    TAreaScope scope(*this);
+    if (dbe_SysProp(DBE_PROP_ORDERS_BUSY, 0) != 1)
+        return false;
+    if (meldung) {
+        const QString pfad = Table() ? Table()->TableName() : QString();
+        *meldung = BelegtMeldung(pfad, QString::fromUtf8(dbe_LastError()), dbe_LastErrorCode());
+    }
+    return true;
 }
 
 int TDbe::SetOrder(int order)

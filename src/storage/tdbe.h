@@ -160,6 +160,12 @@ public:
     // half-written that a read-only album cannot rebuild, one built with
     // another sort-weight table).
     bool OrderUsable(int order, QString* why = nullptr);
+    // Whether another program keeps the table's index locked past the wait,
+    // so its tags could not be read again (the orders then answer from the
+    // tags known before): true with the message for the user in `meldung`.
+    // After one wait that ran out (or that the user stopped) the engine
+    // answers busy at once for a while, so asking costs no second wait.
+    bool IndexBelegt(QString* meldung = nullptr);
     // Makes `order` current (0 = natural) and the table's IndexName its tag;
     // gives the order current before. An order above the count changes nothing.
     // An order whose tag cannot be read now (OrderUsable) is not made

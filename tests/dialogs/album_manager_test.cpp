@@ -17,6 +17,7 @@
 #include "platform/dbf/dbe.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/prompt_script.h"
+#include "shared/nachrichten_dialog.h"
 #include "storage/album_dateien.h"
 
 #include <cstring>
@@ -473,5 +474,90 @@ TEST_P(AlbumManagerTest, Case)
 
 INSTANTIATE_TEST_SUITE_P(OhneFenster, AlbumManagerTest, ::testing::ValuesIn(kFaelle),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// The figures of the manager's current row, as the manager table holds them.
+std::map<std::string, double> Kennzahlen(TdkTable& manager)
+{
+    std::map<std::string, double> zahlen;
+    for (const char* feld : {"SAETZE", "MARKIERTE", "MITDESC", "OHNEDESC", "BYTESDBF", "BYTESCDX"})
+        zahlen[feld] = manager.FieldByName(feld)->AsFloat();
+    return zahlen;
+}
+
+// Another program has the open album (ALBUMB) open, keeps its index lock and
+// is stopped (Ctrl+Z, a debugger). Opening the manager waits for it once (by
+// the counting clock: one wait's 30 seconds, not one per read of the tag
+// list), shows one busy message and both rows, the busy album's marked and
+// its figures kept; once the other program let go, the next opening reads
+// them and the mark is gone.
+TEST_F(AlbumManagerTest, ABusyOpenAlbumCostsTheManagerOneWaitAndIsMarked)
+{
+    TdkTable& manager = werkstatt->manager.tabelle;
+    Halten("ALBUMB.DBF", THalteArt::Indexsperre);
+    ASSERT_TRUE(halter->Anhalten());
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk, "Das Album ALBUMB.DBF wird gerade von einem anderen Programm benutzt");
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        const auto vorher = Kennzahlen(manager);
+        m.FormShow();
+        // Each pause of the counting clock is a second: one wait of 30.
+        EXPECT_GT(schnell.Pausen(), 0);
+        EXPECT_LE(schnell.Pausen(), 31) << "waited once per read of the tag list";
+        EXPECT_EQ(script.Records().size(), 1u);
+        ASSERT_EQ(m.ListView1->ItemCount(), 2);
+        EXPECT_EQ(m.ListView1->ItemCaption(0), "Urlaub\r\n(ALBUMA.DBF)");
+        EXPECT_EQ(m.ListView1->ItemCaption(1), "Familie\r\n(ALBUMB.DBF, belegt)");
+        EXPECT_TRUE(manager.FieldByName("PFAD")->AsString().endsWith("ALBUMB.DBF"));
+        EXPECT_EQ(Kennzahlen(manager), vorher) << "figures read from an album in the middle of a change";
+    }
+    EXPECT_EQ(halter->Loslassen(), 0);
+    TPromptScript still;
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    EXPECT_EQ(still.Records().size(), 0u);
+    ASSERT_EQ(m.ListView1->ItemCount(), 2);
+    EXPECT_EQ(m.ListView1->ItemCaption(1), "Familie\r\n(ALBUMB.DBF)");
+    // The other program's entry is counted now.
+    EXPECT_EQ(manager.FieldByName("SAETZE")->AsFloat(), 2.0);
+}
+
+// The same while all albums are read again: one wait and one busy message
+// for the busy album, which the closing message counts among those not
+// read (it used to say all were read), its row marked and its figures kept.
+TEST_F(AlbumManagerTest, ReadingAllAlbumsAgainCountsABusyOneAsNotRead)
+{
+    TdkTable& manager = werkstatt->manager.tabelle;
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    Waehlen(m, "ALBUMB.DBF");
+    const auto vorher = Kennzahlen(manager);
+    Halten("ALBUMB.DBF", THalteArt::Indexsperre);
+    ASSERT_TRUE(halter->Anhalten());
+    lxtest::TSchnelleWartezeit schnell;
+    TPromptScript script;
+    QString abschluss;
+    script.Answer(TPromptKind::Message, mrOk, "Das Album ALBUMB.DBF wird gerade von einem anderen Programm benutzt")
+        .Modal([&](TCustomForm& f) {
+            if (auto* d = dynamic_cast<TMSGDLGForm*>(&f))
+                abschluss = d->Label1->Caption();
+            f.ModalResult = mrOk;
+        });
+    m.BitBtnDatenFileAttributeClick();
+    EXPECT_LE(schnell.Pausen(), 31) << "waited more than once";
+    EXPECT_EQ(abschluss, "Die Daten von 1 Fotoalben konnten NICHT neu ermittelt und eingelesen werden!");
+    ASSERT_EQ(m.ListView1->ItemCount(), 2);
+    EXPECT_EQ(m.ListView1->ItemCaption(0), "Urlaub\r\n(ALBUMA.DBF)");
+    EXPECT_EQ(m.ListView1->ItemCaption(1), "Familie\r\n(ALBUMB.DBF, belegt)");
+    Waehlen(m, "ALBUMB.DBF");
+    EXPECT_EQ(Kennzahlen(manager), vorher);
+    EXPECT_EQ(halter->Loslassen(), 0);
+}
+
 
 }  // namespace

@@ -153,8 +153,17 @@ void CdxFile::BeginAccess(bool write)
         ++accessDepth_;
         LeaseRegistry::AccessBegins();
         begun = true;
-        if (directory_ && DiskVersion() != seenVersion_)
-            Refresh();
+        if (directory_) {
+            try {
+                if (mustRefresh_ || DiskVersion() != seenVersion_)
+                    Refresh();
+            } catch (const CdxBusy&) {
+                throw;
+            } catch (const std::exception& error) {
+                // (EndAccess then gives the lock back: no lease is kept.)
+                throw DropView(error);
+            }
+        }
         // A change cut short that a reader found is taken over by the
         // first access that may write.
         if (write)
@@ -178,10 +187,15 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     ++lockTurns_;
     if (!handedOver && IndexLock(fd_, type)) {
         lockMode_ = mode;
+        busyKnown_ = false;
         return;
     }
     if (!handedOver && errno != EAGAIN && errno != EACCES && errno != EINTR)
         throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
+    // A wait ran out a short while ago: busy at once, without waiting again.
+    if (!handedOver && BusyRemembered())
+        throw CdxBusy(path_, busyStopped_);
+    busyKnown_ = false;
     // Whoever holds it may wait for a lock this process holds: those go
     // back first. Then the waiting mark tells the holder to give it back.
     ReleaseIdleLeases();
@@ -222,14 +236,45 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(dbf::LockWaitNow() - start);
-        if (waited >= limit)
-            throw CdxBusy(path_, false);
-        told.told = true;
-        if (!dbf::TellLockWait({path_, waited, false}))
-            throw CdxBusy(path_, true);
+        const bool over = waited >= limit;
+        told.told = told.told || !over;
+        if (over || !dbf::TellLockWait({path_, waited, false})) {
+            busyKnown_ = true;
+            busyStopped_ = !over;
+            busySince_ = dbf::LockWaitNow();
+            throw CdxBusy(path_, busyStopped_);
+        }
         dbf::LockWaitPause(step);
         step = std::min(step * 2, std::chrono::microseconds(1000));
     }
+}
+
+bool CdxFile::BusyRemembered() const
+{
+    if (!busyKnown_)
+        return false;
+    const auto since = dbf::LockWaitNow() - busySince_;
+    return since >= std::chrono::steady_clock::duration::zero() && since < dbf::IndexLockWait();
+}
+
+CdxRefreshFailed CdxFile::DropView(const std::exception& why)
+{
+    mustRefresh_ = true;
+    ClearCache();
+    dirtyPages_.clear();
+    trimmedSize_ = 0;
+    pendingFree_.clear();
+    changesSeen_ = NextChangesSeen();
+    for (auto& tag : tags_) {
+        tag->countKnown_ = false;
+        tag->finger_.clear();
+        ++tag->stamp_;
+    }
+    if (directory_) {
+        directory_->finger_.clear();
+        ++directory_->stamp_;
+    }
+    return CdxRefreshFailed(std::string("Die Indexdatei ließ sich nicht neu einlesen: ") + why.what());
 }
 
 bool CdxFile::WaiterPresent(std::chrono::steady_clock::duration turn) const
@@ -470,6 +515,7 @@ void CdxFile::Refresh()
     CheckCoverage();
     TakeOverCutShortChange();
     seenVersion_ = directory_->version_;
+    mustRefresh_ = false;
 }
 
 void CdxFile::FollowDirectory()

@@ -253,6 +253,18 @@ private:
     std::vector<PathStep> finger_;  // path of the last change (empty: none)
 };
 
+// Raised when the index's change counter or headers could not be read at
+// the start of an access (an I/O error: a network share or a stick that
+// hiccups). Nothing of the file is trusted after it: the lock goes back,
+// the cached pages go, and the next access reads everything anew. The call
+// that met it fails with it (it is not tried again within the call: what
+// this process knew of the file is gone, and the caller learns that the
+// medium failed).
+class CdxRefreshFailed : public CdxError {
+public:
+    explicit CdxRefreshFailed(const std::string& reason) : CdxError(reason) {}
+};
+
 class CdxFile {
 public:
     // Opens an existing index file. `collation` is the engine's current
@@ -354,7 +366,26 @@ public:
     // next access, after a short turn of this one, or by a background
     // thread while the program does not call in), before this process
     // waits for any lock, at Flush, Close, and after a short while unused.
+    //
+    // Busy is remembered. When a wait for the lock ran out, or its observer
+    // stopped it (the user pressed Esc), the file remembers "busy" for as
+    // long as one wait lasts (IndexLockWait, on the wait's clock, from the
+    // end of that wait): meanwhile every access tries the lock once and,
+    // when it is still held, raises CdxBusy at once (stopped as the wait
+    // was), without waiting again; the first access that gets the lock
+    // forgets it. So a command that reads the file many times (the tag
+    // list of every order call, a walk over many albums) waits once and
+    // answers busy for the rest, and one Esc ends it all.
+    //
+    // A failed refresh is trusted in nothing. When the change counter or
+    // the headers cannot be read at the start of an access (an I/O error),
+    // the access fails with CdxRefreshFailed, the lock is given back (no
+    // lease is kept), the cached pages are dropped, and the next access
+    // reads the headers anew whatever the counter says: nothing is ever
+    // read or written from what was cached before.
     void SetShared(bool shared);
+    // Whether the file remembers busy now (see above).
+    bool BusyRemembered() const;
     bool Shared() const { return shared_; }
     bool InAccess() const { return accessDepth_ > 0; }
     // Runs `f` (which gives a value) as one access that may change the
@@ -436,7 +467,10 @@ public:
     const std::string& CutShortReason() const { return cutShortReason_; }
     // Shared use: an access keeps the lock after it ends (not when the file
     // is read-only or broken).
-    bool KeepsLockAfterAccess() const { return shared_ && fd_ >= 0 && !readOnly_ && brokenReason_.empty(); }
+    bool KeepsLockAfterAccess() const
+    {
+        return shared_ && fd_ >= 0 && !readOnly_ && brokenReason_.empty() && !mustRefresh_;
+    }
     // Writes what the held lock kept in memory and gives the lock back
     // (no-op when not held). A write error leaves the file broken (its dirty
     // mark on disk makes every process rebuild it) and is raised.
@@ -506,6 +540,9 @@ private:
     // Drops what is cached (pages whose bytes are known are kept, marked
     // stale) and reads the headers again (another process changed the file).
     void Refresh();
+    // A refresh failed: nothing cached is trusted (see SetShared), the next
+    // access reads everything anew; gives the error to raise.
+    CdxRefreshFailed DropView(const std::exception& why);
     // Reads the tag directory's entries again (Refresh): tags another
     // process added join the list, deleted ones are retired.
     void FollowDirectory();
@@ -631,6 +668,13 @@ private:
     std::chrono::steady_clock::time_point lastUse_{};    // end of the last access
     std::chrono::steady_clock::time_point waiterLookedAt_{};
     LeaseOwner* leaseOwner_ = nullptr;
+    // A refresh failed: the next access reads the headers anew.
+    bool mustRefresh_ = false;
+    // Busy remembered (see SetShared): since when (wait clock), and
+    // whether the user stopped the wait.
+    bool busyKnown_ = false;
+    bool busyStopped_ = false;
+    std::chrono::steady_clock::time_point busySince_{};
 };
 
 }  // namespace dbfcdx

@@ -402,6 +402,13 @@ int dbe_TagArea(const char* tag);
 // except that a key of one field gives that field's name ("SHORTNAME"); the
 // key field is the name of the first field the key uses ("LABEL"), so both
 // are equal exactly for one-field keys.
+// The calls about orders (these four, dbe_TagArea, the order count and
+// DBE_PROP_MULTI_TAG) read the tag lists again where other processes may
+// change them. When that is busy (another program keeps an index locked past
+// the wait; see DBE_PROP_ORDERS_BUSY) they answer from the tags known so far
+// and set the busy message (DBE_ERR_BUSY) in dbe_LastError, so a caller that
+// walks the orders can stop: a "" or 0 is then no proof that a tag is not
+// there.
 const char* dbe_TagName(int order);
 const char* dbe_IndexName(int order);
 const char* dbe_IndexKey(int order);
@@ -557,6 +564,12 @@ enum : int {
                                       // (a tag left half-written is rebuilt first
                                       // where the area may), else 0 with the
                                       // reason in dbe_LastError (cleared on 1)
+    DBE_PROP_ORDERS_BUSY = 3002,      // 1 when the selected area's index files
+                                      // could not be read again for their tag
+                                      // lists (another program keeps an index
+                                      // locked past the wait), with the busy
+                                      // message in dbe_LastError; else 0 (the
+                                      // last error cleared)
     DBE_PROP_RECBUFFER = 65000,       // address of the selected area's record buffer
     DBE_PROP_AREA_IN_USE = 65002,     // value: area; 1 when a table is open there
     DBE_PROP_MULTI_TAG = 65006,       // 1 when the current order's file holds several tags

@@ -46,10 +46,21 @@ int OrderOf(WorkArea* a, IndexFile* file, const std::string& tag)
     return 0;
 }
 
+// The area's orders (their tag lists read again where other processes may
+// change them). When that is busy they are the tags known so far, and the
+// busy message is set (the caller still answers from them).
+std::vector<WorkArea::OrderRef> KnownOrders(WorkArea* a)
+{
+    std::vector<WorkArea::OrderRef> orders = a->ListOrders();
+    const std::string& busy = a->table().Indexes().TagListBusy();
+    if (!busy.empty()) Fail(busy);
+    return orders;
+}
+
 // The order's reference (0 = the current order); null past the last.
 const WorkArea::OrderRef* OrderAt(WorkArea* a, int order, std::vector<WorkArea::OrderRef>& orders)
 {
-    orders = a->ListOrders();
+    orders = KnownOrders(a);
     if (order == 0) order = a->orderNumber();
     if (order < 1 || std::size_t(order) > orders.size()) return nullptr;
     return &orders[std::size_t(order - 1)];
@@ -226,7 +237,7 @@ int dbe_TagArea(const char* tag)
     const EngineLock engineLock;
     WorkArea* a = Current();
     if (!a || !tag) return 0;
-    auto orders = a->ListOrders();
+    auto orders = KnownOrders(a);
     for (std::size_t i = 0; i < orders.size(); ++i)
         if (UpperAscii(orders[i].tag->spec.name) == UpperAscii(tag)) return int(i + 1);
     return 0;

@@ -38,7 +38,10 @@ void SetLockWaitObserver(LockWaitObserver observer);
 bool TellLockWait(const LockWaitState& state);
 
 // How long an access waits for the index lock before it gives up and the
-// table counts as busy (30 s unless set).
+// table counts as busy (30 s unless set). For as long again after such a
+// wait ran out (or was stopped), the accesses of that index file try the
+// lock once and answer busy at once (see CdxFile, shared use), so one
+// command waits once, however often it reads the file.
 void SetIndexLockWait(std::chrono::milliseconds limit);
 std::chrono::milliseconds IndexLockWait();
 

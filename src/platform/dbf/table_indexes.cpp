@@ -227,6 +227,7 @@ bool TableIndexes::BuildKeys(IndexTag& tag, dbfcdx::CdxKeySet& keys, const Progr
 
 void TableIndexes::FollowTagLists()
 {
+    tagListBusy_.clear();
     if (table_.exclusive()) return;
     for (auto& f : files_) {
         if (!f->cdx) continue;
@@ -234,9 +235,14 @@ void TableIndexes::FollowTagLists()
             // (The access reads the change counter, and the tag list with
             // the headers when it moved.)
             f->cdx->ReadAccess([] { return 0; });
+        } catch (const dbfcdx::CdxBusy& e) {
+            // The tags stay as known; the caller is told (and the file
+            // answers busy at once for a while: no further wait).
+            if (tagListBusy_.empty()) tagListBusy_ = BusyText(e);
+            continue;
         } catch (const dbfcdx::CdxError&) {
-            // Busy or unreadable: the tags stay as known; the next read of
-            // the file reports it.
+            // Unreadable: the tags stay as known; the next read of the file
+            // reports it.
             continue;
         }
         FollowTagList(*f);

@@ -177,7 +177,12 @@ public:
     bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr);
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
+    // A file another process keeps locked past the wait keeps the tags
+    // known so far: TagListBusy() then gives the busy message (empty when
+    // every list was followed). The file remembers busy (CdxFile), so the
+    // calls that follow answer at once, without waiting again.
     void FollowTagLists();
+    const std::string& TagListBusy() const { return tagListBusy_; }
     // Whether the file's tag list changed since its tags were loaded; the
     // tags are then loaded again (outside any access of the file).
     bool TagListChanged(const IndexFile& file) const
@@ -267,6 +272,7 @@ private:
     IndexFile* production_ = nullptr;
     std::uint64_t generation_ = 1;
     std::string pendingError_;
+    std::string tagListBusy_;  // see TagListBusy
     std::vector<std::pair<IndexFile*, std::string>> deferredBroken_;
     std::uint32_t pendingFirst_ = 0;  // first appended record whose keys wait
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)

@@ -252,7 +252,9 @@ std::uint32_t TagOrder::DoPrev(std::uint32_t current)
 // failure_: the caller fails its call with it, never taking the 0 for the
 // end of the order or a key not found. Busy (another process kept the
 // index lock past the wait) is only reported. A read error is tried once
-// more (a flaky share may fail one read); a file that still cannot be
+// more (a flaky share may fail one read), but for a failed refresh of the
+// file's headers (CdxRefreshFailed), which the call reports: what this
+// process had cached of the file was dropped with it. A file that still cannot be
 // read is reported, and made anew from the table only where the table can
 // be had exclusively (TableIndexes::ReadFailed).
 template <typename F>
@@ -293,8 +295,11 @@ std::uint32_t TagOrder::Guard(F&& step)
             return 0;
         } catch (const dbfcdx::CdxError& e) {
             cursor_ = dbfcdx::CdxCursor();
-            // (A failed read caches nothing: the step is simply run again.)
-            if (attempt == 0 && file_ && file_->cdx && !file_->cdx->Broken()) continue;
+            // (A failed read caches nothing: the step is simply run again.
+            // A failed refresh is not: the call reports it.)
+            if (attempt == 0 && file_ && file_->cdx && !file_->cdx->Broken() &&
+                !dynamic_cast<const dbfcdx::CdxRefreshFailed*>(&e))
+                continue;
             failure_ = file_ ? table_.Indexes().ReadFailed(*file_, e) : std::string(e.what());
             return 0;
         }

@@ -736,3 +736,161 @@ TEST_F(BusyIndexTest, ASharedOpenWithoutReliableLocksIsExclusive)
 }
 
 }  // namespace
+
+// A holder stopped with the index lock: every call about orders of an area
+// opened before reads the tag list again, but only the first waits; its
+// wait running out (or the user stopping it) makes the file busy for the
+// calls after it, which answer at once from the tags known, with the busy
+// code, never a false "no such tag". Once the holder lets go, the first
+// call takes the lock and the file is no longer busy.
+TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
+{
+    struct Case {
+        const char* what;
+        bool stop;  // the user stops the wait (Esc) at its third step
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the wait runs out", false, "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt"},
+        {"the user stops the wait", true, "Das Warten auf das Album ALBUM.DBF wurde abgebrochen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe_CloseAll();
+        fs::remove_all(Path("album"));
+        const std::string file = MakeAlbum();
+        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(mine, 0) << dbe_LastError();
+        ASSERT_EQ(dbe_SysProp(DBE_PROP_ORDER_COUNT, 0), 3);
+        Pipe toParent, toHolder;
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) StoppedHolder(file, toParent, toHolder);
+        ASSERT_EQ(toParent.Receive(), 'h');
+        int status = 0;
+        ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+        ASSERT_TRUE(WIFSTOPPED(status));
+
+        int waits = 0, steps = 0;
+        dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+            if (state.over) {
+                ++waits;
+                return true;
+            }
+            return !(c.stop && ++steps == 3);
+        });
+        {
+            QuickLockWaits quick;
+            auto expectBusy = [&](const std::string& what) {
+                EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
+                EXPECT_NE(std::string(dbe_LastError()).find(c.message), std::string::npos)
+                    << what << ": " << dbe_LastError();
+            };
+            for (int round = 0; round < 20; ++round) {
+                SCOPED_TRACE(round);
+                dbe_Select(mine);
+                EXPECT_EQ(std::string(dbe_TagName(1)), "NAME");
+                expectBusy("tag name");
+                EXPECT_EQ(std::string(dbe_TagName(3)), "LIVE");
+                EXPECT_EQ(std::string(dbe_IndexKey(2)), "NR");
+                EXPECT_EQ(dbe_TagArea("nr"), 2);
+                expectBusy("tag area");
+                EXPECT_EQ(std::string(dbe_TagName(4)), "");
+                expectBusy("past the last known tag");
+                EXPECT_EQ(dbe_SysProp(DBE_PROP_ORDER_COUNT, 0), 3);
+                expectBusy("order count");
+                EXPECT_EQ(dbe_SysProp(DBE_PROP_MULTI_TAG, 0), 1);
+                EXPECT_EQ(dbe_SysProp(DBE_PROP_ORDERS_BUSY, 0), 1);
+                expectBusy("busy asked");
+            }
+        }
+        EXPECT_EQ(waits, 1) << "one wait for all the calls";
+
+        ASSERT_EQ(::kill(holder, SIGCONT), 0);
+        toHolder.Send('g');
+        EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
+        dbe_Select(mine);
+        EXPECT_EQ(dbe_SysProp(DBE_PROP_ORDERS_BUSY, 0), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE);
+        dbe_SetOrder(1);
+        EXPECT_EQ(dbe_Seek("HALTER2"), 1) << dbe_LastError();
+        EXPECT_EQ(waits, 1);
+        dbf::SetLockWaitObserver({});
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
+    }
+}
+
+// A read of the index's change counter fails (EIO, as a network share or a
+// stick may fail one read) at the first access after another process
+// appended a record: the call fails with the plain failure code, never
+// answering from the pages cached before; the next call finds the other
+// process's record, and a record appended after it leaves both findable by
+// a fresh opener and in every tag.
+TEST_F(BusyIndexTest, AFailedReadOfTheChangeCounterTrustsNothingCached)
+{
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"seek", [] { return dbe_Seek("ZWEI"); }},
+        {"top of the tag", [] { return dbe_GoTop(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe_CloseAll();
+        fs::remove_all(Path("album"));
+        const std::string file = MakeAlbum();
+        const std::string cdx = Path("album/ALBUM.CDX");
+        ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        dbe_SetOrder(1);
+        ASSERT_TRUE(AppendNamed("EINS", 1)) << dbe_LastError();
+        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Seek("EINS"), 1) << dbe_LastError();
+
+        // Another process appends a record with a name that sorts first
+        // (its key changes the tag's first leaf this process has cached).
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            if (!AppendNamed("ZWEI", 2) || !AppendNamed("AAA", 0) || !dbe_Commit()) std::_Exit(3);
+            dbe_CloseAll();
+            std::_Exit(0);
+        }
+        ASSERT_EQ(ExitCode(other), 0) << "2 open, 3 append";
+
+        int reads = 0;
+        dbf::SetIoReadFaultHook([&](const std::string& path) { return path == cdx && ++reads == 1; });
+        const int answer = c.call();
+        const int code = dbe_LastErrorCode();
+        const std::string error = dbe_LastError();
+        dbf::SetIoReadFaultHook(nullptr);
+        EXPECT_EQ(answer, 0) << "answered from what was cached";
+        EXPECT_EQ(code, DBE_ERR_FAILED) << error;
+        EXPECT_NE(error.find("ALBUM.CDX"), std::string::npos) << error;
+
+        EXPECT_EQ(dbe_Seek("ZWEI"), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_RecNo(), 2u);
+        EXPECT_EQ(dbe_GoTop(), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_RecNo(), 3u) << "AAA first";
+        ASSERT_TRUE(AppendNamed("DREI", 3)) << dbe_LastError();
+        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+
+        const pid_t fresh = ::fork();
+        ASSERT_GE(fresh, 0);
+        if (fresh == 0) {
+            if (!dbe_Use(file.c_str(), "FRISCH", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            dbe_SetOrder(1);
+            for (const char* name : {"AAA", "EINS", "ZWEI", "DREI"})
+                if (dbe_Seek(name) != 1) std::_Exit(3);
+            int walked = 0;
+            for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) ++walked;
+            std::_Exit(walked == 4 ? 0 : 4);
+        }
+        EXPECT_EQ(ExitCode(fresh), 0) << "2 open, 3 a record not found by seek, 4 not walked";
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, {"AAA", "EINS", "ZWEI", "DREI"});
+    }
+}
