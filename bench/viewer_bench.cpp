@@ -67,6 +67,7 @@ public:
     TDataSet* AlbumTabelle() override { return tabelle; }
     TDbe* AlbumDbe() override { return dbe; }
     bool AlbumSchreibgeschuetzt() const override { return false; }
+    void NebenbeiNichtGeschrieben() override {}
     QString AlbumOrdner() const override { return ordner; }
     TVollbildOptionen VollbildOptionen() const override { return {}; }
     QString IniDatei() const override { return ini; }

@@ -10,6 +10,26 @@
 #include "platform/ui/std_ctrls.h"
 #include "shared/qk_ini.h"
 
+namespace {
+
+// The options dialog over the main window's store, keeping the window's
+// folders, logging nothing, with the album URLAUB.DBF named to be opened.
+std::unique_ptr<TMainFormOptionenDialog> OptionenFuerUrlaub(TMainForm& form)
+{
+    const QString datenbanken = form.ProgrammOptionen()->EditDatenbankenVerzeichnis;
+    const QString temp = form.ProgrammOptionen()->EditTempDir;
+    auto optionen = std::make_unique<TMainFormOptionenDialog>(form);
+    TProgrammEinstellungen* e = form.ProgrammOptionen();
+    e->CheckBoxProtokollieren = false;
+    e->CheckBoxAlleMeldungen = false;
+    e->EditDatenbankenVerzeichnis = datenbanken;
+    e->EditTempDir = temp;
+    form.BereichBilder().NameSetzen("URLAUB.DBF");
+    return optionen;
+}
+
+}  // namespace
+
 TEST_F(MainFormTest, OptionsDialogServesTheMainWindowFromOneStore)
 {
     {
@@ -42,15 +62,8 @@ TEST_F(MainFormTest, OpenedAlbumGetsItsPickListsThroughTheDialog)
 {
     ManagerAnlegen();
     AlbumAnlegen("URLAUB.DBF", {});
-    const QString datenbanken = form->ProgrammOptionen()->EditDatenbankenVerzeichnis;
-    const QString temp = form->ProgrammOptionen()->EditTempDir;
-    TMainFormOptionenDialog optionen(*form);
-    TProgrammEinstellungen* e = form->ProgrammOptionen();
-    e->CheckBoxProtokollieren = false;
-    e->CheckBoxAlleMeldungen = false;
-    e->EditDatenbankenVerzeichnis = datenbanken;
-    e->EditTempDir = temp;
-    form->BereichBilder().NameSetzen("URLAUB.DBF");
+    const auto dialog = OptionenFuerUrlaub(*form);
+    TMainFormOptionenDialog& optionen = *dialog;
     TPromptScript script;
     ASSERT_EQ(form->BilderDBFOeffnen(), 1);
     EXPECT_EQ(optionen.Anbindung().PickListe[0].size(), 11);
@@ -65,15 +78,8 @@ TEST_F(MainFormTest, AReadOnlyAlbumGetsItsPickListsWithoutFilesBesideIt)
 {
     ManagerAnlegen();
     AlbumAnlegen("URLAUB.DBF", {});
-    const QString datenbanken = form->ProgrammOptionen()->EditDatenbankenVerzeichnis;
-    const QString temp = form->ProgrammOptionen()->EditTempDir;
-    TMainFormOptionenDialog optionen(*form);
-    TProgrammEinstellungen* e = form->ProgrammOptionen();
-    e->CheckBoxProtokollieren = false;
-    e->CheckBoxAlleMeldungen = false;
-    e->EditDatenbankenVerzeichnis = datenbanken;
-    e->EditTempDir = temp;
-    form->BereichBilder().NameSetzen("URLAUB.DBF");
+    const auto dialog = OptionenFuerUrlaub(*form);
+    TMainFormOptionenDialog& optionen = *dialog;
     {
         // Opened once writable (its index is built), then closed, its lists
         // removed and its attribute set.
