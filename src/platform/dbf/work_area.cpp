@@ -74,8 +74,12 @@ void WorkArea::BeginRead()
 {
     readError_.clear();
     if (tagOrder_) tagOrder_->ClearFailure();
-    // (A bitmap of hand-set bits has nothing to evaluate.)
-    if (queryActive_ && query_ && OthersStamp() != queryOthers_) ReevaluateQuery();
+    // (A bitmap of hand-set bits has nothing to evaluate; a read that
+    // cannot tell whether others changed the table fails as it is.)
+    if (queryActive_ && query_) {
+        const std::uint64_t others = OthersStamp();
+        if (readError_.empty() && others != queryOthers_) ReevaluateQuery();
+    }
 }
 
 std::uint64_t WorkArea::OthersStamp()
