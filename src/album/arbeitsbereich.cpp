@@ -7,7 +7,6 @@
 #include "datagrid/dk_table.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
-#include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/dialogs.h"
@@ -206,10 +205,7 @@ uint32_t TArbeitsbereich::Eintraege()
     const int order = dbe_->IndexOrd();
     const uint16_t vorher = dbe_Select(0);
     dbe_Select(vorher);
-    QString pfad = dateien_.Dbf();
-    if (pfad.startsWith(u'/'))
-        pfad.replace(u'\\', u'/');
-    if (const std::optional<QByteArray> datei = WinToLinuxName(pfad)) {
+    if (const std::optional<QByteArray> datei = EnginePath(dateien_.Dbf())) {
         QByteArray alias = "LXEINTRAEGE";
         for (int n = 1; dbe_WorkArea(alias.constData()) != 0; ++n)
             alias = "LXEINTRAEGE" + QByteArray::number(n);

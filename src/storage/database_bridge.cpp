@@ -8,6 +8,7 @@
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "storage/bridge_state.h"
+#include "storage/dbf_routines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,16 +103,6 @@ QString WithSeparator(const QString& directory)
     if (directory.endsWith(u'\\') || directory.endsWith(u':') || directory.endsWith(u'/'))
         return directory;
     return directory + (directory.startsWith(u'/') ? u'/' : u'\\');
-}
-
-// The file name the engine opens: a Windows-form (or Linux) path resolved
-// over the drive map, in the file system's encoding.
-std::optional<QByteArray> EnginePath(const QString& path)
-{
-    QString p = path;
-    if (p.startsWith(u'/'))
-        p.replace(u'\\', u'/');
-    return WinToLinuxName(p);
 }
 
 DBIResult NotSupported(const char* name, DBIResult answer = DBIERR_NONE)

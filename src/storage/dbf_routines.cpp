@@ -82,12 +82,17 @@ QString BelegtMeldung(const QString& path, const QString& engineReason, int engi
                           "noch einmal versuchen.");
 }
 
+std::optional<QByteArray> EnginePath(const QString& path)
+{
+    QString p = path;
+    if (p.startsWith(u'/'))
+        p.replace(u'\\', u'/');
+    return WinToLinuxName(p);
+}
+
 bool ExklusivFrei(const QString& path, QString& busy)
 {
-    QString name = path;
-    if (name.startsWith(u'/'))
-        name.replace(u'\\', u'/');
-    const std::optional<QByteArray> datei = WinToLinuxName(name);
+    const std::optional<QByteArray> datei = EnginePath(path);
     if (!datei || dbe_ExclusiveFree(datei->constData()) != 0 || dbe_LastErrorCode() != DBE_ERR_BUSY)
         return true;
     busy = BelegtMeldung(path, QString::fromUtf8(dbe_LastError()), DBE_ERR_BUSY);
@@ -96,10 +101,7 @@ bool ExklusivFrei(const QString& path, QString& busy)
 
 bool MediumNurLesen(const QString& path, QString* reason)
 {
-    QString name = path;
-    if (name.startsWith(u'/'))
-        name.replace(u'\\', u'/');
-    const std::optional<QByteArray> datei = WinToLinuxName(name);
+    const std::optional<QByteArray> datei = EnginePath(path);
     if (!datei || dbe_MediumWritable(datei->constData()) != 0)
         return false;
     if (reason)

@@ -10,11 +10,13 @@
 #include "platform/core/string_list.h"
 #include "platform/data/table.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TDbe;
 class TDbeEnv;
@@ -48,6 +50,10 @@ QString BelegtMeldung(const QString& path, const QString& engineReason, int engi
 // exclusive open). A table that cannot be asked (a missing file) counts as
 // free: the open that follows reports it.
 bool ExklusivFrei(const QString& path, QString& busy);
+
+// The file name the engine opens: a Windows-form (or Linux) path resolved
+// over the drive map, in the file system's encoding; none when it cannot be.
+std::optional<QByteArray> EnginePath(const QString& path);
 
 // True when the medium that holds the table at `path` cannot write or lock
 // it at all (a read-only mount, a mounted disc image that refuses every

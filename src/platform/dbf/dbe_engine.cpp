@@ -866,13 +866,9 @@ intptr_t dbe_SysProp(int code, intptr_t value)
         // (Busy: the tags known so far are counted, and the busy message set.)
         WorkArea* a = Current();
         if (!a) return 0;
-        const std::size_t count = a->ListOrders().size();
-        const std::string& busy = a->table().Indexes().TagListBusy();
-        if (code == DBE_PROP_ORDERS_BUSY) {
-            SetLastError(busy);
-            return busy.empty() ? 0 : 1;
-        }
-        if (!busy.empty()) Fail(busy);
+        if (code == DBE_PROP_ORDERS_BUSY) SetLastError("");
+        const std::size_t count = KnownOrders(a).size();
+        if (code == DBE_PROP_ORDERS_BUSY) return E().lastError.empty() ? 0 : 1;
         return intptr_t(count);
     }
     case DBE_PROP_ORDER_USABLE: {
@@ -897,10 +893,7 @@ intptr_t dbe_SysProp(int code, intptr_t value)
         return value >= 1 && value <= kMaxArea && E().areas[std::size_t(value)] ? 1 : 0;
     case DBE_PROP_MULTI_TAG: {
         WorkArea* a = Current();
-        if (!a) return 0;
-        const bool any = !a->ListOrders().empty();
-        if (const std::string& busy = a->table().Indexes().TagListBusy(); !busy.empty()) Fail(busy);
-        return any ? 1 : 0;
+        return a && !KnownOrders(a).empty() ? 1 : 0;
     }
     case DBE_PROP_ENGINE_BUFFER: return reinterpret_cast<intptr_t>(E().engineBuffer.data());
     case DBE_PROP_ENGINE_BUFSIZE: return intptr_t(E().engineBuffer.size());

@@ -46,17 +46,6 @@ int OrderOf(WorkArea* a, IndexFile* file, const std::string& tag)
     return 0;
 }
 
-// The area's orders (their tag lists read again where other processes may
-// change them). When that is busy they are the tags known so far, and the
-// busy message is set (the caller still answers from them).
-std::vector<WorkArea::OrderRef> KnownOrders(WorkArea* a)
-{
-    std::vector<WorkArea::OrderRef> orders = a->ListOrders();
-    const std::string& busy = a->table().Indexes().TagListBusy();
-    if (!busy.empty()) Fail(busy);
-    return orders;
-}
-
 // The order's reference (0 = the current order); null past the last.
 const WorkArea::OrderRef* OrderAt(WorkArea* a, int order, std::vector<WorkArea::OrderRef>& orders)
 {
@@ -94,6 +83,14 @@ const char* OrderText(int order, int what)
 }
 
 }  // namespace
+
+std::vector<WorkArea::OrderRef> dbf::engine::KnownOrders(WorkArea* a)
+{
+    std::vector<WorkArea::OrderRef> orders = a->ListOrders();
+    const std::string& busy = a->table().Indexes().TagListBusy();
+    if (!busy.empty()) Fail(busy);
+    return orders;
+}
 
 int dbe_IndexOpen(const char* file)
 {

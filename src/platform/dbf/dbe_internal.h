@@ -90,6 +90,10 @@ void SetLastError(const std::string& reason);
 void NoteMemoRepair(DbfTable& table);
 
 WorkArea* Current();
+// The area's orders (their tag lists read again where other processes may
+// change them). When that is busy they are the tags known so far, and the
+// busy message is set (the caller still answers from them).
+std::vector<WorkArea::OrderRef> KnownOrders(WorkArea* a);
 
 // The selected area, or null with a reason.
 WorkArea* Need();
