@@ -74,6 +74,7 @@ void WorkArea::BeginRead()
 {
     readError_.clear();
     if (tagOrder_) tagOrder_->ClearFailure();
+    othersRead_ = false;
     // (A bitmap of hand-set bits has nothing to evaluate; a read that
     // cannot tell whether others changed the table fails as it is.)
     if (queryActive_ && query_) {
@@ -84,12 +85,15 @@ void WorkArea::BeginRead()
 
 std::uint64_t WorkArea::OthersStamp()
 {
-    std::uint64_t seen = 0;
+    if (othersRead_) return others_;
     std::string error;
-    if (table_->OthersChangesSeen(seen, error)) return seen;
-    if (readError_.empty()) readError_ = error;
-    // (The change counter's numbers stay far below the top bit.)
-    return (std::uint64_t(1) << 63) | ++unknownStamps_;
+    if (!table_->OthersChangesSeen(others_, error)) {
+        if (readError_.empty()) readError_ = error;
+        // (The change counter's numbers stay far below the top bit.)
+        others_ = (std::uint64_t(1) << 63) | ++unknownStamps_;
+    }
+    othersRead_ = true;
+    return others_;
 }
 
 void WorkArea::ReevaluateQuery()
@@ -365,8 +369,9 @@ bool WorkArea::SetQueryExpression(const std::string& text, std::string& error)
         error = "Ausdruck \"" + text + "\" ist keine Bedingung";
         return false;
     }
-    // Taken before the records are read: a change made meanwhile is
+    // Taken (anew) before the records are read: a change made meanwhile is
     // followed at the next read.
+    othersRead_ = false;
     const std::uint64_t others = OthersStamp();
     std::uint32_t count = table_->RecordCount();
     dbfexpr::QueryBitmap bits = std::exchange(spareBits_, dbfexpr::QueryBitmap());

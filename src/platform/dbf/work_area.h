@@ -145,11 +145,13 @@ private:
     void BeginRead();
     // See DbfTable::OthersChangesSeen. Everything this area keeps about
     // which records are visible and in what order is keyed on it, so
-    // another process's change drops it. When it cannot be told, the read
-    // fails (readError_) and a number no later call gives again is taken,
-    // so nothing is kept under it.
+    // another process's change drops it. Read once per read (BeginRead
+    // forgets it): one read answers for the table as it stood at one time.
+    // When it cannot be told, the read fails (readError_) and a number no
+    // later read gives again is taken, so nothing is kept under it.
     std::uint64_t OthersStamp();
-    std::uint64_t unknownStamps_ = 0;
+    std::uint64_t others_ = 0, unknownStamps_ = 0;
+    bool othersRead_ = false;
     // The query's expression evaluated again over the table as it is now.
     void ReevaluateQuery();
     // Whether the read since BeginRead failed (readError_ then says why).
