@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "dialogs/wallpaper.h"
 #include "fake_tools.h"
 #include "options_test_host.h"
@@ -89,6 +91,37 @@ TEST(WallPaper, OtherToolsAndTheirModes)
     wp.SetTile(false);
     wp.SetStretch(true);
     EXPECT_EQ(werkzeuge.Argumente("feh"), QStringList({"--no-fehbg", "--bg-scale", linux}));
+    RegistryLeeren();
+}
+
+// A setter may leave a program running (a settings daemon it started, a
+// background it keeps drawn): that program writes to its outputs after the
+// setter ended, and they lead to no pipe of the program's.
+TEST(WallPaper, AProgramTheToolLeavesRunningOutlivesIt)
+{
+    RegistryLeeren();
+    lxtest::TempDir dir;
+    lxtest::WriteFile(dir / "w.bmp", "BM");
+    const auto protokoll = dir / "protokoll", weiter = dir / "weiter", dienst = dir / "dienst";
+    lxtest::WriteFile(dienst, NachlaeuferSkript(protokoll, weiter));
+    std::filesystem::permissions(dienst, std::filesystem::perms::owner_all);
+    TFakeWerkzeuge werkzeuge;  // a plain X session: feh sets the background
+    lxtest::WriteFile(werkzeuge.Ordner() / "feh", "#!/bin/sh\n'" + dienst.string() + "' &\nexit 0\n");
+    std::filesystem::permissions(werkzeuge.Ordner() / "feh", std::filesystem::perms::owner_all);
+    const auto warten = [](const std::filesystem::path& datei) {
+        for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
+            QThread::msleep(50);
+        return std::filesystem::exists(datei);
+    };
+    TWallPaper wp(nullptr);
+    wp.SetWallpaper(WinPfad(dir / "w.bmp"));
+    EXPECT_TRUE(wp.Applied()) << wp.LastError().toStdString();
+    ASSERT_TRUE(warten(protokoll.string() + ".fds"));
+    lxtest::WriteFile(weiter, "");
+    ASSERT_TRUE(warten(protokoll)) << "the program died at its first write";
+    EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
+    const std::string ziele = lxtest::ReadFile(protokoll.string() + ".fds");
+    EXPECT_EQ(ziele.find("pipe:"), std::string::npos) << ziele;
     RegistryLeeren();
 }
 
