@@ -537,8 +537,9 @@ TEST_F(PrinterDeviceTest, APictureInSeveralFramesIsEmbeddedOnceAtItsFramesPrintR
         for (const TListedImage& image : listed) {
             EXPECT_LE(image.PpiX, 300) << image.Object.toStdString();
             EXPECT_LE(image.PpiY, 300) << image.Object.toStdString();
-            if (image.Width != 200)
+            if (image.Width != 200) {
                 EXPECT_NEAR(image.PpiX, p.Picture, 1) << image.Object.toStdString();
+            }
         }
         EXPECT_EQ(small, 1);
         // The file holds no more than the embedded pixels, uncompressed, and
