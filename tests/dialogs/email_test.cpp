@@ -6,8 +6,6 @@
 
 #include <functional>
 
-#include <QThread>
-
 #include <unistd.h>
 
 #include "dialogs/email.h"
@@ -103,17 +101,12 @@ TEST(Email, TheMailProgramLivesOnWithTheProgramsOwnOutputs)
     // shell gives a job in the background.
     lxtest::WriteFile(werkzeuge.Ordner() / "xdg-email",
                       "#!/bin/sh\nexec 3<&0\n'" + programm.string() + "' <&3 3<&- &\nexit 0\n");
-    const auto warten = [](const std::filesystem::path& datei) {
-        for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
-            QThread::msleep(50);
-        return std::filesystem::exists(datei);
-    };
     TEmail mail(nullptr);
     mail.Recipient.Add("anna@example.org");
     EXPECT_EQ(mail.SendMail(), 0);
-    ASSERT_TRUE(warten(protokoll.string() + ".fds"));
+    ASSERT_TRUE(DateiAbwarten(protokoll.string() + ".fds"));
     lxtest::WriteFile(weiter, "");
-    ASSERT_TRUE(warten(protokoll)) << "the mail program died at its first write";
+    ASSERT_TRUE(DateiAbwarten(protokoll)) << "the mail program died at its first write";
     EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
     const auto ziel = [](int fd) {
         char puffer[4096];

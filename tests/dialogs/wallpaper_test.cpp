@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
 #include "dialogs/wallpaper.h"
 #include "fake_tools.h"
 #include "options_test_host.h"
@@ -108,17 +106,12 @@ TEST(WallPaper, AProgramTheToolLeavesRunningOutlivesIt)
     TFakeWerkzeuge werkzeuge;  // a plain X session: feh sets the background
     lxtest::WriteFile(werkzeuge.Ordner() / "feh", "#!/bin/sh\n'" + dienst.string() + "' &\nexit 0\n");
     std::filesystem::permissions(werkzeuge.Ordner() / "feh", std::filesystem::perms::owner_all);
-    const auto warten = [](const std::filesystem::path& datei) {
-        for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
-            QThread::msleep(50);
-        return std::filesystem::exists(datei);
-    };
     TWallPaper wp(nullptr);
     wp.SetWallpaper(WinPfad(dir / "w.bmp"));
     EXPECT_TRUE(wp.Applied()) << wp.LastError().toStdString();
-    ASSERT_TRUE(warten(protokoll.string() + ".fds"));
+    ASSERT_TRUE(DateiAbwarten(protokoll.string() + ".fds"));
     lxtest::WriteFile(weiter, "");
-    ASSERT_TRUE(warten(protokoll)) << "the program died at its first write";
+    ASSERT_TRUE(DateiAbwarten(protokoll)) << "the program died at its first write";
     EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
     const std::string ziele = lxtest::ReadFile(protokoll.string() + ".fds");
     EXPECT_EQ(ziele.find("pipe:"), std::string::npos) << ziele;

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "test_environment.h"
 
@@ -115,4 +117,13 @@ inline std::string NachlaeuferSkript(const std::filesystem::path& protokoll, con
            "echo Ausgabe; a=$?\n"
            "echo Meldung >&2; b=$?\n"
            "echo \"lebt $a $b\" >" + p + "\n";
+}
+
+// Waits until `datei` exists, at most 20 s: for what a started program
+// writes while it runs on its own.
+inline bool DateiAbwarten(const std::filesystem::path& datei)
+{
+    for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::filesystem::exists(datei);
 }

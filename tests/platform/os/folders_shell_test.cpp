@@ -240,20 +240,15 @@ TEST(Shell, TheTextViewerOutlivesTheLauncherAndWhereNoneCanRunThatIsSaid)
         lxtest::WriteFile(daten / "applications/textanzeige.desktop",
                           "[Desktop Entry]\nType=Application\nName=Text\n" + zeilen);
     };
-    const auto warten = [](const std::filesystem::path& datei) {
-        for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
-            QThread::msleep(50);
-        return std::filesystem::exists(datei);
-    };
     lxtest::TempDir tmp;
     lxtest::WriteFile(tmp / "Lumadex.HIS", "Version 1.50\r\n");
 
     eintrag("Exec=" + (daten / "textanzeige").string() + " %f\n");
     ASSERT_EQ(OpenAsText(Win(tmp / "lumadex.his")).Outcome, TextViewerOutcome::Started);
-    ASSERT_TRUE(warten(protokoll.string() + ".fds"));
+    ASSERT_TRUE(DateiAbwarten(protokoll.string() + ".fds"));
     // The launcher has ended; the viewer writes after that.
     lxtest::WriteFile(weiter, "");
-    ASSERT_TRUE(warten(protokoll)) << "the viewer died at its first write";
+    ASSERT_TRUE(DateiAbwarten(protokoll)) << "the viewer died at its first write";
     EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
     const QStringList ziele = QString::fromStdString(lxtest::ReadFile(protokoll.string() + ".fds")).split('\n');
     EXPECT_FALSE(ziele.join(' ').contains("pipe:")) << ziele.join(' ').toStdString();
