@@ -11,6 +11,9 @@
 // frame at the picture resolution (the printer names none: 300 ppi), only
 // its section decoded, scaled once to the frame and drawn into the
 // layout's frames with the entry's texts, with QPainter into QPdfWriter.
+// The same layouts again on a queue that names 600 dpi, as office lasers
+// do: pictures are decoded for no more than a photo print's 300 ppi there
+// either, so the same floors serve.
 
 #include "bench_hauptfenster.h"
 #include "bench_ordner.h"
@@ -21,7 +24,9 @@
 #include "platform/dbf/dbe.h"
 #include "platform/ui/prompt_service.h"
 #include "fake_printer_source.h"
+#include "report/engine/rg_report.h"
 #include "report/output/rg_printer_list.h"
+#include "report/output/rg_printer_setup.h"
 #include "storage/database_bridge.h"
 #include "storage/tdbe.h"
 
@@ -51,6 +56,7 @@ constexpr int kEintraege = 1000;
 constexpr int kKamerabilder = 27;  // the last entries, with camera pictures on disk
 constexpr int kPrintDpi = 600;   // the resolution of a job's pages
 constexpr int kBildDpi = 300;    // of pictures on a printer that names none
+const char* const kBueroLaser = "Buero600";
 std::filesystem::path gDir;
 
 // A 4000 x 3000 picture like a camera's: soft colour gradients with fine
@@ -121,10 +127,14 @@ struct Fixture {
     TAntworten antworten;
     std::unique_ptr<TMainForm> form;
     QString pdf = QString::fromStdString((gDir / "liste.pdf").string());
+    QString drucker;  // the queue the list goes to; empty: the default one
     Fixture()
     {
-        // A printer the job is written to a file by, never spooled.
-        rgtest::InstallFakePrinters({rgtest::OfficeLaser("Laser")});
+        // Printers the job is written to a file by, never spooled: one that
+        // names no resolution, one that names an office laser's 600 dpi.
+        rgtest::TFakePrinter buero = rgtest::OfficeLaser(kBueroLaser);
+        buero.Capabilities.Resolution = 600;
+        rgtest::InstallFakePrinters({rgtest::OfficeLaser("Laser"), buero});
         InstallDatabaseBridge();
         SetPromptService(&antworten);
         form = std::make_unique<TMainForm>(nullptr);
@@ -141,7 +151,11 @@ struct Fixture {
                         QString::fromStdString((gDir / vorlage).string()));
         // The pictures lie on this machine's disk, whatever its volume id.
         form->Einstellungen().Setzen("WennFileNichtGefundenAnderesLWtesten", true);
-        form->Druck().ListenAusgabe = [this](TrgReport* report) { ListeAufDrucker(report, pdf); };
+        form->Druck().ListenAusgabe = [this](TrgReport* report) {
+            if (!drucker.isEmpty())
+                report->PrinterSetup()->SetPrinterName(drucker);
+            ListeAufDrucker(report, pdf);
+        };
     }
     ~Fixture()
     {
@@ -299,9 +313,10 @@ const TBildLayout kBildLayouts[] = {
     {"Passbilder", "BilderListe_Passbilder.RTM", "Passbilder", 4, 62, QRectF(0, 8.5, 35, 45), 5, false, false, 1},
 };
 
-void BM_PictureLayoutThroughTheTemplate(benchmark::State& state, const TBildLayout& layout)
+void BM_PictureLayoutThroughTheTemplate(benchmark::State& state, const TBildLayout& layout, const QString& drucker)
 {
     Fixture& f = F();
+    f.drucker = drucker;
     const long fehler = Seitenfehler();
     for (auto _ : state) {
         AltePdfEntfernen(state, f.pdf);
@@ -312,7 +327,8 @@ void BM_PictureLayoutThroughTheTemplate(benchmark::State& state, const TBildLayo
             state.SkipWithError("no PDF");
     }
     ZaehlerSetzen(state, f.pdf, fehler);
-    PdfBehalten(f.pdf, std::string("path_") + layout.Name);
+    PdfBehalten(f.pdf, std::string(drucker.isEmpty() ? "path_" : "path600_") + layout.Name);
+    f.drucker.clear();
 }
 
 // The rectangle a large-picture layout prints of a picture of that size:
@@ -423,7 +439,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     for (const TBildLayout& layout : kBildLayouts) {
         benchmark::RegisterBenchmark((std::string("BM_PictureLayoutThroughTheTemplate/") + layout.Name).c_str(),
-                                     BM_PictureLayoutThroughTheTemplate, layout)
+                                     BM_PictureLayoutThroughTheTemplate, layout, QString())
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("BM_PictureLayoutOn600DpiQueue/") + layout.Name).c_str(),
+                                     BM_PictureLayoutThroughTheTemplate, layout, kBueroLaser)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
         benchmark::RegisterBenchmark((std::string("BM_SamePicturePagesDrawnWithQPainter/") + layout.Name).c_str(),

@@ -196,7 +196,10 @@ int TEmail::SendMail()
         auto* prozess = new QProcess();
         prozess->setProgram(QStandardPaths::findExecutable(QStringLiteral("xdg-email")));
         prozess->setArguments(HandOffArguments());
+        // The mail program it starts stays: it writes where the program
+        // writes and reads nothing, so no pipe of this process reaches it.
         prozess->setProcessChannelMode(QProcess::ForwardedChannels);
+        prozess->setStandardInputFile(QProcess::nullDevice());
         prozess->start();
         if (!prozess->waitForStarted()) {
             ergebnis = MAPI_E_FAILURE;

@@ -2,9 +2,9 @@
 
 #include "platform/core/win_path.h"
 #include "platform/os/registry.h"
+#include "platform/os/shell.h"
 #include "platform/ui/dialogs.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -31,24 +31,23 @@ void Schreiben(const QString& name, const QString& wert)
     reg.WriteString(name, wert);
 }
 
-// Runs one tool call; empty on success, else what went wrong.
-QString Ausfuehren(const QString& programm, const QStringList& args)
+// Runs one tool call; empty on success, else what went wrong. `ausgabe`
+// gets what the tool wrote. A tool may start a program that stays (a
+// settings daemon, a desktop's background setter): RunTool gives it no
+// pipe that closes under it.
+QString Ausfuehren(const QString& programm, const QStringList& args, QByteArray* ausgabe = nullptr)
 {
-    QProcess p;
-    p.setProgram(QStandardPaths::findExecutable(programm));
-    p.setArguments(args);
-    p.start();
-    if (!p.waitForStarted())
+    const ToolResult r = RunTool(QStandardPaths::findExecutable(programm), args, kWerkzeugMs, false);
+    if (!r.Started)
         return programm + QStringLiteral(" konnte nicht gestartet werden");
-    if (!p.waitForFinished(kWerkzeugMs)) {
-        p.kill();
-        p.waitForFinished();
+    if (!r.Finished)
         return programm + QStringLiteral(" antwortet nicht");
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString fehler = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (r.ExitCode != 0) {
+        const QString fehler = QString::fromLocal8Bit(r.Errors).trimmed();
         return programm + QStringLiteral(" meldet einen Fehler") + (fehler.isEmpty() ? QString() : ": " + fehler);
     }
+    if (ausgabe)
+        *ausgabe = r.Output;
     return QString();
 }
 
@@ -190,14 +189,13 @@ QString Werkzeug(TSetzer setzer)
 QString XfceSetzen(const QString& pfad, int stil)
 {
     const QString kanal = QStringLiteral("xfce4-desktop");
-    QProcess liste;
-    liste.start(QStandardPaths::findExecutable(QStringLiteral("xfconf-query")),
-                {QStringLiteral("-c"), kanal, QStringLiteral("-l")});
-    if (!liste.waitForFinished(kWerkzeugMs) || liste.exitStatus() != QProcess::NormalExit || liste.exitCode() != 0)
+    QByteArray liste;
+    if (!Ausfuehren(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), kanal, QStringLiteral("-l")}, &liste)
+             .isEmpty())
         return QStringLiteral("xfconf-query kann die Einstellungen des Desktops nicht lesen");
     static const QRegularExpression arbeitsflaeche(QStringLiteral("^(/backdrop/screen\\d+/monitor[^/]+/workspace\\d+/)"));
     QStringList praefixe;
-    for (const QString& zeile : QString::fromLocal8Bit(liste.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString& zeile : QString::fromLocal8Bit(liste).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch m = arbeitsflaeche.match(zeile.trimmed());
         if (m.hasMatch() && !praefixe.contains(m.captured(1)))
             praefixe << m.captured(1);

@@ -93,7 +93,9 @@ struct TFalschesMedium {
     QList<std::pair<QString, QString>> Dateien;
 };
 
-void MediumAnlegen(const QString& ordner, const TFalschesMedium& m)
+// `programm`: the stand-in's text instead of the one that notes its start
+// and ends.
+void MediumAnlegen(const QString& ordner, const TFalschesMedium& m, const QString& programm = {})
 {
     const auto schreiben = [&](const QString& name, const QString& text) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ordner + "/" + name).path()));
@@ -101,11 +103,13 @@ void MediumAnlegen(const QString& ordner, const TFalschesMedium& m)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
     };
-    schreiben("lumadex", "#!/bin/sh\n{\n    echo \"Programm " + m.Version +
-                             "\"\n"
-                             "    for f in \"${LD_LIBRARY_PATH%%:*}\"/*; do echo \"lib ${f##*/} $(cat \"$f\")\"; done\n"
-                             "    for f in \"$QT_PLUGIN_PATH\"/platforms/*; do echo \"plugin ${f##*/} $(cat \"$f\")\"; done\n"
-                             "} >\"$LUMADEX_HOME/lauf.txt\"\n");
+    schreiben("lumadex", !programm.isEmpty()
+                             ? programm
+                             : "#!/bin/sh\n{\n    echo \"Programm " + m.Version +
+                                   "\"\n"
+                                   "    for f in \"${LD_LIBRARY_PATH%%:*}\"/*; do echo \"lib ${f##*/} $(cat \"$f\")\"; done\n"
+                                   "    for f in \"$QT_PLUGIN_PATH\"/platforms/*; do echo \"plugin ${f##*/} $(cat \"$f\")\"; done\n"
+                                   "} >\"$LUMADEX_HOME/lauf.txt\"\n");
     for (const QString& lib : m.Bibliotheken)
         schreiben("lib/" + lib, m.Version);
     schreiben("plugins/platforms/libqxcb.so", m.Version);
@@ -261,6 +265,77 @@ TEST(CdrProgramm, ANewerMediumReplacesTheCopysProgramAndKeepsTheUsersFiles)
     EXPECT_GT(abgebrochen, 0);
 }
 
+// A run holds the program it runs from: a newer medium started while a run
+// from an older one goes on leaves that run's program in place, and only a
+// start after that run ended removes it. The older run's stand-in waits
+// until it is told to go on and then loads its "plugin", as the program
+// loads image formats and print support long after its start.
+TEST(CdrProgramm, ANewerMediumLeavesTheProgramOfARunningCopyUntilItEnds)
+{
+    lxtest::TempDir dir;
+    const QString alt = Q(dir / "cdr1" / "Programm"), neu = Q(dir / "cdr2" / "Programm");
+    const QString laeuft = Q(dir / "laeuft"), weiter = Q(dir / "weiter"), ende = Q(dir / "ende");
+    const QString wartend = "#!/bin/sh\n"
+                            "echo \"$QT_PLUGIN_PATH\" >'" + laeuft + "'\n"
+                            "i=0\n"
+                            "while [ ! -e '" + weiter + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                            "cat \"$QT_PLUGIN_PATH/platforms/libqxcb.so\" >'" + ende + "' 2>&1\n";
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(alt, {"1", {"libQt6Core.so.6"}, {}}, wartend));
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(neu, {"2", {"libQt6Core.so.6"}, {}}));
+    const QString kopie = Q(dir / "daten" / "QV-Lumadex-CD");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* weg : {"LD_LIBRARY_PATH", "LUMADEX_HOME", "LUMADEX_WINDIR", "QT_PLUGIN_PATH"})
+        env.remove(weg);
+    env.insert("XDG_DATA_HOME", Q(dir / "daten"));
+    const auto starten = [&](QProcess& p, const QString& medium) {
+        p.setProcessEnvironment(env);
+        p.start("sh", {medium + "/lumadex.sh"});
+        ASSERT_TRUE(p.waitForStarted(30000));
+    };
+    const auto durchlaufen = [&](const QString& medium) {
+        QProcess p;
+        ASSERT_NO_FATAL_FAILURE(starten(p, medium));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    const auto programme = [&] {
+        return QDir(kopie).entryList({".programm-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    // The older medium's run starts and goes on running.
+    QProcess erster;
+    ASSERT_NO_FATAL_FAILURE(starten(erster, alt));
+    for (int i = 0; i < 600 && !QFileInfo::exists(laeuft) && erster.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(laeuft)) << erster.readAllStandardError().toStdString();
+    const QString ersterOrdner = QFileInfo(QString::fromStdString(Inhalt(laeuft)).trimmed()).path();
+    EXPECT_EQ(QFileInfo(ersterOrdner).path(), kopie);
+    // Also a stopped run keeps its program.
+    ASSERT_TRUE(lxtest::SignalWennLaeuft(erster, SIGSTOP));
+
+    // The newer medium's start copies its program beside it and runs.
+    ASSERT_NO_FATAL_FAILURE(durchlaufen(neu));
+    EXPECT_EQ(Inhalt(kopie + "/lauf.txt"), "Programm 2\nlib libQt6Core.so.6 2\nplugin libqxcb.so 2\n");
+    EXPECT_EQ(programme().size(), 2) << programme().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ersterOrdner + "/plugins/platforms/libqxcb.so"));
+    // A start of the same medium again finds its copy and still leaves the run's.
+    ASSERT_NO_FATAL_FAILURE(durchlaufen(neu));
+    EXPECT_EQ(programme().size(), 2) << programme().join(' ').toStdString();
+
+    // The older run goes on and finds its program whole.
+    ASSERT_TRUE(lxtest::SignalWennLaeuft(erster, SIGCONT));
+    QFile(weiter).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(erster.waitForFinished(60000));
+    EXPECT_EQ(erster.exitCode(), 0);
+    EXPECT_EQ(Inhalt(ende), "1");
+
+    // Once it ended, the next start removes its program.
+    ASSERT_NO_FATAL_FAILURE(durchlaufen(neu));
+    EXPECT_FALSE(QFileInfo::exists(ersterOrdner));
+    EXPECT_EQ(programme().size(), 1) << programme().join(' ').toStdString();
+    EXPECT_EQ(Inhalt(kopie + "/lauf.txt"), "Programm 2\nlib libQt6Core.so.6 2\nplugin libqxcb.so 2\n");
+}
+
 #ifdef LUMADEX_PROGRAMM
 TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
 {
@@ -394,9 +469,12 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
         ASSERT_NO_FATAL_FAILURE(starte(p, "disc1"));
         EXPECT_TRUE(WartenBisOffen(p, album)) << prompts("disc1").toStdString();
         ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-        // The program runs from its own folder in the copy.
+        // The program runs from its own folder in the copy, and holds it
+        // on the descriptor the start script locked it with.
         programm = programmOrdner(p);
         EXPECT_EQ(QFileInfo(programm).path().toStdString(), kopie.toStdString());
+        EXPECT_TRUE(OffeneDateien(p.processId()).contains(programm + "/.in-benutzung"))
+            << OffeneDateien(p.processId()).join(' ').toStdString();
         // The disc's albums are named to the program by their place.
         EXPECT_TRUE(Umgebung(p.processId()).contains("LUMADEX_CDR_DATEN=" + cdr + "/Data"));
         EXPECT_FALSE(prompts("disc1").contains("readOnly")) << prompts("disc1").toStdString();

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 #include "dialogs/email.h"
 #include "fake_tools.h"
 #include "options_test_host.h"
@@ -83,6 +85,39 @@ TEST(Email, HandOffGetsRecipientsSubjectBodyAndAttachment)
                                          "BeforeLogoff", "AfterLogoff"}));
     EXPECT_TRUE(p.fehler.empty());
     EXPECT_FALSE(mail.SessionOpen());  // opened for the call only
+}
+
+// The mail program the hand-off starts stays running: it writes where the
+// program writes and reads nothing, so no pipe of the program's reaches it.
+TEST(Email, TheMailProgramLivesOnWithTheProgramsOwnOutputs)
+{
+    TFakeWerkzeuge werkzeuge;
+    MailProgramm(werkzeuge);
+    lxtest::TempDir dir;
+    const auto protokoll = dir / "protokoll", weiter = dir / "weiter", programm = dir / "mailprogramm";
+    lxtest::WriteFile(programm, NachlaeuferSkript(protokoll, weiter));
+    std::filesystem::permissions(programm, std::filesystem::perms::owner_all);
+    // Through descriptor 3: the hand-off's own input, not the empty one the
+    // shell gives a job in the background.
+    lxtest::WriteFile(werkzeuge.Ordner() / "xdg-email",
+                      "#!/bin/sh\nexec 3<&0\n'" + programm.string() + "' <&3 3<&- &\nexit 0\n");
+    TEmail mail(nullptr);
+    mail.Recipient.Add("anna@example.org");
+    EXPECT_EQ(mail.SendMail(), 0);
+    ASSERT_TRUE(DateiAbwarten(protokoll.string() + ".fds"));
+    lxtest::WriteFile(weiter, "");
+    ASSERT_TRUE(DateiAbwarten(protokoll)) << "the mail program died at its first write";
+    EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
+    const auto ziel = [](int fd) {
+        char puffer[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), puffer, sizeof puffer);
+        return n > 0 ? QString::fromLocal8Bit(puffer, n) : QString();
+    };
+    const QStringList ziele = QString::fromStdString(lxtest::ReadFile(protokoll.string() + ".fds")).split('\n');
+    ASSERT_GE(ziele.size(), 3);
+    EXPECT_EQ(ziele[0].toStdString(), "/dev/null");
+    EXPECT_EQ(ziele[1].toStdString(), ziel(1).toStdString());
+    EXPECT_EQ(ziele[2].toStdString(), ziel(2).toStdString());
 }
 
 TEST(Email, NamedRecipientsKeepTheirNameInTheHandOff)

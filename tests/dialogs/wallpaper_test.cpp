@@ -92,6 +92,32 @@ TEST(WallPaper, OtherToolsAndTheirModes)
     RegistryLeeren();
 }
 
+// A setter may leave a program running (a settings daemon it started, a
+// background it keeps drawn): that program writes to its outputs after the
+// setter ended, and they lead to no pipe of the program's.
+TEST(WallPaper, AProgramTheToolLeavesRunningOutlivesIt)
+{
+    RegistryLeeren();
+    lxtest::TempDir dir;
+    lxtest::WriteFile(dir / "w.bmp", "BM");
+    const auto protokoll = dir / "protokoll", weiter = dir / "weiter", dienst = dir / "dienst";
+    lxtest::WriteFile(dienst, NachlaeuferSkript(protokoll, weiter));
+    std::filesystem::permissions(dienst, std::filesystem::perms::owner_all);
+    TFakeWerkzeuge werkzeuge;  // a plain X session: feh sets the background
+    lxtest::WriteFile(werkzeuge.Ordner() / "feh", "#!/bin/sh\n'" + dienst.string() + "' &\nexit 0\n");
+    std::filesystem::permissions(werkzeuge.Ordner() / "feh", std::filesystem::perms::owner_all);
+    TWallPaper wp(nullptr);
+    wp.SetWallpaper(WinPfad(dir / "w.bmp"));
+    EXPECT_TRUE(wp.Applied()) << wp.LastError().toStdString();
+    ASSERT_TRUE(DateiAbwarten(protokoll.string() + ".fds"));
+    lxtest::WriteFile(weiter, "");
+    ASSERT_TRUE(DateiAbwarten(protokoll)) << "the program died at its first write";
+    EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
+    const std::string ziele = lxtest::ReadFile(protokoll.string() + ".fds");
+    EXPECT_EQ(ziele.find("pipe:"), std::string::npos) << ziele;
+    RegistryLeeren();
+}
+
 TEST(WallPaper, WithoutAToolTheCommandSaysSo)
 {
     RegistryLeeren();

@@ -1093,11 +1093,13 @@ TEST_F(ListPrintTest, ACameraPictureIsDecodedAtThePixelsItsFramesPrintAndCutFrom
 
 // The section is decoded for the resolution of the queue the list goes to
 // and embedded as it was decoded: a queue that names no resolution (a raw
-// one) gets what a photo print needs, a queue that names one keeps it.
+// one) gets what a photo print needs, a queue that names one keeps it up to
+// that; an office laser's 600 dpi gets no more than a photo print.
 TEST_F(ListPrintTest, PicturesAreEmbeddedAtTheResolutionOfTheQueueTheListGoesTo)
 {
     // The printers are read before the main window takes its setups from them.
-    lxtest::TPrivateCupsd drucker({"Roh", "Grob", "Fein"});
+    lxtest::TPrivateCupsd drucker({"Roh", "Entwurf", "Grob", "Fein"});
+    drucker.SetPpd("Entwurf", lxtest::TPrivateCupsd::ColourPpd("Entwurf", true, 150));
     drucker.SetPpd("Grob", lxtest::TPrivateCupsd::ColourPpd("Grob", true, 300));
     drucker.SetPpd("Fein", lxtest::TPrivateCupsd::ColourPpd("Fein", true, 600));
     ASSERT_EQ(drucker.Start(), "");
@@ -1107,7 +1109,7 @@ TEST_F(ListPrintTest, PicturesAreEmbeddedAtTheResolutionOfTheQueueTheListGoesTo)
     const struct {
         const char* Queue;
         int Ppi;
-    } faelle[] = {{"Roh", 300}, {"Grob", 300}, {"Fein", 600}};
+    } faelle[] = {{"Roh", 300}, {"Entwurf", 150}, {"Grob", 300}, {"Fein", 300}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.Queue);
         Gehe(1);

@@ -406,10 +406,22 @@ TEST_F(StartTest, TheHistoryComesWithTheProgramAndOpensInTheTextViewer)
 
     // A viewer that cannot start: the command says why, as the launcher
     // told it.
-    lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho 'gio: Kein Terminal gefunden' >&2\nexit 1\n");
+    w.Anlegen("textanzeige");
+    lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho 'gio: Keine Berechtigung' >&2\nexit 1\n");
     form->MenuItem("HistoryLumadexhis1")->Click();
-    EXPECT_TRUE(prompts.Gezeigt("Fehler beim Starten von " + Win(home) + "\\lumadex.his: Kein Terminal gefunden"))
+    EXPECT_TRUE(prompts.Gezeigt("Fehler beim Starten von " + Win(home) + "\\lumadex.his: Keine Berechtigung"))
         << prompts.Texte.join(" / ").toStdString();
+    // The viewer for text is a console program and the launcher finds no
+    // terminal for it: no viewer is set up, said in German, not in the
+    // launcher's words.
+    lxtest::WriteFile(dir.path() / "daten/applications/textanzeige.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Text\nExec=textanzeige %f\nTerminal=true\n");
+    lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho \"gio: Unable to launch application 'textanzeige.desktop': "
+                                          "Unable to find terminal required for application\" >&2\nexit 1\n");
+    prompts.Texte.clear();
+    form->MenuItem("HistoryLumadexhis1")->Click();
+    EXPECT_EQ(prompts.Texte.join(" / ").toStdString(),
+              ("Es ist kein Programm eingerichtet, das Textdateien anzeigt (" + Win(home) + "\\lumadex.his).").toStdString());
     // No viewer for text: the command says so.
     w.Anlegen("xdg-mime");
     prompts.Texte.clear();

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "test_environment.h"
 
@@ -92,3 +94,36 @@ private:
     lxtest::TempDir dir_;
     std::map<std::string, std::optional<std::string>> alt_;
 };
+
+// A program that a tool starts and leaves running (a text viewer from the
+// launcher, a daemon from a settings tool). It notes where its input and
+// outputs go (one /proc/self/fd target a line) in <protokoll>.fds, waits
+// until `weiter` exists (at most 20 s), then writes a line to its output and
+// one to its error output and notes "lebt" with both writes' exit codes in
+// `protokoll`. A pipe whose reader is gone ends it at such a write
+// (SIGPIPE) before it notes anything.
+inline std::string NachlaeuferSkript(const std::filesystem::path& protokoll, const std::filesystem::path& weiter)
+{
+    std::string p = "'", w = "'";
+    p.append(protokoll.string()).append("'");
+    w.append(weiter.string()).append("'");
+    return "#!/bin/sh\n"
+           "PATH=/usr/bin:/bin\n"
+           "e=$(readlink /proc/$$/fd/0); a=$(readlink /proc/$$/fd/1); f=$(readlink /proc/$$/fd/2)\n"
+           "printf '%s\\n' \"$e\" \"$a\" \"$f\" >" + p + ".fds.neu\n"
+           "mv " + p + ".fds.neu " + p + ".fds\n"
+           "i=0\n"
+           "while [ ! -e " + w + " ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done\n"
+           "echo Ausgabe; a=$?\n"
+           "echo Meldung >&2; b=$?\n"
+           "echo \"lebt $a $b\" >" + p + "\n";
+}
+
+// Waits until `datei` exists, at most 20 s: for what a started program
+// writes while it runs on its own.
+inline bool DateiAbwarten(const std::filesystem::path& datei)
+{
+    for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::filesystem::exists(datei);
+}

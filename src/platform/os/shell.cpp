@@ -3,6 +3,7 @@
 #include "platform/core/event_wait.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
+#include "platform/core/run_temp_folder.h"
 #include "platform/core/win_path.h"
 
 #include <QDir>
@@ -76,6 +77,64 @@ bool ProcessEnded(qint64 pid)
     const QByteArray s = stat.readAll();
     const qsizetype close = s.lastIndexOf(')');
     return close < 0 || close + 2 >= s.size() || s[close + 2] == 'Z' || s[close + 2] == 'X';
+}
+
+// What a desktop entry needs to run: its program (TryExec, else the first
+// word of Exec) and whether it runs in a terminal.
+struct DesktopEntryNeeds {
+    QString Program;
+    bool Terminal = false;
+};
+
+DesktopEntryNeeds ReadDesktopEntryNeeds(const QString& entry)
+{
+    DesktopEntryNeeds needs;
+    QFile f(entry);
+    if (!f.open(QIODevice::ReadOnly))
+        return needs;
+    QString exec, tryExec;
+    bool inMain = false;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inMain || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed(), value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Exec"))
+            exec = value;
+        else if (key == QLatin1String("TryExec"))
+            tryExec = value;
+        else if (key == QLatin1String("Terminal"))
+            needs.Terminal = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    if (!tryExec.isEmpty()) {
+        needs.Program = tryExec;
+        return needs;
+    }
+    // The first word of Exec, in double quotes where it has spaces.
+    if (exec.startsWith(u'"')) {
+        for (qsizetype i = 1; i < exec.size() && exec[i] != u'"'; ++i) {
+            if (exec[i] == u'\\' && i + 1 < exec.size())
+                ++i;
+            needs.Program += exec[i];
+        }
+    } else {
+        needs.Program = exec.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    }
+    return needs;
+}
+
+bool ProgramInstalled(const QString& program)
+{
+    if (program.isEmpty())
+        return false;
+    if (program.contains(u'/'))
+        return IsExecutableFile(program);
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 // Desktop-entry Exec quoting of one argument.
@@ -162,21 +221,43 @@ int ShellExecute(const QString& file, const QString& parameters, const QString& 
     return StartOpener(l) ? 42 : 31;
 }
 
+ToolResult RunTool(const QString& program, const QStringList& arguments, int timeoutMs, bool letEventsThrough)
+{
+    ToolResult r;
+    const TRunTempFile output(QStringLiteral("werkzeug.out")), errors(QStringLiteral("werkzeug.err"));
+    if (!output.IsValid() || !errors.IsValid())
+        return r;
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(output.Path());
+    p.setStandardErrorFile(errors.Path());
+    p.start(program, arguments);
+    if (!p.waitForStarted(10000))
+        return r;
+    r.Started = true;
+    const bool ended = letEventsThrough ? WaitLettingEventsThrough(p, timeoutMs)
+                                        : p.waitForFinished(timeoutMs > 0 ? timeoutMs : -1);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(1000);
+        return r;
+    }
+    r.Finished = true;
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Output = output.ReadAll();
+    r.Errors = errors.ReadAll();
+    return r;
+}
+
 QString DefaultApplication(const QString& mimeType)
 {
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return QString();
-    QProcess p;
-    p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(1000);
+    const ToolResult r = RunTool(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType}, 3000, false);
+    if (r.ExitCode != 0)
         return QString();
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(r.Output).trimmed();
 }
 
 QString FindAssociatedApplication(const QString& document)
@@ -212,21 +293,20 @@ TextViewerResult OpenAsText(const QString& document)
     if (gio.isEmpty())
         return {TextViewerOutcome::LaunchFailed, QStringLiteral("Das Programm gio ist nicht installiert.")};
     // The launcher ends once the viewer started; its exit code tells
-    // whether it could, its error output why not (a terminal program
-    // without a terminal cannot).
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(gio, {QStringLiteral("launch"), entry, l});
-    if (!p.waitForStarted(10000))
-        return {TextViewerOutcome::LaunchFailed, {}};
-    if (!WaitLettingEventsThrough(p, 10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return {TextViewerOutcome::LaunchFailed, {}};
-    }
-    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+    // whether it could, its error output why not. The viewer inherits that
+    // output and goes on writing to it (a file, see RunTool).
+    const ToolResult r = RunTool(gio, {QStringLiteral("launch"), entry, l}, 10000, true);
+    if (r.ExitCode == 0)
         return {TextViewerOutcome::Started, {}};
-    QString reason = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (!r.Finished)
+        return {TextViewerOutcome::LaunchFailed, {}};
+    // An entry whose program is gone, or one that runs in a terminal where
+    // the launcher found none (a console editor on a desktop without a
+    // terminal program), is no viewer that is set up.
+    const DesktopEntryNeeds needs = ReadDesktopEntryNeeds(entry);
+    if (!ProgramInstalled(needs.Program) || needs.Terminal)
+        return {TextViewerOutcome::NoViewer, {}};
+    QString reason = QString::fromLocal8Bit(r.Errors).trimmed();
     if (reason.startsWith(QStringLiteral("gio: ")))
         reason.remove(0, 5);
     return {TextViewerOutcome::LaunchFailed, reason};
@@ -242,8 +322,11 @@ int RunAndWait(const QString& commandLine, bool wait)
         return -1;
     if (!wait)
         return QProcess::startDetached(program, args) ? 0 : -1;
+    // It writes where the program writes and reads nothing: no pipe of
+    // this process reaches it or what it leaves running.
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return -1;

@@ -38,7 +38,10 @@ bool OpenWithAssociated(const QString& document);
 enum class TextViewerOutcome {
     Started,
     DocumentMissing,
-    NoViewer,      // no default program for text/plain, or its entry is not installed
+    // No default program for text/plain; its entry is not installed; or the
+    // launcher failed for an entry whose program is not installed or that
+    // runs in a terminal, when there is none to run it in.
+    NoViewer,
     LaunchFailed,  // the viewer could not be started; Reason says why when the launcher did
 };
 struct TextViewerResult {
@@ -46,6 +49,22 @@ struct TextViewerResult {
     QString Reason;  // the launcher's own error text (in the user's language)
 };
 TextViewerResult OpenAsText(const QString& document);
+
+// What a tool run to its end left: whether it started and ended within its
+// time, its exit code (-1 after a crash) and what it wrote.
+struct ToolResult {
+    bool Started = false;
+    bool Finished = false;  // false: still running at the time-out, then killed
+    int ExitCode = -1;
+    QByteArray Output, Errors;
+};
+// Runs a tool that ends by itself (a launcher, a settings or query tool)
+// and waits for it, at most timeoutMs (0: no limit), letting events
+// through when asked. Its input is empty and its output and error text go
+// to temporary files of this run, read when it ended: never to pipes,
+// since a program the tool starts and leaves running inherits them and
+// would die of SIGPIPE at its first write once the tool's pipe closed.
+ToolResult RunTool(const QString& program, const QStringList& arguments, int timeoutMs, bool letEventsThrough);
 
 // Splits a Windows command line ("C:\Programme\x" "a b" c) into program and
 // arguments, double quotes grouping, absolute Windows paths made Linux paths.

@@ -107,7 +107,7 @@ int TrgPrinter::PictureResolution(const QString& PrinterName)
 {
     TrgPrinterInfo* info = rgGetPrinterList()->GetPrinterInfo(PrinterName);
     const TrgPrinterCapabilities* caps = info ? info->GetCapabilities() : nullptr;
-    return caps && caps->Resolution > 0 ? std::min(caps->Resolution, kResolution) : kPhotoResolution;
+    return caps && caps->Resolution > 0 ? std::min(caps->Resolution, kPhotoResolution) : kPhotoResolution;
 }
 
 const TrgDeviceMode* TrgPrinter::DevMode()

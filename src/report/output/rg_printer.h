@@ -57,9 +57,9 @@ class TrgPrinter : public TObject, public TrgDeviceResolution {
 public:
     // Resolution of a job's pages, in pixels per inch both ways.
     static constexpr int kResolution = 600;
-    // The pixels per inch a picture is printed with on a printer that names
-    // no resolution of its own: what a photo print needs. More only make
-    // the job larger and slower.
+    // The pixels per inch a picture is printed with: what a photo print
+    // needs. More only make the job larger and slower (an office laser's
+    // 600 dpi took three times the decode and six times the PDF).
     static constexpr int kPhotoResolution = 300;
 
     TrgPrinter();
@@ -109,7 +109,7 @@ public:
     QPoint GetPixelsPerInch() const;
     // The pixels per inch a picture printed on the named printer ("Default"
     // resolved) is given: the printer's own resolution as its spooler
-    // reports it, at most a job's kResolution; kPhotoResolution when the
+    // reports it, at most kPhotoResolution; kPhotoResolution when the
     // printer says none or is not installed.
     static int PictureResolution(const QString& PrinterName);
     // (offset X, offset Y, right offset, bottom offset) in printer pixels:

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -114,6 +115,10 @@ TEST(Shell, ProgramsRunAndAreWaitedFor)
     EXPECT_EQ(RunAndWait("sh -c \"exit 3\"", true), 3);
     EXPECT_EQ(RunAndWait("gibt-es-nicht-lumadex", true), -1);
     EXPECT_EQ(RunAndWait("", true), -1);
+    // A program waited for reads nothing: its input is no pipe that stays
+    // open without a writer, nor one that closes under what it leaves running.
+    EXPECT_EQ(RunAndWait("sh -c \"readlink /proc/$$/fd/0 > " + Q(tmp / "eingabe.txt") + "\"", true), 0);
+    EXPECT_EQ(lxtest::ReadFile(tmp / "eingabe.txt"), "/dev/null\n");
 
     // With events going through while it waits, a program that ends while
     // they run is seen as ended too: here each pass of events takes 15 ms,
@@ -194,6 +199,7 @@ TEST(Shell, TextFilesOpenInTheDesktopsTextViewerWhateverTheirEnding)
     EXPECT_EQ(OpenAsText(Win(tmp / "fehlt.his")).Outcome, TextViewerOutcome::DocumentMissing);
 
     // The viewer cannot start: the launcher's reason is given.
+    w.Anlegen("textanzeige");
     lxtest::WriteFile(w.Ordner() / "gio", "#!/bin/sh\necho 'gio: Terminal fehlt' >&2\nexit 1\n");
     const TextViewerResult gescheitert = OpenAsText(Win(tmp / "Lumadex.HIS"));
     EXPECT_EQ(gescheitert.Outcome, TextViewerOutcome::LaunchFailed);
@@ -207,6 +213,55 @@ TEST(Shell, TextFilesOpenInTheDesktopsTextViewerWhateverTheirEnding)
     for (const auto& [antwort, ergebnis] : antworten) {
         w.Anlegen("xdg-mime", 0, antwort);
         EXPECT_EQ(OpenAsText(Win(tmp / "Lumadex.HIS")).Outcome, ergebnis) << antwort;
+    }
+}
+
+// The desktop's own launcher starts the viewer and ends; the viewer goes
+// on and writes to its outputs, which lead to no pipe of the program's.
+// Where the viewer for text is a console program and no terminal is there
+// to run it, or its program is gone, no viewer is set up.
+TEST(Shell, TheTextViewerOutlivesTheLauncherAndWhereNoneCanRunThatIsSaid)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio is not installed (scripts/setup installs it)";
+    TFakeWerkzeuge w;  // PATH: the launcher and xdg-mime, no terminal
+    std::filesystem::create_symlink(gio.toStdString(), w.Ordner() / "gio");
+    w.Anlegen("xdg-mime", 0, "textanzeige.desktop\n");
+    lxtest::TempDir daten;
+    w.Setzen("XDG_DATA_HOME", daten.str());
+    w.Setzen("XDG_DATA_DIRS", (daten / "leer").string());
+    w.Setzen("DISPLAY", "");  // kept for the end of the test; without it the
+    unsetenv("DISPLAY");      // launcher starts no session bus of its own
+    const auto protokoll = daten / "protokoll", weiter = daten / "weiter";
+    lxtest::WriteFile(daten / "textanzeige", NachlaeuferSkript(protokoll, weiter));
+    std::filesystem::permissions(daten / "textanzeige", std::filesystem::perms::owner_all);
+    const auto eintrag = [&](const std::string& zeilen) {
+        lxtest::WriteFile(daten / "applications/textanzeige.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Text\n" + zeilen);
+    };
+    lxtest::TempDir tmp;
+    lxtest::WriteFile(tmp / "Lumadex.HIS", "Version 1.50\r\n");
+
+    eintrag("Exec=" + (daten / "textanzeige").string() + " %f\n");
+    ASSERT_EQ(OpenAsText(Win(tmp / "lumadex.his")).Outcome, TextViewerOutcome::Started);
+    ASSERT_TRUE(DateiAbwarten(protokoll.string() + ".fds"));
+    // The launcher has ended; the viewer writes after that.
+    lxtest::WriteFile(weiter, "");
+    ASSERT_TRUE(DateiAbwarten(protokoll)) << "the viewer died at its first write";
+    EXPECT_EQ(lxtest::ReadFile(protokoll), "lebt 0 0\n");
+    const QStringList ziele = QString::fromStdString(lxtest::ReadFile(protokoll.string() + ".fds")).split('\n');
+    EXPECT_FALSE(ziele.join(' ').contains("pipe:")) << ziele.join(' ').toStdString();
+
+    const std::pair<std::string, const char*> keiner[] = {
+        {"Exec=" + (daten / "textanzeige").string() + " %f\nTerminal=true\n", "a console program, no terminal"},
+        {"Exec=" + (daten / "gibtesnicht").string() + " %f\n", "its program is gone"},
+        {"TryExec=gibtesnicht\nExec=" + (daten / "textanzeige").string() + " %f\n", "its program is gone"},
+    };
+    for (const auto& [zeilen, fall] : keiner) {
+        eintrag(zeilen);
+        const TextViewerResult r = OpenAsText(Win(tmp / "lumadex.his"));
+        EXPECT_EQ(r.Outcome, TextViewerOutcome::NoViewer) << fall << ": " << r.Reason.toStdString();
     }
 }
 

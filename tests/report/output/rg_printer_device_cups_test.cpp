@@ -318,22 +318,23 @@ TEST(PrinterColourRule, QueuesThatSayBlackAndWhitePrintTextBlackOthersKeepColour
 namespace {
 
 // A queue's default resolution comes from the scheduler (a raw queue says
-// none); pictures are sized for it, never beyond a job's own resolution,
+// none); pictures are sized for it, never beyond what a photo print needs,
 // and for a photo print where the queue names none.
-TEST(PrinterResolution, PicturesFollowTheQueuesResolutionUpToAJobs)
+TEST(PrinterResolution, PicturesFollowTheQueuesResolutionUpToAPhotoPrints)
 {
-    lxtest::TPrivateCupsd cupsd({"Roh", "Grob", "Tinte", "Fein"});
+    lxtest::TPrivateCupsd cupsd({"Roh", "Entwurf", "Grob", "Tinte", "Laser", "Fein"});
+    cupsd.SetPpd("Entwurf", lxtest::TPrivateCupsd::ColourPpd("Entwurf", true, 150));
     cupsd.SetPpd("Grob", lxtest::TPrivateCupsd::ColourPpd("Grob", true, 300));
     cupsd.SetPpd("Tinte", lxtest::TPrivateCupsd::ColourPpd("Tinte", true, 360));
+    cupsd.SetPpd("Laser", lxtest::TPrivateCupsd::ColourPpd("Laser", true, 600));
     cupsd.SetPpd("Fein", lxtest::TPrivateCupsd::ColourPpd("Fein", true, 1200));
     ASSERT_EQ(cupsd.Start(), "");
     rgSetPrinterSource(rgCreateCupsPrinterSource());
     const struct {
         const char* Queue;
         int Resolution, Picture;
-    } faelle[] = {{"Roh", 0, TrgPrinter::kPhotoResolution},  {"Default", 0, TrgPrinter::kPhotoResolution},
-                  {"Grob", 300, 300},                        {"Tinte", 360, 360},
-                  {"Fein", 1200, TrgPrinter::kResolution},   {"Fehlt", -1, TrgPrinter::kPhotoResolution}};
+    } faelle[] = {{"Roh", 0, 300},     {"Default", 0, 300}, {"Entwurf", 150, 150}, {"Grob", 300, 300},
+                  {"Tinte", 360, 300}, {"Laser", 600, 300}, {"Fein", 1200, 300},   {"Fehlt", -1, 300}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.Queue);
         TrgPrinterInfo* info = rgGetPrinterList()->GetPrinterInfo(f.Queue);

@@ -444,27 +444,30 @@ TEST_F(PrinterDeviceTest, AnEmptyPictureDrawsNothing)
     EXPECT_FALSE(ToolOutput("pdfimages", {"-list", JobFile()}).contains("image"));
 }
 
-// A picture as pdfimages lists it: its PDF object and pixel size.
+// A picture as pdfimages lists it: its PDF object, pixel size and pixels
+// per inch as placed on the page.
 struct TListedImage {
     QString Object;
     int Width = 0, Height = 0;
+    int PpiX = 0, PpiY = 0;
 };
 
 std::vector<TListedImage> ListedImages(const QString& pdf)
 {
     std::vector<TListedImage> images;
-    // page num type width height color comp bpc enc interp object-id(num gen) ...
+    // page num type width height color comp bpc enc interp object-id(num gen) x-ppi y-ppi ...
     const QStringList lines = ToolOutput("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
     for (const QString& line : lines.mid(2)) {
         const QStringList f = line.simplified().split(' ');
-        if (f.size() >= 12 && f[2] == "image")
-            images.push_back({f[10] + " " + f[11], f[3].toInt(), f[4].toInt()});
+        if (f.size() >= 14 && f[2] == "image")
+            images.push_back({f[10] + " " + f[11], f[3].toInt(), f[4].toInt(), f[12].toInt(), f[13].toInt()});
     }
     return images;
 }
 
-// Pictures are embedded at the resolution the printer names for them; one
-// that names none gets what a photo print needs.
+// Pictures are embedded at the resolution the printer names, never above
+// what a photo print needs (300 ppi), so an office laser's 600 dpi does not
+// make each picture four times the pixels; one that names none gets 300 ppi.
 TEST_F(PrinterDeviceTest, APictureInSeveralFramesIsEmbeddedOnceAtItsFramesPrintResolution)
 {
     // A camera's 4000 x 3000 picture, a second one, and a small one, each in
@@ -482,7 +485,8 @@ TEST_F(PrinterDeviceTest, APictureInSeveralFramesIsEmbeddedOnceAtItsFramesPrintR
         const char* Printer;
         int Resolution;  // as the spooler reports it; 0: none
         int Picture;     // the pixels per inch of the embedded pictures
-    } printers[] = {{"Laser", 0, 300}, {"Foto", 600, 600}, {"Tinte", 360, 360}};
+    } printers[] = {{"Roh", 0, 300},    {"Laser", 600, 300}, {"Tinte", 360, 300},
+                    {"Fein", 1200, 300}, {"Grob", 300, 300},  {"Entwurf", 150, 150}};
     std::vector<rgtest::TFakePrinter> installed;
     for (const auto& p : printers) {
         installed.push_back(rgtest::OfficeLaser(p.Printer));
@@ -529,6 +533,13 @@ TEST_F(PrinterDeviceTest, APictureInSeveralFramesIsEmbeddedOnceAtItsFramesPrintR
             }
             EXPECT_NEAR(image.Width, framePixels, 2);
             EXPECT_NEAR(image.Height, framePixels * 3 / 4, 2);
+        }
+        for (const TListedImage& image : listed) {
+            EXPECT_LE(image.PpiX, 300) << image.Object.toStdString();
+            EXPECT_LE(image.PpiY, 300) << image.Object.toStdString();
+            if (image.Width != 200) {
+                EXPECT_NEAR(image.PpiX, p.Picture, 1) << image.Object.toStdString();
+            }
         }
         EXPECT_EQ(small, 1);
         // The file holds no more than the embedded pixels, uncompressed, and
