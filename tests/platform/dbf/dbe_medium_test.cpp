@@ -191,11 +191,13 @@ TEST_F(MediumTest, EachWriteProbeLeavesTheBytes)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const int probesBefore = probes;
+        const std::string bytesBefore = Bytes(file);
         ASSERT_TRUE(step.run()) << dbe_LastError();
         EXPECT_EQ(std::string(dbe_LastError()).find("nur zum Lesen"), std::string::npos) << dbe_LastError();
         EXPECT_EQ(probes, probesBefore + 1);
-        EXPECT_EQ(Bytes(file), before);
+        EXPECT_EQ(Bytes(file), bytesBefore);
     }
+    EXPECT_EQ(Bytes(file), before);
     ExpectReadable();
     ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
     EXPECT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, "NEU"), 1) << dbe_LastError();

@@ -128,7 +128,8 @@ TEST_F(NotAFileTest, ATableNamedFifoOrFolderFailsAtOnce)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " of " + file);
             const Answer answer = AnswerOf([&] { return c.call(file.c_str()); });
-            ASSERT_TRUE(answer.inTime) << "the call hangs";
+            EXPECT_TRUE(answer.inTime) << "the call hangs";
+            if (!answer.inTime) continue;
             EXPECT_EQ(answer.result, c.result) << answer.error;
             if (c.result == 0) {
                 EXPECT_EQ(answer.code, DBE_ERR_FAILED) << answer.error;
@@ -181,7 +182,7 @@ TEST_F(NotAFileTest, AMemoIndexOrValueFileNamedFifoFailsAtOnce)
         SCOPED_TRACE(c.what);
         if (!c.fifo.empty()) FifoFor(c.fifo);
         const Answer opened = AnswerOf([&] { return int(dbe_Use(file.c_str(), "T", c.mode, DBE_TYPE_FOX)); });
-        ASSERT_TRUE(opened.inTime) << "the open hangs";
+        EXPECT_TRUE(opened.inTime) << "the open hangs";
         EXPECT_NE(opened.result, 0) << opened.error;
         EXPECT_NE(opened.error.find(c.says), std::string::npos) << opened.error;
         if (*c.says) {
@@ -191,7 +192,7 @@ TEST_F(NotAFileTest, AMemoIndexOrValueFileNamedFifoFailsAtOnce)
             if (!dbe_Use(file.c_str(), "T", c.mode, DBE_TYPE_FOX)) return -1;
             return c.then();
         });
-        ASSERT_TRUE(then.inTime) << "the call after the open hangs";
+        EXPECT_TRUE(then.inTime) << "the call after the open hangs";
         EXPECT_EQ(then.result, 0) << then.error;
         if (!*c.says) {
             EXPECT_NE(then.error.find("keine Datei, sondern eine benannte Pipe"), std::string::npos) << then.error;
