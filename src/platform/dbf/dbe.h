@@ -104,7 +104,11 @@ enum : int {
 // while any other area or process has the file open, and a later open of an
 // exclusively opened file fails likewise. Areas on one file may mix read-only
 // and shared opens in any order; a read-only area refuses writes whatever the
-// other areas may do.
+// other areas may do. A shared open on a mount whose locks do not reach other
+// processes (a network mount without a lock service, sshfs) keeps the file
+// from other processes, as an exclusive open does, and says so in
+// dbe_LastError; this process's other shared and read-only areas still open
+// it. Only a regular file opens: a FIFO or device of the name fails at once.
 // `type`: one of the table types above (anything else is taken as 2).
 // The memo file (.FPT) and, for types 2/12, the production index (.CDX of the
 // table's name, when it exists) open with the table. A read-only open of a
@@ -124,8 +128,8 @@ uint16_t dbe_Use(const char* file, const char* alias, int mode, int type);
 // (an exclusive open still needs them closed), so a caller learns before it
 // closes its own areas whether the exclusive open can succeed. 0 while
 // another process has it open (DBE_ERR_BUSY, the reason in dbe_LastError)
-// or when it cannot be asked (a missing file: DBE_ERR_FAILED). Opens no
-// area, takes no lock and never waits.
+// or when it cannot be asked (a missing file, or one that is no regular
+// file: DBE_ERR_FAILED). Opens no area, takes no lock and never waits.
 int dbe_ExclusiveFree(const char* file);
 
 // Whether the medium that holds the table `file` takes writes and locks: 0

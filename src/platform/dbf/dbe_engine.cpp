@@ -206,8 +206,9 @@ bool Refused()
 bool ReadWholeFile(const char* file, std::string& out)
 {
     if (!file || !*file) return Fail("Kein Dateiname angegeben");
-    FileHandle fd(::open(file, O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return Fail(std::string("Datei ") + file + " lässt sich nicht öffnen: " + ErrnoText());
+    std::string why;
+    FileHandle fd(OpenExisting(file, O_RDONLY, &why));
+    if (!fd.valid()) return Fail(std::string("Datei ") + file + " lässt sich nicht öffnen: " + why);
     std::int64_t size = FileSize(fd.get());
     if (size < 0 || size > 0x7FFFFFF0) return Fail(std::string("Datei ") + file + " ist zu groß");
     out.resize(std::size_t(size));

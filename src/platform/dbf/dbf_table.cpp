@@ -96,7 +96,7 @@ bool WriteNewFile(const std::string& path, const std::string& text)
 
 bool ReadSmallFile(const std::string& path, std::string& text)
 {
-    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle fd(OpenExisting(path, O_RDONLY));
     std::int64_t size = fd.valid() ? FileSize(fd.get()) : -1;
     if (size < 0 || size > 65536) return false;
     text.assign(std::size_t(size), '\0');
@@ -118,9 +118,10 @@ bool DbfTable::FreeOfOtherOpeners(const std::string& path, std::string& error)
     std::shared_ptr<DbfTable> open = it != Registry().end() ? it->second.lock() : nullptr;
     FileHandle own;
     if (!open || open->Foreign() || !open->fd_.valid()) {
-        own.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::string why;
+        own.Reset(OpenExisting(path, O_RDONLY, &why));
         if (!own.valid()) {
-            error = "Tabelle " + path + " lässt sich nicht öffnen: " + ErrnoText();
+            error = "Tabelle " + path + " lässt sich nicht öffnen: " + why;
             return false;
         }
     }
@@ -147,7 +148,7 @@ bool DbfTable::MediumRefuses(const std::string& path, std::string& reason)
         reason = open->mediumReason_;
         return true;
     }
-    FileHandle fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    FileHandle fd(OpenExisting(path, O_RDWR));
     if (!fd.valid()) {
         if (errno != EROFS) return false;
         reason = "Tabelle " + path + " liegt auf einem schreibgeschützten Datenträger (" + ErrnoText() + ")";
@@ -237,7 +238,7 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
         // A pack or zap was interrupted. It is finished only while nobody
         // else (no other descriptor, in this process or another) has the
         // table open; nobody can be packing it then either.
-        FileHandle probe(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        FileHandle probe(OpenExisting(path, O_RDWR));
         if (probe.valid() && LockByte(probe.get(), F_WRLCK, kUseLock) &&
             !FinishRewrite(path, error))
             return nullptr;
@@ -260,7 +261,10 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
                 error = NoteMediumRefusal(table->mediumReason_);
                 return nullptr;
             }
-            if (table->exclusive_ || mode == OpenMode::Exclusive) {
+            // Held exclusively for its medium only, it serves the other
+            // areas here as a shared table; one a command holds, or asks
+            // for, serves nobody else.
+            if ((table->exclusive_ && !table->exclusiveForMedium_) || mode == OpenMode::Exclusive) {
                 error = NoteBusy("Tabelle " + path + " ist bereits geöffnet und kann nicht exklusiv benutzt werden",
                                  BusyKind::OpenHere);
                 return nullptr;
@@ -282,9 +286,10 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
         mode = OpenMode::Exclusive;
         sharingNote = "Tabelle " + path + " liegt auf einem " + noSharing + " und wird deshalb exklusiv geöffnet";
     }
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    std::string why;
+    int fd = OpenExisting(path, writable ? O_RDWR : O_RDONLY, &why);
     if (fd < 0) {
-        error = "Tabelle " + path + " lässt sich nicht öffnen: " + ErrnoText();
+        error = "Tabelle " + path + " lässt sich nicht öffnen: " + why;
         return nullptr;
     }
     std::shared_ptr<DbfTable> table(new DbfTable);
@@ -293,6 +298,7 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
     table->writable_ = writable;
     table->unsynced_ = writable;
     table->exclusive_ = mode == OpenMode::Exclusive;
+    table->exclusiveForMedium_ = table->exclusive_ && asked != OpenMode::Exclusive;
     table->ownerPid_ = ProcessId();
     table->device_ = key.first;
     table->inode_ = key.second;
@@ -1131,9 +1137,10 @@ bool DbfTable::ReadOnlyOnMedium(const std::string& reason, bool lockless, std::s
     // The descriptor opened for writing (and its lock) goes first: a write
     // lock of it would keep the new description's read lock out.
     fd_.Reset();
-    FileHandle fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string why;
+    FileHandle fd(OpenExisting(path_, O_RDONLY, &why));
     if (!fd.valid()) {
-        error = "Tabelle " + path_ + " lässt sich nicht öffnen: " + ErrnoText();
+        error = "Tabelle " + path_ + " lässt sich nicht öffnen: " + why;
         return false;
     }
     if (!lockless && !LockByte(fd.get(), F_RDLCK, kUseLock)) {
@@ -1148,7 +1155,7 @@ bool DbfTable::ReadOnlyOnMedium(const std::string& reason, bool lockless, std::s
     unsynced_ = false;
     // Without locks nothing can be shared: the table is read as one that
     // nobody else changes (nobody can, where the medium takes no writes).
-    exclusive_ = lockless;
+    exclusive_ = exclusiveForMedium_ = lockless;
     mediumReason_ = reason;
     return true;
 }
@@ -1159,9 +1166,10 @@ bool DbfTable::BecomeWritable(std::string& error)
     // one: it takes the use lock before the old descriptor (and its lock) is
     // closed, so the table is never unguarded. A read-only table holds no
     // record locks, so none are lost.
-    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    std::string why;
+    int fd = OpenExisting(path_, O_RDWR, &why);
     if (fd < 0) {
-        error = "Tabelle " + path_ + " lässt sich nicht zum Schreiben öffnen: " + ErrnoText();
+        error = "Tabelle " + path_ + " lässt sich nicht zum Schreiben öffnen: " + why;
         return false;
     }
     // A medium that refuses the writes keeps the table read-only (see Open).

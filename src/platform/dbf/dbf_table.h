@@ -250,6 +250,10 @@ private:
     // byte unless the medium has no locks (`lockless`).
     bool ReadOnlyOnMedium(const std::string& reason, bool lockless, std::string& error);
     std::string mediumReason_;
+    // Held exclusively only because the medium's locks do not reach other
+    // processes (no command asked for it): it serves this process's other
+    // opens as a shared table does.
+    bool exclusiveForMedium_ = false;
     void Notify(std::uint32_t recno, const char* oldImage, const char* newImage,
                 const TableClient* writer);
     void NotifyRebuilt();

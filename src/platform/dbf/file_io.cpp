@@ -14,7 +14,6 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -290,11 +289,18 @@ bool HasOption(const std::string& options, const std::string& wanted)
 
 namespace {
 
+// A line of /proc/self/mountinfo: where it is mounted, its type, its
+// source (the device, or what the file system names as such) and its
+// options (the mount's and the super block's).
+struct Mount {
+    std::string point, type, source, options;
+};
+
 // The mount of /proc/self/mountinfo that holds the resolved path `file`
-// (the longest mount point that contains it): its point, type and options.
-void MountOf(const std::string& mountInfo, const std::string& file, std::string& bestPoint, std::string& bestType,
-             std::string& bestOptions)
+// (the longest mount point that contains it).
+Mount MountOf(const std::string& mountInfo, const std::string& file)
 {
+    Mount best;
     std::istringstream mounts(mountInfo);
     std::string line;
     while (std::getline(mounts, line)) {
@@ -308,15 +314,20 @@ void MountOf(const std::string& mountInfo, const std::string& file, std::string&
         in >> type >> source >> superOptions;
         point = Unescaped(point);
         const bool contains = point == "/" || file == point || file.rfind(point + "/", 0) == 0;
-        if (contains && point.size() >= bestPoint.size()) {
-            bestPoint = point;
-            bestType = type;
-            bestOptions = options + "," + superOptions;
-        }
+        if (contains && point.size() >= best.point.size())
+            best = {point, type, Unescaped(source), options + "," + superOptions};
     }
+    return best;
 }
 
 bool IsFuse(const std::string& type) { return type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0; }
+
+// FUSE mounters that mount nothing but an image file (or a device) of this
+// machine and give their own name as the mount's source, not the image's.
+bool MountsOnlyLocalImages(const std::string& type)
+{
+    return type == "fuse.fusefat" || type == "fuse.fuseiso";
+}
 
 std::string MountInfoText()
 {
@@ -328,22 +339,39 @@ std::string MountInfoText()
 
 }  // namespace
 
-bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, std::string& reason)
+bool LocalImageSource(const std::string& source)
 {
-    std::string bestPoint, bestType, bestOptions;
-    MountOf(mountInfo, file, bestPoint, bestType, bestOptions);
-    if ((bestType == "nfs" || bestType == "nfs4") &&
-        (HasOption(bestOptions, "nolock") || bestOptions.find("local_lock=all") != std::string::npos ||
-         bestOptions.find("local_lock=posix") != std::string::npos)) {
-        reason = "NFS-Laufwerk " + bestPoint + " ohne Sperren über das Netz";
+    struct stat st {};
+    return !source.empty() && source[0] == '/' && ::stat(source.c_str(), &st) == 0 &&
+           (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode));
+}
+
+bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, std::string& reason,
+                         const LocalSourceRule& localSource)
+{
+    const Mount mount = MountOf(mountInfo, file);
+    if ((mount.type == "nfs" || mount.type == "nfs4") &&
+        (HasOption(mount.options, "nolock") || mount.options.find("local_lock=all") != std::string::npos ||
+         mount.options.find("local_lock=posix") != std::string::npos)) {
+        reason = "NFS-Laufwerk " + mount.point + " ohne Sperren über das Netz";
         return false;
     }
-    if ((bestType == "cifs" || bestType == "smb3") && HasOption(bestOptions, "nobrl")) {
-        reason = "Netzlaufwerk " + bestPoint + " ohne Bereichssperren (nobrl)";
+    if ((mount.type == "cifs" || mount.type == "smb3") && HasOption(mount.options, "nobrl")) {
+        reason = "Netzlaufwerk " + mount.point + " ohne Bereichssperren (nobrl)";
         return false;
     }
-    if (IsFuse(bestType)) {
-        reason = "FUSE-Dateisystem " + bestPoint + " (" + bestType + "), das Bereichssperren nicht sicher weitergibt";
+    // A FUSE file system that keeps no locks itself gets the kernel's,
+    // which reach every opener on this machine that goes through the
+    // mount. Where the mount holds a disk or an image of this machine
+    // (a block device, which the kernel opened for "fuseblk"; an image
+    // file named as the source, or opened by a mounter of local images
+    // only), nobody reaches its files another way. A network file system
+    // through FUSE (sshfs and the like) is reached from other machines as
+    // well, and a FUSE view of a folder (bindfs, mergerfs) from the folder
+    // itself: their locks do not reach those openers.
+    if (IsFuse(mount.type) && mount.type != "fuseblk" && !MountsOnlyLocalImages(mount.type) &&
+        !localSource(mount.source)) {
+        reason = "FUSE-Dateisystem " + mount.point + " (" + mount.type + "), das Bereichssperren nicht sicher weitergibt";
         return false;
     }
     return true;
@@ -362,9 +390,7 @@ bool LocksReachOtherOpeners(const std::string& path, std::string& reason)
 
 bool MountInfoWritesNeedProbe(const std::string& mountInfo, const std::string& file)
 {
-    std::string point, type, options;
-    MountOf(mountInfo, file, point, type, options);
-    return IsFuse(type);
+    return IsFuse(MountOf(mountInfo, file).type);
 }
 
 namespace {
@@ -390,22 +416,66 @@ bool MediumTakesWrites(int fd, const std::string& path, std::string& reason)
 {
     unsigned char version = 0;
     if (!ReadAt(fd, &version, 1, 0)) return true;  // an empty or unreadable file: the open reports it
-    struct stat before {};
-    const bool timed = ::fstat(fd, &before) == 0;
-    if (WriteAt(fd, &version, 1, 0)) {
-        // The bytes are as they were; so is the time of the last change,
-        // which the memo file's clean mark compares (where this process
-        // may set it; else the next open only checks the memo file anew).
-        if (timed) {
-            const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-            (void)::futimens(fd, times);
-        }
-        return true;
-    }
+    // The time of the last change is left as the write sets it: put back,
+    // it could hide the change of another process that wrote meanwhile
+    // (from the memo file's clean mark too, which compares it).
+    if (WriteAt(fd, &version, 1, 0)) return true;
     if (!MediumCannot(errno)) return true;
     reason = "Tabelle " + path + " liegt auf einem Datenträger, der keine Schreibzugriffe annimmt (" + ErrnoText() +
              ")";
     return false;
+}
+
+namespace {
+
+// Why a file of mode `mode` is no table, memo or index file; errno then.
+std::string NotAFile(mode_t mode)
+{
+    const char* what = S_ISDIR(mode)                   ? "ein Ordner"
+                       : S_ISFIFO(mode)                ? "eine benannte Pipe (FIFO)"
+                       : S_ISSOCK(mode)                ? "ein Socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "ein Gerät"
+                                                        : nullptr;
+    return what ? std::string("keine Datei, sondern ") + what : "keine gewöhnliche Datei";
+}
+int NotAFileErrno(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENXIO; }
+
+}  // namespace
+
+bool NoRegularFile(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+    why = NotAFile(st.st_mode);
+    return true;
+}
+
+int OpenExisting(const std::string& path, int flags, std::string* why)
+{
+    // Nothing but a regular file is opened at all (a device's open may act),
+    // and without waiting (a FIFO's open waits for the other end; a FIFO put
+    // in place after the look is found by the look at the open file).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (why) *why = NotAFile(st.st_mode);
+        errno = NotAFileErrno(st.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = ErrnoText();
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (why) *why = NotAFile(st.st_mode);
+        errno = NotAFileErrno(st.st_mode);
+        return -1;
+    }
+    // A regular file's reads and writes wait as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
 }
 
 std::int64_t FileSize(int fd)

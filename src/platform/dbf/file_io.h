@@ -57,10 +57,23 @@ bool WritesNeedProbe(const std::string& path);
 bool MountInfoWritesNeedProbe(const std::string& mountInfo, const std::string& file);
 // Whether the medium accepts a write to the open table file `fd`: byte 0
 // (the version byte, never changed while the table lives) is written again
-// with the value it holds, so the file's bytes stay as they are. True when
-// the write went through or failed for another reason (then the writes
-// that follow report it); false, with the reason, when MediumCannot.
+// with the value it holds, so the file's bytes stay as they are; its time
+// of last change moves, as with any write (put back, it could hide another
+// process's write in between). True when the write went through or failed
+// for another reason (then the writes that follow report it); false, with
+// the reason, when MediumCannot.
 bool MediumTakesWrites(int fd, const std::string& path, std::string& reason);
+// Opens an existing file of the engine (a table, memo or index file, a file
+// a value is read from) with `flags` and O_CLOEXEC, without ever waiting: only
+// a regular file opens. A folder, FIFO, device or socket of that name fails
+// at once (errno EISDIR or ENXIO), where an open would wait for a writer or
+// a device; `why`, when given, gets the reason ("keine Datei, sondern …" or
+// the errno's text).
+int OpenExisting(const std::string& path, int flags, std::string* why = nullptr);
+// Whether `path` names something other than a regular file (a folder, FIFO,
+// device or socket; following links), with the reason as OpenExisting gives
+// it. A missing file is not one.
+bool NoRegularFile(const std::string& path, std::string& why);
 
 // Reads exactly `size` bytes at `offset`; false on error or end of file.
 bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset);
@@ -100,15 +113,25 @@ bool LockedByOther(int fd, short type, std::uint64_t offset, std::uint64_t lengt
 // Whether byte-range locks on the file system that holds `path` reach every
 // process that may open the file: false (with the reason) for network mounts
 // that keep their locks on this machine (NFS mounted "nolock" or with
-// "local_lock", CIFS/SMB mounted "nobrl") and for FUSE file systems, which
-// may not pass locks on at all. Tests replace the probe; empty: the real one,
-// which reads /proc/self/mountinfo.
+// "local_lock", CIFS/SMB mounted "nobrl") and for FUSE file systems that
+// other machines or other paths reach too (sshfs, a FUSE view of a folder).
+// A FUSE mount of a disk or an image of this machine ("fuseblk" such as
+// ntfs-3g on a USB disk, an image file named as the mount's source, a
+// mounter of local images only) keeps its locks in this machine's kernel,
+// where every opener meets them. Tests replace the probe; empty: the real
+// one, which reads /proc/self/mountinfo.
 using LockSupportProbe = std::function<bool(const std::string& path, std::string& reason)>;
 void SetLockSupportProbe(LockSupportProbe probe);
 bool LocksReachOtherOpeners(const std::string& path, std::string& reason);
+// Whether a mount's source (its device or image, as /proc/self/mountinfo
+// names it) is a block device or a regular file of this machine.
+using LocalSourceRule = std::function<bool(const std::string& source)>;
+bool LocalImageSource(const std::string& source);
 // The real probe's rule over the text of /proc/self/mountinfo, for the
-// mount that holds the resolved path `file`.
-bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, std::string& reason);
+// mount that holds the resolved path `file`; `localSource` tells a FUSE
+// mount's source of this machine.
+bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, std::string& reason,
+                         const LocalSourceRule& localSource = LocalImageSource);
 // Gives back the index locks this process holds across calls (see
 // CdxFile::ReleaseLease) and no access uses.
 void ReleaseHeldIndexLocks();

@@ -134,9 +134,10 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, bool writable,
                                          std::string& error, bool exclusive,
                                          const std::optional<TableStamp>& table)
 {
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    std::string why;
+    int fd = OpenExisting(path, writable ? O_RDWR : O_RDONLY, &why);
     if (fd < 0) {
-        error = "Memodatei " + path + " lässt sich nicht öffnen: " + ErrnoText();
+        error = "Memodatei " + path + " lässt sich nicht öffnen: " + why;
         return nullptr;
     }
     std::unique_ptr<MemoFile> memo(new MemoFile);

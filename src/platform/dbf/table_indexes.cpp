@@ -472,6 +472,13 @@ IndexFile* TableIndexes::OpenFile(const std::string& path, std::string& error, b
             ++f->users;
             return f.get();
         }
+    // A FIFO or device of the name would keep the open (or the first read)
+    // waiting for ever.
+    std::string notFile;
+    if (NoRegularFile(path, notFile)) {
+        error = "Indexdatei " + path + " lässt sich nicht öffnen: " + notFile;
+        return nullptr;
+    }
     auto file = std::make_unique<IndexFile>();
     file->path = path;
     // A read error is tried once more before the file counts as damaged (a
@@ -893,16 +900,22 @@ bool TableIndexes::Reopen(IndexFile& file, std::string& error)
 {
     if (file.cdx) return true;
     ++generation_;
-    try {
-        file.cdx = dbfcdx::CdxFile::Open(file.path, !table_.writable(), CurrentCollation(),
-                                          !table_.exclusive());
-        if (!Load(file, error)) file.cdx.reset();
-    } catch (const dbfcdx::CdxBusy& e) {
-        error = BusyText(e);
-        file.cdx.reset();
-    } catch (const dbfcdx::CdxError& e) {
-        error = "Indexdatei " + file.path + ": " + e.what();
-        file.cdx.reset();
+    // (A FIFO or device of the name would keep the open waiting.)
+    std::string notFile;
+    if (NoRegularFile(file.path, notFile)) {
+        error = "Indexdatei " + file.path + " lässt sich nicht öffnen: " + notFile;
+    } else {
+        try {
+            file.cdx = dbfcdx::CdxFile::Open(file.path, !table_.writable(), CurrentCollation(),
+                                              !table_.exclusive());
+            if (!Load(file, error)) file.cdx.reset();
+        } catch (const dbfcdx::CdxBusy& e) {
+            error = BusyText(e);
+            file.cdx.reset();
+        } catch (const dbfcdx::CdxError& e) {
+            error = "Indexdatei " + file.path + ": " + e.what();
+            file.cdx.reset();
+        }
     }
     if (!file.cdx) {
         file.tags.clear();
