@@ -1079,67 +1079,70 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
         EXPECT_EQ(names, expected);
         ASSERT_EQ(dbe_Go(1), 1);
-        EXPECT_EQ(std::string(dbe_GetTrimString("NR")), std::to_string(saved));
+        EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
         dbe_CloseAll();
         ExpectAlbumHolds(file, expected);
     }
 }
 
-// A refresh of the index (its change counter, or its headers after another
-// process changed it) fails with an I/O error: the call fails, and the
-// index lock goes back with it, no lease kept. Another process then gets
-// the write lock at once (its waits give up at the first try): it opens,
-// appends and commits; and the call after the failure finds its record.
+// An access to a shared index file whose refresh (the change counter, or
+// the headers after another process changed the file) fails with an I/O
+// error: the access fails, and the index lock goes back with it, no lease
+// kept. Another process then gets the write lock at once (its waits give
+// up at the first try): it opens the album, appends and commits; and the
+// next access reads the file anew and finds that process's keys.
 TEST_F(BusyIndexTest, AFailedRefreshGivesTheIndexLockBack)
 {
     struct Case {
         const char* what;
+        bool write;       // the access may change the file
         int failingRead;  // which read of the index file fails
     };
-    const Case cases[] = {{"the change counter", 1}, {"the directory header", 2}};
+    const Case cases[] = {{"reading, the change counter", false, 1},
+                          {"reading, the directory header", false, 2},
+                          {"changing, the change counter", true, 1},
+                          {"changing, the directory header", true, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
         fs::remove_all(Path("album"));
         const std::string file = MakeAlbum();
-        const std::string cdx = Path("album/ALBUM.CDX");
-        ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-        dbe_SetOrder(1);
-        ASSERT_TRUE(AppendNamed("EINS", 1)) << dbe_LastError();
-        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-        ASSERT_EQ(dbe_Seek("EINS"), 1) << dbe_LastError();
+        const std::string path = Path("album/ALBUM.CDX");
+        auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+        auto keysOfName = [&] {
+            return c.write ? cdx->Access([&] { return cdx->FindTag("NAME")->Count(); })
+                           : cdx->ReadAccess([&] { return cdx->FindTag("NAME")->Count(); });
+        };
+        EXPECT_EQ(keysOfName(), 0u);
+        EXPECT_TRUE(cdx->Held()) << "a sound access keeps its lock";
 
-        // Another process changes the index: the next access reads it again.
+        // Another process changes the file (this one gives it the lock).
         const pid_t other = ::fork();
         ASSERT_GE(other, 0);
         if (other == 0) {
             if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-            std::_Exit(AppendNamed("ZWEI", 2) && dbe_Commit() ? 0 : 3);
+            std::_Exit(AppendNamed("EINS", 1) && dbe_Commit() ? 0 : 3);
         }
         ASSERT_EQ(ExitCode(other), 0) << "2 open, 3 append";
 
         int reads = 0;
-        dbf::SetIoReadFaultHook([&](const std::string& path) { return path == cdx && ++reads == c.failingRead; });
-        EXPECT_EQ(dbe_Seek("ZWEI"), 0);
-        const std::string error = dbe_LastError();
+        dbf::SetIoReadFaultHook([&](const std::string& p) { return p == path && ++reads == c.failingRead; });
+        EXPECT_THROW(keysOfName(), dbfcdx::CdxRefreshFailed);
         dbf::SetIoReadFaultHook(nullptr);
-        ASSERT_GE(reads, c.failingRead);
-        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_FAILED) << error;
-        EXPECT_NE(error.find("ALBUM.CDX"), std::string::npos) << error;
+        EXPECT_EQ(reads, c.failingRead);
+        EXPECT_FALSE(cdx->Held());
 
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
             dbf::SetIndexLockWait(std::chrono::milliseconds(0));
             if (!dbe_Use(file.c_str(), "SCHREIBER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-            std::_Exit(AppendNamed("DREI", 3) && dbe_Commit() ? 0 : 3);
+            std::_Exit(AppendNamed("ZWEI", 2) && dbe_Commit() ? 0 : 3);
         }
         EXPECT_EQ(ExitCode(writer), 0) << "the index lock was still held: 2 at the open, 3 at the append";
 
-        EXPECT_EQ(dbe_Seek("DREI"), 1) << dbe_LastError();
-        EXPECT_EQ(dbe_Seek("ZWEI"), 1) << dbe_LastError();
-        dbe_CloseAll();
-        ExpectAlbumHolds(file, {"EINS", "ZWEI", "DREI"});
+        EXPECT_EQ(keysOfName(), 2u);
+        cdx.reset();
+        ExpectAlbumHolds(file, {"EINS", "ZWEI"});
     }
 }
 
@@ -1192,8 +1195,7 @@ TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
             dbe_SetOrder(1);
             EXPECT_EQ(dbe_Seek("HALTER1"), 0);
             EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
-            EXPECT_NE(std::string(dbe_LastError()).find("blieb 0 Sekunden lang gesperrt"), std::string::npos)
-                << dbe_LastError();
+            EXPECT_NE(std::string(dbe_LastError()).find("ALBUM.CDX"), std::string::npos) << dbe_LastError();
             EXPECT_TRUE(markStands()) << "no mark asks the holder to hand over";
             switch (c.end) {
             case End::LockGotten:
