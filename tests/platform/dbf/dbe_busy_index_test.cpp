@@ -139,6 +139,36 @@ protected:
             EXPECT_NE(entry.path().extension(), ".bad") << entry.path();
     }
 
+    // Forks `holder(file, toParent, toHolder)` and waits until it has
+    // stopped itself (after its 'h'): its pid, or -1.
+    template <typename Holder>
+    static pid_t StartStopped(Holder holder, const std::string& file, const Pipe& toParent, const Pipe& toHolder)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) holder(file, toParent, toHolder);
+        int status = 0;
+        if (pid < 0 || toParent.Receive() != 'h' || ::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+            return -1;
+        return pid;
+    }
+
+    // Observes the waits for the index lock: counts those that ended, and
+    // stops each (as the user's Esc) at its third step when `stop`.
+    struct WaitWatch {
+        int waits = 0;
+        int steps = 0;
+    };
+    static void WatchWaits(WaitWatch& watch, bool stop)
+    {
+        dbf::SetLockWaitObserver([&watch, stop](const dbf::LockWaitState& state) {
+            if (state.over) {
+                ++watch.waits;
+                return true;
+            }
+            return !(stop && ++watch.steps == 3);
+        });
+    }
+
     // The holder (a child process): opens the album, appends (its index
     // lock is then held, the keys in memory), says so and stops itself.
     // Continued, it waits for the word, commits and ends: 0 when its calls
@@ -169,13 +199,8 @@ TEST_F(BusyIndexTest, AStoppedHolderMakesTheAlbumBusyAndNothingIsWritten)
     const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
     ASSERT_NE(mine, 0) << dbe_LastError();
     Pipe toParent, toHolder;
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) StoppedHolder(file, toParent, toHolder);
-    ASSERT_EQ(toParent.Receive(), 'h');
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
     const FolderImage before = ImageOf(Path("album"));
 
     auto expectBusy = [](const std::string& what) {
@@ -238,12 +263,8 @@ TEST_F(BusyIndexTest, TheObserverStopsTheWaitAndIsToldItsEnd)
 {
     const std::string file = MakeAlbum();
     Pipe toParent, toHolder;
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) StoppedHolder(file, toParent, toHolder);
-    ASSERT_EQ(toParent.Receive(), 'h');
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
 
     std::vector<dbf::LockWaitState> told;
     dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
@@ -764,22 +785,11 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
         ASSERT_NE(mine, 0) << dbe_LastError();
         ASSERT_EQ(dbe_SysProp(DBE_PROP_ORDER_COUNT, 0), 3);
         Pipe toParent, toHolder;
-        const pid_t holder = ::fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) StoppedHolder(file, toParent, toHolder);
-        ASSERT_EQ(toParent.Receive(), 'h');
-        int status = 0;
-        ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
 
-        int waits = 0, steps = 0;
-        dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
-            if (state.over) {
-                ++waits;
-                return true;
-            }
-            return !(c.stop && ++steps == 3);
-        });
+        WaitWatch watch;
+        WatchWaits(watch, c.stop);
         {
             QuickLockWaits quick;
             auto expectBusy = [&](const std::string& what) {
@@ -805,7 +815,7 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
                 expectBusy("busy asked");
             }
         }
-        EXPECT_EQ(waits, 1) << "one wait for all the calls";
+        EXPECT_EQ(watch.waits, 1) << "one wait for all the calls";
 
         ASSERT_EQ(::kill(holder, SIGCONT), 0);
         toHolder.Send('g');
@@ -815,7 +825,7 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
         EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE);
         dbe_SetOrder(1);
         EXPECT_EQ(dbe_Seek("HALTER2"), 1) << dbe_LastError();
-        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(watch.waits, 1);
         dbf::SetLockWaitObserver({});
         dbe_CloseAll();
         ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
@@ -1000,9 +1010,8 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
 
         Pipe toParent, toHolder;
-        const pid_t holder = ::fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) HolderGoingOnAfterAStop(file, toParent, toHolder);
+        const pid_t holder = StartStopped(HolderGoingOnAfterAStop, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
         struct Stop {
             pid_t holder;
             const Pipe& toHolder;
@@ -1012,19 +1021,9 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
                 toHolder.Send('x');
             }
         } stopAtEnd{holder, toHolder};
-        ASSERT_EQ(toParent.Receive(), 'h');
-        int status = 0;
-        ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-        ASSERT_TRUE(WIFSTOPPED(status));
 
-        int waits = 0, steps = 0;
-        dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
-            if (state.over) {
-                ++waits;
-                return true;
-            }
-            return !(c.stop && ++steps == 3);
-        });
+        WaitWatch watch;
+        WatchWaits(watch, c.stop);
         SwitchableLockWaits clock;
         int32_t saved = 0;
         auto save = [&](int32_t nr) {
@@ -1038,7 +1037,7 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         };
         ASSERT_FALSE(save(10));
         expectBusy("the save that waited", c.waitMessage);
-        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(watch.waits, 1);
 
         // The holder makes no progress: the rest of the command is busy at once.
         const int pauses = clock.Pauses();
@@ -1051,7 +1050,7 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
             expectBusy("a seek", c.stillMessage);
         }
         EXPECT_EQ(clock.Pauses(), pauses) << "a call waited beside the stopped holder";
-        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(watch.waits, 1);
 
         // The holder goes on; time passes as it does.
         clock.quick = false;
@@ -1179,12 +1178,8 @@ TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
         const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
         ASSERT_NE(mine, 0) << dbe_LastError();
         Pipe toParent, toHolder;
-        const pid_t holder = ::fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) StoppedHolder(file, toParent, toHolder);
-        ASSERT_EQ(toParent.Receive(), 'h');
-        int status = 0;
-        ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
         {
             // A real wait of 200 ms: the time over is measured in real time.
             dbf::SetIndexLockWait(std::chrono::milliseconds(200));
