@@ -95,28 +95,32 @@ void LeaseRegistry::StartWatch()
     s.wake->wait(lock, [&] { return s.started; });
 }
 
-void LeaseRegistry::Held(CdxFile& file)
+namespace {
+
+// Puts `file` on a list the background thread looks at and wakes it.
+void Enlist(std::vector<CdxFile*>& list, std::atomic<bool>& any, CdxFile& file)
 {
     State& s = S();
-    s.held.push_back(&file);
-    StartWatch();
+    list.push_back(&file);
     {
         std::lock_guard<std::mutex> lock(*s.sleepMutex);
-        s.anyHeld = true;
+        any = true;
     }
     s.wake->notify_one();
 }
 
+}  // namespace
+
+void LeaseRegistry::Held(CdxFile& file)
+{
+    StartWatch();
+    Enlist(S().held, S().anyHeld, file);
+}
+
 void LeaseRegistry::Marked(CdxFile& file)
 {
-    State& s = S();
-    s.marked.push_back(&file);
     StartWatch();
-    {
-        std::lock_guard<std::mutex> lock(*s.sleepMutex);
-        s.anyMarked = true;
-    }
-    s.wake->notify_one();
+    Enlist(S().marked, S().anyMarked, file);
 }
 
 void LeaseRegistry::Unmarked(CdxFile& file)

@@ -97,6 +97,15 @@ protected:
         return file;
     }
 
+    // The same for the next case of a table: every area closed, the
+    // folder made anew.
+    std::string FreshAlbum()
+    {
+        dbe_CloseAll();
+        fs::remove_all(Path("album"));
+        return MakeAlbum();
+    }
+
     // The file a write of the fault seam goes to (writes name their
     // descriptor, "fd:N").
     static std::string FaultPath(const std::string& what)
@@ -546,8 +555,7 @@ TEST_F(BusyIndexTest, AWriteFailingAsTheHeldLockGoesBackLeavesTheIndexForRebuild
     const Case cases[] = {{"index writes fail", ".CDX"}, {"every write fails", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         {
             // The test thread keeps the engine lock: the background thread
@@ -611,9 +619,7 @@ TEST_F(BusyIndexTest, AFailureAsTheHeldLockGoesBackIsReportedByTheNextRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(1);
         {
@@ -778,9 +784,7 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
         ASSERT_NE(mine, 0) << dbe_LastError();
         ASSERT_EQ(dbe_SysProp(DBE_PROP_ORDER_COUNT, 0), 3);
@@ -850,9 +854,7 @@ TEST_F(BusyIndexTest, AFailedReadOfTheChangeCounterTrustsNothingCached)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const std::string cdx = Path("album/ALBUM.CDX");
         ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(1);
@@ -1001,9 +1003,7 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
         ASSERT_NE(mine, 0) << dbe_LastError();
         ASSERT_TRUE(AppendNamed("EIGEN", 1)) << dbe_LastError();
@@ -1103,8 +1103,7 @@ TEST_F(BusyIndexTest, AFailedRefreshGivesTheIndexLockBack)
                           {"changing, the directory header", true, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const std::string path = Path("album/ALBUM.CDX");
         auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
         auto keysOfName = [&] {
@@ -1172,9 +1171,7 @@ TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
                           {"no access comes", End::TimeOver}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
         ASSERT_NE(mine, 0) << dbe_LastError();
         Pipe toParent, toHolder;
