@@ -114,12 +114,11 @@ TEST(ControlRoutines, FilterEscapeConsumesEscAndSwitchesTheFilterOff)
     TdkTable table;
     QWidget target;
     EXPECT_FALSE(dkCheckFilterEscape(&table));
-    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QApplication::sendEvent(&target, &other);
+    // Keys pressed while the filter runs arrive at the next poll.
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     EXPECT_FALSE(dkCheckFilterEscape(&table));
     EXPECT_TRUE(table.OnFilterOptions().Contains(ofoEnabled));
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&target, &esc);
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     EXPECT_TRUE(dkCheckFilterEscape(&table));
     EXPECT_FALSE(table.OnFilterOptions().Contains(ofoEnabled));
     EXPECT_FALSE(dkCheckFilterEscape(&table));  // consumed

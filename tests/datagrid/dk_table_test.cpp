@@ -204,8 +204,8 @@ TEST_F(TdkTableTest, EscStopsTheRecordFilterWithinAHundredRecords)
     t.SetOnFilter([&](TdkTable*, bool& accept) {
         ++calls;
         if (calls == 150) {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(&target, &esc);
+            // Pressed while the filter runs: it arrives at the next poll.
+            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             pressedAt = calls;
         }
         accept = false;

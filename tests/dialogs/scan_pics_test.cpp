@@ -847,9 +847,6 @@ TEST_F(ScanPicsTest, ADuplicateCheckThatCannotReadTheIndexStopsAsBusy)
         gefunden(s, r, p, m);
     };
     std::string raised;
-    // An Esc an earlier test pressed (closing a form) is still noted until
-    // the next poll: it is not this user's, who lets the wait run out.
-    (void)Application->EscapePressed();
     {
         lxtest::TSchnelleWartezeit schnell;
         TPromptScript script;

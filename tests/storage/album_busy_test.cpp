@@ -4,6 +4,7 @@
 // and the cursor as before), the wait stopping at once when the program is
 // to end, and the progress of the engine's long
 // operations reaching a plain callback.
+#include "album_halter.h"
 #include "bridge_fixture.h"
 
 #include "platform/dbf/dbe.h"
@@ -11,6 +12,7 @@
 #include "storage/tdbe.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -102,9 +104,7 @@ TEST_F(AlbumBusyTest, EscStopsTheWaitForABusyAlbumAndTheUserSawIt)
         notices << text;
         cursors.push_back(Screen->Cursor());
     });
-    // Esc is latched for the whole program: forget one an earlier test
-    // left, then press it for the wait to find.
-    Application->EscapePressed();
+    // Esc pressed while the engine waits.
     QWidget window;
     window.show();
     QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
@@ -124,6 +124,42 @@ TEST_F(AlbumBusyTest, EscStopsTheWaitForABusyAlbumAndTheUserSawIt)
     // The album was never touched: it opens now, with the holder's record.
     ASSERT_NE(OpenCursor(Dir(), QStringLiteral("ALBUM.DBF"), dbiREADWRITE, dbiOPENSHARED, &result), 0u);
     EXPECT_EQ(result, DBIERR_NONE);
+    EXPECT_EQ(dbe_RecCount(), 4u);
+}
+
+// An Esc that closed a dialog before the album was opened was the
+// dialog's: the wait for the busy album is not stopped by it, it runs out
+// (by the counting clock) and says so.
+TEST_F(AlbumBusyTest, AnEscThatClosedADialogBeforeDoesNotStopTheWait)
+{
+    const std::string file = File("ALBUM.DBF");
+    ASSERT_NO_FATAL_FAILURE(AlbumMitIndex(file));
+    TGestoppterHalter halter(file);
+    ASSERT_TRUE(halter.Haelt());
+
+    Application->ProcessMessages();  // the Esc watcher is in place, as in the running program
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        QCoreApplication::postEvent(&dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    QTimer::singleShot(5000, &dialog, [&] { dialog.done(2); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "Esc did not close the dialog";
+
+    DBIResult result = DBIERR_NONE;
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        OpenCursor(Dir(), QStringLiteral("ALBUM.DBF"), dbiREADWRITE, dbiOPENSHARED, &result);
+        EXPECT_GE(schnell.Pausen(), 30) << "the wait did not run its time";
+    }
+    EXPECT_NE(result, DBIERR_NONE);
+    const std::string error = dbe_LastError();
+    EXPECT_NE(error.find("Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei "
+                         "ALBUM.CDX blieb 30 Sekunden lang gesperrt"),
+              std::string::npos)
+        << error;
+
+    EXPECT_TRUE(halter.Weiter());
+    ASSERT_NE(OpenCursor(Dir(), QStringLiteral("ALBUM.DBF"), dbiREADWRITE, dbiOPENSHARED, &result), 0u);
     EXPECT_EQ(dbe_RecCount(), 4u);
 }
 

@@ -83,6 +83,12 @@ constexpr auto kHandOverGrace = std::chrono::milliseconds(5);
 // How often a holder past its turn looks for the waiting mark (a system call)
 // between accesses: a run of changes does not pay for a look each time.
 constexpr auto kWaiterLookEvery = std::chrono::microseconds(250);
+// How long an access that finds the lock held while the file remembers
+// busy gives a holder that made progress to hand it over: a holder that
+// keeps calling in hands it over at its next access after a writer's turn
+// (kWriterTurn), one that pauses at once (its lease watcher); a few turns
+// also cover an access of some changes in between.
+constexpr auto kHolderTurn = std::chrono::milliseconds(200);
 
 bool IndexLock(int fd, short type) { return dbf::LockByte(fd, type, kIndexLock); }
 
@@ -109,7 +115,7 @@ void CdxFile::BeginAccess(bool write)
         // the others while holding the read lock could wait in a circle).
         if (write && lockMode_ == LockMode::Read && !readOnly_) {
             if (!IndexLock(fd_, F_WRLCK))
-                throw CdxBusy(path_, false);
+                throw CdxBusy(path_, dbf::IndexBusyCause::WaitRanOut);
             lockMode_ = LockMode::Write;
         }
         ++accessDepth_;
@@ -178,6 +184,21 @@ void CdxFile::BeginAccess(bool write)
     }
 }
 
+// A waiting mark set for as long as it lives (see AcquireIndexLock). The
+// writer's mark stays when the file keeps it standing (see RememberBusy).
+struct CdxFile::WaitingMark {
+    CdxFile& file;
+    off_t mark;
+    WaitingMark(CdxFile& f, off_t m) : file(f), mark(m) { dbf::LockByte(file.fd_, F_RDLCK, mark); }
+    ~WaitingMark()
+    {
+        if (!(mark == kIndexWaiting && file.busyMarked_))
+            dbf::LockByte(file.fd_, F_UNLCK, mark);
+    }
+    WaitingMark(const WaitingMark&) = delete;
+    WaitingMark& operator=(const WaitingMark&) = delete;
+};
+
 void CdxFile::AcquireIndexLock(bool handedOver, bool write)
 {
     // (A read-only opener can only take a read lock; it keeps writers out
@@ -185,40 +206,49 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     const short type = readOnly_ || !write ? F_RDLCK : F_WRLCK;
     const LockMode mode = type == F_WRLCK ? LockMode::Write : LockMode::Read;
     ++lockTurns_;
-    if (!handedOver && IndexLock(fd_, type)) {
-        lockMode_ = mode;
-        busyKnown_ = false;
-        return;
+    if (!handedOver) {
+        if (IndexLock(fd_, type)) {
+            lockMode_ = mode;
+            ForgetBusy();
+            return;
+        }
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
+        if (BusyRemembered()) {
+            // A wait ran out (or was stopped) a short while ago. While the
+            // holder made no progress since, busy at once, without waiting
+            // again; a holder that went on (the standing waiting mark asks
+            // it to hand over) gets its turn first.
+            const auto cause =
+                busyStopped_ ? dbf::IndexBusyCause::StillAfterStop : dbf::IndexBusyCause::StillAfterWait;
+            if (!HolderProgressed())
+                throw CdxBusy(path_, cause);
+            ReleaseIdleLeases();
+            const WaitingMark marked(*this, type == F_WRLCK ? kIndexWaiting : kIndexReaderWaiting);
+            if (!RetryIndexLock(type, [](std::chrono::milliseconds waited) { return waited < kHolderTurn; }))
+                throw CdxBusy(path_, cause);
+            lockMode_ = mode;
+            ForgetBusy();
+            return;
+        }
+        ForgetBusy();
     }
-    if (!handedOver && errno != EAGAIN && errno != EACCES && errno != EINTR)
-        throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
-    // A wait ran out a short while ago: busy at once, without waiting again.
-    if (!handedOver && BusyRemembered())
-        throw CdxBusy(path_, busyStopped_);
-    busyKnown_ = false;
     // Whoever holds it may wait for a lock this process holds: those go
     // back first. Then the waiting mark tells the holder to give it back.
     ReleaseIdleLeases();
-    const off_t mark = type == F_WRLCK ? kIndexWaiting : kIndexReaderWaiting;
-    dbf::LockByte(fd_, F_RDLCK, mark);
-    struct Unmark {
-        int fd;
-        off_t mark;
-        ~Unmark() { dbf::LockByte(fd, F_UNLCK, mark); }
-    } unmark{fd_, mark};
-    const auto start = dbf::LockWaitNow();
-    const auto limit = dbf::IndexLockWait();
+    const WaitingMark marked(*this, type == F_WRLCK ? kIndexWaiting : kIndexReaderWaiting);
     if (handedOver) {
         // The process this one gave the lock to goes first (it tries in
         // short steps): wait until it has it, for a short while at most.
+        const auto start = dbf::LockWaitNow();
         while (!dbf::LockedByOther(fd_, F_WRLCK, kIndexLock) && dbf::LockWaitNow() - start < kHandOverGrace)
             dbf::LockWaitPause(std::chrono::microseconds(20));
     }
-    // Tried again in short steps that grow: a process that dies gives its
-    // lock back at once, a busy one after its turn. The holder keeps the
-    // file sound (a stopped process keeps it as it is): a wait that lasts
-    // too long only makes the file busy, never damaged.
-    auto step = std::chrono::microseconds(20);
+    // A process that dies gives its lock back at once, a busy one after
+    // its turn. The holder keeps the file sound (a stopped process keeps it
+    // as it is): a wait that lasts too long only makes the file busy, never
+    // damaged.
+    const auto limit = dbf::IndexLockWait();
     struct Told {
         const std::string& path;
         bool told = false;
@@ -228,22 +258,35 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
                 dbf::TellLockWait({path, {}, true});
         }
     } told{path_};
+    bool stopped = false;
+    const bool got = RetryIndexLock(type, [&](std::chrono::milliseconds waited) {
+        if (waited >= limit)
+            return false;
+        told.told = true;
+        stopped = !dbf::TellLockWait({path_, waited, false});
+        return !stopped;
+    });
+    if (got) {
+        lockMode_ = mode;
+        return;
+    }
+    RememberBusy(stopped);
+    throw CdxBusy(path_, stopped ? dbf::IndexBusyCause::WaitStopped : dbf::IndexBusyCause::WaitRanOut);
+}
+
+template <typename GoOn>
+bool CdxFile::RetryIndexLock(short type, GoOn&& goOn)
+{
+    // Tried again in short steps that grow, on the wait's clock.
+    const auto start = dbf::LockWaitNow();
+    auto step = std::chrono::microseconds(20);
     for (;;) {
-        if (IndexLock(fd_, type)) {
-            lockMode_ = mode;
-            return;
-        }
+        if (IndexLock(fd_, type))
+            return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(dbf::LockWaitNow() - start);
-        const bool over = waited >= limit;
-        told.told = told.told || !over;
-        if (over || !dbf::TellLockWait({path_, waited, false})) {
-            busyKnown_ = true;
-            busyStopped_ = !over;
-            busySince_ = dbf::LockWaitNow();
-            throw CdxBusy(path_, busyStopped_);
-        }
+        if (!goOn(std::chrono::duration_cast<std::chrono::milliseconds>(dbf::LockWaitNow() - start)))
+            return false;
         dbf::LockWaitPause(step);
         step = std::min(step * 2, std::chrono::microseconds(1000));
     }
@@ -251,10 +294,75 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
 
 bool CdxFile::BusyRemembered() const
 {
-    if (!busyKnown_)
+    // (Without the standing mark a holder would never be asked to hand
+    // over: then every access waits as usual.)
+    if (!busyKnown_ || !busyMarked_)
         return false;
     const auto since = dbf::LockWaitNow() - busySince_;
     return since >= std::chrono::steady_clock::duration::zero() && since < dbf::IndexLockWait();
+}
+
+void CdxFile::RememberBusy(bool stopped)
+{
+    busyKnown_ = true;
+    busyStopped_ = stopped;
+    busySince_ = dbf::LockWaitNow();
+    busyTrace_ = TraceOfHolder();
+    // The writer's waiting mark stays while busy is remembered: a holder
+    // that goes on hands the lock over after its turn, as to a waiting
+    // process, and what it wrote meanwhile shows as its progress.
+    if (!busyMarked_ && dbf::LockByte(fd_, F_RDLCK, kIndexWaiting)) {
+        busyMarked_ = true;
+        busyMarkUntil_ = std::chrono::steady_clock::now() + dbf::IndexLockWait();
+        LeaseRegistry::Marked(*this);
+    }
+}
+
+void CdxFile::ForgetBusy()
+{
+    busyKnown_ = false;
+    if (!busyMarked_)
+        return;
+    busyMarked_ = false;
+    LeaseRegistry::Unmarked(*this);
+    if (fd_ >= 0)
+        dbf::LockByte(fd_, F_UNLCK, kIndexWaiting);
+}
+
+CdxFile::HolderTrace CdxFile::TraceOfHolder()
+{
+    // Read without the lock: a change counter read half-written only counts
+    // as progress, which costs one turn's wait.
+    HolderTrace trace;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return trace;
+    trace.size = static_cast<std::uint64_t>(st.st_size);
+    try {
+        trace.version = DiskVersion();
+    } catch (const CdxError&) {
+        return trace;
+    }
+    trace.known = true;
+    return trace;
+}
+
+bool CdxFile::HolderProgressed()
+{
+    // Progress of the holder is what it leaves in the file: each hand-over
+    // of a writer counts the change counter up (as it writes what it kept),
+    // a tag build grows the file. A stopped holder leaves both as they are;
+    // a working one, asked by the standing mark, hands over within its turn
+    // and so always shows progress. (Which process holds the lock cannot be
+    // told: open-file-description locks name no owner.) A lock only readers
+    // hold leaves no trace at all: they always get their turn.
+    if (!dbf::LockedByOther(fd_, F_RDLCK, kIndexLock))
+        return true;
+    const HolderTrace now = TraceOfHolder();
+    const bool moved = !now.known || !busyTrace_.known || now.version != busyTrace_.version ||
+                       now.size != busyTrace_.size;
+    busyTrace_ = now;
+    return moved;
 }
 
 CdxRefreshFailed CdxFile::DropView(const std::exception& why)
@@ -1140,6 +1248,7 @@ void CdxFile::Close()
     const dbf::EngineLock lock;
     if (fd_ < 0)
         return;
+    ForgetBusy();
     try {
         Flush();
     } catch (...) {

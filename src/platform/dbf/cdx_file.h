@@ -370,12 +370,20 @@ public:
     // Busy is remembered. When a wait for the lock ran out, or its observer
     // stopped it (the user pressed Esc), the file remembers "busy" for as
     // long as one wait lasts (IndexLockWait, on the wait's clock, from the
-    // end of that wait): meanwhile every access tries the lock once and,
-    // when it is still held, raises CdxBusy at once (stopped as the wait
-    // was), without waiting again; the first access that gets the lock
-    // forgets it. So a command that reads the file many times (the tag
-    // list of every order call, a walk over many albums) waits once and
-    // answers busy for the rest, and one Esc ends it all.
+    // end of that wait), and its waiting mark stays set meanwhile (given
+    // back after as long in real time, by the lease watcher, when no access
+    // comes): a holder that goes on hands the lock over after its turn, as
+    // to a process that waits. An access that finds the lock held then
+    // looks whether the holder made progress since (see HolderProgressed):
+    // while it made none, CdxBusy at once, without waiting again; when it
+    // did, the access gives it a turn's time to hand the lock over
+    // (kHolderTurn, not told to the observer) before CdxBusy. Either
+    // CdxBusy says the file is still busy after the wait before (stopped
+    // or run out, as it was). The first access that gets the lock forgets
+    // it all. So a command that reads the file many times (the tag list of
+    // every order call, a walk over many albums) waits once beside a
+    // stopped holder and answers busy for the rest, one Esc ends it all,
+    // and beside a holder that went on, the next save waits its turn.
     //
     // A failed refresh is trusted in nothing. When the change counter or
     // the headers cannot be read at the start of an access (an I/O error),
@@ -523,6 +531,28 @@ private:
     // one, which goes first. Raises CdxBusy when the wait's limit passes or
     // its observer stops it.
     void AcquireIndexLock(bool handedOver, bool write);
+    struct WaitingMark;
+    // Tries the index lock of `type` in short steps while `goOn(waited)`
+    // (the time since the first try, on the wait's clock) says so; false
+    // when it said stop first.
+    template <typename GoOn>
+    bool RetryIndexLock(short type, GoOn&& goOn);
+    // A wait ran out (`stopped`: its observer stopped it): busy is
+    // remembered, the writer's waiting mark stays (see SetShared).
+    void RememberBusy(bool stopped);
+    // Busy is no longer remembered; the standing waiting mark goes.
+    void ForgetBusy();
+    // What another process's work leaves in the file without the lock:
+    // the change counter and the file's size.
+    struct HolderTrace {
+        bool known = false;  // both could be read
+        std::uint32_t version = 0;
+        std::uint64_t size = 0;
+    };
+    HolderTrace TraceOfHolder();
+    // Whether the holder of the lock made progress since the last look
+    // (at the end of the wait, or the last access that asked).
+    bool HolderProgressed();
     // Whether another process waits for the lock and its turn has come
     // after this one held it for `turn` (see kMinTurn, kWriterTurn).
     bool WaiterPresent(std::chrono::steady_clock::duration turn) const;
@@ -675,6 +705,10 @@ private:
     bool busyKnown_ = false;
     bool busyStopped_ = false;
     std::chrono::steady_clock::time_point busySince_{};
+    // The writer's waiting mark stands (until busyMarkUntil_, real time).
+    bool busyMarked_ = false;
+    std::chrono::steady_clock::time_point busyMarkUntil_{};
+    HolderTrace busyTrace_;  // the holder's trace at the last look
 };
 
 }  // namespace dbfcdx

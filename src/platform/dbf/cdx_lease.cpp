@@ -50,9 +50,14 @@ constexpr auto kWatchStep = std::chrono::milliseconds(1);
 // A held lock no access used for this long is given back: other processes
 // see the changes without having to ask.
 constexpr auto kIdleRelease = std::chrono::milliseconds(50);
+// How often the background thread looks at standing waiting marks while
+// no lock is held.
+constexpr auto kMarkWatchStep = std::chrono::milliseconds(100);
 
 struct State {
     std::vector<CdxFile*> held;  // under the engine lock
+    std::vector<CdxFile*> marked;  // under the engine lock
+    std::atomic<bool> anyMarked{false};
     int activeAccesses = 0;      // under the engine lock
     std::atomic<bool> anyHeld{false};
     // When the last access of a held file ended (steady clock, in its own
@@ -75,25 +80,63 @@ State& S()
 
 }  // namespace
 
-void LeaseRegistry::Held(CdxFile& file)
+void LeaseRegistry::StartWatch()
 {
     State& s = S();
-    s.held.push_back(&file);
-    if (!s.watching) {
-        dbf::WatchForks();
-        s.watching = true;
-        std::thread(&LeaseRegistry::Watch).detach();
-        // Until the new thread runs, it may hold the allocator's locks; a
-        // fork right after (which waits only for the engine lock) would give
-        // the child locks nobody gives back.
-        std::unique_lock<std::mutex> lock(*s.sleepMutex);
-        s.wake->wait(lock, [&] { return s.started; });
-    }
+    if (s.watching)
+        return;
+    dbf::WatchForks();
+    s.watching = true;
+    std::thread(&LeaseRegistry::Watch).detach();
+    // Until the new thread runs, it may hold the allocator's locks; a
+    // fork right after (which waits only for the engine lock) would give
+    // the child locks nobody gives back.
+    std::unique_lock<std::mutex> lock(*s.sleepMutex);
+    s.wake->wait(lock, [&] { return s.started; });
+}
+
+namespace {
+
+// Puts `file` on a list the background thread looks at and wakes it.
+void Enlist(std::vector<CdxFile*>& list, std::atomic<bool>& any, CdxFile& file)
+{
+    State& s = S();
+    list.push_back(&file);
     {
         std::lock_guard<std::mutex> lock(*s.sleepMutex);
-        s.anyHeld = true;
+        any = true;
     }
     s.wake->notify_one();
+}
+
+}  // namespace
+
+void LeaseRegistry::Held(CdxFile& file)
+{
+    StartWatch();
+    Enlist(S().held, S().anyHeld, file);
+}
+
+void LeaseRegistry::Marked(CdxFile& file)
+{
+    StartWatch();
+    Enlist(S().marked, S().anyMarked, file);
+}
+
+void LeaseRegistry::Unmarked(CdxFile& file)
+{
+    State& s = S();
+    s.marked.erase(std::remove(s.marked.begin(), s.marked.end(), &file), s.marked.end());
+    if (s.marked.empty())
+        s.anyMarked = false;
+}
+
+void LeaseRegistry::DropExpiredMarks(std::chrono::steady_clock::time_point now)
+{
+    const std::vector<CdxFile*> marked = S().marked;  // each drop changes the list
+    for (CdxFile* file : marked)
+        if (file->accessDepth_ == 0 && now >= file->busyMarkUntil_)
+            file->ForgetBusy();
 }
 
 void LeaseRegistry::Released(CdxFile& file)
@@ -147,9 +190,9 @@ void LeaseRegistry::Watch()
         try {
             {
                 std::unique_lock<std::mutex> lock(*s.sleepMutex);
-                s.wake->wait(lock, [&] { return s.anyHeld.load(); });
+                s.wake->wait(lock, [&] { return s.anyHeld.load() || s.anyMarked.load(); });
             }
-            std::this_thread::sleep_for(kWatchStep);
+            std::this_thread::sleep_for(s.anyHeld ? kWatchStep : kMarkWatchStep);
             // While the program keeps calling in, its own accesses hand a
             // held lock over (BeginAccess); the thread looks only once it
             // paused, and never waits for the engine lock (the program
@@ -175,6 +218,7 @@ void LeaseRegistry::Watch()
                                                                     : now - file.heldSince_;
                 return turn >= kMinTurn && file.WaiterPresent(turn);
             });
+            DropExpiredMarks(now);
         } catch (...) {
             std::this_thread::sleep_for(kIdleRelease);
         }
@@ -190,6 +234,12 @@ void LeaseRegistry::ForgetAfterFork()
         file->ForgetLeaseAfterFork();
     s.held.clear();
     s.anyHeld = false;
+    // So is a standing waiting mark (the lock of the open file description
+    // the parent shares): busy is the parent's to remember.
+    for (CdxFile* file : s.marked)
+        file->busyKnown_ = file->busyMarked_ = false;
+    s.marked.clear();
+    s.anyMarked = false;
     s.watching = false;
     s.started = false;
     new (s.sleepMutex) std::mutex;

@@ -2,10 +2,13 @@
 // (see CdxFile, shared use), and the background thread that gives such a
 // lock back while the program does not call into the engine: when another
 // process waits for it, or when it has not been used for a short while.
+// It also takes back the waiting marks that files which remember busy keep
+// standing, once their time is over.
 // Everything here runs under the engine lock (engine_lock.h).
 #pragma once
 
 #include "platform/dbf/cdx_page.h"
+#include "platform/dbf/lock_wait.h"
 
 #include <chrono>
 #include <string>
@@ -24,28 +27,41 @@ constexpr auto kMinTurn = std::chrono::milliseconds(10);
 constexpr auto kWriterTurn = std::chrono::milliseconds(50);
 
 // Raised when another process keeps an index file's lock for the whole wait,
-// or the user stopped the wait: the file is sound, only busy, and nothing
-// was changed. Callers report the table as busy; a CdxBusy never makes a
-// file count as damaged.
+// the user stopped the wait, or the file still remembers such a wait (see
+// CdxFile, shared use): the file is sound, only busy, and nothing was
+// changed. Callers report the table as busy; a CdxBusy never makes a file
+// count as damaged.
 class CdxBusy : public CdxError {
 public:
-    CdxBusy(const std::string& path, bool stopped)
-        : CdxError(stopped ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
-                           : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
-          path_(path), stopped_(stopped)
+    CdxBusy(const std::string& path, dbf::IndexBusyCause cause)
+        : CdxError(Stopped(cause) ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
+                                  : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
+          path_(path), cause_(cause)
     {
     }
     const std::string& Path() const { return path_; }
-    bool Stopped() const { return stopped_; }
+    dbf::IndexBusyCause Cause() const { return cause_; }
+    // The user stopped this wait or the one remembered.
+    bool Stopped() const { return Stopped(cause_); }
 
 private:
+    static bool Stopped(dbf::IndexBusyCause cause)
+    {
+        return cause == dbf::IndexBusyCause::WaitStopped || cause == dbf::IndexBusyCause::StillAfterStop;
+    }
     std::string path_;
-    bool stopped_;
+    dbf::IndexBusyCause cause_;
 };
 
 struct LeaseRegistry {
     static void Held(CdxFile& file);
     static void Released(CdxFile& file);
+    // A file whose waiting mark stands while it remembers busy: the
+    // background thread takes the mark back when its time is over and no
+    // access came meanwhile, so a holder is not asked to hand over for
+    // longer than this process wants the file.
+    static void Marked(CdxFile& file);
+    static void Unmarked(CdxFile& file);
     // Index accesses running in this process (nested ones counted once per
     // file): a held lock is handed over only when none runs.
     static int ActiveAccesses();
@@ -62,6 +78,10 @@ struct LeaseRegistry {
 
 private:
     static void Watch();
+    // Starts the background thread when it does not run.
+    static void StartWatch();
+    // Takes back the standing waiting marks whose time is over.
+    static void DropExpiredMarks(std::chrono::steady_clock::time_point now);
     // Gives back the held locks no access uses and `wanted` picks.
     template <typename Wanted>
     static void ReleaseUnused(Wanted&& wanted);

@@ -30,16 +30,26 @@ std::string FileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string MakeBusyMessage(const std::string& tablePath, const std::string& indexPath, bool stopped)
+std::string MakeBusyMessage(const std::string& tablePath, const std::string& indexPath, IndexBusyCause cause)
 {
     const std::string table = FileName(tablePath), index = FileName(indexPath);
-    if (stopped)
+    const auto seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(IndexLockWait()).count());
+    switch (cause) {
+    case IndexBusyCause::WaitStopped:
         return "Das Warten auf das Album " + table + " wurde abgebrochen: die Indexdatei " + index +
                " ist von einem anderen Programm gesperrt. Es wurde nichts geändert.";
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(IndexLockWait()).count();
+    case IndexBusyCause::StillAfterStop:
+        return "Das Warten auf das Album " + table + " wurde abgebrochen, und die Indexdatei " + index +
+               " ist weiterhin von einem anderen Programm gesperrt. Es wurde nichts geändert.";
+    case IndexBusyCause::StillAfterWait:
+        return "Das Album " + table + " wird gerade von einem anderen Programm benutzt: die Indexdatei " + index +
+               " ist weiterhin gesperrt; eben wurde schon " + seconds +
+               " Sekunden lang darauf gewartet. Es wurde nichts geändert; bitte später noch einmal versuchen.";
+    case IndexBusyCause::WaitRanOut:
+        break;
+    }
     return "Das Album " + table + " wird gerade von einem anderen Programm benutzt: die Indexdatei " + index +
-           " blieb " + std::to_string(seconds) +
-           " Sekunden lang gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen.";
+           " blieb " + seconds + " Sekunden lang gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen.";
 }
 
 }  // namespace
@@ -133,9 +143,9 @@ BusyKind BusyKindOf(const std::string& reason)
     return BusyKind::None;
 }
 
-std::string BusyMessage(const std::string& tablePath, const std::string& indexPath, bool stopped)
+std::string BusyMessage(const std::string& tablePath, const std::string& indexPath, IndexBusyCause cause)
 {
-    return NoteBusy(MakeBusyMessage(tablePath, indexPath, stopped));
+    return NoteBusy(MakeBusyMessage(tablePath, indexPath, cause));
 }
 
 

@@ -39,15 +39,24 @@ bool TellLockWait(const LockWaitState& state);
 
 // How long an access waits for the index lock before it gives up and the
 // table counts as busy (30 s unless set). For as long again after such a
-// wait ran out (or was stopped), the accesses of that index file try the
-// lock once and answer busy at once (see CdxFile, shared use), so one
-// command waits once, however often it reads the file.
+// wait ran out (or was stopped), the file remembers busy (see CdxFile,
+// shared use): while the holder makes no progress, its accesses answer
+// busy at once, so one command waits once, however often it reads the
+// file; a holder that goes on gets its turn.
 void SetIndexLockWait(std::chrono::milliseconds limit);
 std::chrono::milliseconds IndexLockWait();
 
-// The German message for a table whose index lock another process kept
-// (`stopped`: the user stopped the wait). Noted as busy (see NoteBusy).
-std::string BusyMessage(const std::string& tablePath, const std::string& indexPath, bool stopped);
+// How a call came to find an index file busy; the message says which.
+enum class IndexBusyCause {
+    WaitRanOut,      // this call waited for the lock the whole limit
+    WaitStopped,     // the user stopped this call's wait
+    StillAfterWait,  // a wait ran out a short while ago and the file is still locked
+    StillAfterStop,  // the user stopped a wait a short while ago and the file is still locked
+};
+
+// The German message for a table whose index lock another process kept,
+// worded by `cause`. Noted as busy (see NoteBusy).
+std::string BusyMessage(const std::string& tablePath, const std::string& indexPath, IndexBusyCause cause);
 
 // Busy is told apart from every other failure by its kind, never by the
 // words of a reason (a path may hold any words): each busy message the

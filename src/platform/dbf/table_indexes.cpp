@@ -805,7 +805,7 @@ bool TableIndexes::AccessAll(const std::function<bool()>& f, std::string& error)
 
 std::string TableIndexes::BusyText(const dbfcdx::CdxBusy& busy) const
 {
-    return BusyMessage(table_.path(), busy.Path(), busy.Stopped());
+    return BusyMessage(table_.path(), busy.Path(), busy.Cause());
 }
 
 void TableIndexes::RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why)

@@ -519,23 +519,30 @@ QString TApplication::ExeName() const
 
 namespace {
 
-// Notes every Esc key press the application sees.
+// Takes the Esc key for the polls of long operations and waits
+// (EscapePressed). An Esc that arrives while a poll lets events through is
+// the poll's: its widget never sees it, and that poll answers it. An Esc
+// that arrives at any other time is its widget's (it closes a dialog, ends
+// an edit) and no poll's: kept for the next poll, it would stop a wait or a
+// loop the user started later, however long after. So is an Esc for a
+// modal window opened while the poll runs (a question, a dialog): only one
+// that arrives in the poll's own event loop is taken.
 class TEscapeWatcher : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
-            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && polling &&
+            QThread::currentThread()->loopLevel() == pollLevel) {
             if (e->type() == QEvent::KeyPress)
                 pressed = true;
-            // The poll takes the Esc it answers; every other key goes on
-            // to its widget.
-            return polling;
+            return true;
         }
         return false;
     }
     bool pressed = false;
     bool polling = false;
+    int pollLevel = 0;  // the event loop the poll runs in
 };
 
 TEscapeWatcher* EscapeWatcher()
@@ -577,9 +584,13 @@ bool TApplication::EscapePressed()
     TEscapeWatcher* w = EscapeWatcher();
     if (!w)
         return endRequested_;
+    const bool outerPolling = w->polling;
+    const int outerLevel = w->pollLevel;
     w->polling = true;
+    w->pollLevel = QThread::currentThread()->loopLevel();
     LetEventsThrough();
-    w->polling = false;
+    w->polling = outerPolling;
+    w->pollLevel = outerLevel;
     bool pressed = w->pressed;
     w->pressed = false;
     return pressed || endRequested_;

@@ -153,9 +153,12 @@ public:
     TCustomForm* MainForm = nullptr;
 
     void ProcessMessages();
-    // Lets pending events run and tells whether Esc was pressed since the
-    // last call (for loops that poll the queue for Esc). While an end of the
-    // program is asked for it answers true: the loop stops as Esc stops it.
+    // Lets pending events run and tells whether Esc arrived among them (for
+    // loops and waits that poll the queue for Esc): such an Esc is the
+    // poll's, its widget never sees it. An Esc that arrived before, outside
+    // a poll, went to its widget (it closed a dialog, ended an edit) and is
+    // not reported. While an end of the program is asked for it answers
+    // true: the loop stops as Esc stops it.
     bool EscapePressed();
     // True while events run inside a handler: a modal form's run, a wait
     // that lets events through (TEventWait: an EscapePressed poll, a

@@ -9,6 +9,7 @@
 // child leaves the areas and locks of its parent alone.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -96,6 +97,15 @@ protected:
         return file;
     }
 
+    // The same for the next case of a table: every area closed, the
+    // folder made anew.
+    std::string FreshAlbum()
+    {
+        dbe_CloseAll();
+        fs::remove_all(Path("album"));
+        return MakeAlbum();
+    }
+
     // The file a write of the fault seam goes to (writes name their
     // descriptor, "fd:N").
     static std::string FaultPath(const std::string& what)
@@ -138,6 +148,36 @@ protected:
             EXPECT_NE(entry.path().extension(), ".bad") << entry.path();
     }
 
+    // Forks `holder(file, toParent, toHolder)` and waits until it has
+    // stopped itself (after its 'h'): its pid, or -1.
+    template <typename Holder>
+    static pid_t StartStopped(Holder holder, const std::string& file, const Pipe& toParent, const Pipe& toHolder)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) holder(file, toParent, toHolder);
+        int status = 0;
+        if (pid < 0 || toParent.Receive() != 'h' || ::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
+            return -1;
+        return pid;
+    }
+
+    // Observes the waits for the index lock: counts those that ended, and
+    // stops each (as the user's Esc) at its third step when `stop`.
+    struct WaitWatch {
+        int waits = 0;
+        int steps = 0;
+    };
+    static void WatchWaits(WaitWatch& watch, bool stop)
+    {
+        dbf::SetLockWaitObserver([&watch, stop](const dbf::LockWaitState& state) {
+            if (state.over) {
+                ++watch.waits;
+                return true;
+            }
+            return !(stop && ++watch.steps == 3);
+        });
+    }
+
     // The holder (a child process): opens the album, appends (its index
     // lock is then held, the keys in memory), says so and stops itself.
     // Continued, it waits for the word, commits and ends: 0 when its calls
@@ -168,13 +208,8 @@ TEST_F(BusyIndexTest, AStoppedHolderMakesTheAlbumBusyAndNothingIsWritten)
     const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
     ASSERT_NE(mine, 0) << dbe_LastError();
     Pipe toParent, toHolder;
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) StoppedHolder(file, toParent, toHolder);
-    ASSERT_EQ(toParent.Receive(), 'h');
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
     const FolderImage before = ImageOf(Path("album"));
 
     auto expectBusy = [](const std::string& what) {
@@ -237,12 +272,8 @@ TEST_F(BusyIndexTest, TheObserverStopsTheWaitAndIsToldItsEnd)
 {
     const std::string file = MakeAlbum();
     Pipe toParent, toHolder;
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) StoppedHolder(file, toParent, toHolder);
-    ASSERT_EQ(toParent.Receive(), 'h');
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
 
     std::vector<dbf::LockWaitState> told;
     dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
@@ -524,8 +555,7 @@ TEST_F(BusyIndexTest, AWriteFailingAsTheHeldLockGoesBackLeavesTheIndexForRebuild
     const Case cases[] = {{"index writes fail", ".CDX"}, {"every write fails", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         {
             // The test thread keeps the engine lock: the background thread
@@ -589,9 +619,7 @@ TEST_F(BusyIndexTest, AFailureAsTheHeldLockGoesBackIsReportedByTheNextRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(1);
         {
@@ -756,29 +784,16 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
         ASSERT_NE(mine, 0) << dbe_LastError();
         ASSERT_EQ(dbe_SysProp(DBE_PROP_ORDER_COUNT, 0), 3);
         Pipe toParent, toHolder;
-        const pid_t holder = ::fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) StoppedHolder(file, toParent, toHolder);
-        ASSERT_EQ(toParent.Receive(), 'h');
-        int status = 0;
-        ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
 
-        int waits = 0, steps = 0;
-        dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
-            if (state.over) {
-                ++waits;
-                return true;
-            }
-            return !(c.stop && ++steps == 3);
-        });
+        WaitWatch watch;
+        WatchWaits(watch, c.stop);
         {
             QuickLockWaits quick;
             auto expectBusy = [&](const std::string& what) {
@@ -804,7 +819,7 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
                 expectBusy("busy asked");
             }
         }
-        EXPECT_EQ(waits, 1) << "one wait for all the calls";
+        EXPECT_EQ(watch.waits, 1) << "one wait for all the calls";
 
         ASSERT_EQ(::kill(holder, SIGCONT), 0);
         toHolder.Send('g');
@@ -814,7 +829,7 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
         EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE);
         dbe_SetOrder(1);
         EXPECT_EQ(dbe_Seek("HALTER2"), 1) << dbe_LastError();
-        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(watch.waits, 1);
         dbf::SetLockWaitObserver({});
         dbe_CloseAll();
         ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
@@ -839,9 +854,7 @@ TEST_F(BusyIndexTest, AFailedReadOfTheChangeCounterTrustsNothingCached)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dbe_CloseAll();
-        fs::remove_all(Path("album"));
-        const std::string file = MakeAlbum();
+        const std::string file = FreshAlbum();
         const std::string cdx = Path("album/ALBUM.CDX");
         ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(1);
@@ -892,5 +905,314 @@ TEST_F(BusyIndexTest, AFailedReadOfTheChangeCounterTrustsNothingCached)
         EXPECT_EQ(ExitCode(fresh), 0) << "2 open, 3 a record not found by seek, 4 not walked";
         dbe_CloseAll();
         ExpectAlbumHolds(file, {"AAA", "EINS", "ZWEI", "DREI"});
+    }
+}
+
+namespace {
+
+// Lock waits on a clock that runs as the real one, moved on by a whole
+// second at each pause while `quick` is set: a wait then runs out in a few
+// milliseconds, and once `quick` is cleared, time passes as it does (a
+// remembered busy lasts its 30 seconds, a holder's turn its milliseconds).
+class SwitchableLockWaits {
+public:
+    SwitchableLockWaits()
+    {
+        dbf::SetLockWaitClock({[this] { return std::chrono::steady_clock::now() + ahead_.load(); },
+                               [this](std::chrono::microseconds step) {
+                                   ++pauses_;
+                                   if (quick) ahead_.store(ahead_.load() + std::chrono::seconds(1));
+                                   std::this_thread::sleep_for(step);
+                               }});
+    }
+    ~SwitchableLockWaits() { dbf::SetLockWaitClock({}); }
+    bool quick = true;
+    // The pauses of every wait so far: the same before and after a call
+    // that did not wait.
+    int Pauses() const { return pauses_; }
+
+private:
+    std::atomic<std::chrono::steady_clock::duration> ahead_{};
+    int pauses_ = 0;
+};
+
+// The holder (a child process): opens the album, appends, says so and is
+// stopped (SIGSTOP) inside the table write of its next append, with the
+// index lock held and the change begun. Continued, it ends that append and
+// goes on appending, one record every 20 ms (never committing), until the
+// word 'x' (or 15 s); then it commits and ends: 0 when every call
+// succeeded. Its appends are named W0, W1, ...
+[[noreturn]] void HolderGoingOnAfterAStop(const std::string& file, const Pipe& toParent, const Pipe& toHolder)
+{
+    auto append = [](const std::string& name, int32_t nr) {
+        return dbe_AppendBlank() && dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) &&
+               dbe_Replace("NR", DBE_REPL_LONG, &nr);
+    };
+    if (!dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+    if (!append("HALTER0", 1000)) std::_Exit(3);
+    bool armed = true;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& what) {
+        if (armed && op == dbf::IoOp::Write && dbetest::KindOfIoPath(what) == ".DBF") {
+            armed = false;
+            toParent.Send('h');
+            ::raise(SIGSTOP);
+        }
+        return false;
+    });
+    if (!append("HALTER1", 1001)) std::_Exit(3);
+    dbf::SetIoFaultHook(nullptr);
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::seconds(15); ++i) {
+        if (!append("W" + std::to_string(i), 2000 + i)) std::_Exit(4);
+        struct pollfd p = {toHolder.fd[0], POLLIN, 0};
+        if (::poll(&p, 1, 20) == 1) break;
+    }
+    if (!dbe_Commit()) std::_Exit(5);
+    dbe_CloseAll();
+    std::_Exit(0);
+}
+
+}  // namespace
+
+// A wait for the index lock ran out (or the user stopped it) beside a
+// holder stopped inside a write. While the holder stays stopped, the calls
+// after it answer busy at once (no pause, the observer not told again),
+// saying that the file is still locked after the wait before, not that
+// this call waited. Once the holder goes on into a run of appends 20 ms
+// apart without commit, saves every 500 ms wait their turn and succeed;
+// both processes' records end up in every tag.
+TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
+{
+    struct Case {
+        const char* what;
+        bool stop;  // the user stops the wait (Esc) at its third step
+        const char* waitMessage;
+        const char* stillMessage;
+    };
+    const Case cases[] = {
+        {"the wait runs out", false,
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX blieb 30 "
+         "Sekunden lang gesperrt.",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt; eben wurde schon 30 Sekunden lang darauf gewartet."},
+        {"the user stops the wait", true,
+         "Das Warten auf das Album ALBUM.DBF wurde abgebrochen: die Indexdatei ALBUM.CDX ist von einem anderen "
+         "Programm gesperrt.",
+         "Das Warten auf das Album ALBUM.DBF wurde abgebrochen, und die Indexdatei ALBUM.CDX ist weiterhin von "
+         "einem anderen Programm gesperrt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(mine, 0) << dbe_LastError();
+        ASSERT_TRUE(AppendNamed("EIGEN", 1)) << dbe_LastError();
+        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+
+        Pipe toParent, toHolder;
+        const pid_t holder = StartStopped(HolderGoingOnAfterAStop, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        struct Stop {
+            pid_t holder;
+            const Pipe& toHolder;
+            ~Stop()
+            {
+                ::kill(holder, SIGCONT);
+                toHolder.Send('x');
+            }
+        } stopAtEnd{holder, toHolder};
+
+        WaitWatch watch;
+        WatchWaits(watch, c.stop);
+        SwitchableLockWaits clock;
+        int32_t saved = 0;
+        auto save = [&](int32_t nr) {
+            dbe_Select(mine);
+            saved = nr;
+            return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
+        };
+        auto expectBusy = [](const std::string& what, const char* message) {
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
+            EXPECT_NE(std::string(dbe_LastError()).find(message), std::string::npos) << what << ": " << dbe_LastError();
+        };
+        ASSERT_FALSE(save(10));
+        expectBusy("the save that waited", c.waitMessage);
+        EXPECT_EQ(watch.waits, 1);
+
+        // The holder makes no progress: the rest of the command is busy at once.
+        const int pauses = clock.Pauses();
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_FALSE(save(11 + round));
+            expectBusy("a save", c.stillMessage);
+            dbe_SetOrder(1);
+            EXPECT_EQ(dbe_Seek("EIGEN"), 0);
+            expectBusy("a seek", c.stillMessage);
+        }
+        EXPECT_EQ(clock.Pauses(), pauses) << "a call waited beside the stopped holder";
+        EXPECT_EQ(watch.waits, 1);
+
+        // The holder goes on; time passes as it does.
+        clock.quick = false;
+        ASSERT_EQ(::kill(holder, SIGCONT), 0);
+        for (int i = 0; i < 6; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_TRUE(save(100 + i)) << "save " << i << ": " << dbe_LastError();
+        }
+        toHolder.Send('x');
+        EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 append before, 4 append after the stop, 5 commit";
+        dbf::SetLockWaitObserver({});
+
+        // Every record, found through the tag; the holder's appends in order.
+        dbe_Select(mine);
+        std::set<std::string> names;
+        int appended = 0;
+        for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) {
+            const std::string name = dbe_GetTrimString("NAME");
+            names.insert(name);
+            appended += name.rfind("W", 0) == 0;
+        }
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+        EXPECT_GT(appended, 20);
+        std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
+        for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
+        EXPECT_EQ(names, expected);
+        ASSERT_EQ(dbe_Go(1), 1);
+        EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, expected);
+    }
+}
+
+// An access to a shared index file whose refresh (the change counter, or
+// the headers after another process changed the file) fails with an I/O
+// error: the access fails, and the index lock goes back with it, no lease
+// kept. Another process then gets the write lock at once (its waits give
+// up at the first try): it opens the album, appends and commits; and the
+// next access reads the file anew and finds that process's keys.
+TEST_F(BusyIndexTest, AFailedRefreshGivesTheIndexLockBack)
+{
+    struct Case {
+        const char* what;
+        bool write;       // the access may change the file
+        int failingRead;  // which read of the index file fails
+    };
+    const Case cases[] = {{"reading, the change counter", false, 1},
+                          {"reading, the directory header", false, 2},
+                          {"changing, the change counter", true, 1},
+                          {"changing, the directory header", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        const std::string path = Path("album/ALBUM.CDX");
+        auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+        auto keysOfName = [&] {
+            return c.write ? cdx->Access([&] { return cdx->FindTag("NAME")->Count(); })
+                           : cdx->ReadAccess([&] { return cdx->FindTag("NAME")->Count(); });
+        };
+        EXPECT_EQ(keysOfName(), 0u);
+        EXPECT_TRUE(cdx->Held()) << "a sound access keeps its lock";
+
+        // Another process changes the file (this one gives it the lock).
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            std::_Exit(AppendNamed("EINS", 1) && dbe_Commit() ? 0 : 3);
+        }
+        ASSERT_EQ(ExitCode(other), 0) << "2 open, 3 append";
+
+        int reads = 0;
+        dbf::SetIoReadFaultHook([&](const std::string& p) { return p == path && ++reads == c.failingRead; });
+        EXPECT_THROW(keysOfName(), dbfcdx::CdxRefreshFailed);
+        dbf::SetIoReadFaultHook(nullptr);
+        EXPECT_EQ(reads, c.failingRead);
+        EXPECT_FALSE(cdx->Held());
+
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            dbf::SetIndexLockWait(std::chrono::milliseconds(0));
+            if (!dbe_Use(file.c_str(), "SCHREIBER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            std::_Exit(AppendNamed("ZWEI", 2) && dbe_Commit() ? 0 : 3);
+        }
+        EXPECT_EQ(ExitCode(writer), 0) << "the index lock was still held: 2 at the open, 3 at the append";
+
+        EXPECT_EQ(keysOfName(), 2u);
+        cdx.reset();
+        ExpectAlbumHolds(file, {"EINS", "ZWEI"});
+    }
+}
+
+// The waiting mark a file keeps standing while it remembers busy (it asks
+// a holder that goes on to hand over) is not left behind: it goes with the
+// first access that gets the lock, with the file's close, and, when no
+// access comes, once the remembered wait's time is over. Looked at from
+// another process.
+TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
+{
+    constexpr off_t kWaitingMark = (off_t(1) << 40) + 1;
+    // Whether another process finds the waiting mark set.
+    auto markStands = [&] {
+        const pid_t looker = ::fork();
+        if (looker == 0) {
+            const int fd = ::open(Path("album/ALBUM.CDX").c_str(), O_RDWR);
+            std::_Exit(fd >= 0 && dbf::LockedByOther(fd, F_WRLCK, kWaitingMark) ? 1 : 0);
+        }
+        return ExitCode(looker) == 1;
+    };
+    enum class End { LockGotten, Closed, TimeOver };
+    struct Case {
+        const char* what;
+        End end;
+    };
+    const Case cases[] = {{"the lock is gotten", End::LockGotten},
+                          {"the file is closed", End::Closed},
+                          {"no access comes", End::TimeOver}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(mine, 0) << dbe_LastError();
+        Pipe toParent, toHolder;
+        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        {
+            // A real wait of 200 ms: the time over is measured in real time.
+            dbf::SetIndexLockWait(std::chrono::milliseconds(200));
+            struct Restore {
+                ~Restore() { dbf::SetIndexLockWait(std::chrono::seconds(30)); }
+            } restore;
+            dbe_Select(mine);
+            dbe_SetOrder(1);
+            EXPECT_EQ(dbe_Seek("HALTER1"), 0);
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
+            EXPECT_NE(std::string(dbe_LastError()).find("ALBUM.CDX"), std::string::npos) << dbe_LastError();
+            EXPECT_TRUE(markStands()) << "no mark asks the holder to hand over";
+            switch (c.end) {
+            case End::LockGotten:
+                ASSERT_EQ(::kill(holder, SIGCONT), 0);
+                toHolder.Send('g');
+                EXPECT_EQ(ExitCode(holder), 0);
+                dbe_Select(mine);
+                dbe_SetOrder(1);
+                EXPECT_EQ(dbe_Seek("HALTER1"), 1) << dbe_LastError();
+                break;
+            case End::Closed:
+                dbe_CloseAll();
+                break;
+            case End::TimeOver:
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                break;
+            }
+            EXPECT_FALSE(markStands());
+        }
+        if (c.end != End::LockGotten) {
+            ASSERT_EQ(::kill(holder, SIGCONT), 0);
+            toHolder.Send('g');
+            EXPECT_EQ(ExitCode(holder), 0);
+        }
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
     }
 }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -594,15 +595,20 @@ TEST(Application, ExceptionInAHandlerReachesTheLastChanceHandler)
     form.Hide();
 }
 
+// Posts a press and release of Esc to `w`: it arrives with the next events
+// let through, as a key the user pressed while a loop ran.
+static void PostEsc(QWidget* w)
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b"));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "\x1b"));
+}
+
 TEST(Application, EscapePressedReportsEscOnceAndParentFormFindsTheForm)
 {
     TTestForm form(nullptr);
     form.Show();
-    // Esc is latched for the whole application: forget one that another
-    // test in this process left behind, then the latch must be clear.
-    Application->EscapePressed();
     EXPECT_FALSE(Application->EscapePressed());
-    SendKey(form.Edit->Handle(), Qt::Key_Escape, "\x1b");
+    PostEsc(form.Edit->Handle());
     EXPECT_TRUE(Application->EscapePressed());
     EXPECT_FALSE(Application->EscapePressed());
     EXPECT_EQ(GetParentForm(form.Edit), &form);
@@ -610,11 +616,48 @@ TEST(Application, EscapePressedReportsEscOnceAndParentFormFindsTheForm)
     form.Hide();
 }
 
+// An Esc that went to its widget outside a poll (it closed a dialog, or
+// reached a control while no loop polled) is no poll's: a wait or loop
+// started after it is not stopped by it. Nor is an Esc for a modal form
+// that opened while a poll let events through: the form gets it and closes.
+TEST(Application, AnEscItsWidgetGotIsNoPollsEsc)
+{
+    EXPECT_FALSE(Application->EscapePressed());  // the watcher of the Esc key is in place
+    TTestForm form(nullptr);
+    // Closes the form with Esc in its modal run; true when Esc closed it.
+    auto closeWithEsc = [&](bool& closed) {
+        TPromptScript script;
+        script.Modal([&](TCustomForm& f) {
+            PostEsc(form.Edit->Handle());
+            closed = f.ModalLoop(2000) && f.ModalResult == mrCancel;
+        });
+        form.ShowModal();
+    };
+    bool closed = false;
+    closeWithEsc(closed);
+    EXPECT_TRUE(closed) << "Esc did not close the form";
+    EXPECT_FALSE(Application->EscapePressed()) << "the Esc that closed a dialog stops the next poll";
+
+    form.Show();
+    SendKey(form.Edit->Handle(), Qt::Key_Escape, "\x1b");
+    form.Hide();
+    EXPECT_FALSE(Application->EscapePressed()) << "an Esc a control got before stops the next poll";
+
+    closed = false;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = true;
+        closeWithEsc(closed);
+    });
+    EXPECT_FALSE(Application->EscapePressed()) << "the poll took the Esc of a form it let open";
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed) << "the form's Esc did not reach it";
+}
+
 TEST(Application, EscapePollTakesOnlyTheEscKey)
 {
     TTestForm form(nullptr);
     form.Show();
-    Application->EscapePressed();
     form.Edit->SetText("");
     int escSeen = 0;
     form.Edit->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { escSeen += Key == VK_ESCAPE; };
