@@ -115,7 +115,7 @@ void CdxFile::BeginAccess(bool write)
         // the others while holding the read lock could wait in a circle).
         if (write && lockMode_ == LockMode::Read && !readOnly_) {
             if (!IndexLock(fd_, F_WRLCK))
-                throw CdxBusy(path_, dbf::IndexBusyCause::WaitRanOut);
+                throw CdxBusy(path_, dbf::IndexBusyCause::OthersReading);
             lockMode_ = LockMode::Write;
         }
         ++accessDepth_;

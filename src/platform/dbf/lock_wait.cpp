@@ -45,6 +45,9 @@ std::string MakeBusyMessage(const std::string& tablePath, const std::string& ind
         return "Das Album " + table + " wird gerade von einem anderen Programm benutzt: die Indexdatei " + index +
                " ist weiterhin gesperrt; eben wurde schon " + seconds +
                " Sekunden lang darauf gewartet. Es wurde nichts geändert; bitte später noch einmal versuchen.";
+    case IndexBusyCause::OthersReading:
+        return "Das Album " + table + " wird gerade von einem anderen Programm gelesen: die Indexdatei " + index +
+               " lässt sich deshalb jetzt nicht ändern. Es wurde nichts geändert; bitte später noch einmal versuchen.";
     case IndexBusyCause::WaitRanOut:
         break;
     }

@@ -52,6 +52,7 @@ enum class IndexBusyCause {
     WaitStopped,     // the user stopped this call's wait
     StillAfterWait,  // a wait ran out a short while ago and the file is still locked
     StillAfterStop,  // the user stopped a wait a short while ago and the file is still locked
+    OthersReading,   // a change within a read: other processes read the file now (nothing waited)
 };
 
 // The German message for a table whose index lock another process kept,

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "child_process.h"
 #include "dbe_test_util.h"
 #include "outside_readers.h"
+#include "platform/dbf/cdx_lease.h"
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
@@ -1215,4 +1217,42 @@ TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
         dbe_CloseAll();
         ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
     }
+}
+
+// A change within an access that only reads needs the write lock at once
+// (waiting for it while holding the read lock could wait in a circle):
+// while another process reads the file, the change is refused as busy, and
+// the message says that the other program reads it, not that this call
+// waited for the lock.
+TEST_F(BusyIndexTest, AChangeWithinAReadBesideAnotherReaderSaysSoWithoutAWait)
+{
+    const std::string file = FreshAlbum();
+    const std::string path = Path("album/ALBUM.CDX");
+    Pipe toParent, toReader;
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        auto cdx = dbfcdx::CdxFile::Open(path, true, dbfcdx::CdxCollation(), true);
+        cdx->ReadAccess([&] {
+            toParent.Send('r');
+            return toReader.Receive();
+        });
+        std::_Exit(0);
+    }
+    ASSERT_EQ(toParent.Receive(), 'r');
+
+    auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+    std::optional<dbf::IndexBusyCause> cause;
+    try {
+        cdx->ReadAccess([&] { return cdx->Access([&] { return cdx->FindTag("NAME")->Count(); }); });
+    } catch (const dbfcdx::CdxBusy& busy) {
+        cause = busy.Cause();
+    }
+    toReader.Send('x');
+    EXPECT_EQ(ExitCode(reader), 0);
+    ASSERT_TRUE(cause.has_value()) << "the change went ahead beside another reader";
+    EXPECT_EQ(*cause, dbf::IndexBusyCause::OthersReading);
+    EXPECT_EQ(dbf::BusyMessage(file, path, *cause),
+              "Das Album ALBUM.DBF wird gerade von einem anderen Programm gelesen: die Indexdatei ALBUM.CDX lässt "
+              "sich deshalb jetzt nicht ändern. Es wurde nichts geändert; bitte später noch einmal versuchen.");
 }
