@@ -5,6 +5,7 @@
 #include "platform/dbf/dbe.h"
 #include "storage/bridge_state.h"
 #include "storage/database_bridge.h"
+#include "storage/dbf_routines.h"
 
 #include <QDate>
 
@@ -66,10 +67,6 @@ void FillProps(RECProps* props)
     props->iPhyRecNum = dbe_RecNo();
     props->bDeleteFlag = dbe_Deleted() != 0;
 }
-
-// Whether a move failed: 0 with a reason (moves clear the last error at
-// their start, so a 0 without one is a move onto the phantom record).
-bool Failed(int moved) { return moved == 0 && dbe_LastErrorCode() != DBE_ERR_NONE; }
 
 DBIResult LockAndCopy(DBILockType lock, uint8_t* buffer)
 {
@@ -199,7 +196,7 @@ DBIResult DbiSetToBegin(hDBICur cursor)
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_GoTop()) || Failed(dbe_Skip(-1)))
+    if (ZugFehlgeschlagen(dbe_GoTop()) || ZugFehlgeschlagen(dbe_Skip(-1)))
         return MoveFailed();
     return DBIERR_NONE;
 }
@@ -209,7 +206,7 @@ DBIResult DbiSetToEnd(hDBICur cursor)
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_GoBottom()) || Failed(dbe_Skip(1)))
+    if (ZugFehlgeschlagen(dbe_GoBottom()) || ZugFehlgeschlagen(dbe_Skip(1)))
         return MoveFailed();
     return DBIERR_NONE;
 }
@@ -230,7 +227,7 @@ DBIResult DbiGetNextRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, RE
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_Bof() ? dbe_GoTop() : dbe_Skip(1)))
+    if (ZugFehlgeschlagen(dbe_Bof() ? dbe_GoTop() : dbe_Skip(1)))
         return MoveFailed();
     FillProps(props);
     if (dbe_Eof())
@@ -245,11 +242,11 @@ DBIResult DbiGetPriorRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, R
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_Skip(-1)))
+    if (ZugFehlgeschlagen(dbe_Skip(-1)))
         return MoveFailed();
     FillProps(props);
     if (dbe_Bof()) {
-        if (Failed(dbe_GoTop()) || Failed(dbe_Skip(-1)))  // stay before the first record
+        if (ZugFehlgeschlagen(dbe_GoTop()) || ZugFehlgeschlagen(dbe_Skip(-1)))  // stay before the first record
             return MoveFailed();
         return DBIERR_BOF;
     }
@@ -276,7 +273,7 @@ DBIResult DbiGetRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, RECPro
     // record may have left the view.
     if (dbe_DBFilter()[0] != '\0' || dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1) {
         const uint32_t old = dbe_RecNo();
-        if (Failed(dbe_Skip(1)) || Failed(dbe_Skip(-1))) {
+        if (ZugFehlgeschlagen(dbe_Skip(1)) || ZugFehlgeschlagen(dbe_Skip(-1))) {
             const DBIResult failed = MoveFailed();
             dbe_Go(old);
             return failed;
@@ -839,7 +836,7 @@ DBIResult DbiSetToKey(hDBICur cursor, DBISearchCond cond, bool directKey, int, i
             if (last == std::string::npos) {
                 dbe_SysProp(DBE_PROP_SET_EXACT, exact);
                 dbe_SysProp(DBE_PROP_SET_SOFTSEEK, softSeek);
-                if (Failed(dbe_GoBottom()) || Failed(dbe_Skip(1)))
+                if (ZugFehlgeschlagen(dbe_GoBottom()) || ZugFehlgeschlagen(dbe_Skip(1)))
                     return MoveFailed();
                 return DBIERR_NONE;
             }
@@ -850,7 +847,7 @@ DBIResult DbiSetToKey(hDBICur cursor, DBISearchCond cond, bool directKey, int, i
     const int found = dbe_Seek(text.c_str());
     // (0 with an error: the seek could not read the index or was refused; it
     // stands where it stood.)
-    const DBIResult failed = Failed(found) ? MoveFailed() : DBIResult(DBIERR_NONE);
+    const DBIResult failed = ZugFehlgeschlagen(found) ? MoveFailed() : DBIResult(DBIERR_NONE);
     dbe_SysProp(DBE_PROP_SET_EXACT, exact);
     dbe_SysProp(DBE_PROP_SET_SOFTSEEK, softSeek);
     if (failed != DBIERR_NONE)
