@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace bridge;
 
@@ -181,11 +182,22 @@ std::string Trimmed(const char* bytes, int width)
 
 }  // namespace
 
+namespace {
+QString& KeptMoveFailure()
+{
+    static QString reason;
+    return reason;
+}
+}  // namespace
+
 DBIResult bridge::MoveFailed()
 {
     const int code = dbe_LastErrorCode();
+    KeptMoveFailure() = QString::fromUtf8(dbe_LastError());
     return code == DBE_ERR_BUSY || code == DBE_ERR_REFUSED ? DBIERR_LOCKED : DBIERR_READERR;
 }
+
+QString bridge::TakeMoveFailure() { return std::exchange(KeptMoveFailure(), QString()); }
 
 // ---------------------------------------------------------------------------
 // Moves and records

@@ -197,6 +197,9 @@ protected:
     virtual void InternalCancel();
     virtual void InternalDelete();
     virtual void InternalInitRecord(TRecordBuffer& buffer);
+    // Reads a record into `buffer`. A record that is not there (deleted,
+    // outside the view) gives grError, or raises with `doCheck`; a read that
+    // failed (the table busy, a read error) always raises.
     virtual TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck);
     virtual void DoAfterOpen() {}
     virtual void DoBeforeClose() {}

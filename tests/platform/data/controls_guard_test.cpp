@@ -167,3 +167,29 @@ TEST_F(ControlsGuardTest, WithoutAHandlerTheFailureStaysInsideTheGuard)
 }
 
 }  // namespace
+
+namespace {
+
+// A refresh that cannot read the table (another program holds it) fails
+// with the reason: the view is not taken for empty, and the dataset keeps
+// the rows it showed; it reads them again once the table can be read.
+TEST_F(ControlsGuardTest, ARefreshThatCannotReadFailsAndKeepsTheRows)
+{
+    table.Next();
+    dbi.Belegt = true;
+    try {
+        table.Refresh();
+        FAIL() << "the refresh did not fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message, kBelegt);
+    }
+    EXPECT_FALSE(table.IsEmpty());
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.FieldByName("NAME")->AsString(), "R2");
+    dbi.Belegt = false;
+    table.Refresh();
+    EXPECT_EQ(table.FieldByName("NAME")->AsString(), "R2");
+    Benutzbar();
+}
+
+}  // namespace
