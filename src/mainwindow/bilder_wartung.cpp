@@ -132,25 +132,33 @@ bool TBilderWartung::SaetzeAb(uint32_t satz, std::vector<uint32_t>& saetze)
     return SaetzeSammeln([satz] { return dbe_Go(satz); }, saetze);
 }
 
+bool TBilderWartung::SaetzeNachNummer(const std::function<void(uint32_t satz)>& besuchen)
+{
+    TAlbumBereich bereich(Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    const uint32_t total = dbe_RecCount();
+    bool ok = true;
+    for (uint32_t n = 1; n <= total && ok; ++n) {
+        if (dbe_Go(n) == 1)
+            besuchen(n);
+        else
+            ok = WartungsFehlerMerken(TFehlerArt::Sammeln, n);
+    }
+    dbe_Go(vorher);
+    return ok;
+}
+
 bool TBilderWartung::SaetzeMitFeld(const char* feld, std::vector<uint32_t>& saetze)
 {
     saetze.clear();
     TAlbumBereich bereich(Tabelle());
-    const uint32_t vorher = dbe_RecNo();
     const bool ohneGeloeschte = dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1;
-    const uint32_t total = dbe_RecCount();
-    bool ok = true;
-    for (uint32_t n = 1; n <= total; ++n) {
-        if (dbe_Go(n) != 1) {
-            ok = WartungsFehlerMerken(TFehlerArt::Sammeln, n);
-            saetze.clear();
-            break;
-        }
-        if ((ohneGeloeschte && dbe_Deleted()) || (feld && !dbe_GetLogical(feld)))
-            continue;
-        saetze.push_back(n);
-    }
-    dbe_Go(vorher);
+    const bool ok = SaetzeNachNummer([&](uint32_t n) {
+        if (!(ohneGeloeschte && dbe_Deleted()) && (!feld || dbe_GetLogical(feld)))
+            saetze.push_back(n);
+    });
+    if (!ok)
+        saetze.clear();
     return ok;
 }
 

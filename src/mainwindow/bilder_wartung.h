@@ -204,6 +204,10 @@ private:
     // The walk the first two share: `anfang` makes the first move, then one
     // step at a time to the end.
     bool SaetzeSammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze);
+    // Visits every record by record number, whatever query is in force (no
+    // index is read): `besuchen` runs with the area on the record. False
+    // when a record could not be read.
+    bool SaetzeNachNummer(const std::function<void(uint32_t satz)>& besuchen);
     // All records.
     std::vector<uint32_t> AlleSaetze();
     // Walks `saetze` by record number on the album's work area: Esc is

@@ -31,22 +31,14 @@ QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_Get
 bool TBilderWartung::NachGroesse(TGroessenGruppen& gruppen)
 {
     gruppen.clear();
-    TAlbumBereich bereich(Tabelle());
-    const uint32_t vorher = dbe_RecNo();
-    const uint32_t total = dbe_RecCount();
-    bool ok = true;
-    for (uint32_t n = 1; n <= total; ++n) {
-        if (dbe_Go(n) != 1) {
-            ok = WartungsFehlerMerken(TFehlerArt::Sammeln, n);
-            gruppen.clear();
-            break;
-        }
+    const bool ok = SaetzeNachNummer([&gruppen](uint32_t n) {
         if (dbe_Deleted())
-            continue;
+            return;
         const int64_t bytes = int64_t(FeldText("BYTES").toDouble());
         gruppen[bytes].push_back({n, bytes, DateiNameVonPfad(FeldText("PFAD")).trimmed()});
-    }
-    dbe_Go(vorher);
+    });
+    if (!ok)
+        gruppen.clear();
     return ok;
 }
 

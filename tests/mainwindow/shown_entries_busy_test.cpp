@@ -94,6 +94,44 @@ protected:
     // Runs a command as a menu click runs it: what it raises goes to the
     // program's exception handling.
     void Befehl(const std::function<void()>& befehl) { Application->Guarded(nullptr, befehl); }
+
+    // Runs `befehl` beside another program stopped inside a change of the
+    // album (it holds the album's index): the command ends without waiting
+    // for that program to go on, shows one message, that the album is busy,
+    // changes no entry and leaves the grid's controls enabled. The other
+    // program goes on and ends afterwards (it appended one blank entry).
+    void NebenAngehaltenemProgramm(const std::function<void()>& befehl)
+    {
+        const auto vorher = Lesen();
+        TAlbumHalter halter(File("TEST.DBF"), THalteArt::Indexsperre);
+        ASSERT_TRUE(halter.Haelt());
+        ASSERT_TRUE(halter.Anhalten());
+        {
+            TSchnelleWartezeit schnell;
+            TAlleJa prompts;
+            TNotbremse bremse(halter, 20);
+            Befehl(befehl);
+            EXPECT_FALSE(bremse.Ende()) << "the command walked the busy album until the other program went on";
+            ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
+            EXPECT_TRUE(prompts.Enthaelt("TEST.DBF") && prompts.Enthaelt("von einem anderen Programm"))
+                << Zeile(prompts);
+        }
+        EXPECT_FALSE(form->Wartung().Aktiv());
+        EXPECT_FALSE(form->TableBilder->ControlsDisabled());
+        EXPECT_EQ(halter.Loslassen(), 0);
+        auto nachher = Lesen();
+        ASSERT_EQ(nachher.size(), vorher.size() + 1);
+        nachher.pop_back();
+        EXPECT_TRUE(nachher == vorher) << "an entry was changed";
+    }
+
+    // Runs `befehl` with the album free: no message.
+    void OhneMeldung(const std::function<void()>& befehl)
+    {
+        TAlleJa prompts;
+        Befehl(befehl);
+        EXPECT_TRUE(prompts.Texte.empty()) << Zeile(prompts);
+    }
 };
 
 // Filter "Markiert" (entries 5, 20 and 25), the engine's area on entry 10,
@@ -107,33 +145,10 @@ TEST_F(ShownEntriesBusyTest, AReplacementThatCannotCollectTheShownEntriesChanges
     form->Handler("BilderFilterAufMarkierte1Click")(nullptr);
     ASSERT_EQ(form->DbeBilder->QueryRecCount(), 3u);
     BereichAuf(10);
-    const auto vorher = Lesen();
+    const auto ersetzen = [this] { form->Wartung().AlleBilderSaetzeErsetzen("LABEL", "neu", DBE_REPL_TEXT); };
+    ASSERT_NO_FATAL_FAILURE(NebenAngehaltenemProgramm(ersetzen));
 
-    TAlbumHalter halter(File("TEST.DBF"), THalteArt::Indexsperre);
-    ASSERT_TRUE(halter.Haelt());
-    ASSERT_TRUE(halter.Anhalten());
-    {
-        TSchnelleWartezeit schnell;
-        TAlleJa prompts;
-        TNotbremse bremse(halter, 20);
-        Befehl([&] { form->Wartung().AlleBilderSaetzeErsetzen("LABEL", "neu", DBE_REPL_TEXT); });
-        EXPECT_FALSE(bremse.Ende()) << "the command walked the busy album until the other program went on";
-        ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
-        EXPECT_TRUE(prompts.Enthaelt("TEST.DBF") && prompts.Enthaelt("von einem anderen Programm")) << Zeile(prompts);
-    }
-    EXPECT_FALSE(form->Wartung().Aktiv());
-    EXPECT_EQ(halter.Loslassen(), 0);
-    // The holder appended one blank entry; the album's own 30 are as before.
-    auto nachher = Lesen();
-    ASSERT_EQ(nachher.size(), 31u);
-    nachher.pop_back();
-    EXPECT_TRUE(nachher == vorher) << "an entry was changed";
-
-    {
-        TAlleJa prompts;
-        Befehl([&] { form->Wartung().AlleBilderSaetzeErsetzen("LABEL", "neu", DBE_REPL_TEXT); });
-        EXPECT_TRUE(prompts.Texte.empty()) << Zeile(prompts);
-    }
+    OhneMeldung(ersetzen);
     const auto s = Lesen();
     for (size_t i = 0; i < s.size(); ++i) {
         const int n = int(i) + 1;
@@ -152,47 +167,20 @@ TEST_F(ShownEntriesBusyTest, MarkingTheShownEntriesBesideAStoppedProgramKeepsThe
     AlbumMit({}, {3, 7, 12});
     form->Handler("BilderFilterNichtimZugriff1Click")(nullptr);
     ASSERT_EQ(form->DbeBilder->QueryRecCount(), 3u);
-    const auto vorher = Lesen();
-
-    TAlbumHalter halter(File("TEST.DBF"), THalteArt::Indexsperre);
-    ASSERT_TRUE(halter.Haelt());
-    ASSERT_TRUE(halter.Anhalten());
-    {
-        TSchnelleWartezeit schnell;
-        TAlleJa prompts;
-        TNotbremse bremse(halter, 20);
-        Befehl([&] { form->Handler("AlleAngezeigtenBilderMarkieren2Click")(nullptr); });
-        EXPECT_FALSE(bremse.Ende());
-        ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
-        EXPECT_TRUE(prompts.Enthaelt("TEST.DBF") && prompts.Enthaelt("von einem anderen Programm")) << Zeile(prompts);
-    }
-    EXPECT_FALSE(form->Wartung().Aktiv());
-    EXPECT_FALSE(form->TableBilder->ControlsDisabled());
-    EXPECT_EQ(halter.Loslassen(), 0);
-    auto nachher = Lesen();
-    ASSERT_EQ(nachher.size(), 31u);
-    nachher.pop_back();
-    EXPECT_TRUE(nachher == vorher) << "an entry was changed";
+    const auto markieren = [this] { form->Handler("AlleAngezeigtenBilderMarkieren2Click")(nullptr); };
+    ASSERT_NO_FATAL_FAILURE(NebenAngehaltenemProgramm(markieren));
 
     // The view reads the album again: the three and the other program's new
     // blank entry (not reachable either); the command now marks those four.
     form->TableBilder->Refresh();
     EXPECT_EQ(form->DbeBilder->QueryRecCount(), 4u);
-    {
-        TAlleJa prompts;
-        Befehl([&] { form->Handler("AlleAngezeigtenBilderMarkieren2Click")(nullptr); });
-        EXPECT_TRUE(prompts.Texte.empty()) << Zeile(prompts);
-    }
+    OhneMeldung(markieren);
     const auto s = Lesen();
     for (size_t i = 0; i < s.size(); ++i) {
         const int n = int(i) + 1;
         EXPECT_EQ(s[i]["MARKIERT"], n == 3 || n == 7 || n == 12 || n == 31 ? "T" : "F") << n;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A filter set beside another program stopped inside a change: the query
 // cannot be evaluated, and the view's refresh at the end of the command
@@ -202,21 +190,9 @@ namespace {
 TEST_F(ShownEntriesBusyTest, AFilterBesideAStoppedProgramEndsWithOneMessage)
 {
     AlbumMit({}, {3, 7, 12});
-    TAlbumHalter halter(File("TEST.DBF"), THalteArt::Indexsperre);
-    ASSERT_TRUE(halter.Haelt());
-    ASSERT_TRUE(halter.Anhalten());
-    {
-        TSchnelleWartezeit schnell;
-        TAlleJa prompts;
-        Befehl([&] { form->Handler("BilderFilterNichtimZugriff1Click")(nullptr); });
-        ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
-        EXPECT_TRUE(prompts.Enthaelt("TEST.DBF") && prompts.Enthaelt("von einem anderen Programm")) << Zeile(prompts);
-    }
-    EXPECT_FALSE(form->TableBilder->ControlsDisabled());
-    EXPECT_EQ(halter.Loslassen(), 0);
-    TAlleJa prompts;
-    Befehl([&] { form->Handler("BilderFilterNichtimZugriff1Click")(nullptr); });
-    EXPECT_TRUE(prompts.Texte.empty()) << Zeile(prompts);
+    const auto filtern = [this] { form->Handler("BilderFilterNichtimZugriff1Click")(nullptr); };
+    ASSERT_NO_FATAL_FAILURE(NebenAngehaltenemProgramm(filtern));
+    OhneMeldung(filtern);
     EXPECT_EQ(form->DbeBilder->QueryRecCount(), 4u);
 }
 
