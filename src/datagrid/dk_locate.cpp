@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 bool dkMatchText(const QString& FieldText, const QString& Value, TdkLocateMatchType MatchType,
@@ -123,14 +124,13 @@ bool IndexCaseSensitive(TTable* table)
     return i >= 0 && !(table->IndexDefs().Items(i).Options & ixCaseInsensitive);
 }
 
-// Restores what the scan changed on every way out.
+// Restores what the scan changed on every way out; the controls are
+// enabled again last (their guard never raises).
 class TScanGuard {
 public:
     TScanGuard(TDataSet* ds) : ds_(ds), bookmark_(ds->GetBookmark()) { Screen->SetCursor(crHourGlass); }
     ~TScanGuard()
     {
-        if (controlsDisabled_)
-            ds_->EnableControls();
         Screen->SetCursor(crDefault);
         if (!found_ && bookmark_) {
             try {
@@ -139,18 +139,14 @@ public:
             }
         }
     }
-    void DisableControls()
-    {
-        ds_->DisableControls();
-        controlsDisabled_ = true;
-    }
+    void DisableControls() { aus_.emplace(ds_); }
     void Found() { found_ = true; }
 
 private:
     TDataSet* ds_;
     TBookmark bookmark_;
-    bool controlsDisabled_ = false;
     bool found_ = false;
+    std::optional<TControlsDisabler> aus_;
 };
 
 }  // namespace

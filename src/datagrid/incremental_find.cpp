@@ -20,22 +20,15 @@ bool TextFitsKey(TFieldType t, const QString& text)
     return true;
 }
 
-// Hourglass and disabled controls around a narrowing search.
+// Hourglass and disabled controls around a narrowing search (their guard
+// never raises at its end).
 class TSearchBracket {
 public:
-    explicit TSearchBracket(TDataSet* ds) : ds_(ds)
-    {
-        Screen->SetCursor(crHourGlass);
-        ds_->DisableControls();
-    }
-    ~TSearchBracket()
-    {
-        ds_->EnableControls();
-        Screen->SetCursor(crDefault);
-    }
+    explicit TSearchBracket(TDataSet* ds) : aus_(ds) { Screen->SetCursor(crHourGlass); }
+    ~TSearchBracket() { Screen->SetCursor(crDefault); }
 
 private:
-    TDataSet* ds_;
+    TControlsDisabler aus_;
 };
 
 }  // namespace

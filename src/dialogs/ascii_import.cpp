@@ -12,6 +12,7 @@
 #include "platform/data/dataset.h"
 #include "platform/dbf/dbe.h"
 #include "platform/ui/dialogs.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 namespace {
@@ -266,10 +267,21 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     dbe_->SelectArea(area);
     int ueberschrieben = 0;
     if (aufSatz) {
-        dbe_Go(start);
-        for (size_t k = 0; k < zeilen.size() && !dbe_Eof(); ++k) {
+        // A move that fails (another program holds the album) leaves the
+        // area where it stood: nothing is imported on a count that is wrong.
+        bool gelesen = dbe_Go(start) == 1;
+        for (size_t k = 0; gelesen && k < zeilen.size() && !dbe_Eof(); ++k) {
             ++ueberschrieben;
-            dbe_Skip(1);
+            gelesen = !ZugFehlgeschlagen(dbe_Skip(1));
+        }
+        if (!gelesen) {
+            const QString grund = QString::fromUtf8(dbe_LastError());
+            dbe_Go(start);
+            dbe_Select(vorher);
+            MessageDlg(QStringLiteral("Die Einträge ab Satz Nr. %1 konnten nicht gelesen werden: %2\n").arg(start).arg(grund) +
+                           kUnveraendert,
+                       mtError, {mbOK});
+            return 0;
         }
     }
     dbe_Select(vorher);
@@ -287,20 +299,36 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     int geschrieben = 0;
     dbe_->SelectArea(area);
     const uint32_t zurueck = dbe_RecNo();
+    // Stops the import with `text`: what was written so far is committed,
+    // the album back on its entry and shown again (a view that cannot be
+    // read again then adds no message of its own to `text`).
+    const auto abbrechen = [&](const QString& text) {
+        dbe_Commit();
+        dbe_Go(zurueck);
+        dbe_Select(vorher);
+        if (ds)
+            AtScopeEnd(true, [ds] { ds->Refresh(); });
+        throw EInOutError(text);
+    };
     for (size_t k = 0; k < zeilen.size(); ++k) {
-        if (k == 0 && aufSatz)
-            dbe_Go(start);
-        else if (k > 0 && !dbe_Eof())
-            dbe_Skip(1);
-        if (((k == 0 && !aufSatz) || dbe_Eof()) && dbe_AppendBlank() == 0) {
-            const QString grund = QString::fromUtf8(dbe_LastError());
-            dbe_Commit();
-            dbe_Go(zurueck);
-            dbe_Select(vorher);
-            if (ds)
-                ds->Refresh();
-            throw EInOutError(QStringLiteral("Fehler beim Anfügen eines Eintrags für Zeile %1: %2").arg(k + 1).arg(grund));
+        // A failed move stops the import: the next line never lands on the
+        // entry of the line before.
+        if (k == 0 && aufSatz) {
+            if (dbe_Go(start) != 1)
+                abbrechen(QStringLiteral("Fehler beim Lesen von Satz Nr. %1 für Zeile %2: %3")
+                              .arg(start)
+                              .arg(k + 1)
+                              .arg(QString::fromUtf8(dbe_LastError())));
+        } else if (k > 0 && !dbe_Eof() && ZugFehlgeschlagen(dbe_Skip(1))) {
+            abbrechen(QStringLiteral("Fehler beim Lesen des Eintrags nach Satz Nr. %1 für Zeile %2: %3")
+                          .arg(dbe_RecNo())
+                          .arg(k + 1)
+                          .arg(QString::fromUtf8(dbe_LastError())));
         }
+        if (((k == 0 && !aufSatz) || dbe_Eof()) && dbe_AppendBlank() == 0)
+            abbrechen(QStringLiteral("Fehler beim Anfügen eines Eintrags für Zeile %1: %2")
+                          .arg(k + 1)
+                          .arg(QString::fromUtf8(dbe_LastError())));
         const std::vector<QByteArray>& teile = zeilen[k];
         QByteArray pfad, kennung;
         for (size_t i = 0; i < felder_.size(); ++i) {
@@ -323,18 +351,11 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
                     wert = wert.trimmed();
                 ok = dbe_Replace(feld.EngineName.constData(), DBE_REPL_TEXT, wert.constData()) != 0;
             }
-            if (!ok) {
-                const QString grund = QString::fromUtf8(dbe_LastError());
-                dbe_Commit();
-                dbe_Go(zurueck);
-                dbe_Select(vorher);
-                if (ds)
-                    ds->Refresh();
-                throw EInOutError(QStringLiteral("Fehler beim Schreiben von Satz Nr. %1 (Zeile %2, Feld %3): %4")
-                                      .arg(dbe_RecNo())
-                                      .arg(k + 1)
-                                      .arg(feld.Name, grund));
-            }
+            if (!ok)
+                abbrechen(QStringLiteral("Fehler beim Schreiben von Satz Nr. %1 (Zeile %2, Feld %3): %4")
+                              .arg(dbe_RecNo())
+                              .arg(k + 1)
+                              .arg(feld.Name, QString::fromUtf8(dbe_LastError())));
         }
         // The note: the export's memo file of this path and medium, else
         // record number + ".MEM"; without either the note stays.
@@ -350,14 +371,20 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
                 QFile mem(textOrdner + name);
                 if (mem.open(QIODevice::ReadOnly)) {
                     const QByteArray notiz = mem.readAll();
-                    dbe_ReplaceBlob("NOTIZ", notiz.constData(), uint32_t(notiz.size()), 0);
+                    if (dbe_ReplaceBlob("NOTIZ", notiz.constData(), uint32_t(notiz.size()), 0) != 1)
+                        abbrechen(QStringLiteral("Fehler beim Schreiben von Satz Nr. %1 (Zeile %2, Feld NOTIZ): %3")
+                                      .arg(dbe_RecNo())
+                                      .arg(k + 1)
+                                      .arg(QString::fromUtf8(dbe_LastError())));
                     break;
                 }
             }
         }
         ++geschrieben;
     }
-    dbe_Commit();
+    if (dbe_Commit() != 1)
+        abbrechen(QStringLiteral("Fehler beim Speichern der importierten Einträge: %1")
+                      .arg(QString::fromUtf8(dbe_LastError())));
     dbe_Go(zurueck >= 1 && zurueck <= dbe_RecCount() ? zurueck : 1);
     dbe_Select(vorher);
     if (ds)

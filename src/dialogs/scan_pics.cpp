@@ -222,8 +222,9 @@ TfrmScanPics::TfrmScanPics(TComponent* AOwner, TOffenesAlbum& album, TProgrammDi
 TfrmScanPics::~TfrmScanPics()
 {
     BeginDestroy();
-    // FormDestroy: the settings go back to the ini file.
-    QKINI_Scan->WriteINI();
+    // FormDestroy: the settings go back to the ini file; an ini file that
+    // cannot be written is told, never raised out of the destructor.
+    Application->Guarded(this, [this] { QKINI_Scan->WriteINI(); });
     LogSchliessen();
 }
 

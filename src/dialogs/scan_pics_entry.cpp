@@ -71,16 +71,19 @@ private:
 // Entry n of the full-text index belongs to record n: records that came
 // without their entry (a write given up, an index that could not be opened
 // then) get theirs before record `recno` is added, deleted ones as deleted
-// entries, so the numbers stay in step.
-void FtsNachziehen(TFts* fts, uint16_t area, int32_t recno)
+// entries, so the numbers stay in step. False when a record could not be
+// read: then record `recno` must not get the next entry, which is not its.
+bool FtsNachziehen(TFts* fts, uint16_t area, int32_t recno)
 {
     const int vorhanden = fts->NumRecs();
     if (vorhanden < 0 || vorhanden >= recno - 1)
-        return;
+        return true;
     TBereich bereich(area);
     std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
-    for (int32_t r = vorhanden + 1; r < recno; ++r) {
-        if (dbe_Go(uint32_t(r)) != 1)
+    bool gelesen = true;
+    for (int32_t r = vorhanden + 1; r < recno && gelesen; ++r) {
+        gelesen = dbe_Go(uint32_t(r)) == 1;
+        if (!gelesen)
             break;
         dbe_GetRecord(puffer.data());
         const int nummer = fts->Add(QByteArray(puffer.data(), int(puffer.size()) - 1));
@@ -88,6 +91,7 @@ void FtsNachziehen(TFts* fts, uint16_t area, int32_t recno)
             fts->Delete(nummer);
     }
     dbe_Go(uint32_t(recno));
+    return gelesen;
 }
 
 }  // namespace
@@ -566,8 +570,8 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
     const QByteArray bild(puffer.data(), std::max<int>(0, int(puffer.size()) - 1));
     int antwort = -1;
     if (fts && fts->NumRecs() >= 0) {
-        FtsNachziehen(fts, static_cast<uint16_t>(dbe->DataSet()->Handle()), recno);
-        antwort = fts->NumRecs() >= recno ? fts->Replace(bild, recno) : fts->Add(bild);
+        if (FtsNachziehen(fts, static_cast<uint16_t>(dbe->DataSet()->Handle()), recno))
+            antwort = fts->NumRecs() >= recno ? fts->Replace(bild, recno) : fts->Add(bild);
     }
     if (antwort < 0) {
         Protokoll(QStringLiteral("Fehler"),

@@ -103,7 +103,9 @@ TSearchMissedFilesForm::TSearchMissedFilesForm(TComponent* AOwner, const QString
 TSearchMissedFilesForm::~TSearchMissedFilesForm()
 {
     BeginDestroy();
-    QKINI1->WriteINI();
+    // An ini file that cannot be written is told, never raised out of the
+    // destructor.
+    Application->Guarded(this, [this] { QKINI1->WriteINI(); });
 }
 
 TCheckBox* TSearchMissedFilesForm::CheckBox(QChar letter) const

@@ -12,6 +12,7 @@
 
 #include "datagrid/dk_table.h"
 #include "platform/core/win1252.h"
+#include "platform/data/dbi.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
@@ -49,9 +50,11 @@ public:
     }
     ~TAnsichtVerborgen()
     {
+        // Showing the grid again may read the album; the exception that
+        // leaves the scope reports what went wrong, not a second one.
         if (std::uncaught_exceptions() > ausnahmen_) {
-            ansicht_.GridZeigen();
-            ansicht_.EinzelsatzWiederherstellen();
+            AtScopeEnd(true, [this] { ansicht_.GridZeigen(); });
+            AtScopeEnd(true, [this] { ansicht_.EinzelsatzWiederherstellen(); });
         }
     }
     TAnsichtVerborgen(const TAnsichtVerborgen&) = delete;

@@ -16,6 +16,7 @@
 #include "platform/ui/ext_ctrls.h"
 #include "platform/ui/menus.h"
 #include "shared/general_dates.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 // ---------------------------------------------------------------------------
@@ -97,15 +98,68 @@ QString TBilderWartung::ZeitMeldung() { return StopUhr(QStringLiteral("STOP")); 
 
 void TBilderWartung::WartungsProtokoll(const QString& text) { d_.Protokoll(QStringLiteral("Info"), text); }
 
-std::vector<uint32_t> TBilderWartung::AngezeigteSaetze()
+bool TBilderWartung::SaetzeSammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze)
 {
-    std::vector<uint32_t> saetze;
+    saetze.clear();
+    const uint32_t vorher = dbe_RecNo();
+    // A move that fails leaves the area where it stood: the walk stops
+    // there, it would only meet the same entry again.
+    bool ok = !ZugFehlgeschlagen(anfang());
+    while (ok && !dbe_Eof()) {
+        saetze.push_back(dbe_RecNo());
+        ok = !ZugFehlgeschlagen(dbe_Skip(1));
+    }
+    if (!ok) {
+        WartungsFehlerMerken(TFehlerArt::Sammeln);
+        saetze.clear();
+    }
+    dbe_Go(vorher);
+    return ok;
+}
+
+bool TBilderWartung::AngezeigteSaetze(std::vector<uint32_t>& saetze)
+{
     TAlbumBereich bereich(Tabelle());
     const int vorher = dbe_SetOrder(0);
-    for (dbe_GoTop(); !dbe_Eof(); dbe_Skip(1))
-        saetze.push_back(dbe_RecNo());
+    const bool ok = SaetzeSammeln([] { return dbe_GoTop(); }, saetze);
     dbe_SetOrder(vorher);
-    return saetze;
+    return ok;
+}
+
+bool TBilderWartung::SaetzeAb(uint32_t satz, std::vector<uint32_t>& saetze)
+{
+    TAlbumBereich bereich(Tabelle());
+    return SaetzeSammeln([satz] { return dbe_Go(satz); }, saetze);
+}
+
+bool TBilderWartung::SaetzeNachNummer(const std::function<void(uint32_t satz)>& besuchen)
+{
+    TAlbumBereich bereich(Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    const uint32_t total = dbe_RecCount();
+    bool ok = true;
+    for (uint32_t n = 1; n <= total && ok; ++n) {
+        if (dbe_Go(n) == 1)
+            besuchen(n);
+        else
+            ok = WartungsFehlerMerken(TFehlerArt::Sammeln, n);
+    }
+    dbe_Go(vorher);
+    return ok;
+}
+
+bool TBilderWartung::SaetzeMitFeld(const char* feld, std::vector<uint32_t>& saetze)
+{
+    saetze.clear();
+    TAlbumBereich bereich(Tabelle());
+    const bool ohneGeloeschte = dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1;
+    const bool ok = SaetzeNachNummer([&](uint32_t n) {
+        if (!(ohneGeloeschte && dbe_Deleted()) && (!feld || dbe_GetLogical(feld)))
+            saetze.push_back(n);
+    });
+    if (!ok)
+        saetze.clear();
+    return ok;
 }
 
 std::vector<uint32_t> TBilderWartung::AlleSaetze()
@@ -143,7 +197,11 @@ TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const
         } else if ((i & 31) == 0) {
             Application->ProcessMessages();
         }
-        dbe_Go(saetze[size_t(i)]);
+        if (dbe_Go(saetze[size_t(i)]) != 1) {
+            WartungsFehlerMerken(TFehlerArt::Lesen, saetze[size_t(i)]);
+            lauf = TLauf::Fehler;
+            break;
+        }
         const TSchritt r = schritt();
         if (r == TSchritt::Fehler) {
             if (fehlerSatz_ == 0)
@@ -165,15 +223,19 @@ TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const
 
 bool TBilderWartung::AngezeigteAbarbeiten(const QString& escLog, const std::function<TSchritt()>& schritt)
 {
+    Dbe()->PostIfEditing();
+    // Every shown entry is known before the first is changed: a command that
+    // cannot reach them all changes none, and the view stays as it is.
+    std::vector<uint32_t> saetze;
+    if (!AngezeigteSaetze(saetze))
+        return false;
     TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
     TControlsDisabler aus(Tabelle());
-    Dbe()->PostIfEditing();
     const uint32_t gemerkt = Dbe()->RecNo();
     // By record number: what a step writes never moves an entry within the
     // walk.
-    const bool geschrieben =
-        SaetzeAbarbeiten(busy, AngezeigteSaetze(), escLog, QStringLiteral("ESC gedrückt, abgebrochen!"), false,
-                         schritt) != TLauf::Fehler;
+    const bool geschrieben = SaetzeAbarbeiten(busy, saetze, escLog, QStringLiteral("ESC gedrückt, abgebrochen!"),
+                                              false, schritt) != TLauf::Fehler;
     Dbe()->Go(gemerkt);
     busy.Verbergen();
     Tabelle()->Refresh();
@@ -192,18 +254,35 @@ void TBilderWartung::WartungsEsc(const QString& logText, const QString& meldung,
     ansicht_.FortschrittVerbergen();
 }
 
-bool TBilderWartung::WartungsFehlerMerken()
+bool TBilderWartung::WartungsFehlerMerken(TFehlerArt art, uint32_t satz)
 {
-    fehlerText_ = QString::fromLocal8Bit(dbe_LastError());
-    fehlerSatz_ = dbe_RecNo();
+    fehlerArt_ = art;
+    fehlerText_ = QString::fromUtf8(dbe_LastError());
+    fehlerCode_ = dbe_LastErrorCode();
+    fehlerSatz_ = satz != 0 ? satz : dbe_RecNo();
     return false;
 }
 
-void TBilderWartung::WartungsSchreibFehler(const QString& name)
+void TBilderWartung::WartungsFehlerMelden(const QString& name)
 {
-    const QString text = QStringLiteral("Fehler beim Schreiben in das Fotoalbum (Satz ") +
-                         QString::number(fehlerSatz_) + QStringLiteral("), die Bearbeitung wurde abgebrochen! ") +
+    QString text;
+    switch (fehlerArt_) {
+    case TFehlerArt::Schreiben:
+        text = QStringLiteral("Fehler beim Schreiben in das Fotoalbum (Satz ") + QString::number(fehlerSatz_) +
+               QStringLiteral("), die Bearbeitung wurde abgebrochen! ") + fehlerText_;
+        break;
+    case TFehlerArt::Lesen:
+        text = QStringLiteral("Fehler beim Lesen aus dem Fotoalbum (Satz ") + QString::number(fehlerSatz_) +
+               QStringLiteral("), die Bearbeitung wurde abgebrochen! ") + fehlerText_;
+        break;
+    case TFehlerArt::Sammeln:
+        text = DatenbankBelegt(fehlerCode_)
+                   ? BelegtMeldung(bereich_.Dateien().Dbf(), fehlerText_, fehlerCode_)
+                   : QStringLiteral("Die Einträge des Fotoalbums konnten nicht gelesen werden, es wurde nichts "
+                                    "geändert! ") +
                          fehlerText_;
+        break;
+    }
     Screen->SetCursor(crDefault);
     ansicht_.FortschrittVerbergen();
     d_.FehlerKontextSetzen();
@@ -258,75 +337,50 @@ void TBilderWartung::WartungsRahmen(TObject* Sender, const QString& name, bool e
 
 TBilderWartung::TLauf TBilderWartung::MarkSchleife(const QString& name, const QString& feld, TMarkWalk walk)
 {
-    Screen->SetCursor(crHourGlass);
-    TControlsDisabler aus(Tabelle());
     Dbe()->PostIfEditing();
     const bool wert = walk != TMarkWalk::Entfernen;
     const uint32_t gemerkt = Dbe()->RecNo();
-    const QString handler = walk == TMarkWalk::Entfernen ? QStringLiteral("ESC gedrückt, Funktion abgebrochen!")
-                                                         : QStringLiteral("ESC gedrückt, abgebrochen!");
-    QString filterVorher;
-    int orderVorher = 0;
-    if (walk == TMarkWalk::Entfernen) {
-        // Visits the entries whose mark is set, whatever filter is in force;
-        // that filter comes back whole afterwards.
-        filterVorher = Dbe()->DBFilter();
-        if (filterVorher.trimmed().compare(QLatin1String(".not. deleted()"), Qt::CaseInsensitive) == 0)
-            filterVorher.clear();
-        Dbe()->Query(feld);
-    }
     const QByteArray feldName = EngineText(feld);
-    TLauf lauf = TLauf::Fertig;
-    bool geschrieben = true;
-    {
-        TAlbumBereich bereich(Tabelle());
-        uint32_t total = dbe_QueryRecCount();
-        if (walk == TMarkWalk::BisEnde) {
-            dbe_Go(gemerkt);
-        } else {
-            // Natural order: writing the field never moves an entry within
-            // the walk, and the order comes back afterwards.
-            orderVorher = dbe_SetOrder(0);
-            dbe_GoTop();
-        }
-        uint32_t zaehler = 0;
-        int letztesProzent = -1;
-        while (zaehler < total && !dbe_Eof()) {
-            if (d_.AbbruchGedrueckt()) {
-                WartungsEsc(QString(), handler, walk != TMarkWalk::Entfernen);
-                lauf = TLauf::Abbruch;
-                break;
-            }
-            ++zaehler;
-            const int prozent = int(int64_t(zaehler) * 100 / total);
-            if (prozent != letztesProzent && zaehler != total) {
-                letztesProzent = prozent;
-                ansicht_.Fortschritt(int(total), int(zaehler));
-            } else if ((zaehler & 31) == 0) {
-                Application->ProcessMessages();
-            }
-            if (!LogischSchreiben(feldName.constData(), wert)) {
-                geschrieben = WartungsFehlerMerken();
-                break;
-            }
-            dbe_Skip(1);
-        }
-        if (geschrieben && dbe_Commit() != 1)
-            geschrieben = WartungsFehlerMerken();
-        if (walk != TMarkWalk::BisEnde)
-            dbe_SetOrder(orderVorher);
-    }
-    ansicht_.FortschrittVerbergen();
-    if (walk == TMarkWalk::Entfernen)
-        Dbe()->Query(filterVorher);
-    Dbe()->Go(gemerkt);
-    Tabelle()->Refresh();
-    ansicht_.SatzAnzahlZeigen();
-    Screen->SetCursor(crDefault);
-    if (!geschrieben) {
-        WartungsSchreibFehler(name);
+    // The entries are known before the first is written: a walk that cannot
+    // reach them all writes none. The clear command visits the entries
+    // whose mark is set, whatever filter is in force.
+    std::vector<uint32_t> saetze;
+    const bool gesammelt = walk == TMarkWalk::Angezeigte ? AngezeigteSaetze(saetze)
+                           : walk == TMarkWalk::BisEnde  ? SaetzeAb(gemerkt, saetze)
+                                                         : SaetzeMitFeld(feldName.constData(), saetze);
+    if (!gesammelt) {
+        WartungsFehlerMelden(name);
         return TLauf::Fehler;
     }
+    const QString escText = walk == TMarkWalk::Entfernen ? QStringLiteral("ESC gedrückt, Funktion abgebrochen!")
+                                                         : QStringLiteral("ESC gedrückt, abgebrochen!");
+    Screen->SetCursor(crHourGlass);
+    TLauf lauf = TLauf::Fertig;
+    {
+        TControlsDisabler aus(Tabelle());
+        QString filterVorher;
+        if (walk == TMarkWalk::Entfernen) {
+            // The filter in force comes back whole afterwards, read again
+            // over the changed marks.
+            filterVorher = Dbe()->DBFilter();
+            if (filterVorher.trimmed().compare(QLatin1String(".not. deleted()"), Qt::CaseInsensitive) == 0)
+                filterVorher.clear();
+        }
+        TBusyFenster ohneFenster(d_, false);
+        // By record number: writing the field never moves an entry within
+        // the walk.
+        lauf = SaetzeAbarbeiten(ohneFenster, saetze, QString(), escText, walk != TMarkWalk::Entfernen, [&] {
+            return LogischSchreiben(feldName.constData(), wert) ? TSchritt::Weiter : TSchritt::Fehler;
+        });
+        if (walk == TMarkWalk::Entfernen)
+            Dbe()->Query(filterVorher);
+        Dbe()->Go(gemerkt);
+        Tabelle()->Refresh();
+        ansicht_.SatzAnzahlZeigen();
+    }
+    Screen->SetCursor(crDefault);
+    if (lauf == TLauf::Fehler)
+        WartungsFehlerMelden(name);
     return lauf;
 }
 
@@ -401,6 +455,15 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
                                              Feld + QStringLiteral(", Wert=") + Wert + QStringLiteral(" ,FeldTyp=") +
                                              QString::number(FeldTyp));
     Dbe()->PostIfEditing();
+    const QByteArray feld = EngineText(Feld);
+    const QByteArray wert = EngineText(Wert);
+    // Every shown entry once, all known before the first is written: a
+    // command that cannot reach them all changes none.
+    std::vector<uint32_t> saetze;
+    if (!AngezeigteSaetze(saetze)) {
+        WartungsFehlerMelden(QStringLiteral("AlleBilderSaetzeErsetzen"));
+        return TLauf::Fehler;
+    }
     TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
     Screen->SetCursor(crHourGlass);
     TLauf lauf = TLauf::Fertig;
@@ -408,12 +471,10 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
     {
         TControlsDisabler aus(Tabelle());
         const uint32_t gemerkt = Dbe()->RecNo();
-        const QByteArray feld = EngineText(Feld);
-        const QByteArray wert = EngineText(Wert);
-        // Every shown entry once: the walk goes by record number, so an
-        // order by the replaced field cannot move entries under it.
+        // The walk goes by record number, so an order by the replaced field
+        // cannot move entries under it.
         lauf = SaetzeAbarbeiten(
-            busy, AngezeigteSaetze(), QStringLiteral("AlleBilderSaetzeErsetzen(), ESC gedrückt, Funktion abgebrochen!"),
+            busy, saetze, QStringLiteral("AlleBilderSaetzeErsetzen(), ESC gedrückt, Funktion abgebrochen!"),
             QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [&] {
                 int ok = 1;
                 if (FeldTyp == DBE_REPL_TEXT || FeldTyp == DBE_REPL_DATE)
@@ -431,7 +492,7 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
     ansicht_.GridLayoutZuruecklesen();
     Screen->SetCursor(crDefault);
     if (!geschrieben) {
-        WartungsSchreibFehler(QStringLiteral("AlleBilderSaetzeErsetzen"));
+        WartungsFehlerMelden(QStringLiteral("AlleBilderSaetzeErsetzen"));
         lauf = TLauf::Fehler;
     }
     // The full-text entries follow the records, also after Esc or a failure.

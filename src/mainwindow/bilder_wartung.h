@@ -107,9 +107,11 @@ public:
     void BilderDBFpacken1Click(TObject* Sender);
     void BilderSatzLoeschen(int Modus);
     bool SetzeShortName();
-    void ShortNamenVorhanden();
-    void GueltigerShortNamenVorhanden();
-    void EntferneLeerSatz();
+    // The checks and the repair before a pack, on the tag "ShortName"; each
+    // false when a move or the write failed (kept for the report).
+    bool ShortNamenVorhanden();
+    bool GueltigerShortNamenVorhanden();
+    bool EntferneLeerSatz();
 
     // The picture files.
     void WelcheBildersindverfuegbarClick(TObject* Sender);
@@ -139,6 +141,10 @@ private:
     // told the user why), or stop on a write the engine refused.
     enum class TSchritt { Weiter, Ende, Fehler };
     enum class TMarkWalk { Angezeigte, BisEnde, Entfernen };
+    // The failure a command keeps for its report: a write the engine
+    // refused, a move onto an entry that failed in the middle of a walk, or
+    // a move that failed while the entries were collected (nothing changed).
+    enum class TFehlerArt { Schreiben, Lesen, Sammeln };
     struct TGroessenSatz {
         uint32_t Satz;
         int64_t Bytes;
@@ -168,18 +174,41 @@ private:
     void WartungsProtokoll(const QString& text);
     // The closing message of the frame for handler `name`.
     void WartungsAbschluss(const QString& name);
-    // Keeps the engine's error and record of a refused write; gives false.
-    bool WartungsFehlerMerken();
-    // Reports the refused write kept last: the log, the error log's context
-    // and the message "Fehler beim Schreiben in das Fotoalbum ...".
-    void WartungsSchreibFehler(const QString& name);
+    // Keeps the engine's error of the failure of kind `art` and its record
+    // (`satz`, else the area's current one); gives false.
+    bool WartungsFehlerMerken(TFehlerArt art = TFehlerArt::Schreiben, uint32_t satz = 0);
+    // Reports the failure kept last: the log, the error log's context and
+    // one message: "Fehler beim Schreiben in das Fotoalbum ..." for a
+    // refused write, "Fehler beim Lesen ..." for a failed move, and for
+    // entries that could not be collected the busy message of the album (or
+    // the engine's reason).
+    void WartungsFehlerMelden(const QString& name);
     // The Esc of a bulk loop: the sound (when wanted), the log line, the
     // flag reset and the message.
     void WartungsEsc(const QString& logText, const QString& meldung, bool ton);
 
-    // The records the album shows (its query) in record order, and all
-    // records.
-    std::vector<uint32_t> AngezeigteSaetze();
+    // Collecting the entries a command visits, before it changes any: each
+    // gives false when a move failed (another program keeps the album's
+    // index locked past the wait, a read error); then `saetze` is empty and
+    // the failure kept for WartungsFehlerMelden. The album's area stands
+    // where it stood afterwards.
+    // The records the album shows (its query, scope and the deleted
+    // setting), in record order.
+    bool AngezeigteSaetze(std::vector<uint32_t>& saetze);
+    // The shown records from record `satz` on, in the current order.
+    bool SaetzeAb(uint32_t satz, std::vector<uint32_t>& saetze);
+    // Every record the deleted setting leaves visible whose logical field
+    // `feld` is set (every such record when `feld` is null), whatever
+    // query is in force; read by record number, so no index is needed.
+    bool SaetzeMitFeld(const char* feld, std::vector<uint32_t>& saetze);
+    // The walk the first two share: `anfang` makes the first move, then one
+    // step at a time to the end.
+    bool SaetzeSammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze);
+    // Visits every record by record number, whatever query is in force (no
+    // index is read): `besuchen` runs with the area on the record. False
+    // when a record could not be read.
+    bool SaetzeNachNummer(const std::function<void(uint32_t satz)>& besuchen);
+    // All records.
     std::vector<uint32_t> AlleSaetze();
     // Walks `saetze` by record number on the album's work area: Esc is
     // tested before each entry (the busy window hidden, WartungsEsc with
@@ -193,22 +222,25 @@ private:
     // window and the grid's controls held still, Esc answered "ESC
     // gedrückt, abgebrochen!" (log line `escLog`, no sound); afterwards the
     // album is back on the entry that was current and refreshed. False when
-    // a write or the commit was refused.
+    // the shown entries could not be collected (nothing changed, the album
+    // not read again), or a move, a write or the commit failed.
     bool AngezeigteAbarbeiten(const QString& escLog, const std::function<TSchritt()>& schritt);
 
     // The three mark workers share one loop: `walk` says where it starts,
     // what it visits and what it writes.
     TLauf MarkSchleife(const QString& name, const QString& feld, TMarkWalk walk);
     // Runs `fn` on the album's work area in the order of the tag
-    // "ShortName", then gives the order and the current entry back.
-    void InKurzNamenOrdnung(const std::function<void()>& fn);
+    // "ShortName" from its first entry, then gives the order and the current
+    // entry back. False when a move failed (`fn` returns false for its own
+    // failed moves), the failure kept for WartungsFehlerMelden.
+    bool InKurzNamenOrdnung(const std::function<bool()>& fn);
     // Before a command that needs the album to itself changes or closes
     // anything: true when another program uses the album, after
     // ExklusivAbgelehnt told the user.
     bool AnderswoBenutzt(const QString& handler);
     // The album could not be held exclusively for `handler`: the log line
-    // and one message, the busy message `belegt` when another program uses
-    // the album.
+    // and one message, "Fehler beim exclusiven Öffnen der <album> !" with the
+    // busy message `belegt` after it when another program uses the album.
     void ExklusivAbgelehnt(const QString& handler, const QString& belegt);
     // Closes the open album's full-text index.
     void VolltextSchliessen();
@@ -217,10 +249,13 @@ private:
     void VolltextDateiEntfernen(const QString& handler, const std::function<void()>& vorMeldung);
     TSchritt UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler);
     // Every undeleted entry grouped by stored size, each group in record
-    // order.
-    std::map<int64_t, std::vector<TGroessenSatz>> NachGroesse();
-    // The two searches: the found entries become the album's query.
-    void SucheAlsAbfrage(const QString& name, bool doppelte, bool ueberschuss, uint32_t& anzahl, bool& abgebrochen);
+    // order; false when an entry could not be read (the failure kept).
+    using TGroessenGruppen = std::map<int64_t, std::vector<TGroessenSatz>>;
+    bool NachGroesse(TGroessenGruppen& gruppen);
+    // The two searches over the groups: the found entries become the
+    // album's query.
+    void SucheAlsAbfrage(const QString& name, const TGroessenGruppen& gruppen, bool doppelte, bool ueberschuss,
+                         uint32_t& anzahl, bool& abgebrochen);
     // The frame of the searches for entries of equal size (`doppelte`: and
     // equal file name).
     void GroessenSuche(const QString& name, bool doppelte, bool ueberschuss);
@@ -232,6 +267,8 @@ private:
     TWartungsUmgebung& u_;
     bool aktiv_ = false;
     bool shortNamenFlag_ = false;
-    QString fehlerText_;  // the engine's error of the refused write kept last
+    TFehlerArt fehlerArt_ = TFehlerArt::Schreiben;  // the failure kept last
+    QString fehlerText_;  // the engine's error of it
+    int fehlerCode_ = 0;  // its code (dbe_LastErrorCode)
     uint32_t fehlerSatz_ = 0;  // its record
 };

@@ -108,7 +108,7 @@ void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
     ansicht_.SatzAnzahlZeigen();
     Screen->SetCursor(crDefault);
     if (!geschrieben) {
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
@@ -217,7 +217,7 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
     ansicht_.FilterZeigen(QStringLiteral("Kein Filter gesetzt"));
     Screen->SetCursor(crDefault);
     if (!geschrieben) {
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     if (!medienFehler.isEmpty()) {

@@ -28,19 +28,18 @@ QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_Get
 
 // Every undeleted entry of the album grouped by stored size, each group in
 // record order (the order of the tag "Bytes" among equal sizes).
-std::map<int64_t, std::vector<TBilderWartung::TGroessenSatz>> TBilderWartung::NachGroesse()
+bool TBilderWartung::NachGroesse(TGroessenGruppen& gruppen)
 {
-    std::map<int64_t, std::vector<TGroessenSatz>> gruppen;
-    TAlbumBereich bereich(Tabelle());
-    const uint32_t total = dbe_RecCount();
-    for (uint32_t n = 1; n <= total; ++n) {
-        dbe_Go(n);
+    gruppen.clear();
+    const bool ok = SaetzeNachNummer([&gruppen](uint32_t n) {
         if (dbe_Deleted())
-            continue;
+            return;
         const int64_t bytes = int64_t(FeldText("BYTES").toDouble());
         gruppen[bytes].push_back({n, bytes, DateiNameVonPfad(FeldText("PFAD")).trimmed()});
-    }
-    return gruppen;
+    });
+    if (!ok)
+        gruppen.clear();
+    return ok;
 }
 
 void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Sender)
@@ -89,7 +88,7 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
     });
     ansicht_.GridLayoutZuruecklesen();
     if (!geschrieben) {
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     const bool zeit = u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
@@ -115,10 +114,9 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
 
 // The two searches: the found entries become the album's query, which
 // starts empty so that only they show.
-void TBilderWartung::SucheAlsAbfrage(const QString& name, bool doppelte, bool ueberschuss, uint32_t& anzahl,
-                                     bool& abgebrochen)
+void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen& gruppen, bool doppelte,
+                                     bool ueberschuss, uint32_t& anzahl, bool& abgebrochen)
 {
-    const auto gruppen = NachGroesse();
     std::vector<uint32_t> treffer;
     const QString caption = u_.FensterTitel().left(100);
     int position = 0;
@@ -179,9 +177,17 @@ void TBilderWartung::GroessenSuche(const QString& name, bool doppelte, bool uebe
     bool abgebrochen = false;
     {
         TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
-        TControlsDisabler aus(Tabelle());
         Dbe()->PostIfEditing();
-        SucheAlsAbfrage(name, doppelte, ueberschuss, anzahl, abgebrochen);
+        // An album that cannot be read whole keeps its query and its view.
+        TGroessenGruppen gruppen;
+        if (!NachGroesse(gruppen)) {
+            busy.Verbergen();
+            ansicht_.GridLayoutZuruecklesen();
+            WartungsFehlerMelden(name);
+            return;
+        }
+        TControlsDisabler aus(Tabelle());
+        SucheAlsAbfrage(name, gruppen, doppelte, ueberschuss, anzahl, abgebrochen);
     }
     if (!abgebrochen && u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());

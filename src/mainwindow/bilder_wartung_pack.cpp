@@ -15,6 +15,7 @@
 #include "shared/general_dates.h"
 #include "shared/short_name.h"
 #include "shared/status4_form.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 
@@ -53,7 +54,10 @@ bool TBilderWartung::SetzeShortName()
             TAlbumBereich bereich(Tabelle());
             const uint32_t total = dbe_RecCount();
             for (uint32_t n = 1; n <= total; ++n) {
-                dbe_Go(n);
+                if (dbe_Go(n) != 1) {
+                    geschrieben = WartungsFehlerMerken(TFehlerArt::Lesen, n);
+                    break;
+                }
                 ++anzahl;
                 const QByteArray kurz = EngineText(KurzName(EngineString("PFAD")));
                 if (dbe_Replace("SHORTNAME", DBE_REPL_TEXT, kurz.constData()) != 1) {
@@ -69,7 +73,7 @@ bool TBilderWartung::SetzeShortName()
     Screen->SetCursor(crDefault);
     ansicht_.GridZeigen();
     if (!geschrieben) {
-        WartungsSchreibFehler(QStringLiteral("SetzeShortName"));
+        WartungsFehlerMelden(QStringLiteral("SetzeShortName"));
     } else {
         shortNamenFlag_ = false;
         if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen)
@@ -82,50 +86,53 @@ bool TBilderWartung::SetzeShortName()
     return geschrieben;
 }
 
-// Runs `fn` on the album's work area in the order of the tag "ShortName",
-// then gives the order and the current entry back.
-void TBilderWartung::InKurzNamenOrdnung(const std::function<void()>& fn)
+bool TBilderWartung::InKurzNamenOrdnung(const std::function<bool()>& fn)
 {
     const uint32_t gemerkt = Dbe()->RecNo();
+    bool ok = false;
     {
         TAlbumBereich bereich(Tabelle());
         const int tag = dbe_TagArea("SHORTNAME");
         const int vorher = dbe_SetOrder(tag);
-        dbe_GoTop();
-        fn();
+        ok = ZugFehlgeschlagen(dbe_GoTop()) ? WartungsFehlerMerken(TFehlerArt::Lesen) : fn();
         dbe_SetOrder(vorher);
     }
     Dbe()->Go(gemerkt);
+    return ok;
 }
 
-void TBilderWartung::ShortNamenVorhanden()
+bool TBilderWartung::ShortNamenVorhanden()
 {
-    InKurzNamenOrdnung([this] {
+    return InKurzNamenOrdnung([this] {
         if (!dbe_Eof() && EngineString("SHORTNAME").trimmed().length() < 6)
             shortNamenFlag_ = true;
+        return true;
     });
 }
 
-void TBilderWartung::GueltigerShortNamenVorhanden()
+bool TBilderWartung::GueltigerShortNamenVorhanden()
 {
     if (shortNamenFlag_)
-        return;
-    InKurzNamenOrdnung([this] {
+        return true;
+    return InKurzNamenOrdnung([this] {
         for (int i = 0; i < 11 && !dbe_Eof(); ++i) {
             if (KurzName(EngineString("PFAD")).trimmed() != EngineString("SHORTNAME").trimmed()) {
                 shortNamenFlag_ = true;
-                return;
+                return true;
             }
-            dbe_Skip(1);
+            if (ZugFehlgeschlagen(dbe_Skip(1)))
+                return WartungsFehlerMerken(TFehlerArt::Lesen);
         }
+        return true;
     });
 }
 
-void TBilderWartung::EntferneLeerSatz()
+bool TBilderWartung::EntferneLeerSatz()
 {
-    InKurzNamenOrdnung([] {
-        if (!dbe_Eof() && EngineString("PFAD").trimmed().isEmpty())
-            dbe_Delete();
+    return InKurzNamenOrdnung([this] {
+        if (dbe_Eof() || !EngineString("PFAD").trimmed().isEmpty())
+            return true;
+        return dbe_Delete() == 1 || WartungsFehlerMerken();
     });
 }
 
@@ -165,8 +172,10 @@ void TBilderWartung::ExklusivAbgelehnt(const QString& handler, const QString& be
     Screen->SetCursor(crDefault);
     const QString text =
         QStringLiteral("Fehler beim exclusiven Öffnen der ") + bereich_.Dateien().Dbf() + QStringLiteral(" !");
-    d_.Protokoll(QStringLiteral("Fehler"), handler + QStringLiteral("(), ") + text + QStringLiteral(" ") + belegt);
-    ShowMessage(belegt.isEmpty() ? text : belegt);
+    // The reason (the busy message) follows the command's own text.
+    const QString meldung = belegt.isEmpty() ? text : text + QStringLiteral(" ") + belegt;
+    d_.Protokoll(QStringLiteral("Fehler"), handler + QStringLiteral("(), ") + meldung);
+    ShowMessage(meldung);
 }
 
 void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
@@ -269,7 +278,7 @@ void TBilderWartung::AlleBilderSaetzeZurueckholen1Click(TObject* Sender)
     ansicht_.SatzAnzahlZeigen();
     Screen->SetCursor(crDefault);
     if (!geschrieben) {
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     WartungsAbschluss(name);
@@ -305,9 +314,17 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     ansicht_.GridSeiteZeigen();
 
     Dbe()->PostIfEditing();
-    EntferneLeerSatz();
-    ShortNamenVorhanden();
-    GueltigerShortNamenVorhanden();
+    if (!EntferneLeerSatz() || !ShortNamenVorhanden() || !GueltigerShortNamenVorhanden()) {
+        // The album could not be read (or the empty entry not deleted):
+        // nothing is packed.
+        busy.Verbergen();
+        Screen->SetCursor(crDefault);
+        WartungsFehlerMelden(name);
+        ansicht_.GridLayoutZuruecklesen();
+        ansicht_.GridZeigen();
+        ansicht_.EinzelsatzWiederherstellen();
+        return;
+    }
     busy.Verbergen();
     Screen->SetCursor(crHourGlass);
     Application->ProcessMessages();
@@ -393,24 +410,28 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
         TSperre sperre(*this);
         if (!sperre)
             return;
+        Dbe()->PostIfEditing();
+        // The entries are known before the first is deleted: a command that
+        // cannot reach them all deletes none. Mode 1 takes every entry,
+        // mode 2 the user-marked ones, whatever filter is in force; mode 3
+        // the shown ones, mode 4 the current one.
+        std::vector<uint32_t> saetze;
+        bool gesammelt = true;
+        if (Modus == 4) {
+            if (!Tabelle()->IsEmpty())
+                saetze.push_back(Dbe()->RecNo());
+        } else if (Modus == 3) {
+            gesammelt = AngezeigteSaetze(saetze);
+        } else {
+            gesammelt = SaetzeMitFeld(Modus == 2 ? "MARKIERT" : nullptr, saetze);
+        }
+        if (!gesammelt) {
+            WartungsFehlerMelden(QStringLiteral("BilderSatzLoeschen"));
+            return;
+        }
         Screen->SetCursor(crHourGlass);
         TControlsDisabler aus(Tabelle());
-        Dbe()->PostIfEditing();
         const QString filterVorher = Dbe()->DBFilter();
-        std::vector<uint32_t> saetze;
-        if (Modus == 4) {
-            saetze.push_back(Dbe()->RecNo());
-        } else {
-            if (Modus == 2)
-                Dbe()->Query(QStringLiteral("MARKIERT"));
-            TAlbumBereich bereich(Tabelle());
-            if (Modus == 1)
-                dbe_Query("");
-            const int vorher = dbe_SetOrder(0);
-            for (dbe_GoTop(); !dbe_Eof(); dbe_Skip(1))
-                saetze.push_back(dbe_RecNo());
-            dbe_SetOrder(vorher);
-        }
         const QString caption = u_.FensterTitel().left(100);
         {
             TAlbumBereich bereich(Tabelle());
@@ -421,7 +442,10 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
                     u_.FensterTitelSetzen(QStringLiteral("Lösche Satz ") + QString::number(zaehler) +
                                           QStringLiteral(" von ") + QString::number(saetze.size()));
                 ansicht_.Fortschritt(int(saetze.size()), zaehler);
-                dbe_Go(n);
+                if (dbe_Go(n) != 1) {
+                    geschrieben = WartungsFehlerMerken(TFehlerArt::Lesen, n);
+                    break;
+                }
                 if (dbe_Delete() != 1) {
                     geschrieben = WartungsFehlerMerken();
                     break;
@@ -439,7 +463,7 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
     }
     Screen->SetCursor(crDefault);
     if (!geschrieben) {
-        WartungsSchreibFehler(QStringLiteral("BilderSatzLoeschen"));
+        WartungsFehlerMelden(QStringLiteral("BilderSatzLoeschen"));
         return;
     }
     if (u_.Einstellungswerte().Bool("Sicherheitsabfragen") &&

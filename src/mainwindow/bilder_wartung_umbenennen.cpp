@@ -184,7 +184,7 @@ void TBilderWartung::AngezeigteBilderumbenennen1Click(TObject* Sender)
     if (!umbenennFehler.isEmpty())
         ShowMessage(umbenennFehler);
     if (!geschrieben) {
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     const QString text = QStringLiteral("Es wurden die angezeigten Bilder umbenannt!");

@@ -117,16 +117,24 @@ void TBilderWartung::VerschobeneBilderSuchen()
     };
     Dbe()->PostIfEditing();
     const uint32_t gemerkt = Dbe()->RecNo();
+    // The shown entries are known before any is looked at; an album that
+    // cannot be read whole is not searched, and its view stays as it is.
+    std::vector<uint32_t> saetze;
+    if (!AngezeigteSaetze(saetze)) {
+        wiederherstellen();
+        WartungsFehlerMelden(name);
+        return;
+    }
 
     // Check: the shown entries whose file is missing, changed in size (when
     // the user wants them) or on another medium than recorded.
     std::vector<TSuchEintrag> liste;
+    bool gelesen = true;
     {
         TControlsDisabler aus(Tabelle());
         std::unique_ptr<TStatus4Frm> status(new TStatus4Frm(Application));
         status->Label1->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten...."));
         status->Show();
-        const std::vector<uint32_t> saetze = AngezeigteSaetze();
         int antwortFuerAlle = 0;
         const int total = int(saetze.size());
         for (int i = 0; i < total; ++i) {
@@ -146,7 +154,10 @@ void TBilderWartung::VerschobeneBilderSuchen()
             QDate datum;
             {
                 TAlbumBereich bereich(Tabelle());
-                dbe_Go(saetze[size_t(i)]);
+                if (dbe_Go(saetze[size_t(i)]) != 1) {
+                    gelesen = WartungsFehlerMerken(TFehlerArt::Lesen, saetze[size_t(i)]);
+                    break;
+                }
                 pfad = FeldText("PFAD");
                 kennung = FeldText("LABELKENNU");
                 bytes = int64_t(FeldText("BYTES").toDouble());
@@ -185,6 +196,12 @@ void TBilderWartung::VerschobeneBilderSuchen()
             if (qktGetVolumeId(pfad.left(1)).trimmed() != kennung)
                 liste.push_back({saetze[size_t(i)], pfad, bytes, datum});
         }
+    }
+    if (!gelesen) {
+        Dbe()->Go(gemerkt);
+        wiederherstellen();
+        WartungsFehlerMelden(name);
+        return;
     }
 
     uint32_t gefunden = 0, nichtGefunden = 0, mehrdeutig = 0;
@@ -267,7 +284,10 @@ void TBilderWartung::VerschobeneBilderSuchen()
                     if (const auto echt = LinuxToWin(*linux))
                         neu = *echt;
                 TAlbumBereich bereich(Tabelle());
-                dbe_Go(liste[j].Satz);
+                if (dbe_Go(liste[j].Satz) != 1) {
+                    geschrieben = WartungsFehlerMerken(TFehlerArt::Lesen, liste[j].Satz);
+                    break;
+                }
                 const QString id = qktGetVolumeId(neu.left(1)).trimmed();
                 bool ok = dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(neu).constData()) == 1 &&
                           dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) == 1;
@@ -300,7 +320,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
     Tabelle()->Refresh();
     if (!geschrieben) {
         wiederherstellen();
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     const int zeit = d_.AnzeigeZeit() + 2;

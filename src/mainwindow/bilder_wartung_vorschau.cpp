@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ext_ctrls.h"
 #include "shared/general_dates.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 #include <QBuffer>
@@ -101,17 +102,23 @@ void TBilderWartung::VorschaubildNeuerzeugen1Click(TObject* Sender)
     int ergebnis = 0;
     {
         TAlbumBereich bereich(Tabelle());
-        dbe_Go(satz);
-        ergebnis = VorschauNeu(u_.Einstellungswerte().Bool("VorschaubilderPhysikalischDrehen"));
-        if (ergebnis < 0 || (ergebnis > 0 && dbe_Commit() != 1)) {
-            WartungsFehlerMerken();
+        // No current entry (an empty view): nothing to make.
+        const int gegangen = dbe_Go(satz);
+        if (ZugFehlgeschlagen(gegangen)) {
+            WartungsFehlerMerken(TFehlerArt::Lesen, satz);
             ergebnis = -1;
+        } else if (gegangen == 1) {
+            ergebnis = VorschauNeu(u_.Einstellungswerte().Bool("VorschaubilderPhysikalischDrehen"));
+            if (ergebnis < 0 || (ergebnis > 0 && dbe_Commit() != 1)) {
+                WartungsFehlerMerken();
+                ergebnis = -1;
+            }
         }
     }
     Dbe()->Go(satz);
     Tabelle()->Refresh();
     if (ergebnis < 0)
-        WartungsSchreibFehler(QStringLiteral("VorschaubildNeuerzeugen"));
+        WartungsFehlerMelden(QStringLiteral("VorschaubildNeuerzeugen"));
     ansicht_.VorschaubildZeigen();
 }
 
@@ -149,7 +156,7 @@ void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
     });
     ansicht_.GridLayoutZuruecklesen();
     if (!geschrieben) {
-        WartungsSchreibFehler(name);
+        WartungsFehlerMelden(name);
         return;
     }
     if (gemacht == 0 && keinBild == 0) {

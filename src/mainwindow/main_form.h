@@ -780,9 +780,11 @@ public:
     void DateigroesseVomAktellenSatzCheckenClick(TObject* Sender);
     // False when a write failed (reported).
     bool SetzeShortName();
-    void ShortNamenVorhanden();
-    void GueltigerShortNamenVorhanden();
-    void EntferneLeerSatz();
+    // The checks before a pack: false when a move or write failed (the pack
+    // reports it).
+    bool ShortNamenVorhanden();
+    bool GueltigerShortNamenVorhanden();
+    bool EntferneLeerSatz();
     void BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sender);
     void Bilderzaehlen1Click(TObject* Sender);
     void GroessedereingetragenenBilderneuermitteln1Click(TObject* Sender);

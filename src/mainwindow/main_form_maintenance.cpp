@@ -95,9 +95,9 @@ void TMainForm::DateigroesseVomAktellenSatzCheckenClick(TObject* Sender)
 }
 
 bool TMainForm::SetzeShortName() { return wartung_->SetzeShortName(); }
-void TMainForm::ShortNamenVorhanden() { wartung_->ShortNamenVorhanden(); }
-void TMainForm::GueltigerShortNamenVorhanden() { wartung_->GueltigerShortNamenVorhanden(); }
-void TMainForm::EntferneLeerSatz() { wartung_->EntferneLeerSatz(); }
+bool TMainForm::ShortNamenVorhanden() { return wartung_->ShortNamenVorhanden(); }
+bool TMainForm::GueltigerShortNamenVorhanden() { return wartung_->GueltigerShortNamenVorhanden(); }
+bool TMainForm::EntferneLeerSatz() { return wartung_->EntferneLeerSatz(); }
 
 void TMainForm::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sender)
 {

@@ -5,12 +5,14 @@
 #include "platform/dbf/dbe.h"
 #include "storage/bridge_state.h"
 #include "storage/database_bridge.h"
+#include "storage/dbf_routines.h"
 
 #include <QDate>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace bridge;
 
@@ -66,10 +68,6 @@ void FillProps(RECProps* props)
     props->iPhyRecNum = dbe_RecNo();
     props->bDeleteFlag = dbe_Deleted() != 0;
 }
-
-// Whether a move failed: 0 with a reason (moves clear the last error at
-// their start, so a 0 without one is a move onto the phantom record).
-bool Failed(int moved) { return moved == 0 && dbe_LastErrorCode() != DBE_ERR_NONE; }
 
 DBIResult LockAndCopy(DBILockType lock, uint8_t* buffer)
 {
@@ -184,11 +182,22 @@ std::string Trimmed(const char* bytes, int width)
 
 }  // namespace
 
+namespace {
+QString& KeptMoveFailure()
+{
+    static QString reason;
+    return reason;
+}
+}  // namespace
+
 DBIResult bridge::MoveFailed()
 {
     const int code = dbe_LastErrorCode();
+    KeptMoveFailure() = QString::fromUtf8(dbe_LastError());
     return code == DBE_ERR_BUSY || code == DBE_ERR_REFUSED ? DBIERR_LOCKED : DBIERR_READERR;
 }
+
+QString bridge::TakeMoveFailure() { return std::exchange(KeptMoveFailure(), QString()); }
 
 // ---------------------------------------------------------------------------
 // Moves and records
@@ -199,7 +208,7 @@ DBIResult DbiSetToBegin(hDBICur cursor)
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_GoTop()) || Failed(dbe_Skip(-1)))
+    if (ZugFehlgeschlagen(dbe_GoTop()) || ZugFehlgeschlagen(dbe_Skip(-1)))
         return MoveFailed();
     return DBIERR_NONE;
 }
@@ -209,7 +218,7 @@ DBIResult DbiSetToEnd(hDBICur cursor)
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_GoBottom()) || Failed(dbe_Skip(1)))
+    if (ZugFehlgeschlagen(dbe_GoBottom()) || ZugFehlgeschlagen(dbe_Skip(1)))
         return MoveFailed();
     return DBIERR_NONE;
 }
@@ -230,7 +239,7 @@ DBIResult DbiGetNextRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, RE
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_Bof() ? dbe_GoTop() : dbe_Skip(1)))
+    if (ZugFehlgeschlagen(dbe_Bof() ? dbe_GoTop() : dbe_Skip(1)))
         return MoveFailed();
     FillProps(props);
     if (dbe_Eof())
@@ -245,11 +254,11 @@ DBIResult DbiGetPriorRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, R
     AreaSelection sel(cursor);
     if (!sel.ok())
         return DBIERR_INVALIDHNDL;
-    if (Failed(dbe_Skip(-1)))
+    if (ZugFehlgeschlagen(dbe_Skip(-1)))
         return MoveFailed();
     FillProps(props);
     if (dbe_Bof()) {
-        if (Failed(dbe_GoTop()) || Failed(dbe_Skip(-1)))  // stay before the first record
+        if (ZugFehlgeschlagen(dbe_GoTop()) || ZugFehlgeschlagen(dbe_Skip(-1)))  // stay before the first record
             return MoveFailed();
         return DBIERR_BOF;
     }
@@ -276,7 +285,7 @@ DBIResult DbiGetRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, RECPro
     // record may have left the view.
     if (dbe_DBFilter()[0] != '\0' || dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1) {
         const uint32_t old = dbe_RecNo();
-        if (Failed(dbe_Skip(1)) || Failed(dbe_Skip(-1))) {
+        if (ZugFehlgeschlagen(dbe_Skip(1)) || ZugFehlgeschlagen(dbe_Skip(-1))) {
             const DBIResult failed = MoveFailed();
             dbe_Go(old);
             return failed;
@@ -839,7 +848,7 @@ DBIResult DbiSetToKey(hDBICur cursor, DBISearchCond cond, bool directKey, int, i
             if (last == std::string::npos) {
                 dbe_SysProp(DBE_PROP_SET_EXACT, exact);
                 dbe_SysProp(DBE_PROP_SET_SOFTSEEK, softSeek);
-                if (Failed(dbe_GoBottom()) || Failed(dbe_Skip(1)))
+                if (ZugFehlgeschlagen(dbe_GoBottom()) || ZugFehlgeschlagen(dbe_Skip(1)))
                     return MoveFailed();
                 return DBIERR_NONE;
             }
@@ -850,7 +859,7 @@ DBIResult DbiSetToKey(hDBICur cursor, DBISearchCond cond, bool directKey, int, i
     const int found = dbe_Seek(text.c_str());
     // (0 with an error: the seek could not read the index or was refused; it
     // stands where it stood.)
-    const DBIResult failed = Failed(found) ? MoveFailed() : DBIResult(DBIERR_NONE);
+    const DBIResult failed = ZugFehlgeschlagen(found) ? MoveFailed() : DBIResult(DBIERR_NONE);
     dbe_SysProp(DBE_PROP_SET_EXACT, exact);
     dbe_SysProp(DBE_PROP_SET_SOFTSEEK, softSeek);
     if (failed != DBIERR_NONE)

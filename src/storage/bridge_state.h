@@ -41,7 +41,11 @@ struct AreaRecord {
 // when another program holds the index past the wait, or when the engine
 // refused it because a long operation of its own runs (called back from its
 // progress window); else a read failure. Never "end", "not found" or none.
+// The engine's reason is kept for DbiGetErrorString: the bridge may move the
+// area back after the failure, which clears the engine's own error.
 DBIResult MoveFailed();
+// The reason MoveFailed kept, given once (empty when none is kept).
+QString TakeMoveFailure();
 
 AreaRecord* Area(uint32_t area);
 AreaRecord& CreateArea(uint32_t area, int engineType);

@@ -282,14 +282,18 @@ DBIResult DbiSetProp(uint32_t, uint32_t) { return DBIERR_NONE; }
 
 DBIResult DbiGetErrorString(DBIResult code, QString& text)
 {
+    // The engine's reason, or that of the failed move the bridge kept when
+    // it put the area back afterwards.
+    const QString kept = bridge::TakeMoveFailure();
+    const QString reason = dbe_LastErrorCode() != DBE_ERR_NONE ? QString::fromUtf8(dbe_LastError()) : kept;
     if (code == DBIERR_OPENFAILED)
         text = QStringLiteral("File Open Error");
     else if (code == DBIERR_WRITEFAILED)
         text = QStringLiteral("Schreibfehler: ") + QString::fromUtf8(dbe_LastError());
     else if (code == DBIERR_READERR)
-        text = QStringLiteral("Lesefehler: ") + QString::fromUtf8(dbe_LastError());
-    else if (code == DBIERR_LOCKED && dbe_LastErrorCode() != DBE_ERR_NONE)
-        text = QString::fromUtf8(dbe_LastError());
+        text = QStringLiteral("Lesefehler: ") + reason;
+    else if (code == DBIERR_LOCKED && !reason.isEmpty())
+        text = reason;
     else
         text = QStringLiteral("IDAPI Error : %1").arg(code);
     return DBIERR_NONE;

@@ -23,11 +23,16 @@ constexpr hDBICur kCursorInert = 261;
 
 // Starts the engine (DbiInit) and installs the bridge and the table-type
 // rules; UninstallDatabaseBridge ends the engine (DbiExit) and removes them.
-// The bridge's information boxes go to the prompt service from then on.
+// The bridge's information boxes go to the prompt service from then on, the
+// failures at the end of a scope guard to the application's exception
+// handling.
 DBIResult InstallDatabaseBridge();
 void UninstallDatabaseBridge();
 // Routes the database layer's information boxes to the prompt service.
 void ConnectDatabaseInfoToPrompts();
+// Routes the failures the database layer cannot raise (at the end of a
+// scope guard) to the application's exception handling.
+void ConnectDatabaseErrorsToApplication();
 // While the engine waits for an album's index lock that another program
 // holds, the user sees it: the hourglass cursor, and the wait notice (when
 // set, e.g. a status line) gets a text naming the album, an empty text when

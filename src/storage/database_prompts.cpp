@@ -1,7 +1,8 @@
 // The information boxes of the database bridge reach the user through the
 // program's prompt service (an OK box), so tests script them like any other;
-// the engine's waits for a busy album show on screen and stop on Esc or
-// when the program is to end.
+// a failure at the end of a scope guard goes where a failed command's
+// exception goes; the engine's waits for a busy album show on screen and
+// stop on Esc or when the program is to end.
 
 #include "platform/data/dbi.h"
 #include "platform/dbf/lock_wait.h"
@@ -79,4 +80,9 @@ void ConnectDatabaseInfoToPrompts()
         prompt.Flags = MB_OK | MB_ICONINFORMATION;
         PromptService()->Show(prompt, nullptr);
     });
+}
+
+void ConnectDatabaseErrorsToApplication()
+{
+    SetDatabaseErrorHandler([](const std::exception& error) { Application->HandleException(nullptr, error); });
 }

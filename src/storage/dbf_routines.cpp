@@ -66,6 +66,8 @@ bool OeffnenWennFrei(TTable* table, const QString& path, QString* busy)
 
 bool DatenbankBelegt(int engineCode) { return engineCode == DBE_ERR_BUSY || engineCode == DBE_ERR_OPEN_HERE; }
 
+bool ZugFehlgeschlagen(int answer) { return answer == 0 && dbe_LastErrorCode() != DBE_ERR_NONE; }
+
 QString BelegtMeldung(const QString& path, const QString& engineReason, int engineCode)
 {
     if (engineCode == DBE_ERR_OPEN_HERE)

@@ -44,6 +44,13 @@ bool DatenbankBelegt(int engineCode);
 // engine's own for a locked index, else one in the same words.
 QString BelegtMeldung(const QString& path, const QString& engineReason, int engineCode);
 
+// True when a move of the engine (dbe_GoTop, dbe_GoBottom, dbe_Skip, dbe_Go,
+// dbe_Seek) that gave `answer` failed: it could not read what it needed and
+// left the area where it stood, with the reason in dbe_LastError. A 0
+// without a reason is a move onto the phantom record (or a key not found),
+// no failure.
+bool ZugFehlgeschlagen(int answer);
+
 // False when another program has the table at `path` open, so an exclusive
 // open of it would be refused: the message for the user in `busy`. This
 // program's own tables on it do not count (they are closed for the

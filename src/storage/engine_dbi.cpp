@@ -155,6 +155,7 @@ DBIResult InstallDatabaseBridge()
     SetDbi(&g_engineDbi);
     SetTableTypeRules(&g_tableTypes);
     ConnectDatabaseInfoToPrompts();
+    ConnectDatabaseErrorsToApplication();
     ConnectLockWaitToUser();
     return DBIERR_NONE;
 }
@@ -166,5 +167,6 @@ void UninstallDatabaseBridge()
     if (TableTypeRules() == &g_tableTypes)
         SetTableTypeRules(nullptr);
     dbf::SetLockWaitObserver({});
+    SetDatabaseErrorHandler(nullptr);
     DbiExit();
 }

@@ -206,13 +206,22 @@ void TDbe::SetTurboRead(bool on)
 // Moves
 // ---------------------------------------------------------------------------
 
+// A move of the engine itself (no dataset open) that failed raises, as the
+// dataset's moves do: a walk never goes on from where the move left it.
+static int GepruefterZug(int answer)
+{
+    if (ZugFehlgeschlagen(answer))
+        DbiCheck(bridge::MoveFailed());
+    return answer;
+}
+
 void TDbe::GoTop()
 {
     TAreaScope scope(*this);
     if (IsActive())
         DataSet()->First();
     else
-        dbe_GoTop();
+        GepruefterZug(dbe_GoTop());
 }
 
 void TDbe::GoBottom()
@@ -221,7 +230,7 @@ void TDbe::GoBottom()
     if (IsActive())
         DataSet()->Last();
     else
-        dbe_GoBottom();
+        GepruefterZug(dbe_GoBottom());
 }
 
 int TDbe::Skip(int n)
@@ -229,7 +238,7 @@ int TDbe::Skip(int n)
     TAreaScope scope(*this);
     if (IsActive())
         return DataSet()->MoveBy(n);
-    return dbe_Skip(n);
+    return GepruefterZug(dbe_Skip(n));
 }
 
 void TDbe::Insert()

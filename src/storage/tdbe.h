@@ -84,6 +84,10 @@ public:
     void SetTurboRead(bool on);
 
     // ---- Moves ---------------------------------------------------------------
+    // A move that cannot read what it needs (another program holds the
+    // index past the wait, a read error) raises EDatabaseError with the
+    // engine's reason and leaves the record where it stood, with or without
+    // an open dataset.
     void GoTop();
     void GoBottom();
     int Skip(int n);

@@ -12,12 +12,16 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "album_fixture.h"
 #include "dialogs/ascii_export.h"
 #include "dialogs/ascii_import.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/win1252.h"
+#include "platform/dbf/file_io.h"
 #include "platform/ui/prompt_script.h"
+#include "platform/ui/prompt_service.h"
 
 namespace {
 
@@ -400,6 +404,72 @@ TEST_F(AsciiTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppendsTheRe
     EXPECT_TRUE(album.dbe.GetLogical("MARKIERT"));
     album.dbe.Go(4);
     EXPECT_EQ(album.dbe.GetString("AUFNDATUM").trimmed().isEmpty(), false);
+}
+
+// Answers every prompt (Yes to the import's question, after `beiFrage`
+// ran) and keeps the texts.
+class TImportAntworten : public TPromptService {
+public:
+    TImportAntworten() { vorher_ = SetPromptService(this); }
+    ~TImportAntworten() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString*) override
+    {
+        Texte << p.Text;
+        if (!p.Text.contains("Fortfahren?"))
+            return mrOk;
+        if (beiFrage)
+            beiFrage();
+        return mrYes;
+    }
+    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
+    QStringList Texte;
+    std::function<void()> beiFrage;
+
+private:
+    TPromptService* vorher_;
+};
+
+// The import overwrites entries from the current one on; after the first
+// is written, the album's records cannot be read any more (a read error of
+// the medium): the step to the next entry fails. The import stops there
+// with the engine's reason and never writes a line into another entry than
+// its own; the entries after it keep their values.
+TEST_F(AsciiTest, AnImportThatCannotStepToTheNextEntryStopsThere)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TTestAlbum album;
+    Open(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;\r\nZwei;\r\nDrei;\r\n");
+    album.dbe.Go(1);
+    const std::string tabelle = (dir / "ALBUM.DBF").string();
+    {
+        TImportAntworten antworten;
+        // Once the user said yes, the first read of the table goes through
+        // (the first entry to overwrite), every later one fails.
+        antworten.beiFrage = [&] {
+            dbf::SetIoReadFaultHook(
+                [&, gelesen = 0](const std::string& pfad) mutable { return pfad == tabelle && ++gelesen > 1; });
+        };
+        TBilderAsciiImport imp(&album.dbe, Out());
+        imp.Felder = {"SHORTDESC"};
+        try {
+            imp.Ausfuehren(Linux("import.txt"));
+            ADD_FAILURE() << "the import went through: " << antworten.Texte.join(" | ").toStdString();
+        } catch (const std::exception& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(dynamic_cast<const EInOutError*>(&e) &&
+                        text.startsWith("Fehler beim Lesen des Eintrags nach Satz Nr. 1 für Zeile 2: "))
+                << text.toStdString();
+        }
+        dbf::SetIoReadFaultHook({});
+        EXPECT_FALSE(antworten.Texte.join(" | ").contains("DatenImport abgeschlossen"))
+            << antworten.Texte.join(" | ").toStdString();
+    }
+    const char* erwartet[] = {"Eins", "Sonne; Meer", "Berg"};
+    for (uint32_t i = 1; i <= 3; ++i) {
+        album.dbe.Go(i);
+        EXPECT_EQ(album.dbe.GetTrimString("SHORTDESC"), QString(erwartet[i - 1])) << i;
+    }
 }
 
 TEST_F(AsciiTest, EmptyImportFileAndEsc)

@@ -299,10 +299,11 @@ std::map<std::string, std::string> AlleAlbumDateien(const fs::path& ordner)
 // A command that needs the open album to itself ("Fotoalbum packen", "Alle
 // Einträge löschen", the manager's delete of the open album), refused because
 // another program has the album open, running or stopped while it keeps the
-// album's index lock: the busy message once, nothing more asked, nothing
-// waited for, and the album stays open as it was: on the same entry, with
-// its second view and its full-text index, its files byte for byte as they
-// were.
+// album's index lock: the busy message once (after "Fehler beim exclusiven
+// Öffnen der <album> !" for the pack and the delete of all entries), nothing
+// more asked, nothing waited for, and the album stays open as it was: on the
+// same entry, with its second view and its full-text index, its files byte
+// for byte as they were.
 TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheAlbumOpenAsItWas)
 {
     lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
@@ -315,20 +316,22 @@ TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheAlbumOpenAsItWas)
     struct TBefehl {
         const char* Name;
         const char* Frage;  // answered yes
+        bool Vorspann;      // the command's own text comes before the busy message
         std::function<void()> Ausfuehren;
     };
     const TBefehl befehle[] = {
-        {"Fotoalbum packen", "Fotoalbum wirklich packen", [this] { form->Handler("BilderDBFpacken1Click")(nullptr); }},
-        {"Alle Einträge löschen", "Wollen Sie wirklich alle Einträge",
+        {"Fotoalbum packen", "Fotoalbum wirklich packen", true,
+         [this] { form->Handler("BilderDBFpacken1Click")(nullptr); }},
+        {"Alle Einträge löschen", "Wollen Sie wirklich alle Einträge", true,
          [this] { form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); }},
-        {"Löschen im Manager", "(TEST.DBF) auch löschen ?",
+        {"Löschen im Manager", "(TEST.DBF) auch löschen ?", false,
          [this] {
              form->DbeBilderDatenbanken->GoTop();
              EXPECT_THROW(form->TableBilderDatenbanken->Delete(), EAbort);
          }},
     };
-    const QString belegt =
-        "Das Album " + form->BereichBilder().Dateien().Dbf() + " wird gerade von einem anderen Programm benutzt";
+    const QString album = form->BereichBilder().Dateien().Dbf();
+    const QString belegt = "Das Album " + album + " wird gerade von einem anderen Programm benutzt";
     for (const bool angehalten : {true, false}) {
         for (const TBefehl& befehl : befehle) {
             SCOPED_TRACE(std::string(befehl.Name) + (angehalten ? ", angehalten" : ", laufend"));
@@ -352,6 +355,11 @@ TEST_F(AlbumBusyTest, ARefusedExclusiveCommandLeavesTheAlbumOpenAsItWas)
                 script.Answer(TPromptKind::Dialog, mrYes, befehl.Frage).Answer(TPromptKind::Message, mrOk, belegt);
                 befehl.Ausfuehren();
                 EXPECT_EQ(script.Records().size(), 2u) << Texte(script).join(" | ").toStdString();
+                if (befehl.Vorspann && script.Records().size() == 2) {
+                    EXPECT_TRUE(script.Records()[1].Text.startsWith("Fehler beim exclusiven Öffnen der " + album +
+                                                                    " ! " + belegt))
+                        << script.Records()[1].Text.toStdString();
+                }
                 EXPECT_EQ(schnell.Pausen(), 0) << "the command waited for a lock";
             }
             EXPECT_TRUE(form->TableBilder->Active());

@@ -5,49 +5,9 @@
 // met the fault said so and never reported success.
 #include "maintenance_fixture.h"
 
-#include "platform/ui/prompt_service.h"
 #include "shared/short_name.h"
 
 namespace {
-
-// Answers every question with its first button (Yes, OK) and every modal
-// notice with OK, and keeps the texts shown.
-class TAlleJa : public TPromptService {
-public:
-    TAlleJa() { vorher_ = SetPromptService(this); }
-    ~TAlleJa() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        Texte.push_back(p.Text);
-        switch (p.Kind) {
-        case TPromptKind::Dialog: return mrYes;
-        case TPromptKind::Box: return MessageBoxButtons(p.Flags).front().second;
-        default: return mrOk;
-        }
-    }
-    TModalResult ShowModal(TCustomForm& form) override
-    {
-        form.BeginModal();
-        if (auto* m = dynamic_cast<TMSGDLGForm*>(&form))
-            Texte.push_back(m->Label1->Caption());
-        form.ModalResult = mrOk;
-        form.CloseModal();
-        const TModalResult r = form.ModalResult;
-        form.EndModal();
-        return r;
-    }
-    bool Enthaelt(const char* teil) const
-    {
-        for (const QString& t : Texte)
-            if (t.contains(QString::fromUtf8(teil)))
-                return true;
-        return false;
-    }
-    std::vector<QString> Texte;
-
-private:
-    TPromptService* vorher_;
-};
 
 // The twin under AddressSanitizer looks for memory faults, not for another
 // run of the same fault points: it takes every fifth N.

@@ -7,6 +7,7 @@
 
 #include "platform/core/drive_map.h"
 #include "platform/dbf/file_io.h"
+#include "platform/ui/prompt_service.h"
 #include "shared/utility_files.h"
 #include "storage/tfts.h"
 
@@ -19,6 +20,45 @@ struct TSatzStand {
     std::map<std::string, std::string> Felder;  // trimmed texts
     bool operator==(const TSatzStand&) const = default;
     const std::string& operator[](const std::string& f) const { return Felder.at(f); }
+};
+
+// Answers every question with its first button (Yes, OK) and every modal
+// notice with OK, and keeps the texts shown.
+class TAlleJa : public TPromptService {
+public:
+    TAlleJa() { vorher_ = SetPromptService(this); }
+    ~TAlleJa() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString*) override
+    {
+        Texte.push_back(p.Text);
+        switch (p.Kind) {
+        case TPromptKind::Dialog: return mrYes;
+        case TPromptKind::Box: return MessageBoxButtons(p.Flags).front().second;
+        default: return mrOk;
+        }
+    }
+    TModalResult ShowModal(TCustomForm& form) override
+    {
+        form.BeginModal();
+        if (auto* m = dynamic_cast<TMSGDLGForm*>(&form))
+            Texte.push_back(m->Label1->Caption());
+        form.ModalResult = mrOk;
+        form.CloseModal();
+        const TModalResult r = form.ModalResult;
+        form.EndModal();
+        return r;
+    }
+    bool Enthaelt(const char* teil) const
+    {
+        for (const QString& t : Texte)
+            if (t.contains(QString::fromUtf8(teil)))
+                return true;
+        return false;
+    }
+    std::vector<QString> Texte;
+
+private:
+    TPromptService* vorher_;
 };
 
 class MaintenanceTest : public MainFormTest {

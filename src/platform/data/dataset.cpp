@@ -438,7 +438,10 @@ TGetResult TDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doChec
         if (r == DBIERR_EOF)
             return grEOF;
         if (r != DBIERR_NONE) {
-            if (doCheck)
+            // A read that failed (the table busy, a read error) is raised
+            // also where a missing record is an answer: a view is never
+            // taken for empty because its table could not be read.
+            if (doCheck || r == DBIERR_LOCKED || r == DBIERR_READERR)
                 DbiCheck(r);
             return grError;
         }
@@ -705,10 +708,16 @@ void TDataSet::Resync(int mode)
     int count = (mode & rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
     MoveBuffer(recordCount_, 0);
     ActivateBuffers();
-    while (count > 0 && GetPriorRecord())
-        --count;
-    GetNextRecords();
-    GetPriorRecords();
+    try {
+        while (count > 0 && GetPriorRecord())
+            --count;
+        GetNextRecords();
+        GetPriorRecords();
+    } catch (...) {
+        // The controls show the rows read so far; the failure goes on.
+        DataEvent(deDataSetChange, 0);
+        throw;
+    }
     DataEvent(deDataSetChange, 0);
 }
 

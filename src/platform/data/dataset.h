@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -196,6 +197,9 @@ protected:
     virtual void InternalCancel();
     virtual void InternalDelete();
     virtual void InternalInitRecord(TRecordBuffer& buffer);
+    // Reads a record into `buffer`. A record that is not there (deleted,
+    // outside the view) gives grError, or raises with `doCheck`; a read that
+    // failed (the table busy, a read error) always raises.
     virtual TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck);
     virtual void DoAfterOpen() {}
     virtual void DoBeforeClose() {}
@@ -266,11 +270,24 @@ private:
 };
 
 // Runs DisableControls now and EnableControls when it goes out of scope.
+// Its end never raises: the controls are enabled again in any case, and a
+// refresh they fail to make (the table busy, a read error) goes to the
+// database error handler (AtScopeEnd), unless an exception is leaving the
+// scope already.
 class TControlsDisabler {
 public:
-    explicit TControlsDisabler(TDataSet* ds) : ds_(ds) { ds_->DisableControls(); }
-    ~TControlsDisabler() { ds_->EnableControls(); }
+    explicit TControlsDisabler(TDataSet* ds) : ds_(ds), exceptions_(std::uncaught_exceptions())
+    {
+        ds_->DisableControls();
+    }
+    ~TControlsDisabler()
+    {
+        AtScopeEnd(std::uncaught_exceptions() > exceptions_, [this] { ds_->EnableControls(); });
+    }
+    TControlsDisabler(const TControlsDisabler&) = delete;
+    TControlsDisabler& operator=(const TControlsDisabler&) = delete;
 
 private:
     TDataSet* ds_;
+    int exceptions_;
 };

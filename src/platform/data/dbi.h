@@ -209,6 +209,20 @@ using TDatabaseInfoHandler = std::function<void(const QString& text)>;
 void SetDatabaseInfoHandler(TDatabaseInfoHandler handler);
 void ShowDatabaseInfo(const QString& text);
 
+// A failure that cannot be raised where it arises: at the end of a scope
+// guard (the controls enabled again, whose refresh reads the table), where
+// an exception must not leave a destructor. It goes to one handler; the
+// program connects it to its exception handling, so the user sees it as a
+// failed command's message, tests to a recorder. Without a handler its text
+// goes to the error output.
+using TDatabaseErrorHandler = std::function<void(const std::exception& error)>;
+void SetDatabaseErrorHandler(TDatabaseErrorHandler handler);
+// Runs `fn`, the work at the end of a scope guard, and lets no exception
+// out: what `fn` raises goes to the handler, once. When the scope ends
+// because an exception leaves it (`unwinding`), that exception reports what
+// went wrong; a failure of `fn` is then not shown on top of it.
+void AtScopeEnd(bool unwinding, const std::function<void()>& fn) noexcept;
+
 // Native date values: the day number is the date serial (days since
 // 30.12.1899) + 693594, so 1 is 01.01.0001.
 constexpr int32_t kDayNumberDelta = 693594;
