@@ -395,10 +395,11 @@ void CdxFile::CountChange()
     const bool unsynced = unsynced_;
     try {
         WriteAt(8, bytes, sizeof bytes);
-    } catch (const CdxError& error) {
-        // As a change that failed: nothing more is written to the file.
-        brokenReason_ = error.what();
-        throw;
+    } catch (const CdxError&) {
+        // The directory header carries the count at the next flush, which
+        // tells its own failure; until then the file on disk is as it was.
+        directory_->headerChanged_ = true;
+        return;
     }
     unsynced_ = unsynced;
     seenVersion_ = directory_->version_;

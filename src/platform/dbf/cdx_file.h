@@ -465,8 +465,9 @@ public:
     // a sync (a sign to the processes of this machine, which read it
     // through the page cache; it carries no data). The table calls it after
     // each record it writes or appends, so the counter has moved before the
-    // change's call returns, whatever the tags did with it. A write error
-    // leaves the file broken (see Broken) and is raised.
+    // change's call returns, whatever the tags did with it. When the write
+    // fails, the directory header is written with the count at the next
+    // flush (whose failure is reported as any).
     void CountChange();
     // Shared use: whether another process holds the index lock to change
     // the file now (a look, no wait; it may let go the next moment).

@@ -290,12 +290,7 @@ bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen, std::string* error
 
 void TableIndexes::CountChange()
 {
-    if (table_.exclusive() || !production_ || !production_->cdx) return;
-    try {
-        production_->cdx->CountChange();
-    } catch (const dbfcdx::CdxError&) {
-        // (The file is broken: see FailedOutsideCalls.)
-    }
+    if (!table_.exclusive() && production_ && production_->cdx) production_->cdx->CountChange();
 }
 
 void TableIndexes::FollowTagList(IndexFile& file)

@@ -182,10 +182,8 @@ public:
     bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr, bool* heldElsewhere = nullptr);
     // Shared use, after a record was written or appended under the index
     // lock: the production index's change counter counts it (see
-    // CdxFile::CountChange). When that cannot be written, the file is left
-    // broken: as after a write that failed between the calls, the next
-    // changing call or commit reports it and makes the file anew (the
-    // record stays written, as its keys do).
+    // CdxFile::CountChange; a counter that cannot be written now goes with
+    // the next flush).
     void CountChange();
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
