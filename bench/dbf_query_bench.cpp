@@ -30,6 +30,10 @@
 // one held write transaction, and each update its own transaction. Before
 // the timed loop 100 writes are made with the engine's I/O seam counting
 // (counters `writes_per_write`, `syncs_per_write`).
+// "EngineNoIndexCount" counts the records of a copy of the album without
+// its index, opened shared, with deleted records hidden: without a change
+// counter to ask, each count reads the deletion marks again; its reference
+// is SQLite counting every row of its table inside a held read transaction.
 //
 // Records: LUMADEX_BENCH_RECORDS (default 100000). Fixed iterations (for
 // an instruction count under callgrind): LUMADEX_BENCH_ITERATIONS. Under
@@ -125,6 +129,7 @@ std::string AlbumTagsPath() { return (Folder() / "TAGS43.DBF").string(); }
 std::string OneTagPath() { return (Folder() / "ONETAG.DBF").string(); }
 std::string PlainTagPath() { return (Folder() / "PLAINTAG.DBF").string(); }
 std::string WritePath() { return (Folder() / "WRITE43.DBF").string(); }
+std::string NoIndexPath() { return (Folder() / "NOINDEX.DBF").string(); }
 
 // The areas of the two tables: the album with its date and label tags, and
 // the same records with the program's 43 tags in the date tag's order (as
@@ -136,6 +141,8 @@ std::uint16_t gAreaOneTag = 0, gAreaPlainTag = 0;
 // A copy of the 43-tag album that the write benchmarks change (the others'
 // counts stay as they are), opened shared.
 std::uint16_t gAreaWrite = 0;
+// The album's records without an index, opened shared.
+std::uint16_t gAreaNoIndex = 0;
 
 // The album's 43 tags as album opening builds them.
 void BuildAlbumTags()
@@ -178,6 +185,8 @@ void FillAlbum()
     dbe_CloseAll();
     for (const char* ext : {".DBF", ".FPT", ".CDX"})
         fs::copy_file(Folder() / (std::string("TAGS43") + ext), Folder() / (std::string("WRITE43") + ext));
+    fs::copy_file(AlbumPath(), NoIndexPath());
+    fs::copy_file(Folder() / "ALBUM.FPT", Folder() / "NOINDEX.FPT");
     fs::copy_file(AlbumPath(), OneTagPath());
     fs::copy_file(Folder() / "ALBUM.FPT", Folder() / "ONETAG.FPT");
     if (!dbe_Use(OneTagPath().c_str(), nullptr, DBE_EXCLUSIVE, DBE_TYPE_FOX) ||
@@ -208,6 +217,8 @@ void FillAlbum()
     if (!gAreaPlainTag) std::abort();
     gAreaWrite = dbe_Use(WritePath().c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX);
     if (!gAreaWrite) std::abort();
+    gAreaNoIndex = dbe_Use(NoIndexPath().c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX);
+    if (!gAreaNoIndex) std::abort();
     gArea = dbe_Use(AlbumPath().c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX);
     if (!gArea) std::abort();
 }
@@ -442,6 +453,43 @@ void SqliteUpdate(benchmark::State& state, const char* column, bool commit, cons
     sqlite3_finalize(stmt);
 }
 
+// The count of the table without an index, deleted records hidden (none
+// is deleted).
+void EngineNoIndexCount(benchmark::State& state, const std::string& name)
+{
+    dbe_Select(gAreaNoIndex);
+    dbe_SetDeleted(1);
+    {
+        CallgrindPart part(name);
+        for (auto _ : state) {
+            if (dbe_QueryRecCount() != std::uint32_t(kRecords)) {
+                state.SkipWithError("wrong count");
+                break;
+            }
+        }
+    }
+    dbe_SetDeleted(0);
+    dbe_Select(gArea);
+}
+
+void SqliteCountAll(benchmark::State& state, const std::string& name)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(gSqlite->db, "SELECT count(*) FROM album", -1, &stmt, nullptr);
+    sqlite3_exec(gSqlite->db, "BEGIN", nullptr, nullptr, nullptr);
+    std::int64_t count = -1;
+    {
+        CallgrindPart part(name);
+        for (auto _ : state) {
+            if (sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_exec(gSqlite->db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(stmt);
+    if (count != kRecords) state.SkipWithError("wrong count");
+}
+
 void Register()
 {
     const int iterations = EnvNumber("LUMADEX_BENCH_ITERATIONS", 0);
@@ -464,6 +512,8 @@ void Register()
             fix(benchmark::RegisterBenchmark(sqlite.c_str(), SqliteUpdate, w.column, commit, sqlite));
         }
     }
+    fix(benchmark::RegisterBenchmark("EngineNoIndexCount", EngineNoIndexCount, std::string("EngineNoIndexCount")));
+    fix(benchmark::RegisterBenchmark("SqliteHeldCountAll", SqliteCountAll, std::string("SqliteHeldCountAll")));
     for (const Case& c : gCases) {
         const std::string name = c.name;
         const std::string engine = "Engine/" + name, perStatement = "SqlitePerStatement/" + name,
