@@ -4,115 +4,12 @@
 // counts what its walk shows; and a walk in record order answers beside a
 // process stopped while it holds the index lock, seeing what that process
 // committed before it stopped.
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "child_process.h"
-#include "dbe_test_util.h"
-#include "platform/dbf/lock_wait.h"
+#include "shared_album.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dbetest::EngineTest;
-using dbetest::ExitCode;
-using dbetest::Pipe;
-
-class OthersChangesTest : public EngineTest {
-protected:
-    void TearDown() override
-    {
-        dbf::SetLockWaitObserver(nullptr);
-        dbf::SetIndexLockWait(std::chrono::seconds(30));
-        EngineTest::TearDown();
-    }
-
-    // A table of names B02, B04 .. B40 (record n holds B<2n>, NR 2n), with
-    // a tag on NAME when `tagged` (NR is read by no tag).
-    std::string MakeTable(bool tagged = true)
-    {
-        const std::string file = Path("ALBUM.DBF");
-        fs::remove(file);
-        fs::remove(Path("ALBUM.CDX"));
-        Create(file, {{"Name", 'C', 20, 0}, {"Nr", 'N', 8, 0}});
-        EXPECT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-        if (tagged) EXPECT_NE(dbe_IndexTag("", "NAME", "NAME", 0, 0, ""), 0) << dbe_LastError();
-        for (int i = 1; i <= 20; ++i) EXPECT_TRUE(Append(Named(2 * i), 2 * i)) << dbe_LastError();
-        EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
-        return file;
-    }
-    static std::string Named(int n) { return "B" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
-    static bool Append(const std::string& name, int32_t nr)
-    {
-        return dbe_AppendBlank() && dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) &&
-               dbe_Replace("NR", DBE_REPL_LONG, &nr);
-    }
-    static bool SetNr(uint32_t recno, int32_t nr) { return dbe_Go(recno) && dbe_Replace("NR", DBE_REPL_LONG, &nr); }
-
-    // Another process opens the table shared, makes `change`, commits and
-    // closes.
-    static void Elsewhere(const std::string& file, const std::function<bool()>& change)
-    {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-            if (!change() || !dbe_Commit()) std::_Exit(3);
-            dbe_CloseAll();
-            std::_Exit(0);
-        }
-        ASSERT_EQ(ExitCode(child), 0) << "2 open, 3 change or commit";
-    }
-
-    // The names of a walk from the top; the walk must end without an error.
-    static std::vector<std::string> Walk()
-    {
-        std::vector<std::string> names;
-        EXPECT_EQ(dbe_GoTop(), 1) << dbe_LastError();
-        while (!dbe_Eof()) {
-            names.push_back(dbe_GetTrimString("NAME"));
-            if (dbe_Skip(1) != 1) {
-                ADD_FAILURE() << "skip failed: " << dbe_LastError();
-                break;
-            }
-        }
-        return names;
-    }
-    // The same walked from the bottom (given in walk order).
-    static std::vector<std::string> WalkBack()
-    {
-        std::vector<std::string> names;
-        for (int ok = dbe_GoBottom(); ok && !dbe_Eof() && !dbe_Bof(); ok = dbe_Skip(-1))
-            names.push_back(dbe_GetTrimString("NAME"));
-        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
-        std::reverse(names.begin(), names.end());
-        return names;
-    }
-    // The count, which must not fail.
-    static uint32_t Count()
-    {
-        const uint32_t n = dbe_QueryRecCount();
-        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
-        return n;
-    }
-    // Walks (both ways) and count show exactly `expected`.
-    static void ExpectView(std::vector<std::string> expected, int order)
-    {
-        if (order != 0) std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Walk(), expected);
-        EXPECT_EQ(WalkBack(), expected) << "walked from the bottom";
-        EXPECT_EQ(Count(), expected.size());
-    }
-};
+using OthersChangesTest = dbetest::SharedAlbumTest;
 
 // The result of a search made of hand-set bits (dbe_Query(".F.") and a bit
 // per entry found, as the searches for pictures of equal size do) stays as
@@ -123,7 +20,7 @@ TEST_F(OthersChangesTest, AQueryOfHandSetBitsKeepsThemWhenAnotherProcessCommits)
 {
     for (const int order : {0, 1}) {
         SCOPED_TRACE("order " + std::to_string(order));
-        const std::string file = MakeTable();
+        const std::string file = MakeAlbum();
         dbe_SetDeleted(1);
         ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(order);
@@ -162,7 +59,7 @@ TEST_F(OthersChangesTest, AQueryOfHandSetBitsKeepsThemWhenAnotherProcessCommits)
 // own write evaluates it again; the expression stays its text.
 TEST_F(OthersChangesTest, AnEvaluatedQueryChangedByHandKeepsItsBits)
 {
-    const std::string file = MakeTable();
+    const std::string file = MakeAlbum();
     ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     ASSERT_EQ(dbe_Query("NR >= 36"), 1) << dbe_LastError();  // B36, B38, B40
     ASSERT_EQ(dbe_SetQueryBit(1, 1), 1);                    // B02 by hand
@@ -190,7 +87,7 @@ TEST_F(OthersChangesTest, AChangeToAFieldNoTagReadsIsSeen)
 {
     for (const int order : {0, 1}) {
         SCOPED_TRACE("order " + std::to_string(order));
-        const std::string file = MakeTable();
+        const std::string file = MakeAlbum();
         ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(order);
         ASSERT_EQ(dbe_Query("NR >= 36"), 1) << dbe_LastError();
@@ -217,7 +114,7 @@ TEST_F(OthersChangesTest, WithoutAnIndexTheCountIsWhatAWalkShows)
     const Case cases[] = {{"no query", ""}, {"a query", "NR >= 34"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = MakeTable(false);
+        const std::string file = MakeAlbum(false);
         ASSERT_FALSE(fs::exists(Path("ALBUM.CDX")));
         dbe_SetDeleted(1);
         ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
@@ -251,29 +148,24 @@ TEST_F(OthersChangesTest, WithoutAnIndexTheCountIsWhatAWalkShows)
 // order shows the same records.
 TEST_F(OthersChangesTest, AWalkInRecordOrderAnswersBesideACopyStoppedWithTheIndexLock)
 {
-    const std::string file = MakeTable();
+    const std::string file = MakeAlbum();
     dbe_SetDeleted(1);
     ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     ASSERT_EQ(dbe_Query("NR >= 34"), 1) << dbe_LastError();
     ExpectView({"B34", "B36", "B38", "B40"}, 0);
 
-    Pipe toParent, toHolder;
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        if (!dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-        // B36 deleted, B02 passes the query now.
-        if (!dbe_Go(18) || !dbe_Delete() || !SetNr(1, 99)) std::_Exit(3);
-        toParent.Send('h');
-        ::raise(SIGSTOP);
-        if (toHolder.Receive() != 'g' || !dbe_Commit()) std::_Exit(4);
-        dbe_CloseAll();
-        std::_Exit(0);
-    }
-    ASSERT_EQ(toParent.Receive(), 'h');
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    dbetest::StoppedChild holder(
+        [&] {
+            // B36 deleted, B02 passes the query now.
+            return dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX) && dbe_Go(18) && dbe_Delete() &&
+                   SetNr(1, 99);
+        },
+        [] {
+            const bool committed = dbe_Commit() == 1;
+            dbe_CloseAll();
+            return committed;
+        });
+    ASSERT_TRUE(holder.Stopped()) << "the holder could not open or change the table";
 
     // Any wait for the index lock is counted and stopped at its first step.
     int waits = 0;
@@ -295,9 +187,7 @@ TEST_F(OthersChangesTest, AWalkInRecordOrderAnswersBesideACopyStoppedWithTheInde
     EXPECT_EQ(std::string(dbe_GetTrimString("NAME")), "B34") << "the area stays where it stood";
 
     dbf::SetLockWaitObserver(nullptr);
-    ASSERT_EQ(::kill(holder, SIGCONT), 0);
-    toHolder.Send('g');
-    EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 change, 4 commit";
+    EXPECT_EQ(holder.Continue(), 0) << "3: the holder's commit failed";
     ExpectView(seen, 1);
     dbe_SetOrder(0);
     ExpectView(seen, 0);
