@@ -172,17 +172,19 @@ int dbe_Close();
 // Another process's change is seen as soon as the call that made it
 // returned: each record another process of this engine writes or appends
 // (any field, a memo, the deletion mark) counts the production index's
-// change counter up before its call returns (one small write, no sync).
-// In record order (order 0) moves and counts need no index: while another
-// process holds the index lock to change the file (or was stopped holding
-// it) they read the counter without the lock and answer from the records,
-// never waiting and never busy for the index; in a tag's order they read
-// the tag under the index lock. A table without a production index (with
-// tags) has no counter: its areas keep nothing from one move or count to
-// the next (each count reads the records), so counts, walks and positions
-// follow other processes' appends, deletes and recalls; an expression
-// query's bits there are those dbe_Query made, kept in step with this
-// process's writes only (see dbe_Query).
+// change counter up before its call returns (one small write, no sync); a
+// change whose call has not returned (its process stopped inside it) may
+// be seen in part or not yet. In record order (order 0) moves and counts
+// need no index: while another process holds the index lock to change the
+// file (or was stopped holding it) they read the counter without the lock
+// and answer from the records, neither waiting nor busy (should it take
+// the lock just as they look, after the wait all the same); in a tag's
+// order they read the tag under the index lock. A table without a
+// production index (with tags) has no counter: its areas keep nothing from
+// one move or count to the next (each count reads the records), so counts,
+// walks and positions follow other processes' appends, deletes and
+// recalls; an expression query's bits there are those dbe_Query made, kept
+// in step with this process's writes only (see dbe_Query).
 
 // To the first visible record. With none: Bof and Eof, on the phantom record.
 int dbe_GoTop();
