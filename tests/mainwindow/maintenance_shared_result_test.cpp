@@ -5,10 +5,13 @@
 // out (deleted entries are hidden).
 #include "maintenance_fixture.h"
 
+#include "platform/dbf/lock_wait.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -27,8 +30,13 @@ protected:
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Another program: none of this one's ways of waiting (the
+            // window's busy cursor, its Esc).
+            dbf::SetLockWaitObserver(nullptr);
+            dbf::SetLockWaitClock({});
             const bool ok = dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) && dbe_Go(n) &&
                             dbe_Delete() && dbe_Commit();
+            if (!ok) std::fprintf(stderr, "the other program: %s\n", dbe_LastError());
             std::_Exit(ok ? 0 : 2);
         }
         int status = 0;

@@ -24,6 +24,16 @@
 
 namespace dbetest {
 
+// In a second process: it waits for locks as a program of its own does,
+// not as the test set this one's waits (an observer that stops them, a
+// short limit).
+inline void ForgetWaitsOfTheTest()
+{
+    dbf::SetLockWaitObserver(nullptr);
+    dbf::SetLockWaitClock({});
+    dbf::SetIndexLockWait(std::chrono::seconds(30));
+}
+
 // A second process that does `before` (exit code 2 when it fails), then
 // stops itself with SIGSTOP, holding whatever `before` left it holding;
 // once Continue() lets it go on it does `after` (3 when that fails) and
@@ -34,6 +44,7 @@ public:
     {
         pid_ = ::fork();
         if (pid_ == 0) {
+            ForgetWaitsOfTheTest();
             if (!before()) std::_Exit(2);
             toParent_.Send('h');
             ::raise(SIGSTOP);
@@ -112,6 +123,7 @@ protected:
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ForgetWaitsOfTheTest();
             if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
             if (!change() || !dbe_Commit()) std::_Exit(3);
             dbe_CloseAll();
