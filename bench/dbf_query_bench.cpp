@@ -22,6 +22,19 @@
 // and with deleted records hidden only their deletion marks are left to
 // know.
 //
+// "EngineSharedWrite" writes records of a copy of the 43-tag album opened
+// shared, one record per iteration, without a commit: a field no tag reads
+// ("Flags") or the label, which two tags read; "EngineSharedWriteCommitted"
+// commits each write, as a save in the program does. Their references are
+// SQLite updating the same column of one row of a copy of its table inside
+// one held write transaction, and each update its own transaction. Before
+// the timed loop 100 writes are made with the engine's I/O seam counting
+// (counters `writes_per_write`, `syncs_per_write`).
+// "EngineNoIndexCount" counts the records of a copy of the album without
+// its index, opened shared, with deleted records hidden: without a change
+// counter to ask, each count reads the deletion marks again; its reference
+// is SQLite counting every row of its table inside a held read transaction.
+//
 // Records: LUMADEX_BENCH_RECORDS (default 100000). Fixed iterations (for
 // an instruction count under callgrind): LUMADEX_BENCH_ITERATIONS. Under
 // callgrind (best with --instr-atstart=no) each benchmark's loop is counted
@@ -35,6 +48,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -47,6 +61,7 @@
 #include "album_layout.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/engine_settings.h"
+#include "platform/dbf/file_io.h"
 
 namespace {
 
@@ -113,6 +128,8 @@ std::string AlbumPath() { return (Folder() / "ALBUM.DBF").string(); }
 std::string AlbumTagsPath() { return (Folder() / "TAGS43.DBF").string(); }
 std::string OneTagPath() { return (Folder() / "ONETAG.DBF").string(); }
 std::string PlainTagPath() { return (Folder() / "PLAINTAG.DBF").string(); }
+std::string WritePath() { return (Folder() / "WRITE43.DBF").string(); }
+std::string NoIndexPath() { return (Folder() / "NOINDEX.DBF").string(); }
 
 // The areas of the two tables: the album with its date and label tags, and
 // the same records with the program's 43 tags in the date tag's order (as
@@ -121,6 +138,11 @@ std::uint16_t gArea = 0, gAreaTags = 0;
 // The same records opened exclusively with the label tag alone, and with
 // one tag on LABEL of every record.
 std::uint16_t gAreaOneTag = 0, gAreaPlainTag = 0;
+// A copy of the 43-tag album that the write benchmarks change (the others'
+// counts stay as they are), opened shared.
+std::uint16_t gAreaWrite = 0;
+// The album's records without an index, opened shared.
+std::uint16_t gAreaNoIndex = 0;
 
 // The album's 43 tags as album opening builds them.
 void BuildAlbumTags()
@@ -161,6 +183,10 @@ void FillAlbum()
     BuildAlbumTags();
     dbe_Commit();
     dbe_CloseAll();
+    for (const char* ext : {".DBF", ".FPT", ".CDX"})
+        fs::copy_file(Folder() / (std::string("TAGS43") + ext), Folder() / (std::string("WRITE43") + ext));
+    fs::copy_file(AlbumPath(), NoIndexPath());
+    fs::copy_file(Folder() / "ALBUM.FPT", Folder() / "NOINDEX.FPT");
     fs::copy_file(AlbumPath(), OneTagPath());
     fs::copy_file(Folder() / "ALBUM.FPT", Folder() / "ONETAG.FPT");
     if (!dbe_Use(OneTagPath().c_str(), nullptr, DBE_EXCLUSIVE, DBE_TYPE_FOX) ||
@@ -189,6 +215,10 @@ void FillAlbum()
     if (!gAreaOneTag) std::abort();
     gAreaPlainTag = dbe_Use(PlainTagPath().c_str(), nullptr, DBE_EXCLUSIVE, DBE_TYPE_FOX);
     if (!gAreaPlainTag) std::abort();
+    gAreaWrite = dbe_Use(WritePath().c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX);
+    if (!gAreaWrite) std::abort();
+    gAreaNoIndex = dbe_Use(NoIndexPath().c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX);
+    if (!gAreaNoIndex) std::abort();
     gArea = dbe_Use(AlbumPath().c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX);
     if (!gArea) std::abort();
 }
@@ -215,6 +245,11 @@ struct Sqlite {
         sqlite3_exec(db,
                      "COMMIT; CREATE INDEX i_label ON album(label); CREATE INDEX i_datum ON album(aufndatum);"
                      "ANALYZE;",
+                     nullptr, nullptr, nullptr);
+        // The copy the write references change, with a column no index reads.
+        sqlite3_exec(db,
+                     "CREATE TABLE album_w AS SELECT label, aufndatum, shortdesc, '' AS flags FROM album;"
+                     "CREATE INDEX w_label ON album_w(label); CREATE INDEX w_datum ON album_w(aufndatum);",
                      nullptr, nullptr, nullptr);
     }
     ~Sqlite() { sqlite3_close(db); }
@@ -345,6 +380,116 @@ void SqliteCount(benchmark::State& state, const Case* c, bool held, const std::s
     state.counters["hits"] = double(count);
 }
 
+// The value the `k`th write gives its record (record k % 1000 + 1): it
+// differs from the one the record had before, so every write changes the
+// field (for the label: the keys of its tags).
+std::string WrittenValue(std::uint64_t k) { return (k / 1000) % 2 ? "Schreiben A" : "Schreiben B"; }
+
+// One record write of the engine in the write copy (dbe_Go, dbe_Replace);
+// `commit` also commits it.
+bool EngineWrite(const char* field, std::uint64_t k, bool commit)
+{
+    const std::string value = WrittenValue(k);
+    return dbe_Go(std::uint32_t(k % 1000) + 1) && dbe_Replace(field, DBE_REPL_TEXT, value.c_str()) &&
+           (!commit || dbe_Commit());
+}
+
+void EngineSharedWrite(benchmark::State& state, const char* field, bool commit, const std::string& name)
+{
+    dbe_Select(gAreaWrite);
+    // The writes and syncs of 100 writes, counted through the I/O seam
+    // outside the timed loop.
+    static std::map<std::string, std::uint64_t> next;  // per field
+    std::uint64_t& k = next[field];
+    long writes = 0, syncs = 0;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string&) {
+        writes += op == dbf::IoOp::Write;
+        syncs += op == dbf::IoOp::Sync;
+        return false;
+    });
+    bool ok = true;
+    for (int i = 0; i < 100 && ok; ++i) ok = EngineWrite(field, k++, commit);
+    dbf::SetIoFaultHook(nullptr);
+    {
+        CallgrindPart part(name);
+        for (auto _ : state) {
+            if (!ok || !EngineWrite(field, k++, commit)) {
+                state.SkipWithError(dbe_LastError());
+                break;
+            }
+        }
+    }
+    if (!commit && !dbe_Commit()) state.SkipWithError(dbe_LastError());
+    state.counters["writes_per_write"] = double(writes) / 100;
+    state.counters["syncs_per_write"] = double(syncs) / 100;
+    dbe_Select(gArea);
+}
+
+// SQLite's update of the same column of one row (by rowid) in its copy:
+// all inside one held write transaction, or each its own transaction.
+void SqliteUpdate(benchmark::State& state, const char* column, bool commit, const std::string& name)
+{
+    const std::string sql = std::string("UPDATE album_w SET ") + column + " = ? WHERE rowid = ?";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(gSqlite->db, sql.c_str(), -1, &stmt, nullptr);
+    if (!commit) sqlite3_exec(gSqlite->db, "BEGIN", nullptr, nullptr, nullptr);
+    static std::map<std::string, std::uint64_t> next;  // per column
+    std::uint64_t& k = next[column];
+    {
+        CallgrindPart part(name);
+        for (auto _ : state) {
+            const std::string value = WrittenValue(k);
+            sqlite3_bind_text(stmt, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(stmt, 2, std::int64_t(k % 1000) + 1);
+            ++k;
+            if (sqlite3_step(stmt) != SQLITE_DONE) {
+                state.SkipWithError("update failed");
+                break;
+            }
+            sqlite3_reset(stmt);
+        }
+    }
+    if (!commit) sqlite3_exec(gSqlite->db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(stmt);
+}
+
+// The count of the table without an index, deleted records hidden (none
+// is deleted).
+void EngineNoIndexCount(benchmark::State& state, const std::string& name)
+{
+    dbe_Select(gAreaNoIndex);
+    dbe_SetDeleted(1);
+    {
+        CallgrindPart part(name);
+        for (auto _ : state) {
+            if (dbe_QueryRecCount() != std::uint32_t(kRecords)) {
+                state.SkipWithError("wrong count");
+                break;
+            }
+        }
+    }
+    dbe_SetDeleted(0);
+    dbe_Select(gArea);
+}
+
+void SqliteCountAll(benchmark::State& state, const std::string& name)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(gSqlite->db, "SELECT count(*) FROM album", -1, &stmt, nullptr);
+    sqlite3_exec(gSqlite->db, "BEGIN", nullptr, nullptr, nullptr);
+    std::int64_t count = -1;
+    {
+        CallgrindPart part(name);
+        for (auto _ : state) {
+            if (sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_exec(gSqlite->db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(stmt);
+    if (count != kRecords) state.SkipWithError("wrong count");
+}
+
 void Register()
 {
     const int iterations = EnvNumber("LUMADEX_BENCH_ITERATIONS", 0);
@@ -352,6 +497,23 @@ void Register()
         b->Unit(benchmark::kMicrosecond);
         if (iterations > 0) b->Iterations(iterations);
     };
+    struct Write {
+        const char* name;
+        const char* field;   // the engine's
+        const char* column;  // SQLite's
+    };
+    static const Write writes[] = {{"UntaggedField", "FLAGS", "flags"}, {"Label", "LABEL", "label"}};
+    for (const Write& w : writes) {
+        for (const bool commit : {false, true}) {
+            const std::string engine = std::string(commit ? "EngineSharedWriteCommitted/" : "EngineSharedWrite/") +
+                                       w.name,
+                              sqlite = std::string(commit ? "SqliteUpdateCommitted/" : "SqliteUpdateHeld/") + w.name;
+            fix(benchmark::RegisterBenchmark(engine.c_str(), EngineSharedWrite, w.field, commit, engine));
+            fix(benchmark::RegisterBenchmark(sqlite.c_str(), SqliteUpdate, w.column, commit, sqlite));
+        }
+    }
+    fix(benchmark::RegisterBenchmark("EngineNoIndexCount", EngineNoIndexCount, std::string("EngineNoIndexCount")));
+    fix(benchmark::RegisterBenchmark("SqliteHeldCountAll", SqliteCountAll, std::string("SqliteHeldCountAll")));
     for (const Case& c : gCases) {
         const std::string name = c.name;
         const std::string engine = "Engine/" + name, perStatement = "SqlitePerStatement/" + name,

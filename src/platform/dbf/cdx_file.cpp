@@ -491,6 +491,55 @@ std::uint32_t CdxFile::DiskVersion()
     return Le32(bytes);
 }
 
+void CdxFile::CountChange()
+{
+    const dbf::EngineLock lock;
+    if (!shared_ || fd_ < 0 || readOnly_ || !directory_ || !brokenReason_.empty() || lockMode_ != LockMode::Write)
+        return;
+    ++directory_->version_;
+    std::uint8_t bytes[4];
+    PutLe32(bytes, directory_->version_);
+    // (Not a write that must reach the disk: a commit syncs no more for it.)
+    const bool unsynced = unsynced_;
+    try {
+        WriteAt(8, bytes, sizeof bytes);
+    } catch (const CdxError&) {
+        // The directory header carries the count at the next flush, which
+        // tells its own failure; until then the file on disk is as it was.
+        directory_->headerChanged_ = true;
+        return;
+    }
+    unsynced_ = unsynced;
+    seenVersion_ = directory_->version_;
+}
+
+bool CdxFile::WriterElsewhere() const
+{
+    const dbf::EngineLock lock;
+    if (!shared_ || fd_ < 0 || lockMode_ != LockMode::None)
+        return false;
+    // (Only a write lock conflicts with a read lock.)
+    return dbf::LockedByOther(fd_, F_RDLCK, kIndexLock);
+}
+
+std::uint64_t CdxFile::PeekChangesSeen()
+{
+    const dbf::EngineLock lock;
+    // (A lock this process holds keeps every other process from changing
+    // the file.)
+    if (!shared_ || fd_ < 0 || !directory_ || lockMode_ != LockMode::None)
+        return changesSeen_;
+    const std::uint32_t version = DiskVersion();
+    if (!mustRefresh_ && version == seenVersion_)
+        return changesSeen_;
+    if (!peeked_ || version != peekedVersion_) {
+        peeked_ = true;
+        peekedVersion_ = version;
+        peekedSeen_ = NextChangesSeen();
+    }
+    return peekedSeen_;
+}
+
 bool CdxFile::HasUnflushedChanges() const
 {
     if (!directory_)

@@ -468,6 +468,28 @@ public:
     // while the number stands and the file has tags, no other process
     // deleted or recalled a record of the table.
     std::uint64_t ChangesSeen() const { return changesSeen_; }
+    // Shared use, under the write lock (within an access or held): counts
+    // the change counter up on disk at once, its four bytes alone, without
+    // a sync (a sign to the processes of this machine, which read it
+    // through the page cache; it carries no data). The table calls it after
+    // each record it writes or appends, so the counter has moved before the
+    // change's call returns, whatever the tags did with it. When the write
+    // fails, the directory header is written with the count at the next
+    // flush (whose failure is reported as any).
+    void CountChange();
+    // Shared use: whether another process holds the index lock to change
+    // the file now (a look, no wait; it may let go the next moment).
+    bool WriterElsewhere() const;
+    // Shared use: ChangesSeen as it would be after an access now, found
+    // without the index lock: ChangesSeen itself while this process holds
+    // the lock or the counter on disk is the one its view was read at;
+    // else a number of that counter value (the same while the value
+    // stands, never one ChangesSeen gave or gives). Each change whose call
+    // returned counted the counter up (CountChange), so an equal number
+    // means no other process finished a change since; what the file's pages
+    // hold is not read (another process may hold changes in memory).
+    // Raises CdxError when the counter cannot be read.
+    std::uint64_t PeekChangesSeen();
     // Whether the file was found with a change cut short (the directory's
     // dirty mark, or a record count that differs from the table's) that no
     // access could take over yet: every tag must be rebuilt; and why.
@@ -692,6 +714,11 @@ private:
     bool held_ = false;              // the lock is kept across accesses
     std::uint64_t lockTurns_ = 0;    // see LockTurn
     std::uint64_t changesSeen_;      // see ChangesSeen
+    // The counter value PeekChangesSeen last found unlike the view's, and
+    // the number it gave for it.
+    bool peeked_ = false;
+    std::uint32_t peekedVersion_ = 0;
+    std::uint64_t peekedSeen_ = 0;
     enum class LockMode { None, Read, Write };
     LockMode lockMode_ = LockMode::None;  // the index lock this process has
     std::chrono::steady_clock::time_point heldSince_{};  // start of this turn

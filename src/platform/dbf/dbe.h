@@ -173,6 +173,22 @@ int dbe_Close();
 // count and position answers for the table as other processes left it: what
 // an area keeps to answer quickly (the visible records, their count, the
 // order of a small query) is made anew once another process changed it.
+// Another process's change is seen as soon as the call that made it
+// returned: each record another process of this engine writes or appends
+// (any field, a memo, the deletion mark) counts the production index's
+// change counter up before its call returns (one small write, no sync); a
+// change whose call has not returned (its process stopped inside it) may
+// be seen in part or not yet. In record order (order 0) moves and counts
+// need no index: while another process holds the index lock to change the
+// file (or was stopped holding it) they read the counter without the lock
+// and answer from the records, neither waiting nor busy (should it take
+// the lock just as they look, after the wait all the same); in a tag's
+// order they read the tag under the index lock. A table without a
+// production index (with tags) has no counter: its areas keep nothing from
+// one move or count to the next (each count reads the records), so counts,
+// walks and positions follow other processes' appends, deletes and
+// recalls; an expression query's bits there are those dbe_Query made, kept
+// in step with this process's writes only (see dbe_Query).
 
 // To the first visible record. With none: Bof and Eof, on the phantom record.
 int dbe_GoTop();
@@ -462,10 +478,18 @@ int dbe_EvalLogical(const char* expr);
 // Sets the area's query: only records for which the logical expression `expr`
 // is true are visible (kept as a bitmap of record numbers, filled now and kept
 // in step with later writes; in shared use evaluated again at the next move
-// or count after another process changed the table). Parts that compare the
-// key expression of an open tag with a constant are answered from the tag;
-// only the records they leave undecided are read. Null or "" clears the query. Gives 1, 0 when the
-// expression is refused (the previous query stays).
+// or count after another process changed the table, any field of any record,
+// appends included). Parts that compare the key expression of an open tag
+// with a constant are answered from the tag; only the records they leave
+// undecided are read (all of them while another process holds the index
+// lock, in record order). Exceptions: a query whose bits were set or
+// cleared by hand keeps its bits (see dbe_SetQueryBit); on a shared table
+// without a production index (with tags) there is no change counter to
+// tell, so the bits follow only this process's writes: a record another
+// process changes or appends joins or leaves the query when it is set
+// again (deleted records are hidden at every move and count all the same).
+// Null or "" clears the query. Gives 1, 0 when the expression is refused
+// (the previous query stays).
 int dbe_Query(const char* expr);
 // Number of visible records (query, scope, deleted setting); without query
 // and scope the record count. 0 with dbe_LastError when the order could
@@ -476,6 +500,14 @@ const char* dbe_DBFilter();
 // Sets (flag non-zero) or clears the query bit of record `recno`. Without a
 // query, the first call starts an empty bitmap query (dbe_DBFilter then gives
 // ".F."), so exactly the records whose bits are set are visible.
+// A query changed by hand keeps its bits from then on, also one set from an
+// expression before (dbe_DBFilter still gives that expression): the
+// expression is not evaluated again, neither for a record this process
+// writes nor after another process's change, and a record another process
+// appends is not in it. Only which of its records are visible follows: a
+// deleted record is hidden while deleted records are hidden (dbe_SetDeleted),
+// also when another process deleted it, and the scope applies. dbe_Query
+// makes it an evaluated query again.
 int dbe_SetQueryBit(uint32_t recno, int flag);
 
 // ---------------------------------------------------------------------------

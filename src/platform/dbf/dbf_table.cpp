@@ -572,34 +572,38 @@ bool DbfTable::ScanRecords(std::uint32_t count,
     return true;
 }
 
-const DeletedMarks* DbfTable::TrustedDeletedMarks()
+const DeletedMarks* DbfTable::TrustedDeletedMarks(const OthersChanges& others)
 {
     if (exclusive_) return &deletedMarks_;
-    std::uint64_t seen = 0;
-    if (!indexes_ || !indexes_->ProductionChangesSeen(seen)) {
+    if (!others.counted) {
         deletedMarks_.ForgetAll();
         marksSeen_ = 0;
         return nullptr;
     }
     // Another process changed the table meanwhile: what was seen before
     // may be out of date (records read from now on are learned anew).
-    if (seen != marksSeen_) {
+    if (others.seen != marksSeen_) {
         deletedMarks_.ForgetAll();
-        marksSeen_ = seen;
+        marksSeen_ = others.seen;
     }
     return &deletedMarks_;
 }
 
-bool DbfTable::OthersChangesSeen(std::uint64_t& seen, std::string& error)
+bool DbfTable::OthersChangesSeen(OthersChanges& out, bool recordOrder, std::string& error)
 {
-    seen = 0;
-    if (exclusive_ || !indexes_) return true;
+    out = OthersChanges();
+    if (exclusive_) return true;
     std::string failed;
-    if (indexes_->ProductionChangesSeen(seen, &failed)) return true;
-    seen = 0;
-    if (failed.empty()) return true;
-    error = failed;
-    return false;
+    if (indexes_ && indexes_->ProductionChangesSeen(out.seen, &failed,
+                                                    recordOrder ? &out.indexHeldElsewhere : nullptr))
+        return true;
+    out.seen = 0;
+    if (!failed.empty()) {
+        error = failed;
+        return false;
+    }
+    out.counted = false;
+    return true;
 }
 
 bool DbfTable::WriteRecord(std::uint32_t recno, char* image, const TableClient* writer,
@@ -695,7 +699,15 @@ bool DbfTable::WriteRecordImage(std::uint32_t recno, const char* image, const Ta
     }
     headerDirty_ = true;
     Notify(recno, old, image, writer);
+    CountSharedChange();
     return true;
+}
+
+void DbfTable::CountSharedChange()
+{
+    // Every record write of shared use, whatever the tags did with it (a
+    // field no tag reads, a memo): the others see that the table changed.
+    if (!exclusive_ && indexes_) indexes_->CountChange();
 }
 
 bool DbfTable::AppendRecord(const char* image, std::uint32_t& recno, std::string& error)
@@ -770,6 +782,7 @@ bool DbfTable::AppendShared(const char* image, std::uint32_t& recno, std::string
         tailRecno_ = recno;
     }
     Notify(recno, nullptr, image, nullptr);
+    CountSharedChange();
     return true;
 }
 

@@ -115,21 +115,34 @@ public:
     // them from memory instead of reading each from the file (for a series
     // of single reads). False when they cannot be mapped.
     bool MapRecords(std::uint32_t count, bool populate = false);
+    // What a read knows of other processes' changes (OthersChangesSeen).
+    struct OthersChanges {
+        // A number that stands while no other process changed the table:
+        // exclusive use 0; shared use the production index's change
+        // counter as seen now (every record write or append of a process
+        // of this engine counts it up before its call returns).
+        std::uint64_t seen = 0;
+        // False in shared use without a production index with tags: there
+        // is no counter to ask (`seen` 0), and only the record count tells
+        // of other processes' appends.
+        bool counted = true;
+        // Another process holds the index lock to change the file (asked
+        // for a read that needs no index): the counter was read without the
+        // lock, and the read leaves the index alone.
+        bool indexHeldElsewhere = false;
+    };
+    // `recordOrder`: the read needs no index, so it need not wait for the
+    // index lock while another process holds it (see
+    // TableIndexes::ProductionChangesSeen). False with `error` when the
+    // counter cannot be read (busy, unreadable).
+    bool OthersChangesSeen(OthersChanges& out, bool recordOrder, std::string& error);
     // The deletion marks of the records this process read or wrote, when
     // they hold now (null when they cannot be trusted: then the records
     // are read). Exclusive use: always, kept in step by every write.
     // Shared use: while no other process changed the table since they were
-    // seen, which the production index's change counter tells (read under
-    // its lock when it is not held); without a production index with tags
-    // never.
-    const DeletedMarks* TrustedDeletedMarks();
-    // A number that stands while no other process changed the table:
-    // exclusive use 0; shared use the production index's change counter as
-    // seen now (a process of this engine that changes a record changes its
-    // tags). Without a production index with tags there is nothing to ask:
-    // 0, and only the record count tells of other processes' appends.
-    // False with `error` when the index cannot be asked (busy, unreadable).
-    bool OthersChangesSeen(std::uint64_t& seen, std::string& error);
+    // seen, as `others` (just read by OthersChangesSeen) tells; without a
+    // change counter never.
+    const DeletedMarks* TrustedDeletedMarks(const OthersChanges& others);
     // Calls `visit` for records 1..count in order (each image valid during
     // the call only), reading the file as a whole rather than record by record.
     bool ScanRecords(std::uint32_t count,
@@ -330,6 +343,9 @@ private:
     // read when observers or the indexes need it).
     bool WriteRecordImage(std::uint32_t recno, const char* image, const TableClient* writer,
                           std::string& error, bool oldInScratch = false);
+    // Shared use: the production index's change counter counts the record
+    // just written or appended (under the index lock the change holds).
+    void CountSharedChange();
     // Shared: writes the record kept from its append (recno == tailRecno_).
     bool WriteJustAppended(std::uint32_t recno, const char* image, const TableClient* writer,
                            std::string& error);

@@ -249,24 +249,48 @@ void TableIndexes::FollowTagLists()
     }
 }
 
-bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen, std::string* error)
+bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen, std::string* error, bool* heldElsewhere)
 {
+    if (heldElsewhere) *heldElsewhere = false;
     if (!production_ || !production_->cdx || production_->tags.empty()) return false;
     dbfcdx::CdxFile& cdx = *production_->cdx;
+    auto failed = [&](const dbfcdx::CdxError& e) {
+        if (error) *error = "Indexdatei " + production_->path + " lässt sich nicht lesen: " + e.what();
+        return false;
+    };
+    // Without the lock, for a read that needs no index, while another
+    // process holds it to change the file: every change of another
+    // process counts the counter up before its call returns.
+    auto peek = [&] {
+        try {
+            seen = cdx.PeekChangesSeen();
+        } catch (const dbfcdx::CdxError& e) {
+            return failed(e);
+        }
+        *heldElsewhere = true;
+        return true;
+    };
     // (A held lock keeps every other process from changing the file.)
     if (!cdx.Held()) {
+        if (heldElsewhere && cdx.WriterElsewhere()) return peek();
         try {
             cdx.ReadAccess([] { return 0; });
         } catch (const dbfcdx::CdxBusy& e) {
+            // (It took the lock after the look above.)
+            if (heldElsewhere) return peek();
             if (error) *error = BusyText(e);
             return false;
         } catch (const dbfcdx::CdxError& e) {
-            if (error) *error = "Indexdatei " + production_->path + " lässt sich nicht lesen: " + e.what();
-            return false;
+            return failed(e);
         }
     }
     seen = cdx.ChangesSeen();
     return true;
+}
+
+void TableIndexes::CountChange()
+{
+    if (!table_.exclusive() && production_ && production_->cdx) production_->cdx->CountChange();
 }
 
 void TableIndexes::FollowTagList(IndexFile& file)

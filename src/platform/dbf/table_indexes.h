@@ -174,7 +174,17 @@ public:
     // change counter read under its lock unless this process holds it);
     // false when there is none to ask (no production index with tags, or
     // its lock or file cannot be had: then `error`, when given, says why).
-    bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr);
+    // `heldElsewhere` given: a read that needs no index. While another
+    // process holds the index lock to change the file (a look first; or
+    // past a wait that ran out), the counter is read without the lock
+    // (CdxFile::PeekChangesSeen) and `*heldElsewhere` is set: that read
+    // must leave the index alone.
+    bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr, bool* heldElsewhere = nullptr);
+    // Shared use, after a record was written or appended under the index
+    // lock: the production index's change counter counts it (see
+    // CdxFile::CountChange; a counter that cannot be written now goes with
+    // the next flush).
+    void CountChange();
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
     // A file another process keeps locked past the wait keeps the tags

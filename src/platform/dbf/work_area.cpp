@@ -76,10 +76,11 @@ void WorkArea::BeginRead()
     if (tagOrder_) tagOrder_->ClearFailure();
     othersRead_ = false;
     // (A bitmap of hand-set bits has nothing to evaluate; a read that
-    // cannot tell whether others changed the table fails as it is.)
+    // cannot tell whether others changed the table fails as it is; without
+    // a change counter the bits stay as dbe_Query made them.)
     if (queryActive_ && query_) {
         const std::uint64_t others = OthersStamp();
-        if (readError_.empty() && others != queryOthers_) ReevaluateQuery();
+        if (readError_.empty() && othersSeen_.counted && others != queryOthers_) ReevaluateQuery();
     }
 }
 
@@ -87,13 +88,25 @@ std::uint64_t WorkArea::OthersStamp()
 {
     if (othersRead_) return others_;
     std::string error;
-    if (!table_->OthersChangesSeen(others_, error)) {
+    const bool told = table_->OthersChangesSeen(othersSeen_, !tagOrder_, error);
+    if (!told) {
         if (readError_.empty()) readError_ = error;
-        // (The change counter's numbers stay far below the top bit.)
-        others_ = (std::uint64_t(1) << 63) | ++unknownStamps_;
+        // Nothing is trusted under it, and the read, failed already, waits
+        // for no index.
+        othersSeen_.counted = false;
+        othersSeen_.indexHeldElsewhere = true;
     }
+    others_ = othersSeen_.seen;
+    // (The change counter's numbers stay far below the top bit.)
+    if (!told || !othersSeen_.counted) others_ = (std::uint64_t(1) << 63) | ++unknownStamps_;
     othersRead_ = true;
     return others_;
+}
+
+bool WorkArea::IndexUsable()
+{
+    OthersStamp();
+    return !othersSeen_.indexHeldElsewhere;
 }
 
 void WorkArea::ReevaluateQuery()
@@ -377,7 +390,7 @@ bool WorkArea::SetQueryExpression(const std::string& text, std::string& error)
     dbfexpr::QueryBitmap bits = std::exchange(spareBits_, dbfexpr::QueryBitmap());
     IndexAnswer answer = IndexAnswer::None;
     std::vector<std::uint32_t> listed, unknown;
-    if (Settings().queryFromIndexes) {
+    if (Settings().queryFromIndexes && IndexUsable()) {
         const OpenTagList& tags = OpenTags();
         answer = AnswerFromIndexes(*table_, tags.tags, compiled.condition, count, Settings().exact, bits, &listed,
                                    &compiled.plan, tags.version, &unknown);
@@ -453,6 +466,12 @@ void WorkArea::SetQueryBit(std::uint32_t recno, bool on)
         table_->AddObserver(this);
         observing_ = true;
     }
+    // Bits set or cleared by hand: the query keeps its bits from now on.
+    // Its expression (the text stays) is not evaluated again, neither for
+    // a record this process writes nor after another process's change, so
+    // a result made by hand is never replaced; which of its records are
+    // visible still follows the deleted setting and the scope.
+    query_.reset();
     if (queryBits_.Size() < recno) {
         const std::uint32_t records = table_->RecordCount();
         // A cleared bitmap kept from an earlier query serves when it has the size.
@@ -630,11 +649,12 @@ bool WorkArea::ClearDeleted(dbfexpr::QueryBitmap& bits, const IndexTag*& by, std
     // rather than collecting which records a tag holds, unless a tag's
     // entries are known already.
     const bool few = bits.Count() <= kFewToLookAt;
-    if (ClearDeletedByTag(bits, by, !few, members)) return true;
+    if (IndexUsable() && ClearDeletedByTag(bits, by, !few, members)) return true;
     // The marks this process knows are taken as they are; only the records
     // whose mark is not known are read (through the table's mapping when
     // it can have one: no system call per record). Reading learns them.
-    const DeletedMarks* marks = table_->TrustedDeletedMarks();
+    OthersStamp();
+    const DeletedMarks* marks = table_->TrustedDeletedMarks(othersSeen_);
     bool mapped = false;
     auto deleted = [&](std::uint32_t r) {
         if (marks && marks->Known(r)) return marks->Deleted(r);

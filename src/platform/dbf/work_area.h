@@ -148,10 +148,18 @@ private:
     // another process's change drops it. Read once per read (BeginRead
     // forgets it): one read answers for the table as it stood at one time.
     // When it cannot be told, the read fails (readError_) and a number no
-    // later read gives again is taken, so nothing is kept under it.
+    // later read gives again is taken, so nothing is kept under it; the
+    // same where there is no change counter to ask (shared use without a
+    // production index): nothing is kept from one read to the next. A read
+    // in record order needs no index: beside another process that holds
+    // the index lock to change the file it reads the counter without the
+    // lock and leaves the index alone (IndexUsable).
     std::uint64_t OthersStamp();
     std::uint64_t others_ = 0, unknownStamps_ = 0;
+    DbfTable::OthersChanges othersSeen_;
     bool othersRead_ = false;
+    // Whether this read may read the index (see OthersStamp).
+    bool IndexUsable();
     // The query's expression evaluated again over the table as it is now.
     void ReevaluateQuery();
     // Whether the read since BeginRead failed (readError_ then says why).

@@ -4,30 +4,14 @@
 // held the lock) fails on that call with the busy code, never answers "end"
 // or "not found"; and a read error of the index at a shared open never makes
 // the engine set aside a file another process uses.
-#include <gtest/gtest.h>
+#include "shared_album.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
-#include <string>
-#include <vector>
-
-#include "child_process.h"
-#include "dbe_test_util.h"
-#include "platform/dbf/file_io.h"
-#include "platform/dbf/lock_wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dbetest::EngineTest;
 using dbetest::ExitCode;
 using dbetest::Pipe;
 
@@ -37,58 +21,12 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class SharedReadsTest : public EngineTest {
+class SharedReadsTest : public dbetest::SharedAlbumTest {
 protected:
-    void TearDown() override
-    {
-        dbf::SetIndexLockWait(std::chrono::seconds(30));
-        dbf::SetIoReadFaultHook(nullptr);
-        EngineTest::TearDown();
-    }
-
-    // An album of names B02, B04 .. B40 (record n holds B<2n>, NR 2n).
-    std::string MakeAlbum()
-    {
-        const std::string file = Path("ALBUM.DBF");
-        Create(file, {{"Name", 'C', 20, 0}, {"Nr", 'N', 8, 0}});
-        EXPECT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-        EXPECT_NE(dbe_IndexTag("", "NAME", "NAME", 0, 0, ""), 0) << dbe_LastError();
-        for (int i = 1; i <= 20; ++i) EXPECT_TRUE(Append(Named(2 * i), 2 * i)) << dbe_LastError();
-        EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
-        return file;
-    }
-    static std::string Named(int n) { return "B" + std::string(n < 10 ? "0" : "") + std::to_string(n); }
-    static bool Append(const std::string& name, int32_t nr)
-    {
-        return dbe_AppendBlank() && dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) &&
-               dbe_Replace("NR", DBE_REPL_LONG, &nr);
-    }
     // Another process opens the album, appends one record, commits, closes.
     static void AppendElsewhere(const std::string& file, const std::string& name, int32_t nr)
     {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-            if (!Append(name, nr) || !dbe_Commit()) std::_Exit(3);
-            dbe_CloseAll();
-            std::_Exit(0);
-        }
-        ASSERT_EQ(ExitCode(child), 0) << "2 open, 3 append or commit";
-    }
-    // The names of a walk from the top; the walk must end without an error.
-    static std::vector<std::string> Walk()
-    {
-        std::vector<std::string> names;
-        EXPECT_EQ(dbe_GoTop(), 1) << dbe_LastError();
-        while (!dbe_Eof()) {
-            names.push_back(dbe_GetTrimString("NAME"));
-            if (dbe_Skip(1) != 1) {
-                ADD_FAILURE() << "skip failed: " << dbe_LastError();
-                break;
-            }
-        }
-        return names;
+        Elsewhere(file, [&] { return Append(name, nr); });
     }
 };
 
@@ -105,8 +43,6 @@ TEST_F(SharedReadsTest, AReaderSeesWhatAnotherProcessAppended)
     const Case cases[] = {{"first key", 1}, {"last key", 99}, {"middle key", 21}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(Path("ALBUM.DBF"));
-        fs::remove(Path("ALBUM.CDX"));
         const std::string file = MakeAlbum();
         ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
         dbe_SetOrder(1);
@@ -148,22 +84,14 @@ TEST_F(SharedReadsTest, AReadThatCannotGetTheIndexFailsAsBusy)
     ASSERT_NE(dbe_Seek("B10"), 0) << dbe_LastError();
     const uint32_t standing = dbe_RecNo();
 
-    Pipe toParent, toHolder;
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        if (!dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-        if (!Append("B00", 0)) std::_Exit(3);
-        toParent.Send('h');
-        ::raise(SIGSTOP);
-        if (toHolder.Receive() != 'g' || !dbe_Commit()) std::_Exit(4);
-        dbe_CloseAll();
-        std::_Exit(0);
-    }
-    ASSERT_EQ(toParent.Receive(), 'h');
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    dbetest::StoppedChild holder(
+        [&] { return dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX) && Append("B00", 0); },
+        [] {
+            const bool committed = dbe_Commit() == 1;
+            dbe_CloseAll();
+            return committed;
+        });
+    ASSERT_TRUE(holder.Stopped()) << "the holder could not open or append";
 
     dbf::SetIndexLockWait(std::chrono::milliseconds(50));
     dbe_Query("NR > 0");  // the count then walks or reads the tag
@@ -190,9 +118,7 @@ TEST_F(SharedReadsTest, AReadThatCannotGetTheIndexFailsAsBusy)
         EXPECT_EQ(std::string(dbe_GetTrimString("NAME")), "B10");
     }
 
-    ASSERT_EQ(::kill(holder, SIGCONT), 0);
-    toHolder.Send('g');
-    EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 append, 4 commit";
+    EXPECT_EQ(holder.Continue(), 0) << "3: the holder's commit failed";
     dbf::SetIndexLockWait(std::chrono::seconds(30));
     EXPECT_NE(dbe_Seek("B20"), 0) << dbe_LastError();
     EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE);
@@ -354,21 +280,10 @@ TEST_F(SharedReadsTest, ACountInATagOrderFollowsDeletionsOfAnotherProcess)
     ASSERT_EQ(count(), 11u);  // the tag's entries known, the lock kept
 
     // Record 12 holds B24.
-    auto elsewhere = [&](bool deleted) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) || !dbe_Go(12)) std::_Exit(2);
-            if (!(deleted ? dbe_Delete() : dbe_Recall()) || !dbe_Commit()) std::_Exit(3);
-            dbe_CloseAll();
-            std::_Exit(0);
-        }
-        ASSERT_EQ(ExitCode(child), 0) << "2 open, 3 delete/recall or commit";
-    };
-    elsewhere(true);
+    Elsewhere(file, [] { return dbe_Go(12) && dbe_Delete(); });
     EXPECT_EQ(count(), 10u) << "after the other process deleted B24";
     EXPECT_EQ(count(), 10u);
-    elsewhere(false);
+    Elsewhere(file, [] { return dbe_Go(12) && dbe_Recall(); });
     EXPECT_EQ(count(), 11u) << "after the other process recalled B24";
     dbe_CloseAll();
 }
@@ -397,8 +312,6 @@ TEST_F(SharedReadsTest, AViewFollowsDeletesRecallsAndAppendsOfAnotherProcess)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(Path("ALBUM.DBF"));
-        fs::remove(Path("ALBUM.CDX"));
         const std::string file = MakeAlbum();
         // Record 18 (B36) starts deleted.
         ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
@@ -432,48 +345,30 @@ TEST_F(SharedReadsTest, AViewFollowsDeletesRecallsAndAppendsOfAnotherProcess)
             ASSERT_EQ(dbe_OrderRecNo(), before.size());
         }
 
-        // Another process makes a change and commits it.
-        auto elsewhere = [&](const std::function<bool()>& change) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-                if (!change() || !dbe_Commit()) std::_Exit(3);
-                dbe_CloseAll();
-                std::_Exit(0);
-            }
-            ASSERT_EQ(ExitCode(child), 0) << "2 open, 3 change or commit";
-        };
-        // The reader, still on B40, sees `expected` without moving first.
+        // The reader, still on B40, sees `expected` without moving first
+        // (the count first, then the walks: never a deleted record).
         auto expectView = [&](const std::vector<std::string>& expected) {
             if (c.order == 1) {
                 EXPECT_EQ(dbe_OrderRecNo(), expected.size()) << "position of B40, not moved";
                 EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
             }
-            EXPECT_EQ(dbe_QueryRecCount(), expected.size());
-            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+            EXPECT_EQ(Count(), expected.size());
             EXPECT_EQ(Walk(), expected);
-            std::vector<std::string> backwards;
-            for (int ok = dbe_GoBottom(); ok && !dbe_Eof() && !dbe_Bof(); ok = dbe_Skip(-1)) {
-                backwards.push_back(dbe_GetTrimString("NAME"));
-                EXPECT_EQ(dbe_Deleted(), 0) << backwards.back();
-            }
-            std::reverse(backwards.begin(), backwards.end());
-            EXPECT_EQ(backwards, expected) << "walked from the bottom";
+            EXPECT_EQ(WalkBack(), expected) << "walked from the bottom";
             ASSERT_EQ(dbe_GoBottom(), 1);
         };
 
         {
             SCOPED_TRACE("deletes and a recall: the record count stays");
             // Record 17 holds B34, 18 B36, 19 B38.
-            elsewhere([] {
+            Elsewhere(file, [] {
                 return dbe_Go(17) && dbe_Delete() && dbe_Go(19) && dbe_Delete() && dbe_Go(18) && dbe_Recall();
             });
             expectView(view({34, 38}, {}));
         }
         {
             SCOPED_TRACE("an append");
-            elsewhere([] { return Append(Named(31), 31); });
+            Elsewhere(file, [] { return Append(Named(31), 31); });
             expectView(view({34, 38}, {31}));
         }
         dbe_CloseAll();

@@ -1,0 +1,100 @@
+// The result of the searches for pictures of equal size, which the album
+// shows as a query of the entries found, stays as it was found while
+// another program saves: an entry outside the result deleted there leaves
+// the shown entries as they are; an entry of the result deleted there drops
+// out (deleted entries are hidden).
+#include "maintenance_fixture.h"
+
+#include "platform/dbf/lock_wait.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+void Klick(TMainForm& f, const char* handler) { f.Handler(handler)(nullptr); }
+
+}  // namespace
+
+class MaintenanceSharedResultTest : public MaintenanceTest {
+protected:
+    // Another program opens the album shared, deletes entry `n` and commits.
+    void AnderswoLoeschen(uint32_t n)
+    {
+        const std::string file = File("TEST.DBF");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Another program: none of this one's ways of waiting (the
+            // window's busy cursor, its Esc).
+            dbf::SetLockWaitObserver(nullptr);
+            dbf::SetLockWaitClock({});
+            const bool ok = dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) && dbe_Go(n) &&
+                            dbe_Delete() && dbe_Commit();
+            if (!ok) std::fprintf(stderr, "the other program: %s\n", dbe_LastError());
+            std::_Exit(ok ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program could not delete";
+    }
+
+    // The entries the album shows, by record number, and its count of them.
+    std::vector<uint32_t> Gezeigt()
+    {
+        std::vector<uint32_t> nummern;
+        TDbe& dbe = *form->DbeBilder;
+        // (A failed move raises EDatabaseError.)
+        for (dbe.GoTop(); !dbe.Eof() && nummern.size() < 10; dbe.Skip(1))
+            nummern.push_back(dbe.RecNo());
+        std::sort(nummern.begin(), nummern.end());
+        EXPECT_EQ(dbe.QueryRecCount(), nummern.size());
+        return nummern;
+    }
+
+    // Entries 1 to 3 the same picture in three folders, 4 another one; the
+    // command `befehl` (its questions answered by `antworten`) finds 1 to 3.
+    void Pruefen(const char* befehl, const std::function<void(TPromptScript&)>& antworten)
+    {
+        auto e = std::vector<TTestEintrag>(4, TTestEintrag{"bild"});
+        const char* pfade[] = {"C:\\x\\bild.jpg", "C:\\y\\bild.jpg", "C:\\z\\bild.jpg", "C:\\z\\andere.jpg"};
+        for (size_t i = 0; i < e.size(); ++i) {
+            e[i].Pfad = pfade[i];
+            e[i].Bytes = i < 3 ? 500 : 200;
+        }
+        AlbumAnlegen("TEST.DBF", e);
+        Oeffnen();
+        {
+            TPromptScript script;
+            antworten(script);
+            Klick(*form, befehl);
+        }
+        ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{1, 2, 3}));
+
+        AnderswoLoeschen(4);
+        EXPECT_EQ(Gezeigt(), (std::vector<uint32_t>{1, 2, 3})) << "after an entry outside the result was deleted";
+        AnderswoLoeschen(2);
+        EXPECT_EQ(Gezeigt(), (std::vector<uint32_t>{1, 3})) << "after an entry of the result was deleted";
+    }
+};
+
+TEST_F(MaintenanceSharedResultTest, EqualSizesStayWhileAnotherProgramSaves)
+{
+    Pruefen("BildermitgleicherGroesseermitteln1Click",
+            [](TPromptScript& script) { script.Answer(TPromptKind::Dialog, mrYes, "auf gleicher Größe"); });
+}
+
+TEST_F(MaintenanceSharedResultTest, DuplicatesStayWhileAnotherProgramSaves)
+{
+    Pruefen("DoppelteBilder1Click", [](TPromptScript& script) {
+        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
+            .Answer(TPromptKind::Dialog, mrNo, "überschüssigen")
+            .Modal(NachrichtOk());
+    });
+}
+
