@@ -35,6 +35,9 @@ struct AreaRecord {
     // edit or insert drops what a cancelled one left.
     std::map<uint32_t, QByteArray> pendingBlobs;
     uint32_t nextPending = 1;
+    // The table's files as opened (table, then memo and production index
+    // where there are): what DbiGetChangeStamp asks the file system about.
+    std::vector<std::string> files;
 };
 
 // The answer for a move, seek or count the engine could not make: "locked"

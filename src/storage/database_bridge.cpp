@@ -147,6 +147,21 @@ int EngineTypeFromHeader(const QString& fullName)
     }
 }
 
+// The table file and, beside it, its memo file and production index where
+// they exist.
+std::vector<std::string> TableFiles(const QByteArray& table)
+{
+    std::vector<std::string> files{table.toStdString()};
+    const QFileInfo info(QFile::decodeName(table));
+    for (const char* ext : {".FPT", ".CDX"}) {
+        const std::optional<QByteArray> p =
+            EnginePath(info.absolutePath() + u'/' + info.completeBaseName() + QLatin1String(ext));
+        if (p && QFileInfo::exists(QFile::decodeName(*p)))
+            files.push_back(p->toStdString());
+    }
+    return files;
+}
+
 }  // namespace
 
 int TableEngineType(const QString& fullName, const QString& driver)
@@ -372,6 +387,7 @@ DBIResult DbiOpenTable(hDBIDb db, const QString& tableName, const QString& drive
     record.fields = ReadFields();
     record.fieldCount = static_cast<int>(record.fields.size());
     record.workBuffer.assign(static_cast<size_t>(std::max(dbe_RecSize(), 1)), ' ');
+    record.files = TableFiles(*path);
     if (!tagName.isEmpty()) {
         if (type == 1) {
             const std::optional<QByteArray> indexPath = EnginePath(*dir + tagName);
