@@ -168,6 +168,9 @@ public:
     TTitleButtonClickEvent OnTitleButtonClick;
     TdkDrawDataCellEvent OnDrawDataCell;
     TNotifyEvent OnColEnter, OnColExit, OnTopRowChanged;
+    // After the grid read its rows again because the table changed under
+    // them (see FollowTableForRow): counts shown beside it may have changed.
+    TNotifyEvent OnRowsReadAgain;
     TMovedEvent OnColumnMoved;
     TdkValidateEvent OnCheckValue;
 

@@ -62,6 +62,8 @@ void TdkCustomDBGrid::ReadRowsAgain(uint64_t stamp)
     link_->DataSet()->Refresh();
     tableStamp_ = stamp;
     tableStampKnown_ = true;
+    if (OnRowsReadAgain)
+        OnRowsReadAgain(this);
 }
 
 TBookmark TdkCustomDBGrid::RowBookmark(int dataRow)

@@ -188,8 +188,15 @@ std::string Trimmed(const char* bytes, int width)
 
 }  // namespace
 
+std::string& bridge::FailureText()
+{
+    static std::string text;
+    return text;
+}
+
 DBIResult bridge::MoveFailed()
 {
+    FailureText() = dbe_LastError();
     const int code = dbe_LastErrorCode();
     return code == DBE_ERR_BUSY || code == DBE_ERR_REFUSED ? DBIERR_LOCKED : DBIERR_READERR;
 }

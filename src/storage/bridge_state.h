@@ -45,6 +45,10 @@ struct AreaRecord {
 // refused it because a long operation of its own runs (called back from its
 // progress window); else a read failure. Never "end", "not found" or none.
 DBIResult MoveFailed();
+// The engine's words for the failure MoveFailed answered last, kept for the
+// error text (a move that puts the area back where it stood clears the
+// engine's last error); every cursor call starts without one.
+std::string& FailureText();
 
 AreaRecord* Area(uint32_t area);
 AreaRecord& CreateArea(uint32_t area, int engineType);

@@ -45,6 +45,7 @@ size_t& FieldListPosition() { return g_fieldListPos; }
 
 AreaSelection::AreaSelection(uint32_t cursor)
 {
+    FailureText().clear();
     const uint16_t previous = SelectWorkArea(cursor);
     if (previous == 0xFFFF)
         return;
@@ -302,7 +303,10 @@ DBIResult DbiGetErrorString(DBIResult code, QString& text)
     else if (code == DBIERR_WRITEFAILED)
         text = QStringLiteral("Schreibfehler: ") + QString::fromUtf8(dbe_LastError());
     else if (code == DBIERR_READERR)
-        text = QStringLiteral("Lesefehler: ") + QString::fromUtf8(dbe_LastError());
+        text = QStringLiteral("Lesefehler: ") +
+               QString::fromUtf8(!FailureText().empty() ? FailureText().c_str() : dbe_LastError());
+    else if (code == DBIERR_LOCKED && !FailureText().empty())
+        text = QString::fromUtf8(FailureText().c_str());
     else if (code == DBIERR_LOCKED && dbe_LastErrorCode() != DBE_ERR_NONE)
         text = QString::fromUtf8(dbe_LastError());
     else

@@ -254,14 +254,17 @@ TEST_F(GridFollowsTableTest, BesideAStoppedProgramTheGridKeepsItsRows)
     ASSERT_EQ(vorher, std::vector<std::string>({"Bild 1", "Bild 3", "Bild 5", "Bild 7"}));
     ASSERT_TRUE(anderes->AnhaengenUndAnhalten());
 
-    for (int taste : {Qt::Key_End, Qt::Key_Home}) {
+    for (Word taste : {VK_END, VK_HOME}) {
         SCOPED_TRACE(taste);
-        EXPECT_THROW(
-            {
-                Word key = taste == Qt::Key_End ? VK_END : VK_HOME;
-                grid->KeyDown(key, TShiftState{ssCtrl});
-            },
-            EDatabaseError);
+        // (Called as the key's handler is: what it raises goes to the
+        // program's exception handler.)
+        QString meldung;
+        try {
+            grid->KeyDown(taste, TShiftState{ssCtrl});
+        } catch (const EDatabaseError& e) {
+            meldung = e.Message;
+        }
+        EXPECT_TRUE(meldung.contains("BILDER.DBF") && meldung.contains("anderen Programm")) << meldung.toStdString();
         EXPECT_EQ(Zeilen(), vorher);
         EXPECT_EQ(table->State(), dsBrowse);
     }
