@@ -59,6 +59,9 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
+        // Esc is latched for the whole program: one an earlier test left
+        // would stop the waits here.
+        Application->EscapePressed();
         form->QKINI_Prog->INIWriteBool("Einstellungen Hauptprogramm", "ErstStart", false);
         ManagerAnlegen();
     }
