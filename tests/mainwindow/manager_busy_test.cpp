@@ -96,7 +96,24 @@ protected:
         ASSERT_TRUE(halter->Haelt());
         ASSERT_TRUE(halter->Anhalten());
     }
+    // The manager shown over the window; what was shown so far forgotten.
+    TBilderDBFManagerForm& Verwalten()
+    {
+        manager = std::make_unique<TBilderDBFManagerForm>(nullptr, form->Album(), form->Dienste(), U());
+        manager->FormShow();
+        gezeigt.texte.clear();
+        return *manager;
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        halter.reset();
+        MainFormTest::TearDown();
+    }
+    TSchnelleWartezeit schnell;
+    TGezeigt gezeigt;
     std::unique_ptr<TAlbumHalter> halter;
+    std::unique_ptr<TBilderDBFManagerForm> manager;
 };
 
 // Reading all albums again beside the stopped program that holds the open
@@ -105,12 +122,7 @@ protected:
 TEST_F(ManagerBusyTest, ReadingAllAlbumsAgainSaysWhatHappenedAndNoMore)
 {
     ASSERT_NO_FATAL_FAILURE(ZweiAlben("ALBUMB.DBF"));
-    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
-    TSchnelleWartezeit schnell;
-    TGezeigt gezeigt;
-    m.FormShow();
-    gezeigt.texte.clear();
-    m.BitBtnDatenFileAttribute->Click();
+    Verwalten().BitBtnDatenFileAttribute->Click();
     EXPECT_EQ(gezeigt.Mit("ALBUMB.DBF wird gerade von einem anderen Programm benutzt"), 1) << gezeigt.Alle();
     EXPECT_EQ(gezeigt.Mit("Die Daten von 1 Fotoalben konnten NICHT neu ermittelt"), 1) << gezeigt.Alle();
     EXPECT_EQ(gezeigt.texte.size(), 2) << gezeigt.Alle();
@@ -123,11 +135,7 @@ TEST_F(ManagerBusyTest, ReadingAllAlbumsAgainSaysWhatHappenedAndNoMore)
 TEST_F(ManagerBusyTest, OpeningTheBusyAlbumSaysItIsBusy)
 {
     ASSERT_NO_FATAL_FAILURE(ZweiAlben("ALBUMB.DBF"));
-    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
-    TSchnelleWartezeit schnell;
-    TGezeigt gezeigt;
-    m.FormShow();
-    gezeigt.texte.clear();
+    TBilderDBFManagerForm& m = Verwalten();
     form->DbeBilderDatenbanken->SetOrder(0);
     form->DbeBilderDatenbanken->Go(2);
     m.BitBtnOeffnen->Click();
@@ -141,10 +149,7 @@ TEST_F(ManagerBusyTest, OpeningTheBusyAlbumSaysItIsBusy)
 TEST_F(ManagerBusyTest, AMergeOfABusySourceOnlyMergesNothingAndAsksNothingMore)
 {
     ASSERT_NO_FATAL_FAILURE(ZweiAlben("ALBUMA.DBF"));
-    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
-    m.FormShow();
-    TSchnelleWartezeit schnell;
-    TGezeigt gezeigt;
+    TBilderDBFManagerForm& m = Verwalten();
     gezeigt.datei = Win(dir.path()) + "\\ZIEL.DBF";
     m.BitBtnMerge->Click();
     EXPECT_EQ(gezeigt.Mit("ALBUMA.DBF wird gerade von einem anderen Programm benutzt"), 1) << gezeigt.Alle();
