@@ -593,6 +593,8 @@ void TdkCustomDBGrid::AdjustHeightToRows()
 
 void TdkCustomDBGrid::LinkActive(bool Value)
 {
+    // The rows just read are those of the table as it stands now.
+    tableStampKnown_ = Value && TableStamp(tableStamp_);
     if (!Value)
         HideEditor();
     LayoutChanged();

@@ -168,6 +168,9 @@ public:
     TTitleButtonClickEvent OnTitleButtonClick;
     TdkDrawDataCellEvent OnDrawDataCell;
     TNotifyEvent OnColEnter, OnColExit, OnTopRowChanged;
+    // After the grid read its rows again because the table changed under
+    // them (see FollowTableForRow): counts shown beside it may have changed.
+    TNotifyEvent OnRowsReadAgain;
     TMovedEvent OnColumnMoved;
     TdkValidateEvent OnCheckValue;
 
@@ -290,6 +293,39 @@ protected:
     void TabWalk(bool back);
     void DoInsert(bool append);
     bool InLayout() const { return layoutLock_ > 0; }
+
+    // The rows follow the table before the grid acts on a click or key:
+    // when the table changed since the grid read its rows (another program
+    // or this one wrote it), they are read again first, so a click or key
+    // never acts on another entry than the one its row showed. The table's
+    // state is asked of the database layer without a read (a change stamp),
+    // once per user action (TUserAction), only while the dataset browses.
+    // FollowTableForRow: `dataRow` becomes the row where the entry of that
+    // row stands after the read; false when it is no longer shown (the
+    // click does nothing more). FollowTableForCurrent: false when the
+    // current entry is no longer the one the grid showed (the key does
+    // nothing more). A read that fails raises, with the rows as they were.
+    bool FollowTableForRow(int& dataRow);
+    bool FollowTableForCurrent();
+    // The same for a click at (X, Y) on a data row: Y moves to the row
+    // where the clicked entry stands now.
+    bool FollowTableForClick(int X, int& Y);
+    // Whether a key acts (keys that only modify another key do not).
+    static bool KeyActs(Word key);
+    class TUserAction {
+    public:
+        explicit TUserAction(TdkCustomDBGrid& grid) : grid_(grid) { ++grid_.actionDepth_; }
+        ~TUserAction()
+        {
+            if (--grid_.actionDepth_ == 0)
+                grid_.followed_ = false;
+        }
+        TUserAction(const TUserAction&) = delete;
+        TUserAction& operator=(const TUserAction&) = delete;
+
+    private:
+        TdkCustomDBGrid& grid_;
+    };
     TField* ColumnField(int ACol) const { return GetFields(DataCol(ACol)); }
     QString SelectedTitle(const QString& fieldName) const;
 
@@ -329,6 +365,20 @@ protected:
     int indicatorRow_ = -1;
     std::map<std::pair<int, int>, QString> painted_;
     int paints_ = 0;
+
+private:
+    // The table's change stamp now; false when it cannot be told.
+    bool TableStamp(uint64_t& stamp) const;
+    // Whether the rows are to be read again before the action; `stamp`
+    // the table's state now.
+    bool RowsOutdated(uint64_t& stamp);
+    void ReadRowsAgain(uint64_t stamp);
+    // The bookmark of the entry data row `dataRow` shows (0: none).
+    TBookmark RowBookmark(int dataRow);
+    uint64_t tableStamp_ = 0;     // the table's state when the rows were last known to be its
+    bool tableStampKnown_ = false;
+    int actionDepth_ = 0;
+    bool followed_ = false;       // this user action asked already
 };
 
 class TdkDBGrid : public TdkCustomDBGrid {

@@ -554,6 +554,11 @@ void TdkDBGrid::Paint()
 
 void TdkDBGrid::KeyDown(Word& Key, TShiftState Shift)
 {
+    TUserAction action(*this);
+    if (KeyActs(Key) && !FollowTableForCurrent()) {
+        Key = 0;
+        return;
+    }
     if (link_->Active() && Key != 0) {
         TField* f = GetSelectedField();
         QString type, params;
@@ -584,6 +589,12 @@ void TdkDBGrid::KeyDown(Word& Key, TShiftState Shift)
 
 void TdkDBGrid::KeyPress(QChar& Key)
 {
+    TUserAction action(*this);
+    // (A character the cell editor passes on belongs to the edit it shows.)
+    if (!Key.isNull() && !EditorMode() && !FollowTableForCurrent()) {
+        Key = QChar();
+        return;
+    }
     if (link_->Active() && !Key.isNull() && !EditorMode()) {
         TField* f = GetSelectedField();
         QString type, params;
@@ -619,6 +630,9 @@ void TdkDBGrid::KeyPress(QChar& Key)
 
 void TdkDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    TUserAction action(*this);
+    if (!(Shift.Contains(ssDouble) && Button == mbLeft) && !FollowTableForClick(X, Y))
+        return;
     TGridCoord cell = MouseCoord(X, Y);
     bool dataCell = link_->Active() && cell.X >= indicatorOffset_ && cell.Y >= titleOffset_;
     bool wasCurrent = cell.X == Col() && cell.Y == Row();
@@ -657,6 +671,9 @@ void TdkDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 void TdkDBGrid::DblClick()
 {
+    TUserAction action(*this);
+    if (!FollowTableForCurrent())
+        return;
     TCustomGrid::DblClick();
     if (!link_->Active())
         return;

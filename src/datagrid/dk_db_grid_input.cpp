@@ -34,6 +34,95 @@ bool TdkCustomDBGrid::AcquireFocus()
     return Focused() || (InplaceEditor() && InplaceEditor()->Focused()) || !Handle()->window()->isActiveWindow();
 }
 
+bool TdkCustomDBGrid::TableStamp(uint64_t& stamp) const
+{
+    TDataSet* ds = link_->DataSet();
+    return ds && ds->Active() && Dbi() && Dbi()->DbiGetChangeStamp(ds->Handle(), stamp) == DBIERR_NONE;
+}
+
+bool TdkCustomDBGrid::RowsOutdated(uint64_t& stamp)
+{
+    if (followed_ || !link_->Active() || link_->DataSet()->State() != dsBrowse || !TableStamp(stamp))
+        return false;
+    followed_ = actionDepth_ > 0;
+    if (tableStampKnown_ && stamp == tableStamp_)
+        return false;
+    if (!tableStampKnown_) {
+        tableStamp_ = stamp;
+        tableStampKnown_ = true;
+        return false;
+    }
+    return true;
+}
+
+void TdkCustomDBGrid::ReadRowsAgain(uint64_t stamp)
+{
+    // The stamp was taken before the read: a change while it runs is found
+    // at the next action. A read that fails leaves the stamp as it was.
+    link_->DataSet()->Refresh();
+    tableStamp_ = stamp;
+    tableStampKnown_ = true;
+    if (OnRowsReadAgain)
+        OnRowsReadAgain(this);
+}
+
+TBookmark TdkCustomDBGrid::RowBookmark(int dataRow)
+{
+    if (dataRow < 0 || dataRow >= link_->RecordCount())
+        return 0;
+    const int active = link_->ActiveRecord();
+    link_->SetActiveRecord(dataRow);
+    const TBookmark bookmark = link_->DataSet()->GetBookmark();
+    link_->SetActiveRecord(active);
+    return bookmark;
+}
+
+bool TdkCustomDBGrid::FollowTableForRow(int& dataRow)
+{
+    uint64_t stamp = 0;
+    if (!RowsOutdated(stamp))
+        return true;
+    const TBookmark shown = RowBookmark(dataRow);
+    ReadRowsAgain(stamp);
+    if (shown == 0)
+        return false;
+    for (int row = 0; row < link_->RecordCount(); ++row)
+        if (RowBookmark(row) == shown) {
+            dataRow = row;
+            return true;
+        }
+    return false;
+}
+
+bool TdkCustomDBGrid::FollowTableForCurrent()
+{
+    uint64_t stamp = 0;
+    if (!RowsOutdated(stamp))
+        return true;
+    const TBookmark shown = link_->DataSet()->GetBookmark();
+    ReadRowsAgain(stamp);
+    return link_->DataSet()->GetBookmark() == shown;
+}
+
+bool TdkCustomDBGrid::FollowTableForClick(int X, int& Y)
+{
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (!link_->Active() || cell.Y < titleOffset_)
+        return true;
+    int dataRow = DataRow(cell.Y);
+    if (dataRow >= link_->RecordCount())
+        return true;  // below the rows: no entry was clicked
+    if (!FollowTableForRow(dataRow))
+        return false;
+    if (dataRow != DataRow(cell.Y)) {
+        const TRect rect = CellRect(std::max(cell.X, 0), dataRow + titleOffset_);
+        Y = rect.Top + rect.Height() / 2;
+    }
+    return true;
+}
+
+bool TdkCustomDBGrid::KeyActs(Word key) { return key != 0 && key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU; }
+
 void TdkCustomDBGrid::MoveByRows(int distance)
 {
     if (distance != 0)
@@ -77,7 +166,8 @@ void TdkCustomDBGrid::DoInsert(bool append)
 
 void TdkCustomDBGrid::VertScroll(int code, int pos)
 {
-    if (!AcquireFocus() || !link_->Active())
+    TUserAction action(*this);
+    if (!AcquireFocus() || !link_->Active() || !FollowTableForCurrent())
         return;
     TDataSet* ds = link_->DataSet();
     int page = std::max(1, VisibleRowCount());
@@ -108,6 +198,9 @@ bool TdkCustomDBGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mou
         return true;
     if (!link_->Active() || WheelDelta == 0)
         return false;
+    TUserAction action(*this);
+    if (!FollowTableForCurrent())
+        return true;
     if (WheelDelta < 0)
         NextRow(false);
     else
@@ -258,6 +351,11 @@ bool TdkCustomDBGrid::CanEditAcceptKey(QChar Key) const
 
 void TdkCustomDBGrid::KeyDown(Word& Key, TShiftState Shift)
 {
+    TUserAction action(*this);
+    if (KeyActs(Key) && !FollowTableForCurrent()) {
+        Key = 0;
+        return;
+    }
     TWinControl::KeyDown(Key, Shift);
     if (Key == 0 || !link_->Active())
         return;
@@ -365,6 +463,12 @@ void TdkCustomDBGrid::KeyDown(Word& Key, TShiftState Shift)
 
 void TdkCustomDBGrid::KeyPress(QChar& Key)
 {
+    TUserAction action(*this);
+    // (A character the cell editor passes on belongs to the edit it shows.)
+    if (!Key.isNull() && !EditorMode() && !FollowTableForCurrent()) {
+        Key = QChar();
+        return;
+    }
     TWinControl::KeyPress(Key);
     if (Key.isNull() || !link_->Active())
         return;
@@ -414,6 +518,9 @@ void TdkCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
     if (!AcquireFocus())
+        return;
+    TUserAction action(*this);
+    if (!FollowTableForClick(X, Y))
         return;
     TGridCoord cell = MouseCoord(X, Y);
     if (cell.Y >= 0 && cell.Y < titleOffset_) {

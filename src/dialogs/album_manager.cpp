@@ -21,6 +21,7 @@
 #include "dialogs/zip_packen.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
+#include "platform/data/dbi.h"
 #include "platform/data/field.h"
 #include "shared/general_files.h"
 #include "shared/nachrichten_dialog.h"
@@ -559,7 +560,11 @@ bool TBilderDBFManagerForm::HauptfensterOeffnen(const QString& handler, const QS
     const auto schritt = [&handler](const char* name, const std::function<void()>& fn) {
         try {
             fn();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Another program keeps the album busy: that is what the user is
+            // told, in the engine's words; it is no fault of the program.
+            if (auto* db = dynamic_cast<const EDatabaseError*>(&e); db && db->ErrorCode == DBIERR_LOCKED)
+                throw;
             throw Exception(QStringLiteral("Fehler beim Ausführen von \"MainForm.") + QLatin1String(name) +
                             QStringLiteral("\" in TBilderDBFManagerForm.") + handler +
                             QStringLiteral("(), bitte informieren Sie evtl. den Programmierer!"));
@@ -626,19 +631,9 @@ void TBilderDBFManagerForm::BitBtnOeffnen_ErstellenClick()
     QString name = OpenDialog1->FileName.trimmed();
     if (!name.toUpper().contains(QStringLiteral(".DBF")))
         name += QStringLiteral(".DBF");
-    // Already registered (any letter case)?
-    TDbe* dbe = album_.Manager().Dbe();
-    if (album_.Manager().Tabelle()->Active()) {
-        const uint32_t vorher = dbe->RecNo();
-        const int order = dbe->SetOrder(0);
-        const bool da = DatensatzSuchen(dbe, QStringLiteral("PFAD"), name) == 1;
-        dbe->SetOrder(order);
-        if (!da && vorher > 0)
-            dbe->Go(vorher);
-        if (da) {
-            ShowMessage(QStringLiteral("Fotoalbum ") + name + QStringLiteral(" ist schon eingetragen !"));
-            return;
-        }
+    if (Eingetragen(name)) {
+        ShowMessage(QStringLiteral("Fotoalbum ") + name + QStringLiteral(" ist schon eingetragen !"));
+        return;
     }
     const QString ordner = ExtractFilePath(name);
     const QString datei = ExtractFileName(name);
@@ -677,6 +672,11 @@ void TBilderDBFManagerForm::BitBtnOeffnen_ErstellenClick()
     // nothing else changes.
     if (!HauptfensterOeffnen(QStringLiteral("BitBtnOeffnen_ErstellenClick"), ordner, datei))
         return;
+    // The album opened gets its row here, as the album's open gives one to
+    // an album without a row (which it does not in the program's first run,
+    // whose own album is named by the start).
+    if (album_.Manager().Tabelle()->Active() && !Eingetragen(album_.Bilder().Dateien().Dbf()))
+        GeoeffneteDBFinDBFVerwaltungEintragen(true);
     u_.VorschauNeuLaden();
     IniSchreiben();
     dienste_.Ini().WriteINI();
@@ -684,6 +684,20 @@ void TBilderDBFManagerForm::BitBtnOeffnen_ErstellenClick()
         Meldung(QStringLiteral("Abschlußmeldung"), QStringLiteral("Das Fotoalbum ") + name + QStringLiteral(" wurde geöffnet !"));
     KnoepfeFreigeben(true);
     CreateListView();
+}
+
+bool TBilderDBFManagerForm::Eingetragen(const QString& pfad)
+{
+    TDbe* dbe = album_.Manager().Dbe();
+    if (!album_.Manager().Tabelle()->Active())
+        return false;
+    const uint32_t vorher = dbe->RecNo();
+    const int order = dbe->SetOrder(0);
+    const bool da = DatensatzSuchen(dbe, QStringLiteral("PFAD"), pfad) == 1;
+    dbe->SetOrder(order);
+    if (!da && vorher > 0)
+        dbe->Go(vorher);
+    return da;
 }
 
 void TBilderDBFManagerForm::AlbumLoeschen1Click()
@@ -903,6 +917,7 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         zielBereich.DateienSetzen(TAlbumDateien(zielOrdner, zielName));
         const uint32_t bisher = dbe1_->RecCount();
         bool angehaengt = true;
+        int quellen = 0;  // the sources whose entries went in
         for (const QString& a : alben) {
             // Only the whole entries of a source go in: a record another
             // program is still appending stays out, and a source that stays
@@ -922,9 +937,12 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
                 ShowMessage(QStringLiteral("Anhängen der Datei ") + a + QStringLiteral(" hat NICHT funktioniert!"));
                 break;
             }
+            ++quellen;
         }
         zielBereich.FtsNachtragen(bisher, QStringLiteral("BitBtnMergeClick, "));
-        return angehaengt;
+        // Only a merge that took the entries of a source in has a result to
+        // open; every source busy (each one said so) merged nothing.
+        return angehaengt && quellen > 0;
     }();
     // The open album, opened again after the hold, made its row the current
     // one: the list selects it.
@@ -1065,7 +1083,12 @@ void TBilderDBFManagerForm::BitBtnDatenFileAttributeClick()
                        : QStringLiteral("Die Daten aller Fotoalben wurden neu ermittelt und eingelesen !"));
     if (satz > 0)
         dbe->Go(satz);
-    BitBtnOeffnenClick();
+    // The album of the row is opened again as the list now describes it;
+    // one that another program keeps is left as it is (the user was told,
+    // and opening it would only wait and say so again).
+    const QString pfad = t->FieldByName(QStringLiteral("PFAD"))->AsString().trimmed();
+    if (!AlbumBelegt(pfad))
+        BitBtnOeffnenClick();
     PanelListe->SetEnabled(true);
     CreateListView();
 }

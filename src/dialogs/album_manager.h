@@ -184,6 +184,9 @@ private:
     // The guarded open of that album with its second view and full-text
     // index (its three steps): false when the album did not open.
     bool HauptfensterOeffnen(const QString& handler, const QString& ordner, const QString& name);
+    // Whether the manager table has a row for the album `pfad` (any letter
+    // case): the manager then stands on it, else on the row it stood on.
+    bool Eingetragen(const QString& pfad);
     // Whether `pfad` names an album whose figures could not be read at its
     // last refresh because another program keeps it (its row is marked).
     bool AlbumBelegt(const QString& pfad) const;

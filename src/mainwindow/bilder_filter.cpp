@@ -20,10 +20,12 @@
 #include "shared/utility_strings.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
+#include "platform/fts/fts.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +38,16 @@ constexpr int kAbfrageLaenge = 255;
 const QString kKeinVolltext = QStringLiteral(
     "Das Fotoalbum hat keine Volltextdatenbank, und im \"Nur lesen Modus\" kann keine erzeugt werden: "
     "die Volltextsuche ist nicht möglich!");
+
+// A full-text search needs the open album's table: without one it says so
+// (the window may still show rows another command left behind).
+bool AlbumFuerSucheOffen(TArbeitsbereich& bereich)
+{
+    if (bereich.Tabelle()->Active())
+        return true;
+    ShowMessage(QStringLiteral("Es ist kein Fotoalbum geöffnet, die Volltextsuche ist nicht möglich!"));
+    return false;
+}
 
 // Hides the grid and the record view while a command reads the album anew.
 // A read that fails (another program holds the album's index) leaves by an
@@ -611,7 +623,7 @@ void TBilderFilter::Naechster()
 {
     TDbe* dbe = bereich_.Dbe();
     TFts* fts = bereich_.Fts();
-    if (!bereich_.Tabelle()->Active())
+    if (!AlbumFuerSucheOffen(bereich_))
         return;
     if (bereich_.VolltextFehlt()) {
         ShowMessage(kKeinVolltext);
@@ -622,8 +634,15 @@ void TBilderFilter::Naechster()
     if (volltextAbfrage_ != VolltextAbfrage(suchtext)) {
         TrefferlisteLeeren();
         volltextAbfrage_ = VolltextAbfrage(suchtext);
-        if (fts->SetQuery(volltextAbfrage_) <= 0) {
+        const int ergebnis = fts->SetQuery(volltextAbfrage_);
+        if (ergebnis == 0 || ergebnis == kFtsErrNoKeys) {
             NichtGefunden();
+            return;
+        }
+        if (ergebnis < 0) {
+            // The search could not run: the next one sets its text again.
+            volltextAbfrage_.clear();
+            ShowMessage(TFts::Meldung(ergebnis));
             return;
         }
     }
@@ -705,7 +724,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     TDbe* dbe = bereich_.Dbe();
     TFts* fts = bereich_.Fts();
     const QString text = ansicht_.Suchtext();
-    if (text.isEmpty() || !bereich_.Tabelle()->Active())
+    if (text.isEmpty() || !AlbumFuerSucheOffen(bereich_))
         return;
     Ton(Sender);
     bool kombinieren = false;
@@ -728,12 +747,17 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
             Protokoll(QStringLiteral("ButFiltClick(), Kombifilter bestätigt!"));
         }
     }
-    letzterVolltextSuchText_ = text;
+    const QString filterVorher = std::exchange(letzterVolltextSuchText_, text);
     TrefferlisteLeeren();
     volltextAbfrage_ = VolltextAbfrage(text);
     const int ergebnis = fts->SetQuery(volltextAbfrage_);
-    if (ergebnis == -13) {
-        ShowMessage(QStringLiteral("Keine Schlüssel für Volltextsuche vorhanden !"));
+    if (ergebnis < 0) {
+        // No keys, or the search could not run (the index busy or unusable):
+        // said as it is, never as "not found"; the filter in force stays,
+        // and the next search sets its text again.
+        volltextAbfrage_.clear();
+        letzterVolltextSuchText_ = filterVorher;
+        ShowMessage(TFts::Meldung(ergebnis));
         return;
     }
     if (ergebnis == 0) {

@@ -135,6 +135,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     FensterAufbauen();
     AlbumManagerEinrichten();
     DataSourceBilder->OnDataChange = [this](TDataSource*, TField*) { DataSourceBilderDataChange(nullptr); };
+    DataSourceBilder->OnStateChange = [this](TDataSource*) { DataSourceBilderStateChange(); };
     // While another program holds an album's index, the record panel says
     // which album the program waits for; its own text comes back after.
     SetAlbumWaitNotice([this, gemerkt = QString()](const QString& text) mutable {

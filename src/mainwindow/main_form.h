@@ -556,6 +556,9 @@ public:
     void PageControlBilderChange(TObject* Sender);
     void PageControlBilderdatenChange(TObject* Sender);
     void DataSourceBilderDataChange(TObject* Sender);
+    // The album's table closed (a command closed it, or none opened): the
+    // caption and the status name no album and show no entries.
+    void DataSourceBilderStateChange();
     void Einzelsatzanzeige1Click(TObject* Sender);
     void SatzeditorBilderClick(TObject* Sender);
     // Row and title colours of the album grid (a colour of 0x00BBGGRR);

@@ -206,12 +206,9 @@ void TMainForm::AndereBilderdatenbankoeffnen1Click(TObject* Sender)
     if (AlbumManager())
         AlbumManager()->Zeigen();
     if (!TableBilder->Active()) {
-        if (!ErsteCaption.isEmpty())
-            SetCaption(ErsteCaption);
+        DataSourceBilderStateChange();
         BildLaden(ImageWindow2, lauf_.ProgrammPfad() + QStringLiteral("Logo.jpg"));
         Hinweis(QStringLiteral("Hinweis"), QStringLiteral("Es ist kein Fotoalbum geöffnet !"), 130);
-        StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("0 von 0 Einträge angezeigt"));
-        StatusBarBilder2->Panels()->Items(0)->SetText(QString());
         return;
     }
     if (TableBilder->DatabaseName() + TableBilder->TableName() != vorher) {

@@ -200,6 +200,20 @@ void TMainForm::DataSourceBilderDataChange(TObject* Sender)
     ZeigeVorschauBildAusBlob();
 }
 
+void TMainForm::DataSourceBilderStateChange()
+{
+    // A command that closes the album (a backup of it, a delete) leaves the
+    // window at once without its name: no caption, status or count names
+    // an album that is not open.
+    if (TableBilder->Active() || Destroying())
+        return;
+    if (!ErsteCaption.isEmpty())
+        SetCaption(ErsteCaption);
+    StatusBarBilder1->Panels()->Items(0)->SetText(QStringLiteral("SatzNr. 0"));
+    StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("0 von 0 Einträge angezeigt"));
+    StatusBarBilder2->Panels()->Items(0)->SetText(QString());
+}
+
 void TMainForm::Einzelsatzanzeige1Click(TObject* Sender)
 {
     (void)Sender;

@@ -462,6 +462,8 @@ void TMainForm::GridAufbauen()
             Handler("Vollbild1Click")(nullptr);
     };
     DBGridBilder->OnTopRowChanged = [this](TObject*) { DBGridBilder->Invalidate(); };
+    // Another program changed the album: the count follows the rows read anew.
+    DBGridBilder->OnRowsReadAgain = [this](TObject*) { BilderSatzAnzahlZeigen(); };
 
     // The cell controls of the album tables: check boxes and the pick-list
     // combos that edit their fields in the grid.

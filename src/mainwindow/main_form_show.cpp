@@ -121,7 +121,7 @@ void TMainForm::Timer3Timer(TObject* Sender)
                 ShowMessage(QStringLiteral("Ihre Fotoalbum könnte noch leer sein, wählen Sie  \"Bearbeiten-> "
                                            "Hinzufügen\" um Bilderdateien in das Fotoalbum einzutragen...."));
             else
-                ShowMessage(QStringLiteral("Mit \"Bearbeiten-> Hinzufügen\" oder per Drag&&Drop können Sie weitere "
+                ShowMessage(QStringLiteral("Mit \"Bearbeiten-> Hinzufügen\" oder per Drag&Drop können Sie weitere "
                                            "Bilderdateien in das Fotoalbum eintragen...."));
             // Help shows only when the user asks for it.
         }

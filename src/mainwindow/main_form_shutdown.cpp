@@ -306,13 +306,13 @@ void TMainForm::DateienFallengelassen(const QStringList& dateien)
     }
     lauf_.DropListeSetzen(liste);
     if (!gueltig) {
-        MessageDlg(QStringLiteral("Sie haben ein oder mehrere Dateien per Drag&&Drop an QV-Lumadex übergeben, es sind "
+        MessageDlg(QStringLiteral("Sie haben ein oder mehrere Dateien per Drag&Drop an QV-Lumadex übergeben, es sind "
                                   "aber keine gültigen Bilderdateien darunter gewesen!"),
                    mtWarning, TMsgDlgButtons{mbOK});
         return;
     }
     if (ProgrammOptionen()->CheckBoxAlleMeldungen)
-        MessageDlg(QStringLiteral("Sie haben ein oder mehrere Bilder per Drag&&Drop an QV-Lumadex übergeben, es wird "
+        MessageDlg(QStringLiteral("Sie haben ein oder mehrere Bilder per Drag&Drop an QV-Lumadex übergeben, es wird "
                                   "jetzt der Hinzufügendialog aufgerufen!"),
                    mtInformation, TMsgDlgButtons{mbOK});
     // The add dialog takes the list over once it exists.

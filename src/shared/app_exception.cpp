@@ -1,5 +1,7 @@
 #include "shared/app_exception.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 
 #include "platform/core/exceptions.h"
@@ -24,6 +26,30 @@ QByteArray LogBytes(const QString& text)
     }
     return out;
 }
+
+// Counts what the user does: every key press, mouse press and wheel turn
+// that reaches the program (a press may pass several widgets: it counts
+// more than once, which only matters as "more").
+class TUserActions : public QObject {
+public:
+    TUserActions() { QCoreApplication::instance()->installEventFilter(this); }
+    uint64_t count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel: ++count; break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+uint64_t ActionCount(const QObject* actions) { return static_cast<const TUserActions*>(actions)->count; }
 
 }  // namespace
 
@@ -77,9 +103,31 @@ bool TAppException::WriteEntry(const QString& message)
     return ok;
 }
 
+bool TAppException::Repeated(const QString& message) const
+{
+    return actions_ && message == shown_ && (showing_ > 0 || ActionCount(actions_.get()) == shownAfter_);
+}
+
 void TAppException::HandleException(TObject* Sender, const std::exception& E)
 {
+    (void)Sender;
     auto* ex = dynamic_cast<const Exception*>(&E);
-    WriteEntry(ex ? ex->Message : QString::fromUtf8(E.what()));
+    const QString message = ex ? ex->Message : QString::fromUtf8(E.what());
+    if (!actions_ && QCoreApplication::instance())
+        actions_ = std::make_unique<TUserActions>();
+    if (Repeated(message))
+        return;
+    WriteEntry(message);
+    shown_ = message;
+    ++showing_;
+    struct Closed {
+        TAppException& self;
+        ~Closed()
+        {
+            --self.showing_;
+            if (self.actions_)
+                self.shownAfter_ = ActionCount(self.actions_.get());
+        }
+    } closed{*this};
     Application->ShowException(E);
 }

@@ -3,10 +3,21 @@
 // exception that escapes an event or command handler is appended to the
 // error log ("User: " line, date and time, message, empty line; CR LF,
 // Windows-1252) and then shown as the framework shows exceptions.
+//
+// One message per user action: a failure with the same message as the one
+// shown last, met again before the user pressed a key, a mouse button or
+// turned the wheel since that message closed (or while it is still open),
+// is neither shown nor logged again. Several handlers of one key press or
+// click may meet one cause (an album another program keeps busy: the
+// grid's move, the count panel, a view that reads the album again); the
+// user is told once.
 
 #include <exception>
+#include <memory>
 
 #include "platform/ui/component.h"
+
+class QObject;
 
 class TAppException : public TComponent {
 public:
@@ -28,9 +39,17 @@ public:
     bool WriteEntry(const QString& message);
 
 private:
+    // Whether `message` repeats the message shown last within one action.
+    bool Repeated(const QString& message) const;
+
     QString errorLog_;
     QString userName_;
     bool installed_ = false;
+    // Counts the user's actions (key presses, mouse presses, wheel turns).
+    std::unique_ptr<QObject> actions_;
+    QString shown_;           // the message shown last
+    int showing_ = 0;         // how many of those are open now
+    uint64_t shownAfter_ = 0;  // the action count when it closed
 };
 
 // The error log of the program: program folder + "LumadexLog.txt".

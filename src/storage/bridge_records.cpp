@@ -9,7 +9,11 @@
 
 #include <QDate>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -182,22 +186,18 @@ std::string Trimmed(const char* bytes, int width)
 
 }  // namespace
 
-namespace {
-QString& KeptMoveFailure()
+std::string& bridge::FailureText()
 {
-    static QString reason;
-    return reason;
+    static std::string text;
+    return text;
 }
-}  // namespace
 
 DBIResult bridge::MoveFailed()
 {
+    FailureText() = dbe_LastError();
     const int code = dbe_LastErrorCode();
-    KeptMoveFailure() = QString::fromUtf8(dbe_LastError());
     return code == DBE_ERR_BUSY || code == DBE_ERR_REFUSED ? DBIERR_LOCKED : DBIERR_READERR;
 }
-
-QString bridge::TakeMoveFailure() { return std::exchange(KeptMoveFailure(), QString()); }
 
 // ---------------------------------------------------------------------------
 // Moves and records
@@ -410,6 +410,68 @@ DBIResult DbiGetRecordCount(hDBICur cursor, uint32_t& count)
     count = narrowed ? dbe_QueryRecCount() : dbe_RecCount();
     if (narrowed && count == 0 && dbe_LastErrorCode() != DBE_ERR_NONE)
         return MoveFailed();  // the order could not be read: not "empty"
+    return DBIERR_NONE;
+}
+
+namespace {
+
+std::function<int64_t()>& ChangeStampClock()
+{
+    static std::function<int64_t()> clock;
+    return clock;
+}
+
+}  // namespace
+
+void SetChangeStampClock(std::function<int64_t()> nowNs) { ChangeStampClock() = std::move(nowNs); }
+
+DBIResult DbiGetChangeStamp(hDBICur cursor, uint64_t& stamp)
+{
+    stamp = 0;
+    AreaRecord* area = cursor >= 1 && cursor <= 255 ? Area(cursor) : nullptr;
+    if (!area)
+        return DBIERR_INVALIDHNDL;
+    if (area->files.empty())
+        return DBIERR_NOTSUPPORTED;
+    // A later write can only leave a file time unchanged when it falls in
+    // the same tick of the file system's clock as the time seen: FAT keeps
+    // times in steps of two seconds, others in a tick of the kernel's clock.
+    constexpr int64_t kSettleNs = 2'100'000'000;
+    int64_t nowNs = 0;
+    if (ChangeStampClock()) {
+        nowNs = ChangeStampClock()();
+    } else {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        nowNs = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+    const auto unsettled = [nowNs](const timespec& t) {
+        return nowNs - (int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec) < kSettleNs;
+    };
+    // FNV-1a over the figures of every file.
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](uint64_t value) {
+        for (int i = 0; i < 8; ++i, value >>= 8)
+            hash = (hash ^ (value & 0xFF)) * 1099511628211ull;
+    };
+    bool settled = true;
+    for (const std::string& file : area->files) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) {
+            mix(uint64_t(errno));
+            continue;
+        }
+        for (uint64_t v : {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                           uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
+                           uint64_t(st.st_ctim.tv_nsec)})
+            mix(v);
+        if (unsettled(st.st_mtim) || unsettled(st.st_ctim))
+            settled = false;
+    }
+    static uint64_t unsettledCalls = 0;
+    if (!settled)
+        mix(++unsettledCalls | (uint64_t(1) << 63));
+    stamp = hash;
     return DBIERR_NONE;
 }
 

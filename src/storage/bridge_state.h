@@ -35,17 +35,20 @@ struct AreaRecord {
     // edit or insert drops what a cancelled one left.
     std::map<uint32_t, QByteArray> pendingBlobs;
     uint32_t nextPending = 1;
+    // The table's files as opened (table, then memo and production index
+    // where there are): what DbiGetChangeStamp asks the file system about.
+    std::vector<std::string> files;
 };
 
 // The answer for a move, seek or count the engine could not make: "locked"
 // when another program holds the index past the wait, or when the engine
 // refused it because a long operation of its own runs (called back from its
 // progress window); else a read failure. Never "end", "not found" or none.
-// The engine's reason is kept for DbiGetErrorString: the bridge may move the
-// area back after the failure, which clears the engine's own error.
 DBIResult MoveFailed();
-// The reason MoveFailed kept, given once (empty when none is kept).
-QString TakeMoveFailure();
+// The engine's words for the failure MoveFailed answered last, kept for the
+// error text (a move that puts the area back where it stood clears the
+// engine's last error); every cursor call starts without one.
+std::string& FailureText();
 
 AreaRecord* Area(uint32_t area);
 AreaRecord& CreateArea(uint32_t area, int engineType);

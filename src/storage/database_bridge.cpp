@@ -45,6 +45,7 @@ size_t& FieldListPosition() { return g_fieldListPos; }
 
 AreaSelection::AreaSelection(uint32_t cursor)
 {
+    FailureText().clear();
     const uint16_t previous = SelectWorkArea(cursor);
     if (previous == 0xFFFF)
         return;
@@ -145,6 +146,21 @@ int EngineTypeFromHeader(const QString& fullName)
     }
     default: return 2;
     }
+}
+
+// The table file and, beside it, its memo file and production index where
+// they exist.
+std::vector<std::string> TableFiles(const QByteArray& table)
+{
+    std::vector<std::string> files{table.toStdString()};
+    const QFileInfo info(QFile::decodeName(table));
+    for (const char* ext : {".FPT", ".CDX"}) {
+        const std::optional<QByteArray> p =
+            EnginePath(info.absolutePath() + u'/' + info.completeBaseName() + QLatin1String(ext));
+        if (p && QFileInfo::exists(QFile::decodeName(*p)))
+            files.push_back(p->toStdString());
+    }
+    return files;
 }
 
 }  // namespace
@@ -282,18 +298,17 @@ DBIResult DbiSetProp(uint32_t, uint32_t) { return DBIERR_NONE; }
 
 DBIResult DbiGetErrorString(DBIResult code, QString& text)
 {
-    // The engine's reason, or that of the failed move the bridge kept when
-    // it put the area back afterwards.
-    const QString kept = bridge::TakeMoveFailure();
-    const QString reason = dbe_LastErrorCode() != DBE_ERR_NONE ? QString::fromUtf8(dbe_LastError()) : kept;
     if (code == DBIERR_OPENFAILED)
         text = QStringLiteral("File Open Error");
     else if (code == DBIERR_WRITEFAILED)
         text = QStringLiteral("Schreibfehler: ") + QString::fromUtf8(dbe_LastError());
     else if (code == DBIERR_READERR)
-        text = QStringLiteral("Lesefehler: ") + reason;
-    else if (code == DBIERR_LOCKED && !reason.isEmpty())
-        text = reason;
+        text = QStringLiteral("Lesefehler: ") +
+               QString::fromUtf8(!FailureText().empty() ? FailureText().c_str() : dbe_LastError());
+    else if (code == DBIERR_LOCKED && !FailureText().empty())
+        text = QString::fromUtf8(FailureText().c_str());
+    else if (code == DBIERR_LOCKED && dbe_LastErrorCode() != DBE_ERR_NONE)
+        text = QString::fromUtf8(dbe_LastError());
     else
         text = QStringLiteral("IDAPI Error : %1").arg(code);
     return DBIERR_NONE;
@@ -376,6 +391,7 @@ DBIResult DbiOpenTable(hDBIDb db, const QString& tableName, const QString& drive
     record.fields = ReadFields();
     record.fieldCount = static_cast<int>(record.fields.size());
     record.workBuffer.assign(static_cast<size_t>(std::max(dbe_RecSize(), 1)), ' ');
+    record.files = TableFiles(*path);
     if (!tagName.isEmpty()) {
         if (type == 1) {
             const std::optional<QByteArray> indexPath = EnginePath(*dir + tagName);

@@ -154,6 +154,16 @@ DBIResult DbiModifyRecord(hDBICur cursor, const uint8_t* buffer, bool freeLock);
 DBIResult DbiDeleteRecord(hDBICur cursor, const uint8_t* buffer);
 DBIResult DbiRelRecordLock(hDBICur cursor, bool all);
 DBIResult DbiGetRecordCount(hDBICur cursor, uint32_t& count);
+// The state of the cursor's table from its files as the file system tells
+// it (table, memo and production index: identity, size, modification and
+// change times), without a lock or a read: another process's write changes
+// it as this process's own does. A file time within the span in which the
+// file system's clock could give a later write the same time (two seconds
+// on FAT) makes the state unsettled: each call then answers a new number.
+DBIResult DbiGetChangeStamp(hDBICur cursor, uint64_t& stamp);
+// The clock DbiGetChangeStamp compares file times with (nanoseconds since
+// the epoch); a test sets its own, an empty function restores the system's.
+void SetChangeStampClock(std::function<int64_t()> nowNs);
 DBIResult DbiDropFilter(hDBICur cursor);
 
 // Fields.

@@ -72,6 +72,10 @@ public:
         return ::DbiGetRecordCount(cursor, count);
     }
     DBIResult DbiForceReread(hDBICur cursor) override { return ::DbiForceReread(cursor); }
+    DBIResult DbiGetChangeStamp(hDBICur cursor, uint64_t& stamp) override
+    {
+        return ::DbiGetChangeStamp(cursor, stamp);
+    }
     DBIResult DbiGetField(hDBICur cursor, int fieldNo, const uint8_t* record, void* value, bool& blank) override
     {
         return ::DbiGetField(cursor, fieldNo, record, value, blank);

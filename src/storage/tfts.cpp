@@ -64,6 +64,26 @@ int TFts::Verify(const QByteArray& Text, const QByteArray& Query, int Mode) {
     return FtsVerify(handle_, View(Text), View(Query), Mode + 1);
 }
 
+QString TFts::Meldung(int code) {
+    switch (code) {
+        case kFtsErrNoKeys:
+            return QStringLiteral("Keine Schlüssel für Volltextsuche vorhanden !");
+        case kFtsErrBusy:
+            return QStringLiteral(
+                "Die Volltextdatenbank wird gerade von einem anderen Programm benutzt, die Volltextsuche ist "
+                "jetzt nicht möglich; bitte später noch einmal versuchen!");
+        case kFtsErrUnusable:
+        case kFtsErrArgument:
+            return QStringLiteral(
+                "Die Volltextdatenbank des Fotoalbums ist nicht geöffnet oder nicht lesbar, die Volltextsuche ist "
+                "nicht möglich! Sie wird mit \"Nur Volltextsuche neu aufbauen\" neu aufgebaut.");
+        default:
+            return QStringLiteral("Die Volltextsuche ist nicht möglich, die Volltextdatenbank antwortet mit dem "
+                                  "Fehler %1!")
+                .arg(code);
+    }
+}
+
 int TFts::Close() {
     if (handle_ <= 0) {
         handle_ = 0;

@@ -46,6 +46,10 @@ public:
 
     int Handle() const { return handle_; }
 
+    // Why a search cannot run, for the user, after a call answered the
+    // negative `code` (kFtsErrNoKeys included).
+    static QString Meldung(int code);
+
 private:
     int handle_ = 0;
 };

@@ -624,6 +624,56 @@ std::vector<TEintrag> TextAlbum()
     };
 }
 
+// A full-text search that cannot run says why, with Enter, "Filter - F5"
+// and "Nächster - F3" alike: without an open album (a command closed it
+// while the window still shows the search bar), and with a full-text index
+// that cannot be used; never nothing, never "not found" for words that are
+// there. Once the index is there again the same words are found: a failed
+// search is not remembered.
+TEST_F(FilterSearchTest, AFullTextSearchThatCannotRunSaysWhy)
+{
+    Oeffnen(TextAlbum());
+    form->edSearch->SetText("Strand");
+    struct Weg {
+        const char* name;
+        std::function<void(TMainForm&)> suchen;
+    };
+    const Weg wege[] = {
+        {"Enter", [](TMainForm& f) {
+             Word key = VK_RETURN;
+             f.edSearchKeyDown(f.edSearch, key, {});
+         }},
+        {"Filter - F5", [](TMainForm& f) { f.ButFiltClick(nullptr); }},
+        {"Nächster - F3", [](TMainForm& f) { f.ButNextClick(nullptr); }},
+    };
+    // The index file unusable (another program left it damaged).
+    form->FtsBilder->Close();
+    lxtest::WriteFile(dir.path() / "TEST.IA", "kein Index");
+    form->OeffneBilderFTS();
+    for (const Weg& w : wege) {
+        SCOPED_TRACE(w.name);
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk, "Die Volltextdatenbank des Fotoalbums ist nicht geöffnet oder nicht lesbar");
+        w.suchen(*form);
+    }
+    // Built anew, the same words are found.
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
+        form->NurVolltextsucheneuaufbauen1Click(nullptr);
+    }
+    form->ButNextClick(nullptr);
+    EXPECT_EQ(form->DbeBilder->RecNo(), 1u);
+    // The album closed under the search bar.
+    form->TableBilder->Close();
+    for (const Weg& w : wege) {
+        SCOPED_TRACE(w.name);
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk, "Es ist kein Fotoalbum geöffnet, die Volltextsuche ist nicht möglich!");
+        w.suchen(*form);
+    }
+}
+
 TEST_F(FilterSearchTest, NextAndPreviousWalkTheHitsAndANewTextStartsAgain)
 {
     Oeffnen(TextAlbum());

@@ -7,6 +7,7 @@
 #include "fake_tools.h"
 
 #include "controls/xtoolbar.h"
+#include "dialogs/album_manager.h"
 #include "mainwindow/main_settings.h"
 #include "platform/core/file_utils.h"
 #include "platform/os/folders.h"
@@ -40,7 +41,46 @@ TEST_F(StartTest, FirstStartMakesRegistersAndOpensTheStandardAlbum)
     EXPECT_FALSE(prompts.Gezeigt("Es ist kein Fotoalbum geöffnet !"));
     // Help shows only when asked for.
     EXPECT_FALSE(prompts.Gezeigt("Die Hilfe zu QV-Lumadex"));
+    // With entries, the first-start notice names the other way in, with one "&".
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    ASSERT_NE(dbe_Use((Datenbank() / "BILDER.DBF").c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_AppendBlank(), 1);
+    ASSERT_EQ(dbe_AppendBlank(), 1);
+    dbe_Commit();
+    dbe_Close();
+    dbe_Select(vorher);
+    prompts.Texte.clear();
+    form->Timer3Timer(nullptr);
+    EXPECT_TRUE(prompts.Gezeigt("oder per Drag&Drop können Sie weitere Bilderdateien"))
+        << prompts.Texte.join(" | ").toStdString();
     Beenden();
+}
+
+// The backup closes the open album when it is among the marked ones: the
+// window's title and status name it no more, at once, while the manager is
+// still open.
+TEST_F(StartTest, AfterTheBackupClosedTheOpenAlbumTheWindowNamesItNoMore)
+{
+    StartenUndZeigen();
+    ASSERT_TRUE(form->TableBilder->Active());
+    ASSERT_EQ(form->Caption(), "QV-Lumadex  v1.50 (BILDER.DBF)");
+    ASSERT_TRUE(form->StatusBarBilder2->Panels()->Items(0)->Text().endsWith("BILDER.DBF"));
+    form->ProgrammOptionen()->SetText("BackupDir", Win(dir.path() / "backup") + "\\");
+    form->TableBilderDatenbanken->Edit();
+    form->TableBilderDatenbanken->FieldByName("MARKIERT")->SetAsBoolean(true);
+    form->TableBilderDatenbanken->Post();
+    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(),
+                            *dynamic_cast<TAlbumManagerUmgebung*>(form->AlbumManager()));
+    m.FormShow();
+    prompts.Texte.clear();
+    prompts.Antworten["packt (zippt) alle markierten Fotoalben"] = mrYes;
+    m.BitBtnBackupClick();
+    ASSERT_TRUE(prompts.Gezeigt("ist geöffnet und wird jetzt geschlossen")) << prompts.Texte.join(" | ").toStdString();
+    ASSERT_TRUE(prompts.Gezeigt("Alle Dateien zu ")) << prompts.Texte.join(" | ").toStdString();
+    ASSERT_FALSE(form->TableBilder->Active());
+    EXPECT_EQ(form->Caption(), "QV-Lumadex  v1.50");
+    EXPECT_EQ(form->StatusBarBilder2->Panels()->Items(0)->Text(), "");
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "0 von 0 Einträge angezeigt");
 }
 
 TEST_F(StartTest, FirstShutdownWritesEveryKeyOfTheTable)
@@ -196,6 +236,8 @@ TEST_F(StartTest, DroppedFilesKeepPicturesAndSetTheirScanTypes)
     Starten();
     form->DateienFallengelassen({"/tmp/a.txt", "/tmp/b.doc"});
     EXPECT_TRUE(prompts.Gezeigt("es sind aber keine gültigen Bilderdateien darunter gewesen!"));
+    // The texts show one "&": a message is no caption with a mnemonic.
+    EXPECT_TRUE(prompts.Gezeigt("Dateien per Drag&Drop an QV-Lumadex")) << prompts.Texte.join(" | ").toStdString();
     EXPECT_EQ(IniLesen("Einstellungen BilderScan", "FindJPG"), "<fehlt>");
 
     prompts.Texte.clear();
@@ -206,6 +248,7 @@ TEST_F(StartTest, DroppedFilesKeepPicturesAndSetTheirScanTypes)
     EXPECT_EQ(IniLesen("Einstellungen BilderScan", "FindJPG"), "1");
     EXPECT_EQ(IniLesen("Einstellungen BilderScan", "FindPNG"), "1");
     EXPECT_TRUE(prompts.Gezeigt("es wird jetzt der Hinzufügendialog aufgerufen!"));
+    EXPECT_TRUE(prompts.Gezeigt("Bilder per Drag&Drop an QV-Lumadex")) << prompts.Texte.join(" | ").toStdString();
     // The add command takes the list over.
     EXPECT_FALSE(prompts.Gezeigt("Diese Funktion ist noch nicht verfügbar."));
     EXPECT_FALSE(form->Dienste().Lauf().DropUebergabeLaeuft());

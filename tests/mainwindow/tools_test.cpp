@@ -200,6 +200,44 @@ TEST_F(ToolsTest, AddRefusesBadNamesAndRegistersATwelveCharacterName)
     EXPECT_EQ(m.ListView1->ItemCaption(1), "Zehn\r\n(BILDER10.DBF)");
 }
 
+// In the program's first run the album's open registers no album (the start
+// names the first album itself); the manager's add registers the album it
+// opened all the same, so the next start finds its row and asks nothing.
+TEST_F(ToolsTest, AddRegistersTheExistingAlbumItOpensAlsoInTheFirstRun)
+{
+    ManagerAnlegen();
+    Album("ALBUMA.DBF", "Urlaub", {});
+    AlbumAnlegen("BILDER10.DBF", {{"eins"}});
+    form->QKINI_Prog->INIWriteBool("Einstellungen Hauptprogramm", "ErstStart", true);
+    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
+    m.FormShow();
+    const QString ordner = Win(dir.path()) + "\\";
+    {
+        TPromptScript script;
+        script.AnswerValue(ordner + "BILDER10.DBF").AnswerValue("Zehn", "kurze Beschreibung");
+        m.BitBtnOeffnen_ErstellenClick();
+    }
+    EXPECT_EQ(form->TableBilder->TableName(), "BILDER10.DBF");
+    EXPECT_EQ(form->DbeBilderDatenbanken->RecCount(), 2u);
+    ASSERT_EQ(m.ListView1->ItemCount(), 2);
+    EXPECT_EQ(m.ListView1->ItemCaption(1), "Zehn\r\n(BILDER10.DBF)");
+
+    // Outside the first run the open registers it: still one row, one prompt.
+    form->QKINI_Prog->INIWriteBool("Einstellungen Hauptprogramm", "ErstStart", false);
+    AlbumAnlegen("BILDER11.DBF", {{"elf"}});
+    {
+        TPromptScript script;
+        script.AnswerValue(ordner + "BILDER11.DBF").AnswerValue("Elf", "kurze Beschreibung");
+        m.BitBtnOeffnen_ErstellenClick();
+    }
+    EXPECT_EQ(form->DbeBilderDatenbanken->RecCount(), 3u);
+    // The next start opens the album: its row is there, nothing is asked.
+    form->TableBilder->Close();
+    TPromptScript start;
+    EXPECT_EQ(form->BilderDBFOeffnen(), 1);
+    EXPECT_EQ(form->DbeBilderDatenbanken->RecCount(), 3u);
+}
+
 TEST_F(ToolsTest, AddCreatesANewAlbumThatDoesNotExistYet)
 {
     ManagerAnlegen();

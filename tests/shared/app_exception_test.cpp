@@ -106,3 +106,68 @@ TEST(AppException, DefaultLogLiesInTheProgramFolder)
     ASSERT_TRUE(linux.has_value());
     EXPECT_TRUE(linux->startsWith(qEnvironmentVariable("LUMADEX_HOME")));
 }
+
+namespace {
+
+// The messages shown, in order; while one is open, `beimZeigen` runs (what
+// the message box's own loop lets run: a repaint, a timer, a key release).
+class TMeldungen : public TPromptService {
+public:
+    TMeldungen() { previous_ = SetPromptService(this); }
+    ~TMeldungen() override { SetPromptService(previous_); }
+    int Show(const TPrompt& prompt, QString*) override
+    {
+        texte << prompt.Text;
+        if (auto beim = std::exchange(beimZeigen, nullptr))
+            beim();
+        return mrOk;
+    }
+    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
+    QStringList texte;
+    std::function<void()> beimZeigen;
+
+private:
+    TPromptService* previous_ = nullptr;
+};
+
+}  // namespace
+
+// One message per user action: the same failure met again by other handlers
+// of one key press (the count panel, a view reading the album again), also
+// while its message is still open, shows and is logged once; the next key
+// press that meets it shows it again, and another failure shows at once.
+TEST_F(AppExceptionFixture, TheSameFailureShowsOncePerUserAction)
+{
+    const QString belegt = QStringLiteral("Das Album BILDER.DBF wird gerade von einem anderen Programm benutzt");
+    TForm form(nullptr);
+    auto* box = new TPaintBox(&form);
+    box->SetParent(&form);
+    form.Show();
+    TAppException log(nullptr);
+    log.SetErrorLog(WinName("LumadexLog.txt"));
+    log.Install();
+    TMeldungen meldungen;
+
+    const auto taste = [&] { lxui_test::SendKey(form.Handle(), Qt::Key_Down); };
+    taste();
+    meldungen.beimZeigen = [&] { log.HandleException(nullptr, Exception(belegt)); };
+    log.HandleException(nullptr, Exception(belegt));
+    log.HandleException(nullptr, Exception(belegt));
+    EXPECT_EQ(meldungen.texte.size(), 1);
+
+    log.HandleException(nullptr, Exception("Datei fehlt"));
+    EXPECT_EQ(meldungen.texte.size(), 2);
+    taste();
+    log.HandleException(nullptr, Exception(belegt));
+    log.HandleException(nullptr, Exception(belegt));
+    lxui_test::SendClick(box->Handle(), QPoint(3, 3));
+    log.HandleException(nullptr, Exception(belegt));
+    EXPECT_EQ(meldungen.texte.join(" | ").toStdString(),
+              QStringList({belegt + ".", "Datei fehlt.", belegt + ".", belegt + "."}).join(" | ").toStdString());
+    const std::string eintraege = lxtest::ReadFile(dir / "LumadexLog.txt");
+    size_t n = 0;
+    for (size_t at = 0; (at = eintraege.find("BILDER.DBF", at)) != std::string::npos; ++at)
+        ++n;
+    EXPECT_EQ(n, 3u);
+    form.Hide();
+}

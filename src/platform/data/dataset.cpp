@@ -438,9 +438,9 @@ TGetResult TDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doChec
         if (r == DBIERR_EOF)
             return grEOF;
         if (r != DBIERR_NONE) {
-            // A read that failed (the table busy, a read error) is raised
-            // also where a missing record is an answer: a view is never
-            // taken for empty because its table could not be read.
+            // Without the check a record that is not there answers grError;
+            // a read that failed (another program keeps the table busy, an
+            // unreadable index) is never taken for one that is gone.
             if (doCheck || r == DBIERR_LOCKED || r == DBIERR_READERR)
                 DbiCheck(r);
             return grError;
@@ -694,31 +694,44 @@ void TDataSet::Refresh()
 
 void TDataSet::Resync(int mode)
 {
-    TRecordBuffer& scratch = buffers_[recordCount_];
-    if (mode & rmExact) {
-        CursorPosChanged();
-        if (GetRecord(scratch, gmCurrent, true) != grOK)
-            DatabaseError(QStringLiteral("Datensatz nicht gefunden"));
-    } else if (GetRecord(scratch, gmCurrent, false) != grOK && GetRecord(scratch, gmNext, false) != grOK &&
-               GetRecord(scratch, gmPrior, false) != grOK) {
-        ClearBuffers();
-        DataEvent(deDataSetChange, 0);
-        return;
-    }
-    int count = (mode & rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
-    MoveBuffer(recordCount_, 0);
-    ActivateBuffers();
-    try {
+    KeepBuffersOnFailure([this, mode] {
+        TRecordBuffer& scratch = buffers_[recordCount_];
+        if (mode & rmExact) {
+            CursorPosChanged();
+            if (GetRecord(scratch, gmCurrent, true) != grOK)
+                DatabaseError(QStringLiteral("Datensatz nicht gefunden"));
+        } else if (GetRecord(scratch, gmCurrent, false) != grOK && GetRecord(scratch, gmNext, false) != grOK &&
+                   GetRecord(scratch, gmPrior, false) != grOK) {
+            ClearBuffers();
+            return;
+        }
+        int count = (mode & rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
+        MoveBuffer(recordCount_, 0);
+        ActivateBuffers();
         while (count > 0 && GetPriorRecord())
             --count;
         GetNextRecords();
         GetPriorRecords();
+    });
+    DataEvent(deDataSetChange, 0);
+}
+
+void TDataSet::KeepBuffersOnFailure(const std::function<void()>& read)
+{
+    std::vector<TRecordBuffer> saved = buffers_;
+    const int count = recordCount_, active = activeRecord_;
+    const bool bof = bof_, eof = eof_;
+    try {
+        read();
     } catch (...) {
-        // The controls show the rows read so far; the failure goes on.
-        DataEvent(deDataSetChange, 0);
+        buffers_ = std::move(saved);
+        recordCount_ = count;
+        activeRecord_ = active;
+        bof_ = bof;
+        eof_ = eof;
+        CursorPosChanged();
         throw;
     }
-    DataEvent(deDataSetChange, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -729,16 +742,12 @@ void TDataSet::First()
 {
     CheckBrowseMode();
     DoBeforeScroll();
-    ClearBuffers();
-    try {
+    KeepBuffersOnFailure([this] {
+        ClearBuffers();
         InternalFirst();
         GetNextRecord();
         GetNextRecords();
-    } catch (...) {
-        bof_ = true;
-        DataEvent(deDataSetChange, 0);
-        throw;
-    }
+    });
     bof_ = true;
     eof_ = recordCount_ == 0;
     DataEvent(deDataSetChange, 0);
@@ -749,16 +758,12 @@ void TDataSet::Last()
 {
     CheckBrowseMode();
     DoBeforeScroll();
-    ClearBuffers();
-    try {
+    KeepBuffersOnFailure([this] {
+        ClearBuffers();
         InternalLast();
         GetPriorRecord();
         GetPriorRecords();
-    } catch (...) {
-        eof_ = true;
-        DataEvent(deDataSetChange, 0);
-        throw;
-    }
+    });
     eof_ = true;
     bof_ = recordCount_ == 0;
     DataEvent(deDataSetChange, 0);

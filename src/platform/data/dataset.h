@@ -233,6 +233,10 @@ protected:
     void InitRecordBuffer(TRecordBuffer& buffer);
     void DoBeforeScroll();
     void DoAfterScroll();
+    // Runs a read that fills the buffer window anew; when it fails part way
+    // the window is put back as it was (the controls keep showing the rows
+    // they showed) and the failure goes on to the caller.
+    void KeepBuffersOnFailure(const std::function<void()>& read);
     void CallEvent(const TDataSetNotifyEvent& event) { if (event) event(this); }
     TRecordBuffer& ActiveBuf() const { return const_cast<TRecordBuffer&>(buffers_[activeRecord_]); }
 

@@ -145,6 +145,19 @@ public:
     virtual DBIResult DbiRelRecordLock(hDBICur cursor, bool all) = 0;
     virtual DBIResult DbiGetRecordCount(hDBICur cursor, uint32_t& count) = 0;
     virtual DBIResult DbiForceReread(hDBICur cursor) = 0;
+    // A number for the state of the cursor's table: it stays the same while
+    // neither this program nor another one changes the table, and is a new
+    // one after every change (also at each call while a change may still be
+    // under way). Asked without reading the table or waiting for a lock, so
+    // a control may ask it before each user action to learn whether the
+    // records it shows are still those of the table. DBIERR_NOTSUPPORTED
+    // where it cannot be told.
+    virtual DBIResult DbiGetChangeStamp(hDBICur cursor, uint64_t& stamp)
+    {
+        (void)cursor;
+        stamp = 0;
+        return DBIERR_NOTSUPPORTED;
+    }
 
     // Fields of a record buffer, in their native form.
     virtual DBIResult DbiGetField(hDBICur cursor, int fieldNo, const uint8_t* record, void* value,

@@ -35,7 +35,11 @@ struct Index {
     std::string path;       // the index file
     std::string buildPath;  // the side file while a new index is built, else empty
     bool readOnly = false;
+    bool readOnlyAsked = false;  // FtsOpen was asked for reading only
     bool broken = false;
+    // The file the connection has open (see Replaced).
+    dev_t device = 0;
+    ino_t inode = 0;
     std::vector<int> hits;  // matches of the last FtsSet
     size_t nextHit = 0;
     sqlite3_stmt* putMain = nullptr;
@@ -119,9 +123,10 @@ int Fail(Index& ix, int rc) {
     switch (rc & 0xFF) {
         case SQLITE_READONLY:
             return kFtsErrReadOnly;
-        case SQLITE_FULL:
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
+            return kFtsErrBusy;
+        case SQLITE_FULL:
         case SQLITE_NOMEM:
         case SQLITE_TOOBIG:
             return kFtsErrWrite;
@@ -386,28 +391,57 @@ bool Validate(Index& ix) {
     return true;
 }
 
+// Opens the index file `path` on a new connection; null when it is missing
+// or no sound index of ours.
+std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    auto ix = std::make_unique<Index>();
+    ix->path = path;
+    ix->readOnlyAsked = readOnlyAsked;
+    ix->device = info.st_dev;
+    ix->inode = info.st_ino;
+    // Opened for reading only when the caller asks (a read-only album) or
+    // the file has the read-only attribute, whoever runs the program (the
+    // owner could write it anyway); one this process cannot write is opened
+    // read-only by SQLite itself.
+    const bool readOnly = readOnlyAsked || !(info.st_mode & S_IWUSR);
+    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(path.c_str(), &ix->db, mode, nullptr) != SQLITE_OK) return nullptr;
+    ConfigureConnection(ix->db);
+    ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
+    if (!Validate(*ix) || !Prepare(*ix)) return nullptr;
+    return ix;
+}
+
+// Another program of the album may build its index anew and put the new
+// file in place of the one this connection has open (or remove it): the
+// connection would go on reading and writing a file nobody finds again.
+// Before each use the file at the path is compared with the open one; a
+// different one is opened instead (a missing or unusable one leaves the
+// handle unusable). False when the handle is no longer usable.
+bool FollowFile(int handle, Index*& ix) {
+    if (!ix->buildPath.empty() || ix->broken) return !ix->broken;
+    struct stat info {};
+    if (::stat(ix->path.c_str(), &info) == 0 && info.st_dev == ix->device && info.st_ino == ix->inode)
+        return true;
+    std::unique_ptr<Index> neu = OpenIndexFile(ix->path, ix->readOnlyAsked);
+    if (!neu) {
+        ix->broken = true;
+        return false;
+    }
+    gIndexes[handle] = std::move(neu);
+    ix = gIndexes[handle].get();
+    return true;
+}
+
 }  // namespace
 
 int FtsOpen(const char* fileName, int, int b) {
     std::lock_guard lock(gMutex);
     if (!fileName || !*fileName) return kFtsErrUnusable;
-    struct stat info {};
-    if (::stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) return kFtsErrUnusable;
-
-    auto ix = std::make_unique<Index>();
-    ix->path = fileName;
-    // Opened for reading only when the caller asks (a read-only album) or
-    // the file has the read-only attribute, whoever runs the program (the
-    // owner could write it anyway); one this process cannot write is opened
-    // read-only by SQLite itself.
-    const bool readOnly = b == kFtsOpenReadOnly || !(info.st_mode & S_IWUSR);
-    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (sqlite3_open_v2(fileName, &ix->db, mode, nullptr) != SQLITE_OK)
-        return kFtsErrUnusable;
-    ConfigureConnection(ix->db);
-    ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
-    if (!Validate(*ix) || !Prepare(*ix)) return kFtsErrUnusable;
-    return Register(std::move(ix));
+    std::unique_ptr<Index> ix = OpenIndexFile(fileName, b == kFtsOpenReadOnly);
+    return ix ? Register(std::move(ix)) : kFtsErrUnusable;
 }
 
 int FtsCreate(const char* fileName, int, int, int, int) {
@@ -447,25 +481,25 @@ int FtsCreate(const char* fileName, int, int, int, int) {
 int FtsAdd(int handle, std::string_view text) {
     std::lock_guard lock(gMutex);
     Index* ix = Find(handle);
-    return ix ? Put(*ix, text, 0, true) : kFtsErrUnusable;
+    return ix && FollowFile(handle, ix) ? Put(*ix, text, 0, true) : kFtsErrUnusable;
 }
 
 int FtsReplace(int handle, std::string_view text, int recNo) {
     std::lock_guard lock(gMutex);
     Index* ix = Find(handle);
-    return ix ? Put(*ix, text, recNo, false) : kFtsErrUnusable;
+    return ix && FollowFile(handle, ix) ? Put(*ix, text, recNo, false) : kFtsErrUnusable;
 }
 
 int FtsDelete(int handle, int recNo) {
     std::lock_guard lock(gMutex);
     Index* ix = Find(handle);
-    return ix ? Put(*ix, {}, recNo, false) : kFtsErrUnusable;
+    return ix && FollowFile(handle, ix) ? Put(*ix, {}, recNo, false) : kFtsErrUnusable;
 }
 
 int FtsSet(int handle, std::string_view query) {
     std::lock_guard lock(gMutex);
     Index* ix = Find(handle);
-    if (!ix || ix->broken) return kFtsErrUnusable;
+    if (!ix || !FollowFile(handle, ix)) return kFtsErrUnusable;
     ix->hits.clear();
     ix->nextHit = 0;
 
@@ -507,7 +541,7 @@ int FtsNextRec(int handle) {
 int FtsNumRecs(int handle) {
     std::lock_guard lock(gMutex);
     Index* ix = Find(handle);
-    return ix ? Count(*ix) : kFtsErrUnusable;
+    return ix && FollowFile(handle, ix) ? Count(*ix) : kFtsErrUnusable;
 }
 
 int FtsVerify(int handle, std::string_view text, std::string_view query, int) {

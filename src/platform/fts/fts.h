@@ -56,6 +56,12 @@
 // (no change of its journal mode, no log beside it), changes answer
 // kFtsErrReadOnly, searches answer as ever.
 //
+// Another program of the album may build the index anew and put the new file
+// in place of the one a handle has open: every call but FtsNextRec and
+// FtsVerify first looks whether the file at the index's name is still the
+// one it reads, and opens the new one when it is not (a handle whose file
+// was removed, or replaced by no index of ours, answers kFtsErrUnusable).
+//
 // All functions may be called from any thread; calls are serialised.
 
 #include <string_view>
@@ -63,6 +69,7 @@
 constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or file name
 constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
 constexpr int kFtsErrWrite = -9;      // the change could not be written (disk full, I/O)
+constexpr int kFtsErrBusy = -10;      // another program keeps the index locked past the wait
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 

@@ -690,3 +690,35 @@ TEST_F(FtsIndex, RandomDamageNeverCrashes) {
 }
 
 }  // namespace
+
+// Another program of the album builds its index anew and puts the new file
+// in place of the one this process has open: the handle searches and writes
+// the new file from then on, never the old one nobody finds again; a file
+// removed leaves the handle unusable (-18), which the search reports.
+TEST_F(FtsIndex, AnIndexBuiltAnewByAnotherProcessIsFollowed) {
+    FtsClose(Build(file, {"alt eins", "alt zwei"}));
+    const int h = Keep(FtsOpen(file.c_str(), 20, 0));
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(FtsSet(h, "alt"), 2);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        bool ok = b > 0 && FtsAdd(b, "neu eins") == 1 && FtsAdd(b, "neu zwei") == 2 && FtsAdd(b, "neu drei") == 3;
+        _exit(ok && FtsClose(b) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(FtsSet(h, "alt"), 0);
+    EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(FtsNumRecs(h), 3);
+    EXPECT_EQ(FtsAdd(h, "dazu"), 4);
+    const int frisch = Keep(FtsOpen(file.c_str(), 20, 0));
+    EXPECT_EQ(Hits(frisch, "dazu"), std::vector<int>{4});
+
+    fs::remove(file);
+    EXPECT_EQ(FtsSet(h, "neu"), kFtsErrUnusable);
+    EXPECT_EQ(FtsAdd(h, "weg"), kFtsErrUnusable);
+}

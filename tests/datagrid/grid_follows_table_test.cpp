@@ -1,0 +1,289 @@
+// The grid beside another program that changes the album it shows: once the
+// album changed under it, the grid reads its rows again before it acts on a
+// click or key, so neither ever acts on another entry than the one its row
+// showed; a read that another program keeps busy leaves the rows as they
+// were. The other program is a process of its own.
+#include "grid_fixture.h"
+
+#include "album_halter.h"
+#include "platform/data/data_source.h"
+#include "platform/dbf/dbe.h"
+#include "platform/dbf/engine_lock.h"
+
+#include <QDateTime>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// The other program: forked before this one opens the album, it opens the
+// album shared when told and changes one entry (deleted, or a new
+// description), committed; or appends an entry and stops itself inside
+// that change, keeping the album's index locked until it is let go.
+class TAnderesProgramm {
+public:
+    explicit TAnderesProgramm(const std::string& file)
+    {
+        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0)
+            Run(file);
+    }
+    ~TAnderesProgramm()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
+            Send('q', 0, "");
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]})
+            ::close(fd);
+    }
+    bool Loeschen(uint32_t recno) { return Send('d', recno, "") && Answer() == 'k'; }
+    bool Beschreiben(uint32_t recno, const char* text) { return Send('r', recno, text) && Answer() == 'k'; }
+    // Appends an entry and stops inside that change (the index lock held).
+    bool AnhaengenUndAnhalten()
+    {
+        if (!Send('a', 0, "") || Answer() != 'h')
+            return false;
+        int status = 0;
+        return ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    // Lets the stopped program go on: it commits its entry.
+    bool Weiter() { return ::kill(pid_, SIGCONT) == 0 && Answer() == 'k'; }
+
+private:
+    struct Command {
+        char op = 0;
+        uint32_t recno = 0;
+        char text[40] = {};
+    };
+    bool Send(char op, uint32_t recno, const char* text)
+    {
+        Command c;
+        c.op = op;
+        c.recno = recno;
+        std::strncpy(c.text, text, sizeof c.text - 1);
+        return ::write(toChild_[1], &c, sizeof c) == sizeof c;
+    }
+    char Answer()
+    {
+        char c = '?';
+        return ::read(toParent_[0], &c, 1) == 1 ? c : '?';
+    }
+    [[noreturn]] void Run(const std::string& file)
+    {
+        Command c;
+        while (::read(toChild_[0], &c, sizeof c) == sizeof c && c.op != 'q') {
+            bool ok = dbe_Use(file.c_str(), "ANDERES", DBE_SHARED, DBE_TYPE_FOX) != 0;
+            if (ok && c.op == 'a') {
+                // The engine lock keeps the engine's own thread from giving
+                // the index lock back before the stop.
+                dbf::EngineLock engine;
+                ok = dbe_AppendBlank() && dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Anderes");
+                (void)!::write(toParent_[1], ok ? "h" : "f", 1);
+                ::raise(SIGSTOP);
+            } else if (ok) {
+                ok = dbe_Go(c.recno) &&
+                     (c.op == 'd' ? dbe_Delete() != 0 : dbe_Replace("SHORTDESC", DBE_REPL_TEXT, c.text) != 0);
+            }
+            ok = ok && dbe_Commit();
+            dbe_CloseAll();
+            (void)!::write(toParent_[1], ok ? "k" : "f", 1);
+        }
+        std::_Exit(0);
+    }
+
+    int toChild_[2] = {-1, -1};
+    int toParent_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// Counts the times the dataset's rows were read anew (not scrolled).
+class TNeuGelesen : public TDataLink {
+public:
+    int mal = 0;
+
+protected:
+    void DataSetChanged() override { ++mal; }
+    void DataSetScrolled(int) override {}
+};
+
+class GridFollowsTableTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        dbe_SetDeleted(1);  // as the program runs: deleted entries are not shown
+    }
+    void TearDown() override
+    {
+        anderes.reset();
+        SetChangeStampClock(nullptr);
+        GridTest::TearDown();
+        dbe_SetDeleted(0);
+    }
+    // An album of `count` entries "Bild i" beside the other program, in a
+    // grid (filtered by `query` when given: only the entries it passes).
+    void Oeffnen(int count, const char* query = nullptr)
+    {
+        anderes.reset();
+        form.reset();
+        source.reset();
+        table.reset();
+        MakeAlbum(count);
+        // As an album: a production index, whose lock a writer holds.
+        ASSERT_TRUE(MakeTags("BILDER.DBF", {{"SHORTDESC", "SHORTDESC"}}));
+        anderes = std::make_unique<TAnderesProgramm>(File("BILDER.DBF"));
+        OpenGrid({"ShortDesc"});
+        if (query) {
+            const uint16_t vorher = dbe_Select(uint16_t(table->Handle()));
+            ASSERT_EQ(dbe_Query(query), 1) << dbe_LastError();
+            dbe_Select(vorher);
+            table->First();
+        }
+    }
+    std::string Aktuell() const { return table->FieldByName("ShortDesc")->AsString().toStdString(); }
+    void KlickAufZeile(int dataRow) { lxui_test::SendClick(grid->Handle(), CellCenter(0, dataRow)); }
+    // The rows as the grid paints them.
+    std::vector<std::string> Zeilen()
+    {
+        std::vector<std::string> zeilen;
+        for (int r = 0; r < grid->DataLink()->RecordCount(); ++r)
+            zeilen.push_back(Cell(0, r).toStdString());
+        return zeilen;
+    }
+
+    std::unique_ptr<TAnderesProgramm> anderes;
+};
+
+// A click on the row of an entry the other program deleted acts on no other
+// entry: the rows are read again, the current entry stays.
+TEST_F(GridFollowsTableTest, AClickOnTheRowOfAnEntryDeletedElsewhereActsOnNoOtherEntry)
+{
+    struct Fall {
+        const char* query;
+        uint32_t geloescht;  // record the other program deletes
+        int zeile;           // the row that showed it
+        std::vector<std::string> danach;  // the rows after the click
+    };
+    const Fall faelle[] = {
+        {nullptr, 4, 3, {"Bild 1", "Bild 2", "Bild 3", "Bild 5", "Bild 6", "Bild 7", "Bild 8"}},
+        // A filtered grid: the entries of Anna (the odd ones).
+        {"OWNER = 'Anna'", 5, 2, {"Bild 1", "Bild 3", "Bild 7"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.query ? f.query : "ohne Filter");
+        ASSERT_NO_FATAL_FAILURE(Oeffnen(8, f.query));
+        ASSERT_EQ(Cell(0, f.zeile).toStdString(), "Bild " + std::to_string(f.geloescht));
+        ASSERT_TRUE(anderes->Loeschen(f.geloescht));
+
+        KlickAufZeile(f.zeile);
+        EXPECT_EQ(Zeilen(), f.danach);
+        EXPECT_EQ(Aktuell(), "Bild 1");
+    }
+}
+
+// A click acts on the entry its row showed, wherever that entry stands once
+// the rows are read again; a description changed elsewhere shows.
+TEST_F(GridFollowsTableTest, AClickActsOnTheEntryItsRowShowed)
+{
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(8));
+    ASSERT_TRUE(anderes->Loeschen(2));
+    ASSERT_TRUE(anderes->Beschreiben(6, "Bild 6 neu"));
+
+    KlickAufZeile(4);  // "Bild 5"
+    EXPECT_EQ(Aktuell(), "Bild 5");
+    EXPECT_EQ(grid->Row() - grid->TitleOffset(), 3);
+    EXPECT_EQ(Zeilen(), std::vector<std::string>({"Bild 1", "Bild 3", "Bild 4", "Bild 5", "Bild 6 neu", "Bild 7", "Bild 8"}));
+}
+
+// A key moves from the entry the grid showed as current, over the rows as
+// the table holds them now; when the current entry itself went, the key
+// only shows the rows as they are.
+TEST_F(GridFollowsTableTest, AKeyMovesOverTheRowsAsTheTableHoldsThemNow)
+{
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(8));
+    KlickAufZeile(2);  // "Bild 3"
+    ASSERT_EQ(Aktuell(), "Bild 3");
+    ASSERT_TRUE(anderes->Loeschen(4));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Aktuell(), "Bild 5");
+
+    ASSERT_TRUE(anderes->Loeschen(5));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Aktuell(), "Bild 6");
+    EXPECT_EQ(Zeilen(), std::vector<std::string>({"Bild 1", "Bild 2", "Bild 3", "Bild 6", "Bild 7", "Bild 8"}));
+}
+
+// While nothing changed the table, a click or key reads nothing again: the
+// grid asks the table's state, not its records.
+TEST_F(GridFollowsTableTest, WithoutAChangeNothingIsReadAgain)
+{
+    // The album's files are older than the file system's clock can confuse.
+    SetChangeStampClock([] { return int64_t(QDateTime::currentMSecsSinceEpoch() + 60'000) * 1'000'000; });
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(8));
+    TNeuGelesen neu;
+    neu.SetDataSource(source.get());
+    KlickAufZeile(1);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Up);
+    KlickAufZeile(5);
+    EXPECT_EQ(neu.mal, 0);
+    EXPECT_EQ(Aktuell(), "Bild 6");
+
+    ASSERT_TRUE(anderes->Beschreiben(2, "Bild 2 neu"));
+    KlickAufZeile(1);
+    EXPECT_EQ(neu.mal, 1);
+    EXPECT_EQ(Aktuell(), "Bild 2 neu");
+}
+
+// Beside the other program stopped inside a change: in record order a key
+// answers from the records, as a fresh opener would; in tag order its move
+// cannot read the album's index and fails with the busy message, and the
+// grid keeps the rows it showed. Once the other program went on, the key
+// works in both.
+TEST_F(GridFollowsTableTest, BesideAStoppedProgramTheGridKeepsItsRows)
+{
+    lxtest::TSchnelleWartezeit schnell;
+    for (const char* tag : {"", "SHORTDESC"}) {
+        SCOPED_TRACE(*tag ? "tag order" : "record order");
+        ASSERT_NO_FATAL_FAILURE(Oeffnen(8, "OWNER = 'Anna'"));
+        table->SetIndexName(QString::fromLatin1(tag));
+        table->First();
+        const std::vector<std::string> vorher = Zeilen();
+        ASSERT_EQ(vorher, std::vector<std::string>({"Bild 1", "Bild 3", "Bild 5", "Bild 7"}));
+        ASSERT_TRUE(anderes->AnhaengenUndAnhalten());
+
+        for (Word taste : {VK_END, VK_HOME}) {
+            SCOPED_TRACE(taste);
+            // (Called as the key's handler is: what it raises goes to the
+            // program's exception handler.)
+            QString meldung;
+            try {
+                grid->KeyDown(taste, TShiftState{ssCtrl});
+            } catch (const EDatabaseError& e) {
+                meldung = e.Message;
+            }
+            if (*tag)
+                EXPECT_TRUE(meldung.contains("BILDER.DBF") && meldung.contains("anderen Programm"))
+                    << meldung.toStdString();
+            else
+                EXPECT_EQ(meldung, QString()) << "a walk in record order needs no index lock";
+            EXPECT_EQ(Zeilen(), vorher);
+            EXPECT_EQ(table->State(), dsBrowse);
+        }
+
+        ASSERT_TRUE(anderes->Weiter());
+        Key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(Aktuell(), "Bild 7");
+        EXPECT_EQ(Zeilen(), vorher);
+    }
+}
+
+}  // namespace

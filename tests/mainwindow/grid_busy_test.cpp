@@ -1,0 +1,89 @@
+// The album grid of the program as it starts, beside another program
+// stopped in the middle of a change to the album (its index locked): a key
+// whose move cannot read the album shows the busy message once, however
+// many of the window's handlers of that key meet the busy album, and the
+// grid keeps the rows it showed. The next key press is told again. The
+// other program is a process of its own (album_halter.h in the test support
+// folder).
+#include "start_fixture.h"
+
+#include "album_halter.h"
+#include "datagrid/dk_db_grid.h"
+#include "platform/ui/com_ctrls.h"
+#include "platform/ui/test_input.h"
+#include "storage/tdbe.h"
+
+namespace {
+
+using lxtest::TAlbumHalter;
+using lxtest::THalteArt;
+using lxtest::TSchnelleWartezeit;
+
+class GridBusyTest : public StartTest {
+protected:
+    // The rows the grid paints (first data column), one line.
+    std::string Zeilen()
+    {
+        TdkDBGrid* grid = form->DBGridBilder;
+        grid->Handle()->grab();
+        QStringList zeilen;
+        const int spalte = grid->IndicatorOffset() + 1;
+        for (int r = 0; r < grid->DataLink()->RecordCount(); ++r)
+            zeilen << grid->PaintedText(spalte, r + grid->TitleOffset());
+        return zeilen.join(" | ").toStdString();
+    }
+    int Belegt() const
+    {
+        int n = 0;
+        for (const QString& t : prompts.Texte)
+            n += t.contains("BILDER.DBF") && t.contains("anderen Programm") ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(GridBusyTest, AKeyBesideAStoppedProgramIsToldOnceAndTheGridKeepsItsRows)
+{
+    // Esc is latched for the whole program: one an earlier test left would
+    // stop the waits here.
+    Application->EscapePressed();
+    StartenUndZeigen();
+    ASSERT_TRUE(form->TableBilder->Active());
+    // 27 entries, of which the filter shows those with a "1".
+    const std::string album = (Datenbank() / "BILDER.DBF").string();
+    ASSERT_NE(dbe_Use(album.c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (int i = 1; i <= 27; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1);
+        const std::string text = "Bild " + std::to_string(i);
+        dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str());
+    }
+    dbe_Commit();
+    dbe_Close();
+    form->SetBounds(0, 0, 1200, 800);
+    form->PageControlBilder->SetActivePage(form->TabSheetBilderDatenbank);
+    ASSERT_TRUE(form->DbeBilder->Query("'1' $ SHORTDESC"));
+    form->TableBilder->First();
+    const std::string vorher = Zeilen();
+    ASSERT_NE(vorher.find("Bild 10 | Bild 11"), std::string::npos) << vorher;
+
+    TAlbumHalter halter(album, THalteArt::Indexsperre);
+    ASSERT_TRUE(halter.Haelt());
+    ASSERT_TRUE(halter.Anhalten());
+    TSchnelleWartezeit schnell;
+    prompts.Texte.clear();
+    QWidget* grid = form->DBGridBilder->Handle();
+    lxui_test::SendKey(grid, Qt::Key_End, {}, Qt::ControlModifier);
+    EXPECT_EQ(Belegt(), 1) << prompts.Texte.join(" | ").toStdString();
+    EXPECT_EQ(Zeilen(), vorher);
+    // The next key press is another action: it is told again.
+    lxui_test::SendKey(grid, Qt::Key_Home, {}, Qt::ControlModifier);
+    EXPECT_EQ(Belegt(), 2) << prompts.Texte.join(" | ").toStdString();
+    EXPECT_EQ(Zeilen(), vorher);
+
+    EXPECT_EQ(halter.Loslassen(), 0);
+    prompts.Texte.clear();
+    lxui_test::SendKey(grid, Qt::Key_End, {}, Qt::ControlModifier);
+    EXPECT_EQ(Belegt(), 0) << prompts.Texte.join(" | ").toStdString();
+    Beenden();
+}
+
+}  // namespace
