@@ -834,10 +834,8 @@ std::string TableIndexes::BusyText(const dbfcdx::CdxBusy& busy) const
 
 void TableIndexes::RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why)
 {
-    if (const auto* busy = dynamic_cast<const dbfcdx::CdxBusy*>(&why)) {
-        pendingError_ = BusyText(*busy);
+    if (dynamic_cast<const dbfcdx::CdxBusy*>(&why))
         return;
-    }
     MarkBroken(file, why.what());
 }
 

@@ -99,8 +99,10 @@ public:
     // is left alone: false with the reason.
     bool MakeUsable(IndexFile& file, IndexTag& tag, std::string& error);
     // An index file failed while it was read: it is made anew from the
-    // table. One that another process keeps locked is only busy: the
-    // failure is reported (TakeError) and the file stays as it is.
+    // table. One that another process keeps locked is only busy: the file
+    // stays as it is and nothing is kept of it (the read answers from the
+    // records, or fails with its own reason), so no later call (a commit,
+    // the close) tells a busy that is over.
     void RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why);
     // Opens a lost index file again (see IndexFile::lost): its tags left
     // half-changed are rebuilt from the table, under its lock when shared.

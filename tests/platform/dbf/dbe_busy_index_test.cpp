@@ -1256,3 +1256,48 @@ TEST_F(BusyIndexTest, AChangeWithinAReadBesideAnotherReaderSaysSoWithoutAWait)
               "Das Album ALBUM.DBF wird gerade von einem anderen Programm gelesen: die Indexdatei ALBUM.CDX lässt "
               "sich deshalb jetzt nicht ändern. Es wurde nichts geändert; bitte später noch einmal versuchen.");
 }
+
+// A read that meets the stopped holder (a query the tags would answer, a
+// walk in tag order) fails there or answers from the records; either way
+// it is told by that call alone. Once the holder went on and ended, the
+// next changes, their commit and the close succeed: a busy met by an
+// earlier read is never told again by a later call that went well.
+TEST_F(BusyIndexTest, ABusyReadIsNotToldAgainByALaterCommitOrClose)
+{
+    struct Case {
+        const char* what;
+        int order;  // 0: record order
+        const char* query;
+    };
+    const Case cases[] = {{"a query the tag answers, record order", 0, "NAME = 'EINS'"},
+                          {"a query the tag answers, tag order", 1, "NAME = 'EINS'"},
+                          {"a query of a field no tag reads, tag order", 1, "NOTIZ = 'x'"},
+                          {"no query, tag order", 1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        ASSERT_NE(dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        Pipe toParent, toHolder;
+        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        {
+            QuickLockWaits quick;
+            dbe_SetOrder(c.order);
+            if (*c.query) dbe_Query(c.query);
+            dbe_GoTop();
+            dbe_QueryRecCount();
+        }
+        ::kill(holder, SIGCONT);
+        toHolder.Send('g');
+        ASSERT_EQ(ExitCode(holder), 0);
+
+        dbe_Query("");
+        ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
+        const int32_t nr = 7;
+        EXPECT_EQ(dbe_Replace("NR", DBE_REPL_LONG, &nr), 1) << dbe_LastError();
+        EXPECT_TRUE(AppendNamed("EINS", 3)) << dbe_LastError();
+        EXPECT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
+        ExpectAlbumHolds(file, {"EINS", "HALTER1", "HALTER2"});
+    }
+}
