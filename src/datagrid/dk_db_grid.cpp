@@ -528,7 +528,10 @@ void TdkCustomDBGrid::UpdateRowCount()
         SetFixedRows(titleOffset_);
     TDataSet* ds = link_->DataSet();
     if (link_->Active() && ds && ds->RecordBufferCount() > 0) {
-        // The rows that fit decide how many records the link buffers.
+        // The rows that fit decide how many records the link buffers. The
+        // thousand rows only measure them: the grid has the rows of the
+        // records it holds again before the link reads, since that read can
+        // wait for a busy album (letting paints through) and fail.
         SetRowCount(titleOffset_ + 1000);
         SetTopRow(titleOffset_);
         int visible = std::max(1, VisibleRowCount());
@@ -536,6 +539,7 @@ void TdkCustomDBGrid::UpdateRowCount()
             Invalidate();
             DoTopRowChanged();
         }
+        SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_);
         link_->SetBufferCount(visible);
         SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_);
         UpdateActive();
