@@ -532,6 +532,7 @@ void TdkCustomDBGrid::UpdateRowCount()
         // thousand rows only measure them: the grid has the rows of the
         // records it holds again before the link reads, since that read can
         // wait for a busy album (letting paints through) and fail.
+        const auto rowsOfLink = [this] { SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_); };
         SetRowCount(titleOffset_ + 1000);
         SetTopRow(titleOffset_);
         int visible = std::max(1, VisibleRowCount());
@@ -539,9 +540,9 @@ void TdkCustomDBGrid::UpdateRowCount()
             Invalidate();
             DoTopRowChanged();
         }
-        SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_);
+        rowsOfLink();
         link_->SetBufferCount(visible);
-        SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_);
+        rowsOfLink();
         UpdateActive();
     } else {
         SetRowCount(titleOffset_ + 1);
