@@ -528,7 +528,11 @@ void TdkCustomDBGrid::UpdateRowCount()
         SetFixedRows(titleOffset_);
     TDataSet* ds = link_->DataSet();
     if (link_->Active() && ds && ds->RecordBufferCount() > 0) {
-        // The rows that fit decide how many records the link buffers.
+        // The rows that fit decide how many records the link buffers. The
+        // thousand rows only measure them: the grid has the rows of the
+        // records it holds again before the link reads, since that read can
+        // wait for a busy album (letting paints through) and fail.
+        const auto rowsOfLink = [this] { SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_); };
         SetRowCount(titleOffset_ + 1000);
         SetTopRow(titleOffset_);
         int visible = std::max(1, VisibleRowCount());
@@ -536,8 +540,9 @@ void TdkCustomDBGrid::UpdateRowCount()
             Invalidate();
             DoTopRowChanged();
         }
+        rowsOfLink();
         link_->SetBufferCount(visible);
-        SetRowCount(std::max(1, link_->RecordCount()) + titleOffset_);
+        rowsOfLink();
         UpdateActive();
     } else {
         SetRowCount(titleOffset_ + 1);

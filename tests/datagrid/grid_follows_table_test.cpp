@@ -9,6 +9,8 @@
 #include "platform/data/data_source.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/engine_lock.h"
+#include "platform/dbf/lock_wait.h"
+#include "platform/ui/prompt_service.h"
 
 #include <QDateTime>
 
@@ -284,6 +286,81 @@ TEST_F(GridFollowsTableTest, BesideAStoppedProgramTheGridKeepsItsRows)
         EXPECT_EQ(Aktuell(), "Bild 7");
         EXPECT_EQ(Zeilen(), vorher);
     }
+}
+
+
+// Answers every message with OK and tells `beimZeigen` while it is shown.
+class TMeldungBeobachter : public TPromptService {
+public:
+    explicit TMeldungBeobachter(std::function<void(const QString&)> beimZeigen) : beimZeigen_(std::move(beimZeigen))
+    {
+        vorher_ = SetPromptService(this);
+    }
+    ~TMeldungBeobachter() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString*) override
+    {
+        beimZeigen_(p.Text);
+        return mrOk;
+    }
+    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
+
+private:
+    std::function<void(const QString&)> beimZeigen_;
+    TPromptService* vorher_ = nullptr;
+};
+
+// A filtered grid made taller beside the other program stopped inside a
+// change: it would read entries for its new rows, and in tag order that read
+// waits for the album's index and fails busy. While the read waits, while
+// its message is shown and afterwards the grid has the rows it showed and no
+// empty rows below them; once the other program went on, the taller grid
+// shows the same entries.
+TEST_F(GridFollowsTableTest, AGridMadeTallerBesideAStoppedProgramKeepsItsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(8, "OWNER = 'Anna'"));
+    table->SetIndexName(QStringLiteral("SHORTDESC"));
+    table->First();
+    const std::vector<std::string> vorher = Zeilen();
+    ASSERT_EQ(vorher, std::vector<std::string>({"Bild 1", "Bild 3", "Bild 5", "Bild 7"}));
+    const int gezeigt = grid->TitleOffset() + 4;
+    ASSERT_EQ(grid->RowCount(), gezeigt);
+    ASSERT_TRUE(anderes->AnhaengenUndAnhalten());
+
+    // The grid's rows at every pause of the wait (each moves the test's
+    // clock on by a second) and while the message is shown.
+    std::vector<int> beimWarten;
+    dbf::LockWaitTime jetzt{};
+    dbf::SetLockWaitClock({[&] { return jetzt; }, [&](std::chrono::microseconds) {
+                               jetzt += std::chrono::seconds(1);
+                               beimWarten.push_back(grid->RowCount());
+                           }});
+    std::vector<QString> meldungen;
+    int zeilenBeiMeldung = -1;
+    std::vector<std::string> gemaltBeiMeldung;
+    {
+        TMeldungBeobachter beobachter([&](const QString& text) {
+            meldungen.push_back(text);
+            zeilenBeiMeldung = grid->RowCount();
+            gemaltBeiMeldung = Zeilen();
+        });
+        grid->SetHeight(2 * grid->Height());
+    }
+    dbf::SetLockWaitClock({});
+
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_TRUE(meldungen[0].contains("BILDER.DBF") && meldungen[0].contains("anderen Programm"))
+        << meldungen[0].toStdString();
+    ASSERT_FALSE(beimWarten.empty()) << "the read did not wait for the album";
+    EXPECT_EQ(beimWarten, std::vector<int>(beimWarten.size(), gezeigt));
+    EXPECT_EQ(zeilenBeiMeldung, gezeigt);
+    EXPECT_EQ(gemaltBeiMeldung, vorher);
+    EXPECT_EQ(grid->RowCount(), gezeigt);
+    EXPECT_EQ(Zeilen(), vorher);
+
+    ASSERT_TRUE(anderes->Weiter());
+    grid->SetHeight(grid->Height() + grid->DefaultDataRowHeight());
+    EXPECT_EQ(Zeilen(), vorher);
+    EXPECT_EQ(grid->RowCount(), gezeigt);
 }
 
 }  // namespace
