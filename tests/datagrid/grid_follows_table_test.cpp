@@ -80,6 +80,10 @@ private:
     }
     [[noreturn]] void Run(const std::string& file)
     {
+        // Another program: it waits for locks by the real clock, as a
+        // program of its own does, whatever clock this one's test set.
+        dbf::SetLockWaitObserver(nullptr);
+        dbf::SetLockWaitClock({});
         Command c;
         while (::read(toChild_[0], &c, sizeof c) == sizeof c && c.op != 'q') {
             bool ok = dbe_Use(file.c_str(), "ANDERES", DBE_SHARED, DBE_TYPE_FOX) != 0;
@@ -89,7 +93,7 @@ private:
                 dbf::EngineLock engine;
                 ok = dbe_AppendBlank() && dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Anderes");
                 (void)!::write(toParent_[1], ok ? "h" : "f", 1);
-                ::raise(SIGSTOP);
+                if (ok) ::raise(SIGSTOP);
             } else if (ok) {
                 ok = dbe_Go(c.recno) &&
                      (c.op == 'd' ? dbe_Delete() != 0 : dbe_Replace("SHORTDESC", DBE_REPL_TEXT, c.text) != 0);
