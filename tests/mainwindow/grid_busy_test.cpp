@@ -54,6 +54,23 @@ protected:
             zeilen << grid->PaintedText(spalte, r + grid->TitleOffset());
         return zeilen.join(" | ").toStdString();
     }
+    // Fills the album with 27 entries "Bild i" (every fifth marked) and
+    // gives its path.
+    std::string SiebenundzwanzigEintraege()
+    {
+        const std::string album = (Datenbank() / "BILDER.DBF").string();
+        EXPECT_NE(dbe_Use(album.c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (int i = 1; i <= 27; ++i) {
+            EXPECT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            const std::string text = "Bild " + std::to_string(i);
+            dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str());
+            const char markiert = i % 5 == 0 ? 'T' : 'F';
+            dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &markiert);
+        }
+        EXPECT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        dbe_Close();
+        return album;
+    }
     int Belegt() const
     {
         int n = 0;
@@ -65,21 +82,10 @@ protected:
 
 TEST_F(GridBusyTest, AKeyBesideAStoppedProgramIsToldOnceAndTheGridKeepsItsRows)
 {
-    // Esc is latched for the whole program: one an earlier test left would
-    // stop the waits here.
-    Application->EscapePressed();
     StartenUndZeigen();
     ASSERT_TRUE(form->TableBilder->Active());
     // 27 entries, of which the filter shows those with a "1".
-    const std::string album = (Datenbank() / "BILDER.DBF").string();
-    ASSERT_NE(dbe_Use(album.c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-    for (int i = 1; i <= 27; ++i) {
-        ASSERT_EQ(dbe_AppendBlank(), 1);
-        const std::string text = "Bild " + std::to_string(i);
-        dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str());
-    }
-    dbe_Commit();
-    dbe_Close();
+    const std::string album = SiebenundzwanzigEintraege();
     form->SetBounds(0, 0, 1200, 800);
     form->PageControlBilder->SetActivePage(form->TabSheetBilderDatenbank);
     ASSERT_TRUE(form->DbeBilder->Query("'1' $ SHORTDESC"));
@@ -115,21 +121,10 @@ TEST_F(GridBusyTest, AKeyBesideAStoppedProgramIsToldOnceAndTheGridKeepsItsRows)
 // rows below them, and it shows them afterwards.
 TEST_F(GridBusyTest, ACommandOverTheShownEntriesBesideAStoppedProgramKeepsTheGridRows)
 {
-    Application->EscapePressed();
     StartenUndZeigen();
     ASSERT_TRUE(form->TableBilder->Active());
     // 27 entries, every fifth marked.
-    const std::string album = (Datenbank() / "BILDER.DBF").string();
-    ASSERT_NE(dbe_Use(album.c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-    for (int i = 1; i <= 27; ++i) {
-        ASSERT_EQ(dbe_AppendBlank(), 1);
-        const std::string text = "Bild " + std::to_string(i);
-        dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str());
-        const char markiert = i % 5 == 0 ? 'T' : 'F';
-        dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &markiert);
-    }
-    dbe_Commit();
-    dbe_Close();
+    const std::string album = SiebenundzwanzigEintraege();
     // Shown as the user sees it, so the gauge takes its room from the grid.
     form->SetBounds(0, 0, 1200, 800);
     form->Show();

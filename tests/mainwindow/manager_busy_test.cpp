@@ -59,9 +59,6 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
-        // Esc is latched for the whole program: one an earlier test left
-        // would stop the waits here.
-        Application->EscapePressed();
         form->QKINI_Prog->INIWriteBool("Einstellungen Hauptprogramm", "ErstStart", false);
         ManagerAnlegen();
     }
