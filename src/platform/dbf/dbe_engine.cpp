@@ -558,6 +558,8 @@ int MoveCurrent(Move move)
     if (!a) return 0;
     // A move that succeeds leaves no earlier failure standing.
     SetLastError("");
+    if (MoveFaulted(a->table().path()))
+        return Fail("Tabelle " + a->table().path() + ": ein Satz lässt sich nicht lesen (Ein-/Ausgabefehler)");
     if (move(*a)) return 1;
     const std::string failed = a->TakeReadError();
     return failed.empty() ? 0 : Fail(failed);

@@ -143,6 +143,22 @@ bool ReadFaulted(const std::string& path)
     return false;
 }
 
+namespace {
+MoveFaultHook& MoveHook()
+{
+    static auto* hook = new MoveFaultHook;  // never destroyed, as FaultHook
+    return *hook;
+}
+}  // namespace
+
+void SetMoveFaultHook(MoveFaultHook hook) { MoveHook() = std::move(hook); }
+
+bool MoveFaulted(const std::string& tablePath)
+{
+    const MoveFaultHook& hook = MoveHook();
+    return hook && hook(tablePath);
+}
+
 bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
 {
     if (Faulted(IoOp::Write, FdPath(fd))) return false;

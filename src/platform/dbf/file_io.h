@@ -27,6 +27,14 @@ using IoReadFaultHook = std::function<bool(const std::string& path)>;
 void SetIoReadFaultHook(IoReadFaultHook hook);
 // Whether the read seam fails a read of `path` now (errno set to EIO).
 bool ReadFaulted(const std::string& path);
+// The same one level up, for tests that fail the n-th move however many
+// reads it takes: asked before each move of a work area (to its first or
+// last record, to a record number, a skip) with the table's path; true makes
+// the move fail as an unreadable record does, the area left where it
+// stood. Empty (the default): nothing fails.
+using MoveFaultHook = std::function<bool(const std::string& tablePath)>;
+void SetMoveFaultHook(MoveFaultHook hook);
+bool MoveFaulted(const std::string& tablePath);
 // Asked before every changing file operation and before every byte-range
 // lock or lock query (IoOp::Lock, path "fd:N"); a non-zero answer makes the
 // operation fail with that errno without touching the file, as a medium
