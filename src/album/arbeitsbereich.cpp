@@ -7,10 +7,12 @@
 #include "datagrid/dk_table.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
+#include "platform/data/dbi.h"
 #include "platform/dbf/dbe.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "shared/routine_support.h"
 #include "shared/status4_form.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -352,22 +355,43 @@ void TArbeitsbereich::FtsAufbauen(const QString& logPrefix)
 void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
 {
     TControlsDisabler aus(dbe_->DataSet());
-    const uint32_t saetze = dbe_->RecCount();
+    // Entry n is record n: the records are read by number on the engine's
+    // area, whatever order, query or scope the view has, so the walk needs
+    // none of the album's tags (another program may keep them locked) and
+    // leaves the view where it stands.
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    const uint16_t vorher = dbe_Select(bereich);
+    const uint32_t gemerkt = dbe_RecNo();
+    const uint32_t saetze = dbe_RecCount();
     const int anzahl = saetze >= ab ? static_cast<int>(saetze - ab + 1) : 0;
-    if (ab <= 1)
-        dbe_->GoTop();
-    else if (anzahl > 0)
-        dbe_->Go(ab);
-    Screen->SetCursor(crHourGlass);
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    dbe_Select(vorher);
+    TSanduhr sanduhr;
     StatusSchritte = 1;
     std::unique_ptr<TStatus4Frm> status(new TStatus4Frm(Application));
     status->QKGauge1->SetMaxValue(anzahl > 0 ? anzahl : 1);
     status->Label1->SetCaption(QStringLiteral("Volltextdatenbank für Bilder wird erzeugt, bitte warten...."));
     status->SetHeight(80);
     status->Show();
-    int antwort = 0;
-    for (int n = 0; n < anzahl && !dbe_->Eof(); ++n) {
-        antwort = fts_->Add(FtsSatzBild());
+    QString lesefehler;
+    for (int n = 0; n < anzahl; ++n) {
+        const uint32_t satz = ab + uint32_t(n);
+        bool geloescht = false;
+        {
+            // (Selected anew each time: the events let through below may
+            // select another area.)
+            const uint16_t andere = dbe_Select(bereich);
+            if (dbe_Go(satz) == 1) {
+                dbe_GetRecord(puffer.data());
+                geloescht = dbe_Deleted() != 0;
+            } else {
+                lesefehler = QString::fromUtf8(dbe_LastError());
+            }
+            dbe_Select(andere);
+        }
+        if (!lesefehler.isEmpty())
+            break;
+        const int antwort = fts_->Add(QByteArray(puffer.data(), int(puffer.size()) - 1));
         if (antwort < 0) {
             const QString text = kFtsFehler + QString::number(antwort);
             umgebung_.Protokoll(QStringLiteral("Fehler"), logPrefix + text);
@@ -375,14 +399,21 @@ void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
         }
         status->QKGauge1->SetProgress(n + 1);
         // Deleted records keep their entry number but are not found.
-        if (dbe_->Deleted() && antwort > 0)
+        if (geloescht && antwort > 0)
             fts_->Delete(antwort);
-        dbe_->Skip(1);
         Application->ProcessMessages();
     }
     status.reset();
-    dbe_->GoTop();
-    Screen->SetCursor(crDefault);
+    {
+        const uint16_t andere = dbe_Select(bereich);
+        dbe_Go(gemerkt);
+        dbe_Select(andere);
+    }
+    // A record that cannot be read stops the index there: the entries after
+    // it would get the wrong numbers.
+    if (!lesefehler.isEmpty())
+        throw EDatabaseError(QStringLiteral("Der Volltextindex konnte nicht vollständig aufgebaut werden: ") +
+                             lesefehler);
 }
 
 void TArbeitsbereich::FtsNachtragen(uint32_t bisher, const QString& logPrefix)

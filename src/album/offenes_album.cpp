@@ -546,11 +546,9 @@ void TOffenesAlbum::VolltextOeffnen()
         return;
     ziel_.Fts()->Close();
     bilder_.FtsPuffer().clear();
-    const int gemerkt = bilder_.Dbe()->SetOrder(0);
     // A search text found in an index built anew no longer applies.
     if (bilder_.FtsOeffnen(QStringLiteral("OeffneBilderFTS, ")))
         umgebung_.VolltextNeu();
-    bilder_.Dbe()->SetOrder(gemerkt);
     ansicht_.SatzAnzahlZeigen();
 }
 
@@ -606,16 +604,10 @@ void TOffenesAlbum::ZielVolltextEintragen()
 
 void TOffenesAlbum::VolltextNeuAufbauen()
 {
+    // The index is made from the records by number (FtsEintragen): the
+    // view's order, filter and scope stay as they are.
     bilder_.FtsVerwerfen();
-    const bool aktiv = bilder_.Tabelle()->Active();
-    const QString filter = aktiv ? bilder_.Dbe()->DBFilter() : QString();
-    if (aktiv) {
-        bilder_.Dbe()->Query(QString());
-        bilder_.Dbe()->SetScope(QString(), QString());
-    }
     VolltextOeffnen();
-    if (!filter.isEmpty())
-        bilder_.Dbe()->Query(filter);
 }
 
 // ---------------------------------------------------------------------------

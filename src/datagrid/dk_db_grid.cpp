@@ -536,6 +536,13 @@ void TdkCustomDBGrid::UpdateRowCount()
         SetRowCount(titleOffset_ + 1000);
         SetTopRow(titleOffset_);
         int visible = std::max(1, VisibleRowCount());
+        // While the dataset's controls are held still (a command walks its
+        // records), a grid that changes its height (a gauge shown beside
+        // it) keeps the records it holds: growing would read the album in
+        // the middle of the command, shrinking would drop rows it may not be
+        // able to read again. EnableControls measures it anew.
+        if (ds->ControlsDisabled())
+            visible = std::max(1, link_->BufferCount());
         if (visible < link_->BufferCount() && DataRow(Row()) >= visible) {
             Invalidate();
             DoTopRowChanged();

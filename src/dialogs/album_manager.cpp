@@ -986,17 +986,32 @@ void TBilderDBFManagerForm::BitBtnBackupClick()
     TdkTable* t = album_.Manager().Tabelle();
     int markierte = 0;
     bool fehler = false;
+    // A backup that stops at an album says what the archive holds and which
+    // albums it lacks: the albums before went into it already.
+    QStringList gesichert, ausgelassen;
+    const auto abbrechen = [&](const QString& grund, int ab, const QStringList& alben) {
+        for (int i = ab; i < alben.size(); ++i)
+            ausgelassen << ExtractFileName(alben[i]);
+        QString text = GrundOhneNichtsGeaendert(grund);
+        text += gesichert.isEmpty() ? QStringLiteral(" Es wurde kein Fotoalbum gesichert.")
+                                    : QStringLiteral(" Gesichert in ") + archiv + QStringLiteral(": ") +
+                                          gesichert.join(QStringLiteral(", ")) + QLatin1Char('.');
+        text += QStringLiteral(" Nicht gesichert: ") + ausgelassen.join(QStringLiteral(", ")) + QLatin1Char('.');
+        ShowMessage(text);
+        fehler = true;
+    };
     {
         TControlsDisabler aus(t);
         // The paths first: closing the open album must not move this loop.
         const QStringList alben = album_.ManagerAlben(true);
-        for (const QString& pfad : alben) {
+        for (int i = 0; i < alben.size(); ++i) {
+            const QString& pfad = alben[i];
             ++markierte;
             const QString ordner = ExtractFilePath(pfad);
             const QString datei = ExtractFileName(pfad);
             if (!FileExists(ordner + datei)) {
-                ShowMessage(QStringLiteral("Datenbank ") + ordner + datei + QStringLiteral(" nicht gefunden !"));
-                fehler = true;
+                abbrechen(QStringLiteral("Datenbank ") + ordner + datei + QStringLiteral(" nicht gefunden !"), i,
+                          alben);
                 break;
             }
             // The open album is announced as closed only when it will be:
@@ -1013,18 +1028,19 @@ void TBilderDBFManagerForm::BitBtnBackupClick()
             TAlbumExklusiv halt(album_, dateien, table1_, dbe1_, false);
             if (!halt) {
                 Screen->SetCursor(crDefault);
-                ShowMessage(halt.Meldung(QStringLiteral("Fehler beim exclusiven Öffnen der ") + ordner + datei +
-                                         QStringLiteral(" !")));
-                fehler = true;
+                abbrechen(halt.Meldung(QStringLiteral("Fehler beim exclusiven Öffnen der ") + ordner + datei +
+                                       QStringLiteral(" !")),
+                          i, alben);
                 break;
             }
             halt.GeschlossenLassen();
             const QString maske = ordner + Basisname(datei) + QStringLiteral(".*");
             if (!PackDateien(maske, archiv)) {
-                ShowMessage(QStringLiteral("Fehler beim Packen von ") + maske + QStringLiteral(" !"));
-                fehler = true;
+                Screen->SetCursor(crDefault);
+                abbrechen(QStringLiteral("Fehler beim Packen von ") + maske + QStringLiteral(" !"), i, alben);
                 break;
             }
+            gesichert << datei;
         }
     }
     PanelMain->SetEnabled(true);

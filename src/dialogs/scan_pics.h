@@ -248,7 +248,9 @@ private:
     // Measures the picture from its header into Breite and Hoehe; the
     // picture library's error code when it cannot (grund: why, in German).
     int Messen(const QString& pfad, QString& grund);
-    int FehlerBeimSchreiben();
+    // Logs the entry's texts and raises "Fehler beim Schreiben in Fotoalbum
+    // ..." with `grund` (the engine's reason, what became of the entry).
+    int FehlerBeimSchreiben(const QString& grund = QString());
     QString Datumstext() const;
 
     TOffenesAlbum& album_;

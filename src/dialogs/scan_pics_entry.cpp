@@ -406,7 +406,7 @@ QByteArray TfrmScanPics::ErzeugeVorschauBild()
     return datei.ReadAll();
 }
 
-int TfrmScanPics::FehlerBeimSchreiben()
+int TfrmScanPics::FehlerBeimSchreiben(const QString& grund)
 {
     Log(QStringLiteral(" Fehler beim Schreiben in Datenbank :"));
     Log(QStringLiteral(" txtShortDesc.Text :") + txtShortDesc->Text());
@@ -421,8 +421,11 @@ int TfrmScanPics::FehlerBeimSchreiben()
     Log(QStringLiteral("IntToStr(cboQualitaet.ItemIndex)  :") + QString::number(cboQualitaet->ItemIndex()));
     Log(QStringLiteral("IntToStr(cboMotiv.ItemIndex)  :") + QString::number(cboMotiv->ItemIndex()));
     Log(QStringLiteral("IntToStr(cboDatenTyp.ItemIndex)  :") + QString::number(cboDatenTyp->ItemIndex()));
+    if (!grund.isEmpty())
+        Log(QStringLiteral(" ") + grund);
     LogSchliessen();
-    throw Exception(QStringLiteral("Fehler beim Schreiben in Fotoalbum (Bilder-Datenbank) !"));
+    const QString text = QStringLiteral("Fehler beim Schreiben in Fotoalbum (Bilder-Datenbank) !");
+    throw Exception(grund.isEmpty() ? text : text + QStringLiteral(" ") + grund);
 }
 
 int TfrmScanPics::SchreibeSatzInDatenbank()
@@ -516,34 +519,50 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
     {
         TBereich bereich(static_cast<uint16_t>(dbe->DataSet()->Handle()));
         if (dbe_AppendBlank() != 1)
-            return FehlerBeimSchreiben();
+            return FehlerBeimSchreiben(QString::fromUtf8(dbe_LastError()));
+        // The reason of the first write that failed.
+        QString grund;
+        const auto geschrieben = [&grund](int antwort) {
+            if (antwort != 1 && grund.isEmpty())
+                grund = QString::fromUtf8(dbe_LastError());
+            return antwort == 1;
+        };
         bool ok = true;
         for (size_t i = 0; i < bytes.size(); ++i)
-            ok = dbe_Replace(texte[i].Feld, DBE_REPL_TEXT, bytes[i].constData()) == 1 && ok;
+            ok = geschrieben(dbe_Replace(texte[i].Feld, DBE_REPL_TEXT, bytes[i].constData())) && ok;
         const QByteArray d = dtos.toLatin1();
-        ok = dbe_Replace("AUFNDATUM", DBE_REPL_DTOS, d.constData()) == 1 && ok;
-        ok = dbe_Replace("FILEDATE", DBE_REPL_DTOS, d.constData()) == 1 && ok;
+        ok = geschrieben(dbe_Replace("AUFNDATUM", DBE_REPL_DTOS, d.constData())) && ok;
+        ok = geschrieben(dbe_Replace("FILEDATE", DBE_REPL_DTOS, d.constData())) && ok;
         // BREITE and HOEHE hold four digits: a wider picture (the pixel
         // limits switched off) is stored as 9999 rather than failing.
         const int32_t breite = std::min<int32_t>(Breite, 9999), hoehe = std::min<int32_t>(Hoehe, 9999);
         const int32_t groesse = static_cast<int32_t>(std::min<int64_t>(DateiGroesse, 2147483647));
-        ok = dbe_Replace("BREITE", DBE_REPL_INT, &breite) == 1 && ok;
-        ok = dbe_Replace("HOEHE", DBE_REPL_INT, &hoehe) == 1 && ok;
-        ok = dbe_Replace("BYTES", DBE_REPL_LONG, &groesse) == 1 && ok;
+        ok = geschrieben(dbe_Replace("BREITE", DBE_REPL_INT, &breite)) && ok;
+        ok = geschrieben(dbe_Replace("HOEHE", DBE_REPL_INT, &hoehe)) && ok;
+        ok = geschrieben(dbe_Replace("BYTES", DBE_REPL_LONG, &groesse)) && ok;
         const char ja = 'T';
-        ok = dbe_Replace("ZUGRIFF", DBE_REPL_LOGICAL, &ja) == 1 && ok;
+        ok = geschrieben(dbe_Replace("ZUGRIFF", DBE_REPL_LOGICAL, &ja)) && ok;
         if (!vorschau.isEmpty())
-            ok = dbe_ReplaceBlob("VORSCHAU", vorschau.constData(), uint32_t(vorschau.size()), 1) == 1 && ok;
+            ok = geschrieben(dbe_ReplaceBlob("VORSCHAU", vorschau.constData(), uint32_t(vorschau.size()), 1)) && ok;
         if (!ok) {
             // A record that could not be written whole is marked deleted, so
             // no half entry shows; its number stays taken, and the full-text
-            // index catches up with it on the next entry.
-            dbe_Delete();
+            // index catches up with it on the next entry. The mark needs the
+            // same album the writes could not get: when it fails too, the
+            // user learns which entry is incomplete.
+            const uint32_t satz = dbe_RecNo();
+            const bool geloescht = dbe_Delete() == 1;
             dbe_Commit();
-            return FehlerBeimSchreiben();
+            if (!geloescht)
+                return FehlerBeimSchreiben(QStringLiteral("Der neue Eintrag %1 (%2) ist unvollständig und konnte auch "
+                                                          "nicht gelöscht werden; bitte prüfen und löschen Sie ihn. ")
+                                               .arg(satz)
+                                               .arg(txtPfad->Text()) +
+                                           grund);
+            return FehlerBeimSchreiben(grund);
         }
         if (dbe_Commit() != 1)
-            return FehlerBeimSchreiben();
+            return FehlerBeimSchreiben(QString::fromUtf8(dbe_LastError()));
         recno = static_cast<int32_t>(dbe_RecNo());
         puffer.assign(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
         dbe_GetRecord(puffer.data());

@@ -150,7 +150,8 @@ void TBildAnsichten::ZeigeVorschauBildAusBlob()
         k_.CheckBoxExternAnzeigen->SetChecked(e == u'1' || e == u'3');
         k_.CheckBoxExternAufrufen->SetChecked(e == u'2' || e == u'3');
     };
-    if (satz == k_.PanelVorschaubild1->Tag) {
+    // (An empty view stands on no entry: its placeholder is always shown.)
+    if (satz == k_.PanelVorschaubild1->Tag && !tabelle->IsEmpty()) {
         externBoxen();
         return;
     }

@@ -69,12 +69,29 @@ TBilderWartung::TSperre::TSperre(TBilderWartung& wartung) : wartung_(wartung)
     }
     wartung_.aktiv_ = true;
     gesperrt_ = true;
+    wartung_.LaufBeginnt();
 }
 
 TBilderWartung::TSperre::~TSperre()
 {
     if (gesperrt_)
         wartung_.aktiv_ = false;
+}
+
+TBilderWartung::TAnzeigeRuht::TAnzeigeRuht(TBilderWartung& wartung, const QString& name)
+    : wartung_(wartung), name_(name)
+{
+    wartung_.Tabelle()->DisableControls();
+}
+
+TBilderWartung::TAnzeigeRuht::~TAnzeigeRuht() { Ende(); }
+
+void TBilderWartung::TAnzeigeRuht::Ende()
+{
+    if (!ruht_)
+        return;
+    ruht_ = false;
+    wartung_.Nachlauf(name_, [this] { wartung_.Tabelle()->EnableControls(); });
 }
 
 TBilderWartung::TBilderWartung(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
@@ -180,11 +197,13 @@ TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const
     const int total = int(saetze.size());
     TLauf lauf = TLauf::Fertig;
     fehlerSatz_ = 0;  // a step may keep its failure itself
+    erledigt_ = 0;
+    gesamt_ = uint32_t(total);
     int letztesProzent = -1;
     for (int i = 0; i < total; ++i) {
         if (d_.AbbruchGedrueckt()) {
             busy.Verbergen();
-            WartungsEsc(escLog, escText, ton);
+            esc_ = {true, escLog, escText, ton};
             lauf = TLauf::Abbruch;
             break;
         }
@@ -211,8 +230,11 @@ TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const
         }
         if (r == TSchritt::Ende)
             break;
+        ++erledigt_;
     }
-    if (lauf != TLauf::Fehler && dbe_Commit() != 1) {
+    // What was written before a stop is committed too; a commit that fails
+    // after a failure is not told over the failure that stopped the walk.
+    if (dbe_Commit() != 1 && lauf != TLauf::Fehler) {
         WartungsFehlerMerken();
         lauf = TLauf::Fehler;
     }
@@ -221,25 +243,27 @@ TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const
     return lauf;
 }
 
-bool TBilderWartung::AngezeigteAbarbeiten(const QString& escLog, const std::function<TSchritt()>& schritt)
+TBilderWartung::TLauf TBilderWartung::AngezeigteAbarbeiten(const QString& name, const QString& escLog,
+                                                           const std::function<TSchritt()>& schritt)
 {
     Dbe()->PostIfEditing();
     // Every shown entry is known before the first is changed: a command that
     // cannot reach them all changes none, and the view stays as it is.
     std::vector<uint32_t> saetze;
     if (!AngezeigteSaetze(saetze))
-        return false;
+        return TLauf::Fehler;
     TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
-    TControlsDisabler aus(Tabelle());
+    TAnzeigeRuht ruht(*this, name);
     const uint32_t gemerkt = Dbe()->RecNo();
     // By record number: what a step writes never moves an entry within the
     // walk.
-    const bool geschrieben = SaetzeAbarbeiten(busy, saetze, escLog, QStringLiteral("ESC gedrückt, abgebrochen!"),
-                                              false, schritt) != TLauf::Fehler;
-    Dbe()->Go(gemerkt);
+    const TLauf lauf =
+        SaetzeAbarbeiten(busy, saetze, escLog, QStringLiteral("ESC gedrückt, abgebrochen!"), false, schritt);
     busy.Verbergen();
-    Tabelle()->Refresh();
-    return geschrieben;
+    Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+    Nachlauf(name, [&] { Tabelle()->Refresh(); });
+    ruht.Ende();
+    return lauf;
 }
 
 void TBilderWartung::WartungsEsc(const QString& logText, const QString& meldung, bool ton)
@@ -254,6 +278,81 @@ void TBilderWartung::WartungsEsc(const QString& logText, const QString& meldung,
     ansicht_.FortschrittVerbergen();
 }
 
+void TBilderWartung::LaufBeginnt(const QString& verb)
+{
+    erledigt_ = 0;
+    gesamt_ = 0;
+    erledigtVerb_ = verb;
+    nachlaufFehler_.clear();
+    esc_ = {};
+}
+
+QString TBilderWartung::ErledigtSatz() const
+{
+    if (gesamt_ == 0)
+        return QString();
+    if (erledigt_ == 0)
+        return QStringLiteral("Es wurde nichts geändert.");
+    return QStringLiteral("Bis dahin %1 %2 von %3 Einträgen %4.")
+        .arg(erledigt_ == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden"))
+        .arg(erledigt_)
+        .arg(gesamt_)
+        .arg(erledigtVerb_);
+}
+
+void TBilderWartung::Nachlauf(const QString& name, const std::function<void()>& schritt) noexcept
+{
+    QString grund;
+    try {
+        schritt();
+        return;
+    } catch (const Exception& e) {
+        grund = e.Message;
+    } catch (const std::exception& e) {
+        grund = QString::fromUtf8(e.what());
+    } catch (...) {
+        grund = QStringLiteral("Unbekannter Fehler");
+    }
+    if (nachlaufFehler_.isEmpty())
+        nachlaufFehler_ = grund;
+    try {
+        d_.Protokoll(QStringLiteral("Fehler"),
+                     name + QStringLiteral("(), die Anzeige konnte danach nicht neu gelesen werden: ") + grund);
+    } catch (...) {
+        // The log is out of reach too: the message of the command tells it.
+    }
+}
+
+QString TBilderWartung::NachlaufSatz(bool mitGrund) const
+{
+    if (nachlaufFehler_.isEmpty())
+        return QString();
+    const QString satz = QStringLiteral("Die Anzeige konnte danach nicht neu gelesen werden und zeigt noch den Stand "
+                                        "davor");
+    return mitGrund ? satz + QStringLiteral(": ") + GrundOhneNichtsGeaendert(nachlaufFehler_) : satz + QLatin1Char('.');
+}
+
+bool TBilderWartung::LaufMelden(const QString& name, TLauf lauf, const QString& zusatz)
+{
+    switch (lauf) {
+    case TLauf::Fertig:
+        return false;
+    case TLauf::Abbruch: {
+        QStringList teile{esc_.Text};
+        for (const QString& teil : {erledigt_ > 0 ? ErledigtSatz() : QString(), zusatz, NachlaufSatz()})
+            if (!teil.isEmpty())
+                teile << teil;
+        WartungsEsc(esc_.Log, teile.join(QLatin1Char(' ')), esc_.Ton);
+        esc_ = {};
+        return true;
+    }
+    case TLauf::Fehler:
+        WartungsFehlerMelden(name, zusatz);
+        return true;
+    }
+    return true;
+}
+
 bool TBilderWartung::WartungsFehlerMerken(TFehlerArt art, uint32_t satz)
 {
     fehlerArt_ = art;
@@ -263,17 +362,25 @@ bool TBilderWartung::WartungsFehlerMerken(TFehlerArt art, uint32_t satz)
     return false;
 }
 
-void TBilderWartung::WartungsFehlerMelden(const QString& name)
+void TBilderWartung::WartungsFehlerMelden(const QString& name, const QString& zusatz)
 {
+    // A walk that stopped says what it did before, then why it stopped.
+    const auto abgebrochen = [&](const QString& kopf) {
+        QStringList teile{kopf + QStringLiteral(" (Satz ") + QString::number(fehlerSatz_) +
+                          QStringLiteral("), die Bearbeitung wurde abgebrochen!")};
+        for (const QString& teil :
+             {ErledigtSatz(), zusatz, GrundOhneNichtsGeaendert(fehlerText_), NachlaufSatz(false)})
+            if (!teil.isEmpty())
+                teile << teil;
+        return teile.join(QLatin1Char(' '));
+    };
     QString text;
     switch (fehlerArt_) {
     case TFehlerArt::Schreiben:
-        text = QStringLiteral("Fehler beim Schreiben in das Fotoalbum (Satz ") + QString::number(fehlerSatz_) +
-               QStringLiteral("), die Bearbeitung wurde abgebrochen! ") + fehlerText_;
+        text = abgebrochen(QStringLiteral("Fehler beim Schreiben in das Fotoalbum"));
         break;
     case TFehlerArt::Lesen:
-        text = QStringLiteral("Fehler beim Lesen aus dem Fotoalbum (Satz ") + QString::number(fehlerSatz_) +
-               QStringLiteral("), die Bearbeitung wurde abgebrochen! ") + fehlerText_;
+        text = abgebrochen(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum"));
         break;
     case TFehlerArt::Sammeln:
         text = DatenbankBelegt(fehlerCode_)
@@ -292,18 +399,33 @@ void TBilderWartung::WartungsFehlerMelden(const QString& name)
 
 void TBilderWartung::WartungsAbschluss(const QString& name)
 {
-    if (!u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
+    const bool zeit = u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
+    const QString text = zeit ? QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung() : QStringLiteral("Fertig !");
+    if (!zeit) {
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Fertig !"));
-        if (u_.Optionen().CheckBoxAlleMeldungen)
-            d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Fertig !"), 100);
-        return;
+    } else {
+        // Two of the handlers write their name with a doubled bracket.
+        const bool doppelt = name == QLatin1String("AlleAngezeigtenCDRMarkierungenSetzenClick") ||
+                             name == QLatin1String("AlleAngezeigtenHTMLMarkierungenSetzenClick");
+        d_.Protokoll(QStringLiteral("Info"),
+                     name + (doppelt ? QStringLiteral("((") : QStringLiteral("(")) + QStringLiteral("), ") + text);
     }
-    // Two of the handlers write their name with a doubled bracket.
-    const bool doppelt = name == QLatin1String("AlleAngezeigtenCDRMarkierungenSetzenClick") ||
-                         name == QLatin1String("AlleAngezeigtenHTMLMarkierungenSetzenClick");
-    d_.Protokoll(QStringLiteral("Info"), name + (doppelt ? QStringLiteral("((") : QStringLiteral("(")) +
-                                             QStringLiteral("), Bearbeitungszeit = ") + ZeitMeldung());
-    d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung(), 100);
+    if (zeit || u_.Optionen().CheckBoxAlleMeldungen || !nachlaufFehler_.isEmpty())
+        AbschlussHinweis(QStringLiteral("Abschlußmeldung"), text, 100);
+}
+
+void TBilderWartung::AbschlussHinweis(const QString& titel, const QString& text, int breite)
+{
+    // Every entry was done, but the view still shows the album as it was:
+    // the user is told so, in the one message of the command (once).
+    if (!nachlaufFehler_.isEmpty()) {
+        ShowMessage(text + QStringLiteral(" ") + NachlaufSatz());
+        nachlaufFehler_.clear();
+    } else if (titel.isEmpty()) {
+        ShowMessage(text);
+    } else {
+        d_.Hinweis(titel, text, breite);
+    }
 }
 
 void TBilderWartung::WartungsRahmen(TObject* Sender, const QString& name, bool entfernen,
@@ -322,13 +444,14 @@ void TBilderWartung::WartungsRahmen(TObject* Sender, const QString& name, bool e
     if (!entfernen)
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Fertig !"));
     const TLauf lauf = worker();
-    if (lauf == TLauf::Fehler)
+    // A walk that stopped has told why (and what it did).
+    if (lauf != TLauf::Fertig)
         return;
-    WartungsAbschluss(name);
     if (entfernen) {
-        Tabelle()->Refresh();
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
         ansicht_.VorschaubilderVeraltet();
     }
+    WartungsAbschluss(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -354,10 +477,11 @@ TBilderWartung::TLauf TBilderWartung::MarkSchleife(const QString& name, const QS
     }
     const QString escText = walk == TMarkWalk::Entfernen ? QStringLiteral("ESC gedrückt, Funktion abgebrochen!")
                                                          : QStringLiteral("ESC gedrückt, abgebrochen!");
-    Screen->SetCursor(crHourGlass);
+    erledigtVerb_ = QStringLiteral("geändert");
     TLauf lauf = TLauf::Fertig;
     {
-        TControlsDisabler aus(Tabelle());
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         QString filterVorher;
         if (walk == TMarkWalk::Entfernen) {
             // The filter in force comes back whole afterwards, read again
@@ -373,14 +497,12 @@ TBilderWartung::TLauf TBilderWartung::MarkSchleife(const QString& name, const QS
             return LogischSchreiben(feldName.constData(), wert) ? TSchritt::Weiter : TSchritt::Fehler;
         });
         if (walk == TMarkWalk::Entfernen)
-            Dbe()->Query(filterVorher);
-        Dbe()->Go(gemerkt);
-        Tabelle()->Refresh();
-        ansicht_.SatzAnzahlZeigen();
+            Nachlauf(name, [&] { Dbe()->Query(filterVorher); });
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    Screen->SetCursor(crDefault);
-    if (lauf == TLauf::Fehler)
-        WartungsFehlerMelden(name);
+    LaufMelden(name, lauf);
     return lauf;
 }
 
@@ -454,6 +576,7 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
     d_.Protokoll(QStringLiteral("Info"), QStringLiteral("AlleBilderSaetzeErsetzen(), Funktion aufgerufen, Feldname=") +
                                              Feld + QStringLiteral(", Wert=") + Wert + QStringLiteral(" ,FeldTyp=") +
                                              QString::number(FeldTyp));
+    const QString name = QStringLiteral("AlleBilderSaetzeErsetzen");
     Dbe()->PostIfEditing();
     const QByteArray feld = EngineText(Feld);
     const QByteArray wert = EngineText(Wert);
@@ -461,20 +584,20 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
     // command that cannot reach them all changes none.
     std::vector<uint32_t> saetze;
     if (!AngezeigteSaetze(saetze)) {
-        WartungsFehlerMelden(QStringLiteral("AlleBilderSaetzeErsetzen"));
+        WartungsFehlerMelden(name);
         return TLauf::Fehler;
     }
-    TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
-    Screen->SetCursor(crHourGlass);
+    erledigtVerb_ = QStringLiteral("geändert");
     TLauf lauf = TLauf::Fertig;
-    bool geschrieben = true;
     {
-        TControlsDisabler aus(Tabelle());
+        TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         const uint32_t gemerkt = Dbe()->RecNo();
         // The walk goes by record number, so an order by the replaced field
         // cannot move entries under it.
         lauf = SaetzeAbarbeiten(
-            busy, saetze, QStringLiteral("AlleBilderSaetzeErsetzen(), ESC gedrückt, Funktion abgebrochen!"),
+            busy, saetze, name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
             QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [&] {
                 int ok = 1;
                 if (FeldTyp == DBE_REPL_TEXT || FeldTyp == DBE_REPL_DATE)
@@ -483,20 +606,20 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
                     ok = LogischSchreiben(feld.constData(), Wert.toUpper() == QLatin1String("TRUE"));
                 return ok == 1 ? TSchritt::Weiter : TSchritt::Fehler;
             });
-        geschrieben = lauf != TLauf::Fehler;
-        Dbe()->Go(gemerkt);
         busy.Verbergen();
-        Tabelle()->Refresh();
-        ansicht_.SatzAnzahlZeigen();
+        // The full-text entries follow the records, also after Esc or a
+        // failure; made anew first, so the view ends on the entry that was
+        // current.
+        Nachlauf(name, [this] { album_.VolltextNeuAufbauen(); });
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+        ruht.Ende();
+        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
     }
-    ansicht_.GridLayoutZuruecklesen();
-    Screen->SetCursor(crDefault);
-    if (!geschrieben) {
-        WartungsFehlerMelden(QStringLiteral("AlleBilderSaetzeErsetzen"));
-        lauf = TLauf::Fehler;
-    }
-    // The full-text entries follow the records, also after Esc or a failure.
-    album_.VolltextNeuAufbauen();
+    if (!LaufMelden(name, lauf) && !nachlaufFehler_.isEmpty())
+        ShowMessage(QStringLiteral("Es wurden alle %1 angezeigten Einträge geändert. ").arg(saetze.size()) +
+                    NachlaufSatz());
     return lauf;
 }
 

@@ -152,7 +152,8 @@ private:
     };
 
     // Holds Aktiv() while a command runs; false (with a message) when
-    // another command runs already.
+    // another command runs already. It starts the command's record of what
+    // its walk did (LaufBeginnt).
     class TSperre {
     public:
         explicit TSperre(TBilderWartung& wartung);
@@ -164,6 +165,25 @@ private:
     private:
         TBilderWartung& wartung_;
         bool gesperrt_ = false;
+    };
+
+    // The album's controls held still while a command walks its entries.
+    // Letting them show the album again is a closing step of the command
+    // (Nachlauf): a view that cannot be read then keeps its rows and adds no
+    // box of its own. Ende() does it at that point of the command, else the
+    // end of the scope does.
+    class TAnzeigeRuht {
+    public:
+        TAnzeigeRuht(TBilderWartung& wartung, const QString& name);
+        ~TAnzeigeRuht();
+        void Ende();
+        TAnzeigeRuht(const TAnzeigeRuht&) = delete;
+        TAnzeigeRuht& operator=(const TAnzeigeRuht&) = delete;
+
+    private:
+        TBilderWartung& wartung_;
+        QString name_;
+        bool ruht_ = true;
     };
 
     TdkTable* Tabelle() const;
@@ -179,13 +199,42 @@ private:
     bool WartungsFehlerMerken(TFehlerArt art = TFehlerArt::Schreiben, uint32_t satz = 0);
     // Reports the failure kept last: the log, the error log's context and
     // one message: "Fehler beim Schreiben in das Fotoalbum ..." for a
-    // refused write, "Fehler beim Lesen ..." for a failed move, and for
+    // refused write, "Fehler beim Lesen ..." for a failed move (each with
+    // what the walk did before, `zusatz` and the engine's reason), and for
     // entries that could not be collected the busy message of the album (or
     // the engine's reason).
-    void WartungsFehlerMelden(const QString& name);
+    void WartungsFehlerMelden(const QString& name, const QString& zusatz = QString());
     // The Esc of a bulk loop: the sound (when wanted), the log line, the
     // flag reset and the message.
     void WartungsEsc(const QString& logText, const QString& meldung, bool ton);
+
+    // What a command's walk did, for its one closing message. Every
+    // command starts a new record (TSperre does); `verb` says what the walk
+    // does to an entry ("geändert", "gelöscht", ...).
+    void LaufBeginnt(const QString& verb = QStringLiteral("bearbeitet"));
+    // "Bis dahin wurden n von m Einträgen <verb>." for a walk that stopped
+    // (empty when no walk ran).
+    QString ErledigtSatz() const;
+    // A closing step of a command (the album's position, the view read
+    // again, the count, the filter, the full-text index): it runs on every
+    // way out, also when a step before failed. A failure (another program
+    // keeps the album's index past the wait, a read error) is logged and
+    // kept for the command's one message; the view keeps the rows it
+    // shows, and no box of its own appears.
+    void Nachlauf(const QString& name, const std::function<void()>& schritt) noexcept;
+    // The closing notice `text` of a command that ran through (a timed
+    // notice with caption `titel`; a message without one); when a closing
+    // step failed, a message that also says so instead (only once).
+    void AbschlussHinweis(const QString& titel, const QString& text, int breite);
+    // What the closing steps met, as a sentence for the command's message
+    // (empty when they all went through); `mitGrund`: with the reason (not
+    // needed after the reason why the walk stopped).
+    QString NachlaufSatz(bool mitGrund = true) const;
+    // The one message of a walk that stopped: for Esc the Esc message with
+    // what the walk did, for a failure WartungsFehlerMelden. True when the
+    // walk stopped (its message shown); false for a walk that ran through.
+    // `zusatz`: what else the walk did, said after what it went through.
+    bool LaufMelden(const QString& name, TLauf lauf, const QString& zusatz = QString());
 
     // Collecting the entries a command visits, before it changes any: each
     // gives false when a move failed (another program keeps the album's
@@ -211,20 +260,22 @@ private:
     // All records.
     std::vector<uint32_t> AlleSaetze();
     // Walks `saetze` by record number on the album's work area: Esc is
-    // tested before each entry (the busy window hidden, WartungsEsc with
-    // `escLog`, `escText` and the sound when `ton`), the gauge moves, the
-    // entry is made current and `schritt` runs on it. Everything written is
-    // committed at the end; a refused write or commit is kept for
-    // WartungsSchreibFehler.
+    // tested before each entry (the busy window hidden; `escLog`, `escText`
+    // and the sound when `ton` kept for LaufMelden), the gauge moves, the
+    // entry is made current and `schritt` runs on it; the entries it went
+    // through are counted for ErledigtSatz. What was written is committed
+    // at the end, also when the walk stopped; a refused write or commit is
+    // kept for WartungsFehlerMelden.
     TLauf SaetzeAbarbeiten(TBusyFenster& busy, const std::vector<uint32_t>& saetze, const QString& escLog,
                            const QString& escText, bool ton, const std::function<TSchritt()>& schritt);
     // SaetzeAbarbeiten over the entries the album shows, with the busy
     // window and the grid's controls held still, Esc answered "ESC
-    // gedrückt, abgebrochen!" (log line `escLog`, no sound); afterwards the
-    // album is back on the entry that was current and refreshed. False when
-    // the shown entries could not be collected (nothing changed, the album
-    // not read again), or a move, a write or the commit failed.
-    bool AngezeigteAbarbeiten(const QString& escLog, const std::function<TSchritt()>& schritt);
+    // gedrückt, abgebrochen!" (log line `escLog`, no sound); afterwards, as
+    // closing steps, the album is back on the entry that was current and
+    // read again. How the walk ended, for LaufMelden; Fehler also when the
+    // shown entries could not be collected (nothing changed, the album not
+    // read again).
+    TLauf AngezeigteAbarbeiten(const QString& name, const QString& escLog, const std::function<TSchritt()>& schritt);
 
     // The three mark workers share one loop: `walk` says where it starts,
     // what it visits and what it writes.
@@ -247,7 +298,11 @@ private:
     // Removes the full-text index file (only while the album is held
     // exclusively); reports a file that stays.
     void VolltextDateiEntfernen(const QString& handler, const std::function<void()>& vorMeldung);
-    TSchritt UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler);
+    // Renames the picture of the current entry and writes its new path:
+    // `umbenannt` counts the pictures renamed; `umbenennFehler` says why the
+    // walk stopped at a file, or where an entry and its file no longer
+    // agree after a write the engine refused.
+    TSchritt UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler, uint32_t& umbenannt);
     // Every undeleted entry grouped by stored size, each group in record
     // order; false when an entry could not be read (the failure kept).
     using TGroessenGruppen = std::map<int64_t, std::vector<TGroessenSatz>>;
@@ -256,6 +311,13 @@ private:
     // album's query.
     void SucheAlsAbfrage(const QString& name, const TGroessenGruppen& gruppen, bool doppelte, bool ueberschuss,
                          uint32_t& anzahl, bool& abgebrochen);
+    // Before the shown surplus of the duplicates search is deleted, each
+    // picture is checked again: a picture none of whose other entries is
+    // still there (another program deleted the one that was kept) keeps its
+    // first shown entry, which leaves `saetze`. Only when every entry of
+    // `saetze` is a surplus of that search. Gives how many entries were
+    // kept so, or -1 when an entry could not be read (the failure kept).
+    int UeberschussPruefen(std::vector<uint32_t>& saetze);
     // The frame of the searches for entries of equal size (`doppelte`: and
     // equal file name).
     void GroessenSuche(const QString& name, bool doppelte, bool ueberschuss);
@@ -271,4 +333,18 @@ private:
     QString fehlerText_;  // the engine's error of it
     int fehlerCode_ = 0;  // its code (dbe_LastErrorCode)
     uint32_t fehlerSatz_ = 0;  // its record
+    // The groups of the last search for surplus duplicates (each: the
+    // entries of one picture in record order, the first one kept), so that
+    // deleting the shown surplus can check each group again first.
+    std::vector<std::vector<TGroessenSatz>> ueberschussGruppen_;
+    // The record of the running command's walk (LaufBeginnt).
+    uint32_t erledigt_ = 0;  // entries the walk went through
+    uint32_t gesamt_ = 0;    // entries it was to visit
+    QString erledigtVerb_;
+    QString nachlaufFehler_;  // the first failure of a closing step
+    struct TEscOffen {
+        bool Offen = false;
+        QString Log, Text;
+        bool Ton = false;
+    } esc_;  // an Esc that stopped the walk, told by LaufMelden
 };

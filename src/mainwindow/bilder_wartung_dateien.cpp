@@ -70,15 +70,16 @@ void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
         return;
     const QString name = QStringLiteral("WelcheBildersindverfuegbarClick");
     ansicht_.GridLayoutSichern();
-    TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
     const QString caption = u_.FensterTitel();
     StopUhr(QStringLiteral("START"));
     ansicht_.GridSeiteZeigen();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
-    Screen->SetCursor(crHourGlass);
-    bool geschrieben = true;
+    erledigtVerb_ = QStringLiteral("geprüft");
+    TLauf lauf = TLauf::Fertig;
     {
-        TControlsDisabler aus(Tabelle());
+        TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         Dbe()->PostIfEditing();
         const uint32_t gemerkt = Dbe()->RecNo();
         // One pass that tests each file and writes its answer at once: after
@@ -86,7 +87,7 @@ void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
         // marked unreachable without a test. Only a changed value is written.
         uint32_t gefunden = 0, nichtGefunden = 0;
         TDateiPruefer pruefer;
-        geschrieben =
+        lauf =
             SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
                              QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [&] {
                                  const bool da = pruefer.Da(FeldText("PFAD"));
@@ -98,22 +99,25 @@ void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
                                  if ((dbe_GetLogical("ZUGRIFF") != 0) != da && !LogischSchreiben("ZUGRIFF", da))
                                      return TSchritt::Fehler;
                                  return TSchritt::Weiter;
-                             }) != TLauf::Fehler;
-        Dbe()->Go(gemerkt);
+                             });
+        u_.FensterTitelSetzen(caption);
+        busy.Verbergen();
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        ruht.Ende();
+        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    u_.FensterTitelSetzen(caption);
-    busy.Verbergen();
-    ansicht_.GridLayoutZuruecklesen();
-    Tabelle()->Refresh();
-    ansicht_.SatzAnzahlZeigen();
-    Screen->SetCursor(crDefault);
-    if (!geschrieben) {
-        WartungsFehlerMelden(name);
+    if (LaufMelden(name, lauf))
         return;
-    }
-    if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
-        d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
-        d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung(), 100);
+    if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen || !nachlaufFehler_.isEmpty()) {
+        if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen)
+            d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
+        AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
+                         u_.Optionen().CheckBoxBearbeitungszeitAnzeigen
+                             ? QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung()
+                             : QStringLiteral("Fertig !"),
+                         100);
     }
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Fertig !"));
 }
@@ -155,22 +159,23 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
         return;
     const QString name = QStringLiteral("BilderDieNichtMehrVorhandenSindAustragen1Click");
     ansicht_.GridLayoutSichern();
-    TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
     StopUhr(QStringLiteral("START"));
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
-    Screen->SetCursor(crHourGlass);
     uint32_t geloescht = 0, behalten = 0, ohneKennung = 0;
     QString medienFehler;
-    bool geschrieben = true;
+    erledigtVerb_ = QStringLiteral("geprüft");
+    TLauf lauf = TLauf::Fertig;
     {
-        TControlsDisabler aus(Tabelle());
+        TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         Dbe()->PostIfEditing();
         const uint32_t gemerkt = Dbe()->RecNo();
         // Every entry is visited: the filter in force goes and stays gone.
         Dbe()->Query(QString());
         TDateiPruefer pruefer;
         Application->ProcessMessages();
-        geschrieben =
+        lauf =
             SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
                              QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [&] {
                                  if (dbe_Deleted())
@@ -206,20 +211,20 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
                                  ++geloescht;
                                  Application->ProcessMessages();
                                  return TSchritt::Weiter;
-                             }) != TLauf::Fehler;
-        Dbe()->Go(gemerkt);
+                             });
+        busy.Verbergen();
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        ruht.Ende();
+        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    busy.Verbergen();
-    ansicht_.GridLayoutZuruecklesen();
-    Tabelle()->Refresh();
-    ansicht_.SatzAnzahlZeigen();
     // No filter is in force any more.
     ansicht_.FilterZeigen(QStringLiteral("Kein Filter gesetzt"));
-    Screen->SetCursor(crDefault);
-    if (!geschrieben) {
-        WartungsFehlerMelden(name);
+    if (LaufMelden(name, lauf,
+                   geloescht == 1 ? QStringLiteral("1 Eintrag wurde gelöscht.")
+                                  : QStringLiteral("%1 Einträge wurden gelöscht.").arg(geloescht)))
         return;
-    }
     if (!medienFehler.isEmpty()) {
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), abgebrochen: ") + medienFehler);
         ShowMessage(QStringLiteral("Funktion abgebrochen! ") + medienFehler);
@@ -235,6 +240,6 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
         text += QStringLiteral(", Bearbeitungszeit = ") + ZeitMeldung();
     }
-    d_.Hinweis(QStringLiteral("Abschlußmeldung"), text, 100);
+    AbschlussHinweis(QStringLiteral("Abschlußmeldung"), text, 100);
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Fertig !"));
 }

@@ -17,7 +17,9 @@
 #include "shared/utility_files.h"
 #include "storage/tdbe.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -63,7 +65,7 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
     ansicht_.GridSeiteZeigen();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
     uint32_t gefunden = 0, nichtGefunden = 0, geaendert = 0;
-    const bool geschrieben = AngezeigteAbarbeiten(name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
+    const TLauf lauf = AngezeigteAbarbeiten(name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
         const QString pfad = FeldText("PFAD");
         if (pfad.isEmpty() || !FileExists(pfad)) {
             ++nichtGefunden;
@@ -86,11 +88,9 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
         ++gefunden;
         return TSchritt::Weiter;
     });
-    ansicht_.GridLayoutZuruecklesen();
-    if (!geschrieben) {
-        WartungsFehlerMelden(name);
+    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    if (LaufMelden(name, lauf))
         return;
-    }
     const bool zeit = u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
     if (nichtGefunden != 0 || geaendert != 0) {
         QString text = QString::number(nichtGefunden) +
@@ -101,15 +101,62 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
         if (zeit)
             text += QStringLiteral(" Bearbeitungszeit = ") + ZeitMeldung();
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-        d_.Hinweis(QStringLiteral("Ablußmeldung"), text, 200);
+        AbschlussHinweis(QStringLiteral("Ablußmeldung"), text, 200);
         return;
     }
     QString text = QStringLiteral("Es sind keine Unstimmigkeiten in den Bildergrößen aufgetreten!");
     if (zeit)
         text += QStringLiteral(" Bearbeitungszeit = ") + ZeitMeldung();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-    if (zeit || u_.Optionen().CheckBoxAlleMeldungen)
-        d_.Hinweis(QStringLiteral("Ablußmeldung"), text, 100);
+    if (zeit || u_.Optionen().CheckBoxAlleMeldungen || !nachlaufFehler_.isEmpty())
+        AbschlussHinweis(QStringLiteral("Ablußmeldung"), text, 100);
+}
+
+int TBilderWartung::UeberschussPruefen(std::vector<uint32_t>& saetze)
+{
+    std::set<uint32_t> ueberschuss;
+    for (const auto& gruppe : ueberschussGruppen_)
+        for (size_t i = 1; i < gruppe.size(); ++i)
+            ueberschuss.insert(gruppe[i].Satz);
+    std::set<uint32_t> loeschen(saetze.begin(), saetze.end());
+    if (loeschen.empty() || !std::includes(ueberschuss.begin(), ueberschuss.end(), loeschen.begin(), loeschen.end()))
+        return 0;
+    TAlbumBereich bereich(Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    int behalten = 0;
+    bool ok = true;
+    for (const auto& gruppe : ueberschussGruppen_) {
+        uint32_t ersterGezeigter = 0;
+        bool bildBleibt = false;
+        for (const TGroessenSatz& e : gruppe) {
+            if (loeschen.count(e.Satz)) {
+                if (ersterGezeigter == 0)
+                    ersterGezeigter = e.Satz;
+                continue;
+            }
+            if (dbe_Go(e.Satz) != 1) {
+                ok = WartungsFehlerMerken(TFehlerArt::Sammeln, e.Satz);
+                break;
+            }
+            // Still the same picture: undeleted, same size and name.
+            if (!dbe_Deleted() && int64_t(FeldText("BYTES").toDouble()) == e.Bytes &&
+                DateiNameVonPfad(FeldText("PFAD")).trimmed() == e.Name) {
+                bildBleibt = true;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        if (!bildBleibt && ersterGezeigter != 0) {
+            loeschen.erase(ersterGezeigter);
+            ++behalten;
+        }
+    }
+    dbe_Go(vorher);
+    if (!ok)
+        return -1;
+    saetze.assign(loeschen.begin(), loeschen.end());
+    return behalten;
 }
 
 // The two searches: the found entries become the album's query, which
@@ -118,6 +165,7 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
                                      bool ueberschuss, uint32_t& anzahl, bool& abgebrochen)
 {
     std::vector<uint32_t> treffer;
+    ueberschussGruppen_.clear();
     const QString caption = u_.FensterTitel().left(100);
     int position = 0;
     const int total = int(gruppen.size());
@@ -143,22 +191,24 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
         }
         // Equal size and the same file name (case counts); in surplus mode
         // the first of each name stays unmarked.
-        std::map<QString, std::vector<uint32_t>> namen;
+        std::map<QString, std::vector<TGroessenSatz>> namen;
         for (const TGroessenSatz& s : saetze)
-            namen[s.Name].push_back(s.Satz);
-        for (const auto& [n, nummern] : namen) {
+            namen[s.Name].push_back(s);
+        for (const auto& [n, gleiche] : namen) {
             (void)n;
-            if (nummern.size() < 2)
+            if (gleiche.size() < 2)
                 continue;
-            for (size_t i = ueberschuss ? 1 : 0; i < nummern.size(); ++i)
-                treffer.push_back(nummern[i]);
+            for (size_t i = ueberschuss ? 1 : 0; i < gleiche.size(); ++i)
+                treffer.push_back(gleiche[i].Satz);
+            if (ueberschuss)
+                ueberschussGruppen_.push_back(gleiche);
         }
     }
     anzahl = uint32_t(treffer.size());
+    u_.FensterTitelSetzen(caption);
     Dbe()->Query(QStringLiteral(".F."));
     for (const uint32_t n : treffer)
         Dbe()->SetQueryBit(n, true);
-    u_.FensterTitelSetzen(caption);
 }
 
 // The frame both searches share: the guard, the stopwatch, the log, the
@@ -186,25 +236,26 @@ void TBilderWartung::GroessenSuche(const QString& name, bool doppelte, bool uebe
             WartungsFehlerMelden(name);
             return;
         }
-        TControlsDisabler aus(Tabelle());
+        TAnzeigeRuht ruht(*this, name);
         SucheAlsAbfrage(name, gruppen, doppelte, ueberschuss, anzahl, abgebrochen);
     }
-    if (!abgebrochen && u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
-        d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
-        if (!doppelte)
-            d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung(), 100);
-    }
-    if (doppelte)
-        d_.Hinweis(QStringLiteral("Abschlußmeldung"),
-                   anzahl == 0 ? QStringLiteral("Keine doppelten Bilder gefunden!")
-                               : QString::number(anzahl) + QStringLiteral(" doppelte Bilder gefunden!"),
-                   100);
     ansicht_.FortschrittVerbergen();
-    ansicht_.SatzAnzahlZeigen();
+    Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     ansicht_.VorschaubilderVeraltet();
-    Dbe()->GoTop();
-    Tabelle()->Refresh();
-    ansicht_.GridLayoutZuruecklesen();
+    Nachlauf(name, [this] { Dbe()->GoTop(); });
+    Nachlauf(name, [this] { Tabelle()->Refresh(); });
+    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    const bool zeit = !abgebrochen && u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
+    if (zeit)
+        d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
+    if (doppelte)
+        AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
+                         anzahl == 0 ? QStringLiteral("Keine doppelten Bilder gefunden!")
+                                     : QString::number(anzahl) + QStringLiteral(" doppelte Bilder gefunden!"),
+                         100);
+    else if (zeit || !nachlaufFehler_.isEmpty())
+        AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
+                         zeit ? QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung() : QStringLiteral("Fertig !"), 100);
 }
 
 void TBilderWartung::BildermitgleicherGroesseermitteln1Click(TObject* Sender)

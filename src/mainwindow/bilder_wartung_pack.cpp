@@ -41,11 +41,12 @@ bool TBilderWartung::SetzeShortName()
     StopUhr(QStringLiteral("START"));
     d_.Protokoll(QStringLiteral("Info"), QStringLiteral("SetzeShortName, procedure gestartet !"));
     ansicht_.GridSeiteZeigen();
-    Screen->SetCursor(crHourGlass);
+    const QString name = QStringLiteral("SetzeShortName");
     uint32_t anzahl = 0;
     bool geschrieben = true;
     {
-        TControlsDisabler aus(Tabelle());
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         Dbe()->PostIfEditing();
         const uint32_t gemerkt = Dbe()->RecNo();
         {
@@ -65,15 +66,14 @@ bool TBilderWartung::SetzeShortName()
                     break;
                 }
             }
-            if (geschrieben && dbe_Commit() != 1)
+            if (dbe_Commit() != 1 && geschrieben)
                 geschrieben = WartungsFehlerMerken();
         }
-        Dbe()->Go(gemerkt);
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
     }
-    Screen->SetCursor(crDefault);
     ansicht_.GridZeigen();
     if (!geschrieben) {
-        WartungsFehlerMelden(QStringLiteral("SetzeShortName"));
+        WartungsFehlerMelden(name);
     } else {
         shortNamenFlag_ = false;
         if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen)
@@ -247,40 +247,37 @@ void TBilderWartung::AlleBilderSaetzeZurueckholen1Click(TObject* Sender)
     if (!sperre)
         return;
     ansicht_.GridLayoutSichern();
-    TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
     StopUhr(QStringLiteral("START"));
     Ton(Sender);
     const QString name = QStringLiteral("AlleBilderSaetzeZurueckholen1Click");
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
     ansicht_.GridSeiteZeigen();
-    Screen->SetCursor(crHourGlass);
-    bool geschrieben = true;
+    TLauf lauf = TLauf::Fertig;
     {
-        TControlsDisabler aus(Tabelle());
+        TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         Dbe()->PostIfEditing();
         // Every filter goes: the recall reaches every deleted entry.
         Dbe()->Query(QString());
         Dbe()->SetScope(QString(), QString());
         const int vorher = Dbe()->SetOrder(0);
-        geschrieben =
-            SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
-                             QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [] {
-                                 Application->ProcessMessages();
-                                 return dbe_Deleted() && dbe_Recall() != 1 ? TSchritt::Fehler : TSchritt::Weiter;
-                             }) != TLauf::Fehler;
+        lauf = SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
+                                QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [] {
+                                    Application->ProcessMessages();
+                                    return dbe_Deleted() && dbe_Recall() != 1 ? TSchritt::Fehler : TSchritt::Weiter;
+                                });
         ansicht_.FortschrittVerbergen();
-        Dbe()->SetOrder(vorher);
-        Dbe()->GoTop();
         busy.Verbergen();
-        Tabelle()->Refresh();
+        Nachlauf(name, [&] { Dbe()->SetOrder(vorher); });
+        Nachlauf(name, [this] { Dbe()->GoTop(); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        ruht.Ende();
+        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    ansicht_.GridLayoutZuruecklesen();
-    ansicht_.SatzAnzahlZeigen();
-    Screen->SetCursor(crDefault);
-    if (!geschrieben) {
-        WartungsFehlerMelden(name);
+    if (LaufMelden(name, lauf))
         return;
-    }
     WartungsAbschluss(name);
     ansicht_.VorschaubildZeigen();
 }
@@ -405,7 +402,9 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
         MessageDlg(QStringLiteral(" Eintrag/Einträge wirklich löschen ?"), mtConfirmation,
                    TMsgDlgButtons{mbYes, mbNo}) != mrYes)
         return;
+    const QString name = QStringLiteral("BilderSatzLoeschen");
     bool geschrieben = true;
+    int behalten = 0;
     {
         TSperre sperre(*this);
         if (!sperre)
@@ -421,16 +420,20 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
             if (!Tabelle()->IsEmpty())
                 saetze.push_back(Dbe()->RecNo());
         } else if (Modus == 3) {
-            gesammelt = AngezeigteSaetze(saetze);
+            // The shown surplus of a duplicates search never takes the last
+            // entry of a picture, whatever other programs deleted since.
+            gesammelt = AngezeigteSaetze(saetze) && (behalten = UeberschussPruefen(saetze)) >= 0;
         } else {
             gesammelt = SaetzeMitFeld(Modus == 2 ? "MARKIERT" : nullptr, saetze);
         }
         if (!gesammelt) {
-            WartungsFehlerMelden(QStringLiteral("BilderSatzLoeschen"));
+            WartungsFehlerMelden(name);
             return;
         }
-        Screen->SetCursor(crHourGlass);
-        TControlsDisabler aus(Tabelle());
+        erledigtVerb_ = QStringLiteral("gelöscht");
+        gesamt_ = uint32_t(saetze.size());
+        TSanduhr sanduhr;
+        TAnzeigeRuht ruht(*this, name);
         const QString filterVorher = Dbe()->DBFilter();
         const QString caption = u_.FensterTitel().left(100);
         {
@@ -450,28 +453,47 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
                     geschrieben = WartungsFehlerMerken();
                     break;
                 }
+                ++erledigt_;
             }
-            if (geschrieben && dbe_Commit() != 1)
+            // What was deleted before a failure is committed too.
+            if (dbe_Commit() != 1 && geschrieben)
                 geschrieben = WartungsFehlerMerken();
         }
         u_.FensterTitelSetzen(caption);
         ansicht_.FortschrittVerbergen();
         // Modes 2 and 3 end without a filter; mode 1 keeps the one in force.
-        Dbe()->Query(Modus == 1 ? filterVorher : (Modus == 4 ? filterVorher : QString()));
-        Dbe()->GoTop();
-        Tabelle()->Refresh();
+        Nachlauf(name, [&] { Dbe()->Query(Modus == 1 || Modus == 4 ? filterVorher : QString()); });
+        Nachlauf(name, [this] { Dbe()->GoTop(); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        ruht.Ende();
     }
-    Screen->SetCursor(crDefault);
+    Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    const QString behaltenText =
+        behalten == 0 ? QString()
+                      : QStringLiteral("%1 der angezeigten Einträge wurden nicht gelöscht: ein anderes Programm hat "
+                                       "inzwischen den behaltenen Eintrag ihres Bildes gelöscht, so bleibt jedes Bild "
+                                       "in einem Eintrag.")
+                            .arg(behalten);
     if (!geschrieben) {
-        WartungsFehlerMelden(QStringLiteral("BilderSatzLoeschen"));
+        WartungsFehlerMelden(name, behaltenText);
         return;
+    }
+    // The view could not be read again: another program holds the album,
+    // so it could not be packed now either.
+    if (!nachlaufFehler_.isEmpty() || behalten > 0) {
+        QStringList teile{QStringLiteral("Es wurden %1 Einträge gelöscht.").arg(gesamt_)};
+        for (const QString& teil : {behaltenText, NachlaufSatz()})
+            if (!teil.isEmpty())
+                teile << teil;
+        ShowMessage(teile.join(QLatin1Char(' ')));
+        if (!nachlaufFehler_.isEmpty())
+            return;
     }
     if (u_.Einstellungswerte().Bool("Sicherheitsabfragen") &&
         MessageDlg(QStringLiteral(" Fotoalbum jetzt packen (anschließend kein undelete mehr möglich) ?"),
                    mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
-        aktiv_ = false;
         BilderDBFpacken1Click(nullptr);
+        // The pack reads the album anew and shows its count.
     }
-    ansicht_.SatzAnzahlZeigen();
-    ansicht_.GridLayoutZuruecklesen();
 }

@@ -12,6 +12,7 @@
 #include "album/programm_dienste.h"
 
 #include "platform/ui/forms.h"
+#include "shared/routine_support.h"
 
 #include <QByteArray>
 

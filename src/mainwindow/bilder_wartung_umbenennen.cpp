@@ -54,7 +54,8 @@ bool NameZulaessig(const QString& name)
 // Renames the picture of the selected area's current entry by the chosen
 // scheme and writes its new path and short name; a picture that is missing,
 // read-only, already named by a date or whose new name is taken stays.
-TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler)
+TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler,
+                                                           uint32_t& umbenannt)
 {
     const QString pfad = FeldText("PFAD");
     const QString datei = DateiNameVonPfad(pfad);
@@ -88,16 +89,35 @@ TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, 
             QStringLiteral("Fehler beim Umbennen der Datei \"") + pfad + QStringLiteral("\" (Schreibschutz?) ");
         return TSchritt::Ende;
     }
-    if (dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(neu).constData()) != 1 ||
-        dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) != 1) {
-        WartungsFehlerMerken();
-        // The entry keeps naming the old file: so does the disk.
-        dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(pfad).constData());
-        BildUmbenennen(neu, pfad);
-        return TSchritt::Fehler;
+    const uint32_t satz = dbe_RecNo();
+    const bool pfadGeschrieben = dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(neu).constData()) == 1;
+    if (pfadGeschrieben && dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) == 1) {
+        ++umbenannt;
+        Application->ProcessMessages();
+        return TSchritt::Weiter;
     }
-    Application->ProcessMessages();
-    return TSchritt::Weiter;
+    WartungsFehlerMerken();
+    // The entry and the disk name one file again: the entry's old path
+    // back, then the file's old name. What cannot be put back is told, so
+    // the user knows which entry and which file differ.
+    const bool eintragAlt = !pfadGeschrieben || dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(pfad).constData()) == 1;
+    if (!eintragAlt) {
+        // The entry names the new file: the file keeps that name.
+        ++umbenannt;
+        umbenennFehler = QStringLiteral("Der Eintrag (Satz %1) nennt jetzt die umbenannte Datei \"%2\", sein Kurzname "
+                                        "ist aber noch der alte; er wird vor dem nächsten Packen neu gesetzt.")
+                             .arg(satz)
+                             .arg(neu);
+        WartungsProtokoll(name + QStringLiteral(", ") + umbenennFehler);
+    } else if (!BildUmbenennen(neu, pfad)) {
+        ++umbenannt;
+        umbenennFehler = QStringLiteral("Der Eintrag (Satz %1) nennt die Datei \"%2\", die aber jetzt \"%3\" heißt und "
+                                        "nicht zurückbenannt werden konnte.")
+                             .arg(satz)
+                             .arg(pfad, neu);
+        WartungsProtokoll(name + QStringLiteral(", ") + umbenennFehler);
+    }
+    return TSchritt::Fehler;
 }
 
 bool TBilderWartung::DateinameHatDatumsformat(const QString& Name)
@@ -178,24 +198,33 @@ void TBilderWartung::AngezeigteBilderumbenennen1Click(TObject* Sender)
     }
     const bool nachDatum = u_.Einstellungswerte().Bool("DateTimeFileName");
     QString umbenennFehler;
-    const bool geschrieben = AngezeigteAbarbeiten(name + QStringLiteral("(), ESC gedrückt, abgebrochen!"),
-                                                  [&] { return UmbenennenSchritt(name, nachDatum, umbenennFehler); });
-    ansicht_.GridLayoutZuruecklesen();
-    if (!umbenennFehler.isEmpty())
-        ShowMessage(umbenennFehler);
-    if (!geschrieben) {
-        WartungsFehlerMelden(name);
+    uint32_t umbenannt = 0;
+    erledigtVerb_ = QStringLiteral("durchgesehen");
+    const TLauf lauf = AngezeigteAbarbeiten(name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
+        return UmbenennenSchritt(name, nachDatum, umbenennFehler, umbenannt);
+    });
+    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    const QString anzahl = umbenannt == 1 ? QStringLiteral("1 Bild wurde umbenannt.")
+                                          : QStringLiteral("%1 Bilder wurden umbenannt.").arg(umbenannt);
+    if (LaufMelden(name, lauf, lauf == TLauf::Fehler ? (anzahl + QStringLiteral(" ") + umbenennFehler).trimmed()
+                                                      : anzahl))
+        return;
+    // A file that could not be renamed stopped the walk (it said why).
+    if (!umbenennFehler.isEmpty()) {
+        ShowMessage(umbenennFehler + QStringLiteral(" ") + anzahl +
+                    (nachlaufFehler_.isEmpty() ? QString() : QStringLiteral(" ") + NachlaufSatz()));
         return;
     }
     const QString text = QStringLiteral("Es wurden die angezeigten Bilder umbenannt!");
     if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
         d_.Protokoll(QStringLiteral("Info"),
                      name + QStringLiteral("(), ") + text + QStringLiteral(" Bearbeitungszeit = ") + ZeitMeldung());
-        d_.Hinweis(QStringLiteral("Ablußmeldung"), text + QStringLiteral(" Bearbeitungszeit = ") + ZeitMeldung(), 100);
+        AbschlussHinweis(QStringLiteral("Ablußmeldung"), text + QStringLiteral(" Bearbeitungszeit = ") + ZeitMeldung(),
+                         100);
     } else {
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-        if (u_.Optionen().CheckBoxAlleMeldungen)
-            d_.Hinweis(QStringLiteral("Ablußmeldung"), text, 100);
+        if (u_.Optionen().CheckBoxAlleMeldungen || !nachlaufFehler_.isEmpty())
+            AbschlussHinweis(QStringLiteral("Ablußmeldung"), text, 100);
     }
 }
 

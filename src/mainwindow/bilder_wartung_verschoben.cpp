@@ -131,7 +131,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
     std::vector<TSuchEintrag> liste;
     bool gelesen = true;
     {
-        TControlsDisabler aus(Tabelle());
+        TAnzeigeRuht ruht(*this, name);
         std::unique_ptr<TStatus4Frm> status(new TStatus4Frm(Application));
         status->Label1->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten...."));
         status->Show();
@@ -142,10 +142,11 @@ void TBilderWartung::VerschobeneBilderSuchen()
                 d_.AbbruchSetzen(false);
                 d_.Protokoll(QStringLiteral("Info"),
                              QStringLiteral("VerschobeneBilderSuchen, Funktion mit ESC abgebrochen!"));
-                ShowMessage(QStringLiteral("ESC gedrückt, abgebrochen!"));
                 status.reset();
-                Dbe()->Go(gemerkt);
+                Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+                ruht.Ende();
                 wiederherstellen();
+                ShowMessage(QStringLiteral("ESC gedrückt, abgebrochen!"));
                 return;
             }
             ansicht_.Fortschritt(total, i + 1);
@@ -183,7 +184,8 @@ void TBilderWartung::VerschobeneBilderSuchen()
                 const int a = antwort > 100 ? antwort - 100 : antwort;
                 if (a == 3) {
                     status.reset();
-                    Dbe()->Go(gemerkt);
+                    Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+                    ruht.Ende();
                     wiederherstellen();
                     return;
                 }
@@ -198,7 +200,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
         }
     }
     if (!gelesen) {
-        Dbe()->Go(gemerkt);
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
         wiederherstellen();
         WartungsFehlerMelden(name);
         return;
@@ -211,15 +213,15 @@ void TBilderWartung::VerschobeneBilderSuchen()
         if (dialog.ShowModal() != mrOk) {
             d_.AbbruchSetzen(false);
             d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion mit ESC abgebrochen!"));
-            ShowMessage(QStringLiteral("Abgebrochen!"));
-            Dbe()->Go(gemerkt);
+            Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
             wiederherstellen();
+            ShowMessage(QStringLiteral("Abgebrochen!"));
             return;
         }
         std::unique_ptr<TStatus4Frm> status(new TStatus4Frm(Application));
         status->Label1->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten...."));
         status->Show();
-        TControlsDisabler aus(Tabelle());
+        TAnzeigeRuht ruht(*this, name);
         // Every file of the name below the folder is a candidate. The search
         // has a finder of its own: the window's finder keeps its handler
         // whatever happens here.
@@ -309,18 +311,27 @@ void TBilderWartung::VerschobeneBilderSuchen()
                 d_.Protokoll(QStringLiteral("Info"), QStringLiteral("VBP1Click(), ") + liste[j].Pfad +
                                                          QStringLiteral(" nicht wiedergefunden(2)!"));
             }
-        if (geschrieben) {
+        {
+            // What was written before a failure is committed too.
             TAlbumBereich bereich(Tabelle());
-            if (dbe_Commit() != 1)
+            if (dbe_Commit() != 1 && geschrieben)
                 geschrieben = WartungsFehlerMerken();
         }
+        status.reset();
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        ruht.Ende();
     }
     ansicht_.FortschrittVerbergen();
-    Dbe()->Go(gemerkt);
-    Tabelle()->Refresh();
+    if (liste.empty()) {
+        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+    }
     if (!geschrieben) {
         wiederherstellen();
-        WartungsFehlerMelden(name);
+        WartungsFehlerMelden(name, gefunden == 1 ? QStringLiteral("1 Eintrag bekam den neuen Pfad seines Bildes.")
+                                                 : QStringLiteral("%1 Einträge bekamen den neuen Pfad ihres Bildes.")
+                                                       .arg(gefunden));
         return;
     }
     const int zeit = d_.AnzeigeZeit() + 2;

@@ -115,10 +115,15 @@ void TBilderWartung::VorschaubildNeuerzeugen1Click(TObject* Sender)
             }
         }
     }
-    Dbe()->Go(satz);
-    Tabelle()->Refresh();
+    const QString name = QStringLiteral("VorschaubildNeuerzeugen");
+    if (!aktiv_)
+        LaufBeginnt();
+    Nachlauf(name, [&] { Dbe()->Go(satz); });
+    Nachlauf(name, [this] { Tabelle()->Refresh(); });
     if (ergebnis < 0)
-        WartungsFehlerMelden(QStringLiteral("VorschaubildNeuerzeugen"));
+        WartungsFehlerMelden(name);
+    else if (!nachlaufFehler_.isEmpty())
+        ShowMessage(QStringLiteral("Das Vorschaubild wurde neu erzeugt. ") + NachlaufSatz());
     ansicht_.VorschaubildZeigen();
 }
 
@@ -144,7 +149,7 @@ void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
     const bool drehen = u_.Einstellungswerte().Bool("VorschaubilderPhysikalischDrehen");
     uint32_t gemacht = 0, keinBild = 0;
     const QString escLog = name + QStringLiteral("(), Vorschaubilder Neuerzeugung abgebrochen!");
-    const bool geschrieben = AngezeigteAbarbeiten(escLog, [&] {
+    const TLauf lauf = AngezeigteAbarbeiten(name, escLog, [&] {
         const bool da = FileExists(FeldText("PFAD"));
         const int r = da ? VorschauNeu(drehen) : 0;
         if (r < 0)
@@ -154,27 +159,30 @@ void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
         keinBild += da && r == 0;
         return TSchritt::Weiter;
     });
-    ansicht_.GridLayoutZuruecklesen();
-    if (!geschrieben) {
-        WartungsFehlerMelden(name);
+    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    if (LaufMelden(name, lauf,
+                   gemacht == 1 ? QStringLiteral("1 Vorschaubild wurde neu erzeugt.")
+                                : QStringLiteral("%1 Vorschaubilder wurden neu erzeugt.").arg(gemacht)))
         return;
-    }
     if (gemacht == 0 && keinBild == 0) {
         const QString text = QStringLiteral("Es wurde nicht ein Vorschaubild neu erzeugt, weil kein Hauptbild gefunden "
                                             "wurde !");
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-        ShowMessage(text);
+        AbschlussHinweis(QString(), text, 0);
     } else {
+        const bool zeit = u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
+        if (zeit)
+            d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
         if (keinBild > 0) {
             const QString text = QString::number(keinBild) + QStringLiteral(" Bilder konnten nicht gelesen werden, "
                                                                             "ihre Vorschaubilder blieben unverändert!");
             d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-            ShowMessage(text);
+            AbschlussHinweis(QString(), text, 0);
         }
-        if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen) {
-            d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
-            d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung(), 100);
-        }
+        if (zeit || (keinBild == 0 && !nachlaufFehler_.isEmpty()))
+            AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
+                             zeit ? QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung() : QStringLiteral("Fertig !"),
+                             100);
     }
     ansicht_.VorschaubildZeigen();
 }

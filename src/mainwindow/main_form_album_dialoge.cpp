@@ -111,15 +111,21 @@ void TMainForm::BilderLoeschenClick(TObject* Sender)
     GridLayoutSichern();
     if (!albumDialoge_)
         albumDialoge_ = new TMainFormAlbumDialoge(*this);
+    int geloescht = 0;
     {
         TBilderLoeschenForm form(this, *albumDialoge_, Album(), Dienste());
         form.ShowModal();
+        geloescht = form.Geloescht;
         // The shown count keeps counting deleted entries, so the thumbnail
         // page would not see that it has to read its pictures again.
-        if (form.Geloescht > 0)
+        if (geloescht > 0)
             AlbumAnsicht().VorschaubilderVeraltet();
     }
-    AufSichtbarenEintrag();
+    // Closed without deleting, the dialog changed nothing the view shows:
+    // the album is not read again (another program may hold it meanwhile).
+    if (geloescht > 0)
+        AufSichtbarenEintrag();
     ZeigeVorschauBildAusBlob();
-    BilderSatzAnzahlZeigen();
+    if (geloescht > 0)
+        BilderSatzAnzahlZeigen();
 }

@@ -212,6 +212,10 @@ void TMainForm::DataSourceBilderStateChange()
     StatusBarBilder1->Panels()->Items(0)->SetText(QStringLiteral("SatzNr. 0"));
     StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("0 von 0 Einträge angezeigt"));
     StatusBarBilder2->Panels()->Items(0)->SetText(QString());
+    // Nor does the record panel: no file name, folder or thumbnail of it.
+    EditDateiname->SetText(QString());
+    MemoPfad->Lines()->Clear();
+    ZeigeVorschauBildAusBlob();
 }
 
 void TMainForm::Einzelsatzanzeige1Click(TObject* Sender)
@@ -290,6 +294,9 @@ void TMainForm::PicklisteZugeklappt()
 void TMainForm::AlbumAnsichtenNachWechsel()
 {
     BilderSatzAnzahlZeigen();
+    // The thumbnail shown belongs to the album before, whatever its record
+    // number: the new album's current entry is shown afresh.
+    PanelVorschaubild1->Tag = 0;
     ZeigeVorschauBildAusBlob();
     if (TableBilder->Active() && !BasisCaption.isEmpty())
         SetCaption(BasisCaption + QStringLiteral(" (") + TableBilder->TableName() + QStringLiteral(")"));

@@ -84,6 +84,14 @@ QString BelegtMeldung(const QString& path, const QString& engineReason, int engi
                           "noch einmal versuchen.");
 }
 
+QString GrundOhneNichtsGeaendert(const QString& engineReason)
+{
+    QString grund = engineReason;
+    grund.remove(QStringLiteral("Es wurde nichts geändert; bitte später noch einmal versuchen."));
+    grund.remove(QStringLiteral("Es wurde nichts geändert."));
+    return grund.trimmed();
+}
+
 std::optional<QByteArray> EnginePath(const QString& path)
 {
     QString p = path;

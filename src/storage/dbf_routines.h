@@ -43,6 +43,11 @@ bool DatenbankBelegt(int engineCode);
 // The message the user gets for a busy table (folder + fileName): the
 // engine's own for a locked index, else one in the same words.
 QString BelegtMeldung(const QString& path, const QString& engineReason, int engineCode);
+// An engine reason (a busy message among them) as part of the message of a
+// command that may have changed entries before it stopped: the sentence
+// "Es wurde nichts geändert ..." speaks of the one call that failed, so it
+// is taken out; the command says itself what it changed.
+QString GrundOhneNichtsGeaendert(const QString& engineReason);
 
 // True when a move of the engine (dbe_GoTop, dbe_GoBottom, dbe_Skip, dbe_Go,
 // dbe_Seek) that gave `answer` failed: it could not read what it needed and

@@ -13,6 +13,7 @@
 #include "album_ansicht_protokoll.h"
 #include "offenes_album_fixture.h"
 #include "platform/core/run_temp_folder.h"
+#include "platform/dbf/file_io.h"
 #include "controls/spin_edit.h"
 #include "dialogs/program_settings.h"
 #include "dialogs/scan_host.h"
@@ -880,7 +881,9 @@ TEST_F(ScanPicsTest, FailedRecordWriteIsLoggedRaisedAndLeavesTheAlbumAsItWas)
         d->btnScanStart->Click();
         ADD_FAILURE() << "no error raised";
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Fehler beim Schreiben in Fotoalbum (Bilder-Datenbank) !");
+        // The engine's reason follows.
+        EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Schreiben in Fotoalbum (Bilder-Datenbank) ! ", 0), 0u)
+            << e.what();
     }
     const QString log = Log();
     EXPECT_TRUE(log.contains(" Fehler beim Schreiben in Datenbank :")) << log.toStdString();
@@ -889,6 +892,40 @@ TEST_F(ScanPicsTest, FailedRecordWriteIsLoggedRaisedAndLeavesTheAlbumAsItWas)
     EXPECT_TRUE(d->CloseAllowed);
     EXPECT_TRUE(Lesen().empty());
     EXPECT_EQ(fts->NumRecs(), 0);
+}
+
+// A field write after the append fails, and so does the mark that would
+// hide the half-written entry (both write the same table): the run stops
+// with a message that names the new entry as incomplete, so the user knows
+// which entry to look at.
+TEST_F(ScanPicsTest, AnEntryThatCouldNeitherBeWrittenNorDeletedIsNamedIncomplete)
+{
+    Bild("w/a.png", 120, 120);
+    auto d = Dialog();
+    d->chkFindPNG->SetChecked(true);
+    // Every write to the table after the append's record and header fails.
+    int schreiben = 0;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& pfad) {
+        if (op != dbf::IoOp::Write)
+            return false;
+        // (The seam names a write by its descriptor.)
+        std::error_code fehler;
+        const auto datei = std::filesystem::read_symlink("/proc/self/fd/" + pfad.substr(3), fehler);
+        return datei.filename() == "BILDER.DBF" && ++schreiben > 2;
+    });
+    TPromptScript script;
+    script.AnswerValue(Win(Linux("w")));
+    std::string raised;
+    try {
+        d->btnScanStart->Click();
+    } catch (const std::exception& e) {
+        raised = e.what();
+    }
+    dbf::SetIoFaultHook({});
+    EXPECT_NE(raised.find("Der neue Eintrag 1 ("), std::string::npos) << raised;
+    EXPECT_NE(raised.find("ist unvollständig"), std::string::npos) << raised;
+    EXPECT_NE(raised.find("a.png"), std::string::npos) << raised;
+    EXPECT_EQ(Lesen().size(), 1u) << "the append itself was not written";
 }
 
 TEST_F(ScanPicsTest, FullTextIndexCatchesUpSoEntryNumbersStayRecordNumbers)

@@ -3,6 +3,8 @@
 // with generated pictures; the results read back from outside.
 #include "main_form_fixture.h"
 
+#include "album_halter.h"
+
 #include "album/album_record.h"
 #include "controls/directory_chooser.h"
 #include "dialogs/album_manager.h"
@@ -920,6 +922,31 @@ TEST_F(AlbumDialogeTest, ANewAlbumStartsInTheAlbumFolderAndAFolderThatTakesNoFil
     EXPECT_EQ(std::count(zeilen.begin(), zeilen.end(), '\n'), 3) << zeilen;
     EXPECT_NE(zeilen.find("Bild1|"), std::string::npos) << zeilen;
     EXPECT_NE(zeilen.find("Bild3|"), std::string::npos) << zeilen;
+}
+
+// Closing the delete dialog without deleting needs nothing of the album:
+// beside another program stopped with the album's index (the album shown in
+// a tag's order, as usual) it closes without a busy message, and the grid
+// keeps its rows.
+TEST_F(AlbumDialogeTest, ClosingTheDeleteDialogBesideAStoppedProgramAsksNothingOfTheAlbum)
+{
+    QuelleAnlegen(6, 6);
+    FensterZeigen();
+    ASSERT_GT(form->DbeBilder->TagArea("SHORTDESC"), 0);
+    form->TableBilder->First();
+    const QString zaehler = form->StatusBarBilder1->Panels()->Items(1)->Text();
+    lxtest::TAlbumHalter halter((dir / "TEST.DBF").string(), lxtest::THalteArt::Indexsperre);
+    ASSERT_TRUE(halter.Haelt());
+    ASSERT_TRUE(halter.Anhalten());
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        // (A message nobody expects fails the test.)
+        TPromptScript script;
+        script.Modal<TBilderLoeschenForm>([&](TBilderLoeschenForm& f) { f.BitBtnClose->Click(); });
+        Application->Guarded(nullptr, [&] { form->BilderLoeschenClick(nullptr); });
+    }
+    EXPECT_EQ(halter.Loslassen(), 0);
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), zaehler);
 }
 
 }  // namespace

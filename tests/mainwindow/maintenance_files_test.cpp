@@ -434,6 +434,57 @@ TEST_F(MaintenanceFilesTest, RenameByDateTwiceRenamesNothingTheSecondTime)
     EXPECT_EQ(Lesen(), s);
 }
 
+// The new path of an entry is written, its short name is refused, and then
+// the old path is written back (`zurueckGeschrieben`) or refused too. Written
+// back, the file gets its old name back; refused, the file keeps its new
+// name, which the entry names, and the message says which entry names which
+// file. Either way one message names the entry and the count.
+class RenameFailsTest : public MaintenanceFilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RenameFailsTest, ARenameWhoseEntryCannotBeWrittenKeepsEntryAndFileTogether)
+{
+    const bool zurueckGeschrieben = GetParam();
+    const QString a = Bild("platte/urlaub.jpg");
+    AlbumAnlegen("TEST.DBF", {Eintrag(a)});
+    Oeffnen();
+    form->Einstellungen().Setzen("DateTimeFileName", false);
+    const auto vorher = Lesen();
+    // The table's writes from the rename on: the new path goes through, the
+    // short name fails, the old path goes through or fails.
+    int schreiben = 0;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& pfad) {
+        if (op != dbf::IoOp::Write || !SeamDatei(pfad, "TEST.DBF"))
+            return false;
+        ++schreiben;
+        return schreiben == 2 || (schreiben == 3 && !zurueckGeschrieben);
+    });
+    TAlleJa prompts;
+    Klick(*form, "AngezeigteBilderumbenennen1Click");
+    dbf::SetIoFaultHook({});
+    ASSERT_EQ(prompts.Texte.size(), 2u);  // the question, then one message
+    const std::string text = prompts.Texte[1].toStdString();
+    EXPECT_NE(text.find("Fehler beim Schreiben in das Fotoalbum (Satz 1)"), std::string::npos) << text;
+    const auto s = Lesen();
+    const std::filesystem::path neu = dir / "platte/00001.JPG";
+    if (zurueckGeschrieben) {
+        EXPECT_TRUE(std::filesystem::exists(dir / "platte/urlaub.jpg"));
+        EXPECT_FALSE(std::filesystem::exists(neu));
+        EXPECT_EQ(s, vorher);
+        EXPECT_NE(text.find("0 Bilder wurden umbenannt."), std::string::npos) << text;
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(dir / "platte/urlaub.jpg"));
+        EXPECT_TRUE(std::filesystem::exists(neu));
+        EXPECT_EQ(s[0]["PFAD"], Win(neu).toStdString());
+        EXPECT_NE(text.find("Der Eintrag (Satz 1) nennt jetzt die umbenannte Datei"), std::string::npos) << text;
+        EXPECT_NE(text.find("1 Bild wurde umbenannt."), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AlterPfad, RenameFailsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ZurueckGeschrieben" : "Verweigert";
+                         });
+
 TEST_F(MaintenanceFilesTest, MultiRenameRefusesTheOrderByPath)
 {
     AlbumAnlegen("TEST.DBF", {Eintrag(Bild("platte/a.jpg"))});

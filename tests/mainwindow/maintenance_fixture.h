@@ -61,6 +61,18 @@ private:
     TPromptService* vorher_;
 };
 
+// Whether the engine's I/O seam names file `name` (it names a write by its
+// descriptor, "fd:N"; the path of that is asked of the system).
+inline bool SeamDatei(const std::string& seamPfad, const char* name)
+{
+    std::string pfad = seamPfad;
+    if (pfad.rfind("fd:", 0) == 0) {
+        std::error_code fehler;
+        pfad = std::filesystem::read_symlink("/proc/self/fd/" + pfad.substr(3), fehler).string();
+    }
+    return std::filesystem::path(pfad).filename() == name;
+}
+
 class MaintenanceTest : public MainFormTest {
 protected:
     void TearDown() override

@@ -98,3 +98,41 @@ TEST_F(MaintenanceSharedResultTest, DuplicatesStayWhileAnotherProgramSaves)
     });
 }
 
+
+// "Doppelte Bilder ermitteln", only the surplus: each picture keeps its first
+// entry and the others show. When another program deletes a kept entry
+// meanwhile, deleting the shown entries still leaves every picture one
+// entry: the group whose kept entry is gone keeps its first shown one, and
+// the message says so.
+TEST_F(MaintenanceSharedResultTest, DeletingTheSurplusKeepsAnEntryOfEachPictureWhenAnotherProgramDeletedTheKeptOne)
+{
+    auto e = std::vector<TTestEintrag>(5, TTestEintrag{"bild"});
+    const char* pfade[] = {"C:\\x\\bild.jpg", "C:\\y\\bild.jpg", "C:\\z\\bild.jpg", "C:\\x\\andere.jpg",
+                           "C:\\y\\andere.jpg"};
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].Pfad = pfade[i];
+        e[i].Bytes = i < 3 ? 500 : 200;
+    }
+    AlbumAnlegen("TEST.DBF", e);
+    Oeffnen();
+    form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
+            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
+            .Modal(NachrichtOk());
+        Klick(*form, "DoppelteBilder1Click");
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
+
+    AnderswoLoeschen(1);
+    TAlleJa prompts;
+    form->Wartung().BilderSatzLoeschen(3);
+    ASSERT_EQ(prompts.Texte.size(), 1u);
+    EXPECT_TRUE(prompts.Enthaelt("1 der angezeigten Einträge wurden nicht gelöscht")) << prompts.Texte[0].toStdString();
+    const auto s = Lesen();
+    ASSERT_EQ(s.size(), 5u);
+    const std::vector<bool> geloescht{true, false, true, false, true};
+    for (size_t i = 0; i < s.size(); ++i)
+        EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
+}

@@ -15,7 +15,10 @@
 //                 before it tells the test, and kHalterEintragNachher when
 //                 the test lets go, before it closes the index;
 //   Speichern     open shared and, when the test lets go, save an entry
-//                 whose description is kHalterEintragNachher.
+//                 whose description is kHalterEintragNachher;
+//   Spaeter       open shared, and take the index lock as Indexsperre does
+//                 only when the test asks for it (Sperren), so a command of
+//                 the test can meet the busy album in the middle of its work.
 // A test program that uses it defines the holder's test with
 // LXTEST_ALBUM_HALTER_TEST. Beside it: a clock for the engine's lock waits that
 // runs out a wait at once, and the bytes of a file.
@@ -46,7 +49,7 @@ extern char** environ;
 namespace lxtest {
 
 enum class THalteArt : char { Geteilt = 'g', Indexsperre = 'i', Exklusiv = 'x', Volltext = 'v',
-                              Speichern = 's' };
+                              Speichern = 's', Spaeter = 'l' };
 
 // The full-text entries the holder stores in Volltext.
 inline constexpr const char* kHalterEintragVorher = "Fremdeintrag vorher";
@@ -84,6 +87,13 @@ inline void AlbumHalten()
     ASSERT_EQ(::write(kHalterSchreibt, &wort, 1), 1);
     // Until the test lets go (or ends: the pipe closes).
     (void)!::read(kHalterLiest, &wort, 1);
+    if (art == THalteArt::Spaeter && wort == 'l') {
+        engineLock.emplace();
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        wort = 'h';
+        ASSERT_EQ(::write(kHalterSchreibt, &wort, 1), 1);
+        (void)!::read(kHalterLiest, &wort, 1);
+    }
     if (volltext > 0) {
         EXPECT_GT(FtsAdd(volltext, kHalterEintragNachher), 0);
         EXPECT_EQ(FtsClose(volltext), 0);
@@ -184,6 +194,18 @@ public:
 
     // True once the holder has the album.
     bool Haelt() const { return haelt_; }
+
+    // Spaeter: the holder takes the index lock now (it appends a blank
+    // entry and keeps the lock); true once it holds it. The caller must
+    // not be inside a call of the engine: the holder waits for the lock
+    // this process may keep between its calls.
+    bool Sperren()
+    {
+        const char wort = 'l';
+        char antwort = 0;
+        return pid_ > 0 && ::write(schreiben_, &wort, 1) == 1 && ::read(lesen_, &antwort, 1) == 1 &&
+               antwort == 'h';
+    }
 
     // Stops the holder as Ctrl+Z or a debugger stops a program: it keeps
     // what it holds and answers nothing until Loslassen lets it go on.

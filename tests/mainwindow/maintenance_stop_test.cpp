@@ -1,0 +1,304 @@
+// The commands over the shown entries when the album fails them halfway:
+// another program takes the album's index in the middle of a walk and is
+// stopped there (a process of its own, album_halter.h), or a move of the
+// engine fails at a chosen point (the engine's move seam). A command that
+// stopped says in one message where it stopped, how many entries it changed
+// and why; its closing steps (re-read, count, full-text index, cursor) run on
+// every way out, and a re-read that fails keeps the grid's rows and adds no
+// box of its own. Entries are collected before the first is written: a
+// collection that fails writes nothing.
+#include "maintenance_fixture.h"
+
+#include "album_halter.h"
+#include "datagrid/dk_db_grid.h"
+#include "platform/dbf/file_io.h"
+#include "platform/ui/forms.h"
+
+#include <QTimer>
+
+namespace {
+
+using lxtest::TAlbumHalter;
+using lxtest::THalteArt;
+using lxtest::TSchnelleWartezeit;
+
+constexpr int kEintraege = 150;
+
+// Runs `fn` once `bereit` says so, at the next point where the running
+// command lets events through (the gauge of a walk does so at every
+// percent): between two entries of the walk, outside every call of the
+// engine.
+class TImLauf {
+public:
+    TImLauf(std::function<bool()> bereit, std::function<void()> fn)
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, bereit = std::move(bereit), fn = std::move(fn)] {
+            if (bereit()) {
+                timer_.stop();
+                fn();
+            }
+        });
+        timer_.start();
+    }
+    bool Erreicht() const { return !timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+// The moves of the album's work area through the engine's move seam:
+// counted, and failed from a point the test chooses (Ab: the next move;
+// `einmal`: only that one, else every one after it). Gone at its end.
+class TZuege {
+public:
+    TZuege(std::string tabelle, bool einmal = true) : tabelle_(std::move(tabelle)), einmal_(einmal)
+    {
+        dbf::SetMoveFaultHook([this](const std::string& pfad) {
+            if (pfad != tabelle_)
+                return false;
+            ++zuege_;
+            const bool dran = ab_ != 0 && zuege_ >= ab_ && !(einmal_ && fehler_ > 0);
+            fehler_ += dran ? 1 : 0;
+            return dran;
+        });
+    }
+    ~TZuege() { dbf::SetMoveFaultHook({}); }
+    // The k-th move from now fails (and, unless `einmal`, every one after).
+    void Zaehlen(int k) { ab_ = zuege_ + k; }
+    void Ab() { Zaehlen(1); }
+    int Zuege() const { return zuege_; }
+    int Fehler() const { return fehler_; }
+
+private:
+    std::string tabelle_;
+    bool einmal_;
+    int zuege_ = 0;
+    int ab_ = 0;
+    int fehler_ = 0;
+};
+
+// Collecting the shown entries moves the album's area once more than
+// there are entries, and once back: a walk that made this many moves has
+// collected them and visited its first ten entries.
+constexpr int kZehnEintraegeGelaufen = kEintraege + 2 + 10;
+
+std::string Zeile(const TAlleJa& prompts)
+{
+    QStringList texte(prompts.Texte.begin(), prompts.Texte.end());
+    return texte.join(" | ").toStdString();
+}
+
+// A command over the shown entries and what it does to an entry.
+struct TBefehl {
+    const char* Was;
+    const char* Verb;  // as the message says it
+    std::function<void(TMainForm&)> Ausfuehren;
+    std::function<bool(const TSatzStand&)> Geaendert;
+};
+
+const TBefehl kErsetzen{"LABEL ersetzen", "geändert",
+                        [](TMainForm& f) { f.Wartung().AlleBilderSaetzeErsetzen("LABEL", "neu", DBE_REPL_TEXT); },
+                        [](const TSatzStand& s) { return s["LABEL"] == "neu"; }};
+const TBefehl kLoeschen{"Angezeigte Einträge löschen", "gelöscht",
+                        [](TMainForm& f) { f.Wartung().BilderSatzLoeschen(3); },
+                        [](const TSatzStand& s) { return s.Geloescht; }};
+const TBefehl kMarkieren{"HTML-Markierungen setzen", "geändert",
+                         [](TMainForm& f) { f.Handler("AlleAngezeigtenHTMLMarkierungenSetzenClick")(nullptr); },
+                         [](const TSatzStand& s) { return s["PRIVAT"] == "T"; }};
+
+class StoppedHalfwayTest : public MaintenanceTest {
+protected:
+    // 150 entries, each with LABEL "alt<n>", shown in the order of the tag
+    // SHORTDESC (the reverse of the record order), as the grid usually is.
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        std::vector<TTestEintrag> e;
+        for (int n = 1; n <= kEintraege; ++n) {
+            TTestEintrag t{"eintrag" + std::to_string(1000 - n)};
+            t.Label = "alt" + std::to_string(n);
+            e.push_back(t);
+        }
+        AlbumAnlegen("TEST.DBF", e);
+        Oeffnen();
+        form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+        FensterZeigen();
+        ASSERT_GT(form->DbeBilder->TagArea("SHORTDESC"), 0);
+        form->TableBilder->First();
+        zeilenVorher = Zeilen();
+        ASSERT_NE(zeilenVorher.find("eintrag850 | eintrag851"), std::string::npos) << zeilenVorher;
+    }
+
+    // The rows the grid paints (first data column), one line.
+    std::string Zeilen()
+    {
+        TdkDBGrid* grid = form->DBGridBilder;
+        grid->Handle()->grab();
+        QStringList zeilen;
+        const int spalte = grid->IndicatorOffset() + 1;
+        for (int r = 0; r < grid->DataLink()->RecordCount(); ++r)
+            zeilen << grid->PaintedText(spalte, r + grid->TitleOffset());
+        return zeilen.join(" | ").toStdString();
+    }
+
+    // Runs the command as a menu click runs it: what it raises goes to the
+    // program's exception handling (a box the prompts record).
+    void Befehl(const TBefehl& befehl)
+    {
+        Application->Guarded(nullptr, [&] { befehl.Ausfuehren(*form); });
+    }
+
+    // After a command that stopped: it is over (cursor, guard, controls),
+    // and the entries it changed are exactly the first `geaendert` in record
+    // order, the walk's order. Gives that count.
+    int GeaenderteAmAnfang(const TBefehl& befehl)
+    {
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        EXPECT_FALSE(form->Wartung().Aktiv());
+        EXPECT_FALSE(form->TableBilder->ControlsDisabled());
+        const auto s = Lesen();
+        EXPECT_GE(s.size(), size_t(kEintraege));
+        int geaendert = 0;
+        while (geaendert < kEintraege && befehl.Geaendert(s[size_t(geaendert)]))
+            ++geaendert;
+        for (int n = geaendert; n < kEintraege; ++n)
+            EXPECT_FALSE(befehl.Geaendert(s[size_t(n)])) << "entry " << n + 1 << " changed after the stop";
+        return geaendert;
+    }
+
+    // The message of a walk that stopped at entry `satz` after `geaendert`
+    // entries.
+    static void SagtWoUndWieviel(const QString& text, int satz, int geaendert, const char* verb)
+    {
+        EXPECT_TRUE(text.contains(QStringLiteral("(Satz %1), die Bearbeitung wurde abgebrochen!").arg(satz)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Bis dahin wurden %1 von %2 Einträgen %3.")
+                                      .arg(geaendert)
+                                      .arg(kEintraege)
+                                      .arg(QString::fromUtf8(verb))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("nichts geändert"))) << text.toStdString();
+    }
+
+    std::string zeilenVorher;
+};
+
+// Another program takes the album's index while the command walks the
+// shown entries and is stopped there. The walk stops at the next entry;
+// the re-read after it meets the busy album too. One message says where
+// the command stopped, how many entries it changed and that the album is
+// busy, never that nothing changed; the grid keeps its rows, the cursor is
+// the arrow again, and the replacement's full-text index holds what was
+// changed.
+class BusyHalfwayTest : public StoppedHalfwayTest, public ::testing::WithParamInterface<TBefehl> {};
+
+TEST_P(BusyHalfwayTest, BesideAProgramStoppedHalfwayTheCommandSaysWhatItDid)
+{
+    const TBefehl& befehl = GetParam();
+    TAlbumHalter halter(File("TEST.DBF"), THalteArt::Spaeter);
+    ASSERT_TRUE(halter.Haelt());
+    TAlleJa prompts;
+    {
+        TSchnelleWartezeit schnell;
+        TZuege zuege(File("TEST.DBF"));
+        TImLauf imLauf([&] { return zuege.Zuege() >= kZehnEintraegeGelaufen; }, [&] {
+            ASSERT_TRUE(halter.Sperren());
+            ASSERT_TRUE(halter.Anhalten());
+        });
+        Befehl(befehl);
+        ASSERT_TRUE(imLauf.Erreicht()) << "the walk let no events through";
+    }
+    EXPECT_EQ(Zeilen(), zeilenVorher) << "the grid lost its rows";
+    ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
+    const QString text = prompts.Texte.front();
+    EXPECT_TRUE(text.contains("Fehler beim Schreiben in das Fotoalbum")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TEST.DBF") && text.contains("von einem anderen Programm")) << text.toStdString();
+    // The reason is this command's own wait, not the instant refusal of the
+    // re-read after it.
+    EXPECT_TRUE(text.contains("blieb 30 Sekunden lang gesperrt")) << text.toStdString();
+    EXPECT_FALSE(text.contains("weiterhin")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Anzeige konnte danach nicht neu gelesen werden")) << text.toStdString();
+
+    EXPECT_EQ(halter.Loslassen(), 0);
+    const int geaendert = GeaenderteAmAnfang(befehl);
+    EXPECT_GT(geaendert, 1);
+    EXPECT_LT(geaendert, kEintraege);
+    SagtWoUndWieviel(text, geaendert + 1, geaendert, befehl.Verb);
+    if (std::string(befehl.Was) == kErsetzen.Was)
+        EXPECT_EQ(Treffer("neu").size(), size_t(geaendert)) << "the full-text index was not rebuilt";
+}
+
+std::string BefehlsName(const ::testing::TestParamInfo<TBefehl>& info)
+{
+    return std::string(info.param.Was) == kErsetzen.Was    ? "Ersetzen"
+           : std::string(info.param.Was) == kLoeschen.Was ? "Loeschen"
+                                                           : "Markieren";
+}
+
+INSTANTIATE_TEST_SUITE_P(Befehle, BusyHalfwayTest, ::testing::Values(kErsetzen, kLoeschen), BefehlsName);
+
+// Collecting the shown entries fails at a chosen move (the first, one in
+// the middle, the last): nothing is written, and one message says that the
+// entries could not be read and nothing was changed.
+TEST_F(StoppedHalfwayTest, ACollectionThatFailsAtAnyEntryWritesNothing)
+{
+    const auto vorher = Lesen();
+    for (const int zug : {1, kEintraege / 2, kEintraege + 1}) {
+        for (const TBefehl& befehl : {kErsetzen, kLoeschen, kMarkieren}) {
+            SCOPED_TRACE(std::string(befehl.Was) + ", move " + std::to_string(zug));
+            TAlleJa prompts;
+            {
+                TZuege fehler(File("TEST.DBF"));
+                fehler.Zaehlen(zug);
+                Befehl(befehl);
+                EXPECT_EQ(fehler.Fehler(), 1) << "the chosen move was not reached";
+            }
+            ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
+            EXPECT_TRUE(prompts.Enthaelt("konnten nicht gelesen werden, es wurde nichts geändert!")) << Zeile(prompts);
+            EXPECT_TRUE(prompts.Enthaelt("lässt sich nicht lesen")) << Zeile(prompts);
+            EXPECT_TRUE(Lesen() == vorher) << "an entry was changed";
+            EXPECT_EQ(Screen->Cursor(), crDefault);
+            EXPECT_FALSE(form->TableBilder->ControlsDisabled());
+        }
+    }
+}
+
+// The walk's move onto an entry fails (once): the entries before it are
+// changed, the rest not, and one message names the entry and the count.
+// When every move fails from there on, the re-read after the walk fails as
+// well: the message is the same, says that the view could not be read
+// again, and the grid keeps its rows.
+class WalkFailsTest : public StoppedHalfwayTest, public ::testing::WithParamInterface<std::tuple<TBefehl, bool>> {};
+
+TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
+{
+    const auto& [befehl, auchDanach] = GetParam();
+    TAlleJa prompts;
+    {
+        TZuege fehler(File("TEST.DBF"), !auchDanach);
+        TImLauf imLauf([&] { return fehler.Zuege() >= kZehnEintraegeGelaufen; }, [&] { fehler.Ab(); });
+        Befehl(befehl);
+        ASSERT_TRUE(imLauf.Erreicht()) << "the walk let no events through";
+        EXPECT_GE(fehler.Fehler(), 1);
+    }
+    EXPECT_EQ(Zeilen(), zeilenVorher) << "the grid lost its rows";
+    ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
+    const QString text = prompts.Texte.front();
+    EXPECT_TRUE(text.contains("Fehler beim Lesen aus dem Fotoalbum")) << text.toStdString();
+    EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
+    EXPECT_EQ(text.contains("Anzeige konnte danach nicht neu gelesen werden"), auchDanach) << text.toStdString();
+    const int geaendert = GeaenderteAmAnfang(befehl);
+    EXPECT_GT(geaendert, 1);
+    EXPECT_LT(geaendert, kEintraege);
+    SagtWoUndWieviel(text, geaendert + 1, geaendert, befehl.Verb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Befehle, WalkFailsTest,
+                         ::testing::Combine(::testing::Values(kErsetzen, kLoeschen, kMarkieren), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TBefehl, bool>>& info) {
+                             return BefehlsName({std::get<0>(info.param), info.index}) +
+                                    (std::get<1>(info.param) ? "UndDanach" : "Einmal");
+                         });
+
+}  // namespace
