@@ -105,13 +105,13 @@ TEST_F(MaintenanceTest, EscStopsTheLoopAndTheNextCommandRunsAgain)
     Oeffnen();
     form->ProgrammOptionen()->CheckBoxBearbeitungszeitAnzeigen = true;
     BeiSchreiben(4, [this] { form->Dienste().Lauf().AbbruchSetzen(true); });
-    QString zeit;
     {
+        // One message: the Esc and what the walk did before it (no closing
+        // notice of a command that ran through besides).
         TPromptScript script;
-        script.Answer(TPromptKind::Message, mrOk, "ESC gedrückt, abgebrochen!").Modal(NachrichtOk(&zeit));
+        script.Answer(TPromptKind::Message, mrOk, "ESC gedrückt, abgebrochen! Bis dahin wurde");
         Klick(*form, "AlleAngezeigtenBilderMarkieren2Click");
     }
-    EXPECT_TRUE(zeit.startsWith("Bearbeitungszeit = ")) << zeit.toStdString();
     EXPECT_FALSE(form->Dienste().Lauf().AbbruchGedrueckt());
     const auto s = Lesen();
     int markiert = 0;

@@ -155,4 +155,31 @@ TEST_F(ManagerBusyTest, AMergeOfABusySourceOnlyMergesNothingAndAsksNothingMore)
     EXPECT_EQ(form->TableBilder->TableName(), "ALBUMB.DBF");
 }
 
+// A backup of both albums, the second one busy: the first is in the archive
+// already when the second is refused. One message says what the archive
+// holds, where it is, and which album it lacks; not that nothing changed.
+TEST_F(ManagerBusyTest, ABackupThatMeetsABusyAlbumSaysWhatItSavedWhereAndWhatItLeftOut)
+{
+    form->ProgrammOptionen()->SetText("BackupDir", Win(dir.path() / "backup") + "\\");
+    ASSERT_NO_FATAL_FAILURE(ZweiAlben("ALBUMB.DBF"));
+    form->DbeBilderDatenbanken->Go(2);
+    form->TableBilderDatenbanken->Edit();
+    form->TableBilderDatenbanken->FieldByName("MARKIERT")->SetAsBoolean(true);
+    form->TableBilderDatenbanken->Post();
+    TBilderDBFManagerForm& m = Verwalten();
+    const QString archiv = m.BackupArchivName();
+    m.BitBtnBackupClick();
+    EXPECT_EQ(halter->Loslassen(), 0);
+    const QStringList gesagt = gezeigt.texte.filter("ALBUMB.DBF");
+    ASSERT_EQ(gesagt.size(), 1) << gezeigt.Alle();
+    const QString text = gesagt.front();
+    EXPECT_TRUE(text.contains("wird gerade von einem anderen Programm benutzt")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Gesichert in " + archiv + ": ALBUMA.DBF.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Nicht gesichert: ALBUMB.DBF.")) << text.toStdString();
+    EXPECT_FALSE(text.contains("nichts geändert")) << text.toStdString();
+    const std::string liste = Run("unzip -l " + (dir.path() / "backup" / "BILDERBACKUP1.ZIP").string());
+    EXPECT_NE(liste.find("ALBUMA.DBF"), std::string::npos) << liste;
+    EXPECT_EQ(liste.find("ALBUMB"), std::string::npos) << liste;
+}
+
 }  // namespace

@@ -341,6 +341,31 @@ TEST_F(ToolsTest, BackupPacksTheMarkedAlbumsIntoTheNextNumberedZip)
     EXPECT_EQ(py.substr(0, 4), "True") << py;
 }
 
+// The backup closes the open album it packs: afterwards the record panel
+// names no file or folder of it, and shows no picture of it.
+TEST_F(ToolsTest, TheRecordPanelForgetsTheAlbumTheBackupClosed)
+{
+    ManagerAnlegen();
+    Album("ALBUMA.DBF", "Urlaub", {Bild("p", "a.jpg")});
+    form->TableBilder->First();
+    ASSERT_EQ(form->EditDateiname->Text(), "a.jpg");
+    ASSERT_EQ(form->MemoPfad->Lines()->Count(), 1);
+    Markieren(1);
+    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
+    m.FormShow();
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "packt (zippt)")
+            .Answer(TPromptKind::Message, mrOk, "Zu packendes Fotoalbum ist geöffnet")
+            .Answer(TPromptKind::Message, mrOk, "Alle Dateien zu ");
+        m.BitBtnBackupClick();
+    }
+    ASSERT_FALSE(form->TableBilder->Active());
+    EXPECT_EQ(form->EditDateiname->Text(), "");
+    EXPECT_TRUE(form->MemoPfad->Lines()->Count() == 0 || form->MemoPfad->Lines()->Get(0).isEmpty());
+    EXPECT_EQ(form->StatusBarBilder2->Panels()->Items(0)->Text(), "");
+}
+
 TEST_F(ToolsTest, MergeAppendsTheEntriesOfTheMarkedAlbumsToANewAlbum)
 {
     ManagerAnlegen();
