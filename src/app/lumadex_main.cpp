@@ -4,6 +4,8 @@
 #include "app/prog_start_form.h"
 #include "app/qt_translations.h"
 #include "app/start_zeiten.h"
+#include "app/system_end_prompts.h"
+#include "shared/app_exception.h"
 #include "app/unattended_prompts.h"
 #include "dialogs/search_missed_files_form.h"
 #include "dialogs/small_forms.h"
@@ -138,6 +140,9 @@ int LumadexMain(int argc, char** argv)
     if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
         QGuiApplication::platformName() == QLatin1String("minimal"))
         SetPromptService(&unbeaufsichtigt);
+    // An end the system asks for asks nobody once it runs.
+    static TSystemEndePrompts systemEnde(PromptService());
+    SetPromptService(&systemEnde);
 
     // One copy per user.
     TSingleInstance instanz(kTitel);
@@ -232,7 +237,9 @@ int LumadexMain(int argc, char** argv)
     };
 
     if (MainForm && !Application->Terminated()) {
+        systemEnde.EndeLaeuft = [MainForm] { return MainForm->Dienste().ProgrammEndet(); };
         SignaleAbfangen(MainForm->Handle(), [MainForm] {
+            systemEnde.SystemEndeAngefordert(MainForm->AppException1->ErrorLog());
             Application->Guarded(MainForm, [MainForm] { MainForm->BeendenAnfordern(); });
         });
         // While the option is on the slide show takes the screen saver's place.
@@ -255,6 +262,8 @@ int LumadexMain(int argc, char** argv)
     delete SearchMissedFilesForm;
     delete BilderDialogForm;
     delete MeldungForm;
+    // (The main loop has ended: an end the system asked for asks nobody.)
+    systemEnde.EndeLaeuft = nullptr;
     if (MainForm) {
         Application->MainForm = nullptr;
         delete MainForm;

@@ -198,8 +198,11 @@ int TEmail::SendMail()
         prozess->setArguments(HandOffArguments());
         // The mail program it starts stays: it writes where the program
         // writes and reads nothing, so no pipe of this process reaches it.
+        // It runs in the desktop's environment and holds the program's
+        // folder as a desktop tool (desktop_tool.h).
         prozess->setProcessChannelMode(QProcess::ForwardedChannels);
         prozess->setStandardInputFile(QProcess::nullDevice());
+        PrepareDesktopTool(*prozess, ToolLifetime::MayOutliveStart);
         prozess->start();
         if (!prozess->waitForStarted()) {
             ergebnis = MAPI_E_FAILURE;

@@ -2,7 +2,9 @@
 // of a run without a person, and the one-copy check.
 
 #include "app/prog_start_form.h"
+#include "app/system_end_prompts.h"
 #include "app/unattended_prompts.h"
+#include "platform/ui/forms.h"
 #include "platform/os/folders.h"
 #include "platform/os/single_instance.h"
 #include "platform/ui/graphics.h"
@@ -79,6 +81,66 @@ TEST(UnattendedPrompts, SafeAnswers)
     EXPECT_EQ(service.Show(meldung, nullptr), mrOk);
     qunsetenv("LUMADEX_PROMPT_LOG");
     EXPECT_EQ(lxtest::ReadFile(log), "Message\tHinweis\tZeile1 Zeile2\n");
+}
+
+// The prompts of an end the system asked for: before that end runs every
+// prompt goes to the service below (a dialog the user still works in may
+// ask); once it runs nobody is asked, each prompt is answered with its
+// safe choice and noted in the error log (an exception the program's
+// handler logged already is not noted twice). An end the user asked for
+// asks as ever.
+TEST(SystemEndePrompts, OnceTheSystemsEndRunsNobodyIsAsked)
+{
+    struct TAufzeichnung : TPromptService {
+        int Show(const TPrompt& p, QString*) override
+        {
+            Texte << p.Text;
+            return mrYes;
+        }
+        TModalResult ShowModal(TCustomForm& form) override
+        {
+            Texte << form.Name;
+            return mrOk;
+        }
+        QStringList Texte;
+    } darunter;
+    lxtest::TempDir dir;
+    const auto protokoll = dir / "LumadexLog.txt";
+    TSystemEndePrompts service(&darunter);
+    bool endeLaeuft = false;
+    service.EndeLaeuft = [&] { return endeLaeuft; };
+    TPrompt frage;
+    frage.Kind = TPromptKind::Dialog;
+    frage.Buttons = TMsgDlgButtons{mbYes, mbNo};
+    frage.Text = "Bilder aktualisieren?";
+    TPrompt fehler;
+    fehler.Kind = TPromptKind::Exception;
+    fehler.Text = "Datei kann nicht erstellt werden";
+    TPrompt meldung;
+    meldung.Kind = TPromptKind::Message;
+    meldung.Text = "Fehler beim Schreiben der Gridsettings";
+
+    // The user's end, and the system's before its end runs: asked.
+    endeLaeuft = true;
+    EXPECT_EQ(service.Show(frage, nullptr), mrYes);
+    endeLaeuft = false;
+    service.SystemEndeAngefordert(QString::fromStdString(protokoll.string()));
+    EXPECT_EQ(service.Show(frage, nullptr), mrYes);
+    EXPECT_EQ(darunter.Texte, QStringList({"Bilder aktualisieren?", "Bilder aktualisieren?"}));
+
+    // The system's end runs: nobody is asked.
+    endeLaeuft = true;
+    EXPECT_EQ(service.Show(frage, nullptr), mrNo);
+    EXPECT_EQ(service.Show(fehler, nullptr), mrOk);
+    EXPECT_EQ(service.Show(meldung, nullptr), mrOk);
+    TForm form(nullptr);
+    form.Name = "Dialog1";
+    EXPECT_EQ(service.ShowModal(form), mrCancel);
+    EXPECT_EQ(darunter.Texte.size(), 2);
+    const QString log = QString::fromLatin1(QByteArray::fromStdString(lxtest::ReadFile(protokoll)));
+    EXPECT_TRUE(log.contains("Beim Beenden: Fehler beim Schreiben der Gridsettings")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Beim Beenden: Bilder aktualisieren?")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Datei kann nicht erstellt werden")) << log.toStdString();
 }
 
 TEST(SingleInstance, OnlyACopyThatAnswersCounts)

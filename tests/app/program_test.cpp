@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -137,8 +138,70 @@ TEST_F(ProgramTest, FirstStartShowsTheWindowWithTheStandardAlbumAndEndsWithTheSe
     EXPECT_NE(Ini("Einstellungen Hauptprogramm", "GesamtNutzungsZeit"), "<fehlt>");
     const std::string log = lxtest::ReadFile(dir / "prompts1.log");
     EXPECT_NE(log.find("Programm-Link jetzt auf dem Desktop erstellen ?"), std::string::npos) << log;
-    EXPECT_NE(log.find("Sie haben QV-Lumadex "), std::string::npos) << log;
     EXPECT_EQ(log.find("Es ist kein Fotoalbum"), std::string::npos) << log;
+    // An end the system asks for waits for no box: the closing notice goes
+    // to the error output.
+    EXPECT_EQ(log.find("Sie haben QV-Lumadex "), std::string::npos) << log;
+    const std::string fehlerausgabe = erste.readAllStandardError().toStdString();
+    EXPECT_NE(fehlerausgabe.find("Sie haben QV-Lumadex "), std::string::npos) << fehlerausgabe;
+}
+
+// The settings folder cannot be written when the session ends the program
+// (another copy's, a medium that became read-only): the end asks nobody
+// and waits for no box; the failure goes to the error log and the error
+// output with a German reason, and the settings file stays whole. The
+// program runs in a mount namespace of its own, in which its Windows
+// folder is made read-only once its window shows (root could write
+// through mere permission bits).
+TEST_F(ProgramTest, SigtermWithAnUnwritableSettingsFolderEndsWithoutABox)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount of the settings folder needs root";
+    for (const char* programm : {"unshare", "nsenter"})
+        if (QStandardPaths::findExecutable(programm).isEmpty())
+            GTEST_SKIP() << programm << " is not installed";
+    const QString win = QString::fromStdString((dir / "win").string());
+    erste.setProcessEnvironment(Umgebung("prompts1.log"));
+    erste.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
+                            "mount --bind \"$0\" \"$0\" || exit 99; exec \"$@\"", win, LUMADEX_BINARY});
+    ASSERT_TRUE(erste.waitForStarted());
+    if (!WarteAufFenster(erste)) {
+        erste.waitForFinished(10000);
+        if (erste.exitCode() == 99 || erste.exitCode() == 1)
+            GTEST_SKIP() << "no mount namespace here: " << erste.readAllStandardError().toStdString();
+        FAIL() << erste.readAllStandardError().toStdString();
+    }
+    const QString pid = QString::number(erste.processId());
+    if (QProcess::execute("nsenter", {"-t", pid, "-m", "mount", "-o", "remount,ro,bind", win, win}) != 0)
+        GTEST_SKIP() << "the settings folder cannot be made read-only here";
+    const std::string iniVorher = lxtest::ReadFile(dir / "win" / "Lumadex.INI");
+    const std::string promptsVorher = lxtest::ReadFile(dir / "prompts1.log");
+
+    lxtest::SignalWennLaeuft(erste, SIGTERM);
+    ASSERT_TRUE(erste.waitForFinished(120000));
+    EXPECT_EQ(erste.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(erste.exitCode(), 0);
+    const std::string fehlerausgabe = erste.readAllStandardError().toStdString();
+    // Nothing was asked after the signal.
+    const std::string prompts = lxtest::ReadFile(dir / "prompts1.log");
+    EXPECT_EQ(prompts.substr(std::min(promptsVorher.size(), prompts.size())), "");
+    // The failure, with its reason in German, is in the error output and
+    // the error log.
+    EXPECT_NE(fehlerausgabe.find("Lumadex.INI\" kann nicht erstellt werden: Datenträger schreibgeschützt"),
+              std::string::npos)
+        << fehlerausgabe;
+    // (The log is Windows-1252, which holds "ä" as Latin-1 does.)
+    const std::string fehlerprotokoll =
+        QString::fromLatin1(QByteArray::fromStdString(lxtest::ReadFile(dir / "home" / "LumadexLog.txt")))
+            .toStdString();
+    EXPECT_NE(fehlerprotokoll.find("Lumadex.INI\" kann nicht erstellt werden: Datenträger schreibgeschützt"),
+              std::string::npos)
+        << fehlerprotokoll;
+    for (const std::string& text : {fehlerausgabe, fehlerprotokoll, prompts})
+        EXPECT_EQ(text.find("Read-only file system"), std::string::npos) << text;
+    EXPECT_EQ(lxtest::ReadFile(dir / "win" / "Lumadex.INI"), iniVorher);
+    for (const auto& e : fs::directory_iterator(dir / "win"))
+        EXPECT_EQ(e.path().filename().string().find(".lxtmp"), std::string::npos) << e.path();
 }
 
 // A run that was killed left its temporary folder; the next start clears
@@ -201,8 +264,10 @@ TEST_F(ProgramTest, SigtermEndsTheProgramWhileAStoppedProgramHoldsTheAlbum)
     EXPECT_EQ(Ini("Einstellungen Hauptprogramm", "ProgAufrufe"), "1");
     EXPECT_NE(Ini("Einstellungen Hauptprogramm", "LastRecNo"), "<fehlt>");
     EXPECT_NE(Ini("Einstellungen Hauptprogramm", "GesamtNutzungsZeit"), "<fehlt>");
-    const std::string log = lxtest::ReadFile(dir / "prompts1.log");
-    EXPECT_NE(log.find("Sie haben QV-Lumadex "), std::string::npos) << log;
+    // The closing notice is not shown (an end the system asks for waits for
+    // no box); it goes to the error output.
+    const std::string fehlerausgabe = erste.readAllStandardError().toStdString();
+    EXPECT_NE(fehlerausgabe.find("Sie haben QV-Lumadex "), std::string::npos) << fehlerausgabe;
 
     // The other program goes on and keeps its entry.
     EXPECT_EQ(halter.Loslassen(), 0);

@@ -14,10 +14,15 @@
 #include <QThread>
 
 #include "dialogs/cdr_programm.h"
+#include "fake_tools.h"
 #include "laufender_prozess.h"
+#include "platform/os/shell.h"
 #include "test_environment.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -61,15 +66,6 @@ QStringList OffeneDateien(qint64 pid)
     return dateien;
 }
 
-// The environment a process runs with.
-QStringList Umgebung(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
-}
-
 // Waits until the process has `datei` open or has ended.
 bool WartenBisOffen(QProcess& p, const QString& datei)
 {
@@ -81,6 +77,56 @@ bool WartenBisOffen(QProcess& p, const QString& datei)
     return false;
 }
 #endif
+
+// The environment a process runs with.
+QStringList Umgebung(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+}
+
+// The value of `name` in an environment as Umgebung gives it; nullopt when
+// it is not set.
+std::optional<QString> Wert(const QStringList& umgebung, const QString& name)
+{
+    for (const QString& z : umgebung)
+        if (z.startsWith(name + QLatin1Char('=')))
+            return z.mid(name.size() + 1);
+    return std::nullopt;
+}
+
+// The same as text ("<nicht gesetzt>" when it is not set).
+std::string WertText(const QStringList& umgebung, const QString& name)
+{
+    return Wert(umgebung, name).value_or(QStringLiteral("<nicht gesetzt>")).toStdString();
+}
+
+// Waits until the process `pid`, which need not be a child of this one, has
+// ended (at most 30 s): /proc has no live entry for it.
+bool EndeAbwarten(qint64 pid)
+{
+    for (int i = 0; i < 3000; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray s = stat.readAll();
+        const qsizetype zu = s.lastIndexOf(')');
+        if (zu < 0 || zu + 2 >= s.size() || s[zu + 2] == 'Z' || s[zu + 2] == 'X')
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Waits until `datei` exists, at most 30 s.
+bool DateiAbwarten(const QString& datei)
+{
+    for (int i = 0; i < 3000 && !QFileInfo::exists(datei); ++i)
+        QThread::msleep(10);
+    return QFileInfo::exists(datei);
+}
 
 // A medium's program folder with a stand-in for the program: a script
 // that notes in its program folder's "lauf.txt" its version and the
@@ -185,6 +231,56 @@ std::string Inhalt(const QString& datei)
     QFile f(datei);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<fehlt>";
 }
+
+// Whether /proc/self/mountinfo has a mount at `punkt`.
+bool Eingehaengt(const QString& punkt)
+{
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& zeile : f.readAll().split('\n')) {
+        const QList<QByteArray> felder = zeile.split(' ');
+        if (felder.size() > 4 && QString::fromLocal8Bit(felder[4]) == punkt)
+            return true;
+    }
+    return false;
+}
+
+// A FAT image file mounted through fusefat for writing at `punkt` while the
+// object lives. The mounter runs in the foreground as a child of this
+// process, so the unmount waits until it wrote its last bytes to the image.
+class TFusefatMount {
+public:
+    TFusefatMount(const QString& abbild, const QString& punkt) : punkt_(punkt)
+    {
+        QDir().mkpath(punkt);
+        mounter_.setProgram(QStringLiteral("fusefat"));
+        mounter_.setArguments({"-f", "-o", "rw+", abbild, punkt});
+        mounter_.setStandardOutputFile(QProcess::nullDevice());
+        mounter_.setStandardErrorFile(QProcess::nullDevice());
+        mounter_.start();
+        while (mounter_.state() != QProcess::NotRunning && !Eingehaengt(punkt))
+            mounter_.waitForFinished(10);
+    }
+    ~TFusefatMount() { Aushaengen(); }
+    TFusefatMount(const TFusefatMount&) = delete;
+    TFusefatMount& operator=(const TFusefatMount&) = delete;
+
+    bool Da() const { return Eingehaengt(punkt_); }
+    void Aushaengen()
+    {
+        // The mounter may be busy for a moment after the last close.
+        for (int i = 0; i < 50 && Eingehaengt(punkt_) && QProcess::execute("umount", {punkt_}) != 0; ++i)
+            QThread::msleep(100);
+        if (Eingehaengt(punkt_))
+            QProcess::execute("umount", {"-l", punkt_});
+        mounter_.waitForFinished(60000);
+    }
+
+private:
+    QString punkt_;
+    QProcess mounter_;
+};
 
 }  // namespace
 
@@ -334,6 +430,178 @@ TEST(CdrProgramm, ANewerMediumLeavesTheProgramOfARunningCopyUntilItEnds)
     EXPECT_FALSE(QFileInfo::exists(ersterOrdner));
     EXPECT_EQ(programme().size(), 1) << programme().join(' ').toStdString();
     EXPECT_EQ(Inhalt(kopie + "/lauf.txt"), "Programm 2\nlib libQt6Core.so.6 2\nplugin libqxcb.so 2\n");
+}
+
+// A viewer the program of a copy starts through the desktop's launcher
+// (the "History" command: gio launch, which closes every descriptor of its
+// own but the standard ones before it starts the viewer) runs with the
+// paths the desktop gave, not the copy's libraries and plugins, and holds
+// the copy's program after the program ended: a newer medium's start
+// leaves that program in place until the viewer ends. This test process
+// plays the program's part between the start script and the launcher: it
+// starts the viewer with the environment the script gave the program.
+TEST(CdrProgramm, AViewerTheProgramStartsRunsWithoutTheCopysPathsAndHoldsItsProgram)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "gio is not installed (scripts/setup installs it)";
+    lxtest::TempDir dir;
+    const QString alt = Q(dir / "cdr1" / "Programm"), neu = Q(dir / "cdr2" / "Programm");
+    const QString laeuft = Q(dir / "laeuft"), weiter = Q(dir / "weiter");
+    // The program of the older medium: it runs until told to end.
+    const QString wartend = "#!/bin/sh\n"
+                            ": >'" + laeuft + "'\n"
+                            "i=0\n"
+                            "while [ ! -e '" + weiter + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done\n";
+    // (Its libraries have names no program here loads.)
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(alt, {"1", {"libnurimbaum.so.1"}, {}}, wartend));
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(neu, {"2", {"libnurimbaum.so.1"}, {}}));
+    const QString daten = Q(dir / "daten"), kopie = daten + "/QV-Lumadex-CD";
+    // The desktop's own paths, which the script finds.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* weg : {"LUMADEX_HOME", "LUMADEX_WINDIR", "LUMADEX_VORHER_LD_LIBRARY_PATH",
+                            "LUMADEX_VORHER_QT_PLUGIN_PATH", "LUMADEX_PROGRAMM_SPERRE"})
+        env.remove(weg);
+    env.insert("LD_LIBRARY_PATH", "/vorher/lib");
+    env.insert("QT_PLUGIN_PATH", "/vorher/plugins");
+    env.insert("XDG_DATA_HOME", daten);
+    const auto durchlaufen = [&](const QString& medium) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("sh", {medium + "/lumadex.sh"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    const auto programme = [&] {
+        return QDir(kopie).entryList({".programm-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    QProcess programm;
+    programm.setProcessEnvironment(env);
+    programm.start("sh", {alt + "/lumadex.sh"});
+    ASSERT_TRUE(programm.waitForStarted(30000));
+    ASSERT_TRUE(DateiAbwarten(laeuft)) << programm.readAllStandardError().toStdString();
+    const QStringList programmUmgebung = Umgebung(programm.processId());
+    ASSERT_EQ(programme().size(), 1);
+    const QString programmOrdner = kopie + "/" + programme().first();
+    EXPECT_EQ(WertText(programmUmgebung, "LD_LIBRARY_PATH"), (programmOrdner + "/lib:/vorher/lib").toStdString());
+    EXPECT_EQ(WertText(programmUmgebung, "LUMADEX_PROGRAMM_SPERRE"),
+              (programmOrdner + "/.in-benutzung").toStdString());
+
+    // The desktop: xdg-mime names the viewer for text, its entry lies in the
+    // user's applications folder, the real gio launches it.
+    const QString betrachter = Q(dir / "betrachter"), notiz = Q(dir / "betrachter.umgebung");
+    const QString betrachterWeiter = Q(dir / "betrachter.weiter");
+    lxtest::WriteFile(dir / "betrachter", ("#!/bin/sh\n"
+                                           "echo $$ >'" + notiz + ".pid'\n"
+                                           "env >'" + notiz + ".neu' && mv '" + notiz + ".neu' '" + notiz + "'\n"
+                                           "i=0\n"
+                                           "while [ ! -e '" + betrachterWeiter + "' ] && [ $i -lt 1200 ]; do\n"
+                                           "    sleep 0.05; i=$((i + 1))\n"
+                                           "done\n").toStdString());
+    std::filesystem::permissions(dir / "betrachter", std::filesystem::perms::owner_all);
+    lxtest::WriteFile(dir / "daten" / "applications" / "betrachter.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Text\nExec=" + betrachter.toStdString() + " %f\n");
+    lxtest::WriteFile(dir / "Lumadex.his", "Version 1.50\r\n");
+    {
+        TFakeWerkzeuge w;
+        w.Anlegen("xdg-mime", 0, "betrachter.desktop\n");
+        std::filesystem::create_symlink(gio.toStdString(), w.Ordner() / "gio");
+        w.Setzen("PATH", w.Ordner().str() + ":" + env.value("PATH").toStdString());
+        w.Setzen("XDG_DATA_HOME", daten.toStdString());
+        w.Setzen("XDG_DATA_DIRS", (dir / "leer").string());
+        w.Setzen("DISPLAY", "");  // without a display the launcher starts no
+        unsetenv("DISPLAY");      // session bus of its own
+        // The program's environment, as the script gave it.
+        for (const char* name : {"LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "LUMADEX_VORHER_LD_LIBRARY_PATH",
+                                 "LUMADEX_VORHER_QT_PLUGIN_PATH", "LUMADEX_PROGRAMM_SPERRE"}) {
+            const std::optional<QString> wert = Wert(programmUmgebung, name);
+            ASSERT_TRUE(wert) << name;
+            w.Setzen(name, wert->toStdString());
+        }
+        ASSERT_EQ(OpenAsText(Q(dir / "Lumadex.his")).Outcome, TextViewerOutcome::Started);
+    }
+    ASSERT_TRUE(DateiAbwarten(notiz)) << "the viewer did not start";
+    const qint64 betrachterPid = QString::fromStdString(Inhalt(notiz + ".pid")).trimmed().toLongLong();
+    const QStringList betrachterUmgebung = QString::fromStdString(Inhalt(notiz)).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(WertText(betrachterUmgebung, "LD_LIBRARY_PATH"), "/vorher/lib");
+    EXPECT_EQ(WertText(betrachterUmgebung, "QT_PLUGIN_PATH"), "/vorher/plugins");
+    for (const char* name : {"LUMADEX_VORHER_LD_LIBRARY_PATH", "LUMADEX_VORHER_QT_PLUGIN_PATH",
+                             "LUMADEX_PROGRAMM_SPERRE"})
+        EXPECT_EQ(WertText(betrachterUmgebung, name), "<nicht gesetzt>") << name;
+
+    // The program ends; the viewer goes on. A newer medium's start copies
+    // its own program and leaves the one the viewer holds.
+    QFile(weiter).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(programm.waitForFinished(60000));
+    ASSERT_NO_FATAL_FAILURE(durchlaufen(neu));
+    EXPECT_EQ(Inhalt(kopie + "/lauf.txt"), "Programm 2\nlib libnurimbaum.so.1 2\nplugin libqxcb.so 2\n");
+    EXPECT_TRUE(QFileInfo::exists(programmOrdner + "/lumadex")) << programme().join(' ').toStdString();
+    EXPECT_EQ(programme().size(), 2) << programme().join(' ').toStdString();
+
+    // Once the viewer ended, the next start removes that program.
+    QFile(betrachterWeiter).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(EndeAbwarten(betrachterPid));
+    ASSERT_NO_FATAL_FAILURE(durchlaufen(neu));
+    EXPECT_FALSE(QFileInfo::exists(programmOrdner));
+    EXPECT_EQ(programme().size(), 1) << programme().join(' ').toStdString();
+}
+
+// A tree on a FAT image mounted through fusefat (whose write mode puts
+// bytes at wrong places) is never written: its files show execute bits
+// and the mount takes writes, yet the script starts the program from a copy
+// and leaves no probe there. The image's bytes are what the mount alone
+// leaves (fusefat marks the volume as in use in its FAT on every mount).
+TEST(CdrProgramm, ATreeOnAFusefatMountStartsFromACopyAndIsNeverWritten)
+{
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "the machine cannot mount through FUSE (needs root and /dev/fuse)";
+    for (const char* programm : {"fusefat", "mkfs.vfat", "mcopy", "findmnt"})
+        if (QStandardPaths::findExecutable(programm).isEmpty() &&
+            QStandardPaths::findExecutable(programm, {"/sbin", "/usr/sbin"}).isEmpty())
+            GTEST_SKIP() << programm << " is not installed (scripts/setup installs it)";
+    lxtest::TempDir dir;
+    const QString baum = Q(dir / "baum");
+    ASSERT_NO_FATAL_FAILURE(MediumAnlegen(baum + "/Programm", {"1", {"libnurimbaum.so.1"}, {}}));
+    lxtest::WriteFile(dir / "baum" / "Data" / "Database" / "BILDER.DBF", "Album");
+    const QString abbild = Q(dir / "fat.img");
+    std::filesystem::resize_file((lxtest::WriteFile(dir / "fat.img", ""), dir / "fat.img"), 16 << 20);
+    ASSERT_EQ(QProcess::execute("sh", {"-c", "PATH=$PATH:/sbin:/usr/sbin; mkfs.vfat \"$0\" >/dev/null && "
+                                             "mcopy -s -i \"$0\" \"$1\"/* ::/", abbild, baum}), 0);
+    const std::string vorher = lxtest::ReadFile(dir / "fat.img");
+    std::string nurEingehaengt;
+    {
+        const auto leer = dir / "leer.img";
+        lxtest::WriteFile(leer, vorher);
+        TFusefatMount mount(Q(leer), Q(dir / "leer"));
+        if (!mount.Da())
+            GTEST_SKIP() << "fusefat cannot mount here";
+        mount.Aushaengen();
+        nurEingehaengt = lxtest::ReadFile(leer);
+    }
+
+    const QString punkt = Q(dir / "mnt");
+    TFusefatMount mount(abbild, punkt);
+    ASSERT_TRUE(mount.Da());
+    ASSERT_TRUE(QFileInfo(punkt + "/Programm/lumadex").isExecutable());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* weg : {"LD_LIBRARY_PATH", "LUMADEX_HOME", "LUMADEX_WINDIR", "QT_PLUGIN_PATH"})
+        env.remove(weg);
+    env.insert("XDG_DATA_HOME", Q(dir / "daten"));
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start("sh", {punkt + "/Programm/lumadex.sh"});
+    ASSERT_TRUE(start.waitForFinished(60000));
+    EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    const QString kopie = Q(dir / "daten" / "QV-Lumadex-CD");
+    EXPECT_EQ(Inhalt(kopie + "/lauf.txt"), "Programm 1\nlib libnurimbaum.so.1 1\nplugin libqxcb.so 1\n");
+    EXPECT_FALSE(QFileInfo::exists(punkt + "/Programm/lauf.txt"));
+    mount.Aushaengen();
+    const std::string nachher = lxtest::ReadFile(dir / "fat.img");
+    std::size_t anders = 0;
+    for (std::size_t i = 0; i < std::min(nachher.size(), nurEingehaengt.size()); ++i)
+        anders += nachher[i] != nurEingehaengt[i];
+    EXPECT_TRUE(nachher == nurEingehaengt) << anders << " bytes of the image differ from what the mount alone leaves";
 }
 
 #ifdef LUMADEX_PROGRAMM

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -248,11 +247,11 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes)
         l = QFileInfo(l).canonicalFilePath();
     TSafeFile out(l);
     if (!out.Open())
-        throw EFCreateError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2")
-                                .arg(path, QString::fromLocal8Bit(std::strerror(out.Error()))));
+        throw EFCreateError(
+            QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(path, FileErrorText(out.Error())));
     if (!out.Write(bytes.constData(), size_t(bytes.size())) || !out.Commit(true))
-        throw EWriteError(QStringLiteral("Fehler beim Schreiben von \"%1\": %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(out.Error()))));
+        throw EWriteError(
+            QStringLiteral("Fehler beim Schreiben von \"%1\": %2").arg(path, FileErrorText(out.Error())));
 }
 
 bool MatchesWildcard(const QString& name, const QString& mask)

@@ -1,6 +1,7 @@
 #include "platform/core/ini_file.h"
 
 #include "platform/core/drive_map.h"
+#include "platform/core/error_text.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/sys_utils.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 namespace {
@@ -94,19 +94,21 @@ void TMemIniFile::LoadFromDisk()
     readError_.clear();
     stamp_ = CurrentStamp();
     if (stamp_.error != 0) {
-        readError_ = QString::fromLocal8Bit(std::strerror(stamp_.error));
+        readError_ = FileErrorText(stamp_.error);
         return;
     }
     if (!stamp_.exists)
         return;
     QFile file(linuxPath_);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        readError_ = file.errorString();
+        readError_ = FileErrorText(file, errno);
         return;
     }
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        readError_ = file.errorString();
+        readError_ = FileErrorText(file, errno);
         return;
     }
     Parse(bytes);

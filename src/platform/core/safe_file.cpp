@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <set>
@@ -296,28 +295,6 @@ bool RenameNoReplace(const QString& fromLinux, const QString& toLinux)
         return false;
     }
     return ::rename(from.constData(), to.constData()) == 0;
-}
-
-QString FileErrorText(int error)
-{
-    switch (error) {
-    case ENOENT: return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
-    case EACCES:
-    case EPERM: return QStringLiteral("keine Berechtigung");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("Datenträger voll");
-    case EROFS: return QStringLiteral("Datenträger schreibgeschützt");
-    case EIO: return QStringLiteral("Ein-/Ausgabefehler (Datenträger beschädigt oder entfernt?)");
-    case ENODEV:
-    case ENXIO: return QStringLiteral("Datenträger nicht im Zugriff");
-    case EEXIST: return QStringLiteral("Datei schon vorhanden");
-    case EISDIR: return QStringLiteral("ist ein Verzeichnis");
-    case ELOOP: return QStringLiteral("ist eine symbolische Verknüpfung, sie wird nicht überschrieben");
-    case EMLINK:
-        return QStringLiteral("hat weitere feste Verknüpfungen (Hardlinks), sie wird nicht ersetzt, damit alle Namen "
-                              "denselben Inhalt behalten");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-    }
 }
 
 void SyncFolderOf(const QString& linuxFile)

@@ -28,6 +28,8 @@
 // tests), so tests can fail the N-th write, sync or rename. Paths are Linux
 // paths.
 
+#include "platform/core/error_text.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -98,6 +100,3 @@ QString RandomNamePart();
 // system syncs folders).
 void SyncFolderOf(const QString& linuxFile);
 
-// The reason of a failed file operation (an errno value) in German, for
-// messages and the log.
-QString FileErrorText(int error);

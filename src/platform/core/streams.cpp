@@ -1,9 +1,11 @@
 #include "platform/core/streams.h"
 
+#include "platform/core/error_text.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 
+#include <cerrno>
 #include <cstring>
 
 void TStream::ReadBuffer(void* buffer, int64_t count)
@@ -127,8 +129,9 @@ TFileStream::TFileStream(const QString& fileName, int mode) : fileName_(fileName
         m = QIODevice::ReadOnly;
     if (linux)
         file_.setFileName(*linux);
+    errno = 0;
     if (!linux || !file_.open(m)) {
-        const QString why = linux ? file_.errorString() : QStringLiteral("Laufwerk nicht vorhanden");
+        const QString why = linux ? FileErrorText(file_, errno) : QStringLiteral("Laufwerk nicht vorhanden");
         if (create)
             throw EFCreateError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden: %2").arg(fileName, why));
         throw EFOpenError(QStringLiteral("Datei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, why));
@@ -149,10 +152,11 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
     if (count <= 0)
         return 0;
     const bool fault = gReadFault && gReadFault(fileName_, file_.pos());
+    errno = 0;
     const int64_t n = fault ? -1 : file_.read(static_cast<char*>(buffer), count);
     if (n < 0)
         throw EReadError(QStringLiteral("Fehler beim Lesen von \"%1\": %2")
-                             .arg(fileName_, fault ? QStringLiteral("E/A-Fehler") : file_.errorString()));
+                             .arg(fileName_, fault ? QStringLiteral("E/A-Fehler") : FileErrorText(file_, errno)));
     return n;
 }
 
@@ -160,9 +164,11 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
+    errno = 0;
     const int64_t n = file_.write(static_cast<const char*>(buffer), count);
     if (n < 0)
-        throw EWriteError(QStringLiteral("Fehler beim Schreiben von \"%1\": %2").arg(fileName_, file_.errorString()));
+        throw EWriteError(
+            QStringLiteral("Fehler beim Schreiben von \"%1\": %2").arg(fileName_, FileErrorText(file_, errno)));
     return n;
 }
 

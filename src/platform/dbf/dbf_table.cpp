@@ -103,6 +103,16 @@ bool ReadSmallFile(const std::string& path, std::string& text)
     return ReadAt(fd.get(), text.data(), text.size(), 0);
 }
 
+// Whether the table `path` lies on a mount that must never be written
+// (see WritesUnsafe); `reason` then says so for the table.
+bool TableWritesUnsafe(const std::string& path, std::string& reason)
+{
+    std::string mount;
+    if (!WritesUnsafe(path, mount)) return false;
+    reason = "Tabelle " + path + " liegt auf dem " + mount;
+    return true;
+}
+
 }  // namespace
 
 void DbfTable::ForgetOpenTablesAfterFork() { Registry().clear(); }
@@ -148,6 +158,9 @@ bool DbfTable::MediumRefuses(const std::string& path, std::string& reason)
         reason = open->mediumReason_;
         return true;
     }
+    // Where writes must not happen at all, the file is not even opened for
+    // writing (nor probed).
+    if (TableWritesUnsafe(path, reason)) return true;
     FileHandle fd(OpenExisting(path, O_RDWR));
     if (!fd.valid()) {
         if (errno != EROFS) return false;
@@ -234,10 +247,12 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
                                          std::string& error, std::string& note, bool& repaired)
 {
     repaired = false;
-    if (RewriteLeftovers(path)) {
+    std::string ignored;
+    if (RewriteLeftovers(path) && !WritesUnsafe(path, ignored)) {
         // A pack or zap was interrupted. It is finished only while nobody
         // else (no other descriptor, in this process or another) has the
-        // table open; nobody can be packing it then either.
+        // table open; nobody can be packing it then either. (A mount that
+        // must not be written keeps the table as it is.)
         FileHandle probe(OpenExisting(path, O_RDWR));
         if (probe.valid() && LockByte(probe.get(), F_WRLCK, kUseLock) &&
             !FinishRewrite(path, error))
@@ -277,6 +292,17 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
         reg.erase(it);
     }
     const OpenMode asked = mode;
+    // A mount whose writes land in wrong places is read only: the table is
+    // opened for reading, without the write probe, as on a medium that
+    // takes no writes.
+    std::string unsafe;
+    if (mode != OpenMode::ReadOnly && TableWritesUnsafe(path, unsafe)) {
+        if (asked == OpenMode::Exclusive) {
+            error = NoteMediumRefusal(unsafe);
+            return nullptr;
+        }
+        mode = OpenMode::ReadOnly;
+    }
     bool writable = mode != OpenMode::ReadOnly;
     // Shared use rests on byte-range locks that every opener sees; where
     // the file system keeps them on this machine only, a writer keeps the
@@ -318,6 +344,8 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
         }
         refused = "Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" + ErrnoText() + ")";
         lockless = true;
+    } else if (!unsafe.empty()) {
+        refused = unsafe;
     } else if (writable && WritesNeedProbe(path)) {
         MediumTakesWrites(fd, path, refused);
     }
@@ -1178,7 +1206,13 @@ bool DbfTable::BecomeWritable(std::string& error)
     // A second descriptor, opened for writing, takes over from the read-only
     // one: it takes the use lock before the old descriptor (and its lock) is
     // closed, so the table is never unguarded. A read-only table holds no
-    // record locks, so none are lost.
+    // record locks, so none are lost. A mount that must not be written
+    // keeps the table read-only (see Open).
+    std::string unsafe;
+    if (TableWritesUnsafe(path_, unsafe)) {
+        mediumReason_ = unsafe;
+        return true;
+    }
     std::string why;
     int fd = OpenExisting(path_, O_RDWR, &why);
     if (fd < 0) {
@@ -1425,6 +1459,11 @@ bool DbfTable::Create(const std::string& path, const std::vector<FieldDef>& fiel
             error = "Tabelle " + path + " ist geöffnet und kann nicht neu angelegt werden";
             return false;
         }
+    }
+    std::string unsafe;
+    if (TableWritesUnsafe(path, unsafe)) {
+        error = NoteMediumRefusal(unsafe + "; sie lässt sich dort nicht anlegen");
+        return false;
     }
     FileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.valid()) {

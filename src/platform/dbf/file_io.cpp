@@ -345,6 +345,12 @@ bool MountsOnlyLocalImages(const std::string& type)
     return type == "fuse.fusefat" || type == "fuse.fuseiso";
 }
 
+// FUSE mounters whose writes reach the image at other places than asked:
+// fusefat's write mode (its manual calls it experimental; a write of a
+// record at its offset changed bytes of the field descriptors) damages a
+// table where a plain file system would have stored it.
+bool MountWritesMisplaced(const std::string& type) { return type == "fuse.fusefat"; }
+
 std::string MountInfoText()
 {
     std::ifstream in("/proc/self/mountinfo");
@@ -426,6 +432,44 @@ bool WritesNeedProbe(const std::string& path)
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) return false;
     return MountInfoWritesNeedProbe(MountInfoText(), resolved);
+}
+
+bool MountInfoWritesUnsafe(const std::string& mountInfo, const std::string& file, std::string& reason)
+{
+    const Mount mount = MountOf(mountInfo, file);
+    if (!MountWritesMisplaced(mount.type)) return false;
+    reason = "Datenträger " + mount.point + " (" + mount.type + "), dessen Schreibzugriffe nicht verlässlich sind";
+    return true;
+}
+
+namespace {
+UnsafeWritesRule& UnsafeRule()
+{
+    static auto* rule = new UnsafeWritesRule;
+    return *rule;
+}
+
+// The resolved path of `path`, or of its folder when the file is not there
+// yet; empty when neither resolves.
+std::string ResolvedPathOrFolder(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) return resolved;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!::realpath(folder.c_str(), resolved)) return "";
+    return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+}  // namespace
+
+void SetUnsafeWritesRule(UnsafeWritesRule rule) { UnsafeRule() = std::move(rule); }
+
+bool WritesUnsafe(const std::string& path, std::string& reason)
+{
+    const UnsafeWritesRule& rule = UnsafeRule();
+    if (rule) return rule(path, reason);
+    const std::string resolved = ResolvedPathOrFolder(path);
+    return !resolved.empty() && MountInfoWritesUnsafe(MountInfoText(), resolved, reason);
 }
 
 bool MediumTakesWrites(int fd, const std::string& path, std::string& reason)

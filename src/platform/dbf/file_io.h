@@ -63,6 +63,21 @@ bool WritesNeedProbe(const std::string& path);
 // The real rule over the text of /proc/self/mountinfo, for the mount that
 // holds the resolved path `file`.
 bool MountInfoWritesNeedProbe(const std::string& mountInfo, const std::string& file);
+// Whether the mount that holds `path` (an existing file, or one to be made
+// in an existing folder) must never be written, though it takes writes: a
+// FUSE mounter whose write mode puts bytes in wrong places (fusefat, whose
+// own manual calls its write mode experimental, writes parts of a record
+// over other parts of the file). Its tables open for reading only and
+// nothing of the engine writes there, not even the write probe below;
+// `reason` then names the mount ("Datenträger /mnt/x (fuse.fusefat), dessen
+// Schreibzugriffe nicht verlässlich sind"). Tests replace the rule; empty:
+// the real one, which reads /proc/self/mountinfo.
+using UnsafeWritesRule = std::function<bool(const std::string& path, std::string& reason)>;
+void SetUnsafeWritesRule(UnsafeWritesRule rule);
+bool WritesUnsafe(const std::string& path, std::string& reason);
+// The real rule over the text of /proc/self/mountinfo, for the mount that
+// holds the resolved path `file`.
+bool MountInfoWritesUnsafe(const std::string& mountInfo, const std::string& file, std::string& reason);
 // Whether the medium accepts a write to the open table file `fd`: byte 0
 // (the version byte, never changed while the table lives) is written again
 // with the value it holds, so the file's bytes stay as they are; its time

@@ -1,5 +1,6 @@
 #include "platform/os/shell.h"
 
+#include "platform/os/desktop_tool.h"
 #include "platform/core/event_wait.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
@@ -65,7 +66,7 @@ bool IsUrl(const QString& s)
 bool StartOpener(const QString& target)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return !opener.isEmpty() && QProcess::startDetached(opener, {target});
+    return !opener.isEmpty() && StartDesktopToolDetached(opener, {target});
 }
 
 // Ended (or gone) when /proc has no live entry for the pid.
@@ -216,12 +217,13 @@ int ShellExecute(const QString& file, const QString& parameters, const QString& 
     }
     if (IsExecutableFile(l)) {
         const QString dir = folder.isEmpty() ? QString() : Linux(folder);
-        return QProcess::startDetached(l, SplitCommandLine(parameters), dir) ? 42 : 31;
+        return StartDesktopToolDetached(l, SplitCommandLine(parameters), dir) ? 42 : 31;
     }
     return StartOpener(l) ? 42 : 31;
 }
 
-ToolResult RunTool(const QString& program, const QStringList& arguments, int timeoutMs, bool letEventsThrough)
+ToolResult RunTool(const QString& program, const QStringList& arguments, int timeoutMs, bool letEventsThrough,
+                   ToolLifetime lifetime)
 {
     ToolResult r;
     const TRunTempFile output(QStringLiteral("werkzeug.out")), errors(QStringLiteral("werkzeug.err"));
@@ -229,7 +231,10 @@ ToolResult RunTool(const QString& program, const QStringList& arguments, int tim
         return r;
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
+    // (Where a tool that may outlive its start holds the program's folder
+    // through its output, that output is not kept.)
     p.setStandardOutputFile(output.Path());
+    PrepareDesktopTool(p, lifetime);
     p.setStandardErrorFile(errors.Path());
     p.start(program, arguments);
     if (!p.waitForStarted(10000))
@@ -295,7 +300,7 @@ TextViewerResult OpenAsText(const QString& document)
     // The launcher ends once the viewer started; its exit code tells
     // whether it could, its error output why not. The viewer inherits that
     // output and goes on writing to it (a file, see RunTool).
-    const ToolResult r = RunTool(gio, {QStringLiteral("launch"), entry, l}, 10000, true);
+    const ToolResult r = RunTool(gio, {QStringLiteral("launch"), entry, l}, 10000, true, ToolLifetime::MayOutliveStart);
     if (r.ExitCode == 0)
         return {TextViewerOutcome::Started, {}};
     if (!r.Finished)
@@ -321,12 +326,13 @@ int RunAndWait(const QString& commandLine, bool wait)
     if (program.isEmpty())
         return -1;
     if (!wait)
-        return QProcess::startDetached(program, args) ? 0 : -1;
+        return StartDesktopToolDetached(program, args) ? 0 : -1;
     // It writes where the program writes and reads nothing: no pipe of
     // this process reaches it or what it leaves running.
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
+    PrepareDesktopTool(p, ToolLifetime::MayOutliveStart);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return -1;
@@ -357,7 +363,7 @@ bool StartAndWait(const QString& program, const QString& commandLine,
         return false;
     // Detached, so a program still running after the time-out keeps running.
     qint64 pid = 0;
-    if (!QProcess::startDetached(exe, args, dir, &pid) || pid <= 0)
+    if (!StartDesktopToolDetached(exe, args, dir, &pid) || pid <= 0)
         return false;
     QElapsedTimer timer;
     timer.start();

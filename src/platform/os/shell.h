@@ -6,10 +6,14 @@
 // are handed to Linux programs as Linux paths.
 //
 // None of these blocks the user interface: while waiting, pending events are
-// let through when an application object exists.
+// let through when an application object exists. Every program started
+// here is a desktop tool (desktop_tool.h): it runs in the desktop's
+// environment, and one that may run on holds the program copy's folder.
 
 #include <QString>
 #include <QStringList>
+
+#include "platform/os/desktop_tool.h"
 
 // Windows show commands (accepted, only SW_HIDE / normal matter nowhere here).
 constexpr int SW_HIDE = 0;
@@ -64,7 +68,11 @@ struct ToolResult {
 // to temporary files of this run, read when it ended: never to pipes,
 // since a program the tool starts and leaves running inherits them and
 // would die of SIGPIPE at its first write once the tool's pipe closed.
-ToolResult RunTool(const QString& program, const QStringList& arguments, int timeoutMs, bool letEventsThrough);
+// Every tool runs in the desktop's environment (desktop_tool.h); one that
+// may outlive its start (a launcher) holds the program copy's folder
+// through its output, which is then not kept (Output stays empty).
+ToolResult RunTool(const QString& program, const QStringList& arguments, int timeoutMs, bool letEventsThrough,
+                   ToolLifetime lifetime = ToolLifetime::EndsWithTool);
 
 // Splits a Windows command line ("C:\Programme\x" "a b" c) into program and
 // arguments, double quotes grouping, absolute Windows paths made Linux paths.

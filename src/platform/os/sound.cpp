@@ -11,6 +11,7 @@
 #include "platform/core/event_wait.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
+#include "platform/os/desktop_tool.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ private:
         auto p = std::make_unique<QProcess>();
         p->setProgram(command_.first());
         p->setArguments(command_.mid(1) << file_);
+        PrepareDesktopTool(*p, ToolLifetime::EndsWithTool);
         p->setStandardOutputFile(QProcess::nullDevice());
         p->setStandardErrorFile(QProcess::nullDevice());
         p->setStandardInputFile(QProcess::nullDevice());

@@ -2,6 +2,7 @@
 // files and refused names.
 #include "platform/core/exceptions.h"
 #include "platform/core/ini_file.h"
+#include "platform/core/safe_file.h"
 
 #include "test_environment.h"
 
@@ -10,8 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -382,4 +389,121 @@ TEST(IniFile, ChangedOnDiskFollowsTheStampAndDistrustsTheCurrentTick)
     IniClock earlier(&IniClock::Earlier);
     TMemIniFile ini(Q(file));
     EXPECT_TRUE(ini.ChangedOnDisk());
+}
+
+namespace {
+
+// The settings file as one program copy writes it: its own keys, all of
+// them, under [Main] (which goes to the end, after what else the file holds).
+QByteArray Einstellungen(const QString& file, char kopie, int runde)
+{
+    TMemIniFile ini(file);
+    ini.EraseSection("Main");
+    for (int k = 0; k < 200; ++k)
+        ini.WriteString("Main", QStringLiteral("Wert%1").arg(k), QStringLiteral("%1-%2").arg(QChar(kopie)).arg(runde));
+    ini.UpdateFile();
+    return ini.Serialize();
+}
+
+}  // namespace
+
+// A settings file that cannot be replaced stays whole, no temporary is left
+// beside it, and the message says why in German (never the C library's
+// English text): the file made read-only, and each step of the write
+// failing as a medium fails it. The new file is written under a name of
+// this process beside the old one and renamed over it.
+TEST(IniFile, ASettingsFileThatCannotBeReplacedStaysWholeAndTheReasonIsGerman)
+{
+    lxtest::TempDir tmp;
+    const fs::path file = tmp / "Lumadex.INI";
+    struct Fall {
+        const char* name;
+        TSafeFileStep schritt;  // the step that fails (with `fehler`), or none for the read-only file
+        int fehler;
+        const char* grund;
+    };
+    const Fall faelle[] = {
+        {"read-only file", TSafeFileStep::Create, 0, "keine Berechtigung"},
+        {"read-only medium", TSafeFileStep::Create, EROFS, "Datenträger schreibgeschützt"},
+        {"folder of another user", TSafeFileStep::Create, EACCES, "keine Berechtigung"},
+        {"medium full", TSafeFileStep::Write, ENOSPC, "Datenträger voll"},
+        {"medium pulled", TSafeFileStep::Sync, EIO, "Ein-/Ausgabefehler"},
+        {"name taken away", TSafeFileStep::Rename, EPERM, "keine Berechtigung"},
+        {"no text of its own", TSafeFileStep::Rename, EPROTO, "Systemfehler"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        lxtest::WriteFile(file, kFiveLines);
+        fs::permissions(file, f.fehler == 0 ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+        QStringList temporaere;
+        SafeFileHookSet([&](TSafeFileStep schritt, const QString& pfad) {
+            if (schritt == TSafeFileStep::Create)
+                temporaere << pfad;
+            return f.fehler != 0 && schritt == f.schritt ? f.fehler : 0;
+        });
+        TMemIniFile ini(Q(file));
+        ini.WriteInteger("Main", "Left", 10);
+        QString meldung;
+        try {
+            ini.UpdateFile();
+        } catch (const EIniFileException& e) {
+            meldung = e.Message;
+        }
+        SafeFileHookSet({});
+        EXPECT_TRUE(meldung.contains(Q(file))) << meldung.toStdString();
+        EXPECT_TRUE(meldung.contains(QString::fromUtf8(f.grund))) << meldung.toStdString();
+        EXPECT_FALSE(meldung.contains(QString::fromLocal8Bit(std::strerror(f.fehler ? f.fehler : EACCES))))
+            << meldung.toStdString();
+        EXPECT_EQ(lxtest::ReadFile(file), kFiveLines);
+        EXPECT_EQ(FileCount(tmp.path()), 1u);
+        // Where it got that far, the new file had a name of this process
+        // in the same folder.
+        for (const QString& t : temporaere)
+            EXPECT_TRUE(t.startsWith(Q(tmp / ".Lumadex.INI.lxtmp") + QString::number(::getpid()) + "-"))
+                << t.toStdString();
+        EXPECT_EQ(temporaere.isEmpty(), f.fehler == 0);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    }
+}
+
+// Two program copies share one settings file and end at once: each writes
+// the whole file under a name of its own and renames it over the old one,
+// so the file is at every moment one copy's whole file, never a mix; a
+// reader sees nothing else either.
+TEST(IniFile, TwoProcessesReplacingOneSettingsFileLeaveItWholeAtEveryMoment)
+{
+    lxtest::TempDir tmp;
+    const fs::path file = tmp / "Lumadex.INI";
+    constexpr int kRunden = 100;
+    // Every whole file either copy writes, made beforehand elsewhere.
+    QSet<QByteArray> ganze{QByteArray(kFiveLines)};
+    {
+        lxtest::TempDir probe;
+        for (const char kopie : {'A', 'B'})
+            for (int r = 0; r < kRunden; ++r) {
+                lxtest::WriteFile(probe / "Lumadex.INI", kFiveLines);
+                ganze << Einstellungen(Q(probe / "Lumadex.INI"), kopie, r);
+            }
+    }
+    lxtest::WriteFile(file, kFiveLines);
+    const pid_t andere = ::fork();
+    ASSERT_GE(andere, 0);
+    if (andere == 0) {
+        for (int r = 0; r < kRunden; ++r)
+            Einstellungen(Q(file), 'B', r);
+        ::_exit(0);
+    }
+    int gemischt = 0;
+    for (int r = 0; r < kRunden; ++r) {
+        Einstellungen(Q(file), 'A', r);
+        for (int blick = 0; blick < 3; ++blick)
+            gemischt += !ganze.contains(QByteArray::fromStdString(lxtest::ReadFile(file)));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(andere, &status, 0), andere);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's write failed";
+    EXPECT_EQ(gemischt, 0);
+    EXPECT_TRUE(ganze.contains(QByteArray::fromStdString(lxtest::ReadFile(file))));
+    EXPECT_EQ(FileCount(tmp.path()), 1u);
 }
