@@ -83,12 +83,6 @@ constexpr auto kHandOverGrace = std::chrono::milliseconds(5);
 // How often a holder past its turn looks for the waiting mark (a system call)
 // between accesses: a run of changes does not pay for a look each time.
 constexpr auto kWaiterLookEvery = std::chrono::microseconds(250);
-// How long an access that finds the lock held while the file remembers
-// busy gives a holder that made progress to hand it over: a holder that
-// keeps calling in hands it over at its next access after a writer's turn
-// (kWriterTurn), one that pauses at once (its lease watcher); a few turns
-// also cover an access of some changes in between.
-constexpr auto kHolderTurn = std::chrono::milliseconds(200);
 
 bool IndexLock(int fd, short type) { return dbf::LockByte(fd, type, kIndexLock); }
 
@@ -214,23 +208,15 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
         }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
-        if (BusyRemembered()) {
-            // A wait ran out (or was stopped) a short while ago. While the
-            // holder made no progress since, busy at once, without waiting
-            // again; a holder that went on (the standing waiting mark asks
-            // it to hand over) gets its turn first.
-            const auto cause =
-                busyStopped_ ? dbf::IndexBusyCause::StillAfterStop : dbf::IndexBusyCause::StillAfterWait;
-            if (!HolderProgressed())
-                throw CdxBusy(path_, cause);
-            ReleaseIdleLeases();
-            const WaitingMark marked(*this, type == F_WRLCK ? kIndexWaiting : kIndexReaderWaiting);
-            if (!RetryIndexLock(type, [](std::chrono::milliseconds waited) { return waited < kHolderTurn; }))
-                throw CdxBusy(path_, cause);
-            lockMode_ = mode;
-            ForgetBusy();
-            return;
-        }
+        // A wait ran out (or was stopped) a short while ago. While the
+        // holder made no progress since, busy at once, without waiting
+        // again. A holder that went on (the standing waiting mark asks it
+        // to hand over) is waited for as by any wait: one access of the
+        // holder may last longer than any turn (a commit on a slow medium),
+        // and the wait stays the user's to stop.
+        if (BusyRemembered() && !HolderProgressed())
+            throw CdxBusy(path_, busyStopped_ ? dbf::IndexBusyCause::StillAfterStop
+                                              : dbf::IndexBusyCause::StillAfterWait);
         ForgetBusy();
     }
     // Whoever holds it may wait for a lock this process holds: those go
@@ -313,7 +299,7 @@ void CdxFile::RememberBusy(bool stopped)
     // process, and what it wrote meanwhile shows as its progress.
     if (!busyMarked_ && dbf::LockByte(fd_, F_RDLCK, kIndexWaiting)) {
         busyMarked_ = true;
-        busyMarkUntil_ = std::chrono::steady_clock::now() + dbf::IndexLockWait();
+        busyMarkUntil_ = dbf::LockWaitNow() + dbf::IndexLockWait();
         LeaseRegistry::Marked(*this);
     }
 }
@@ -352,10 +338,11 @@ bool CdxFile::HolderProgressed()
     // Progress of the holder is what it leaves in the file: each hand-over
     // of a writer counts the change counter up (as it writes what it kept),
     // a tag build grows the file. A stopped holder leaves both as they are;
-    // a working one, asked by the standing mark, hands over within its turn
-    // and so always shows progress. (Which process holds the lock cannot be
-    // told: open-file-description locks name no owner.) A lock only readers
-    // hold leaves no trace at all: they always get their turn.
+    // a working one, asked by the standing mark, hands over after its turn
+    // and so shows progress, however long one access of its lasts. (Which
+    // process holds the lock cannot be told: open-file-description locks
+    // name no owner.) A lock only readers hold leaves no trace at all: they
+    // always get their turn.
     if (!dbf::LockedByOther(fd_, F_RDLCK, kIndexLock))
         return true;
     const HolderTrace now = TraceOfHolder();

@@ -118,6 +118,10 @@ public:
     bool NeedsRebuild() const { return !rebuildReason_.empty() || collationMismatch_; }
     std::string RebuildReason() const;
 
+    // Set aside for another sort-weight table only (no other reason to
+    // rebuild it): usable as it is under its own table.
+    bool SetAsideForCollation() const { return rebuildReason_.empty() && collationMismatch_; }
+
     // The table changed while the tag was set aside for another sort-weight
     // table (its keys were not kept in step): it must be rebuilt whatever
     // table comes next, in this process and in the next one to open the
@@ -371,18 +375,19 @@ public:
     // stopped it (the user pressed Esc), the file remembers "busy" for as
     // long as one wait lasts (IndexLockWait, on the wait's clock, from the
     // end of that wait), and its waiting mark stays set meanwhile (given
-    // back after as long in real time, by the lease watcher, when no access
-    // comes): a holder that goes on hands the lock over after its turn, as
-    // to a process that waits. An access that finds the lock held then
-    // looks whether the holder made progress since (see HolderProgressed):
-    // while it made none, CdxBusy at once, without waiting again; when it
-    // did, the access gives it a turn's time to hand the lock over
-    // (kHolderTurn, not told to the observer) before CdxBusy. Either
-    // CdxBusy says the file is still busy after the wait before (stopped
-    // or run out, as it was). The first access that gets the lock forgets
-    // it all. So a command that reads the file many times (the tag list of
-    // every order call, a walk over many albums) waits once beside a
-    // stopped holder and answers busy for the rest, one Esc ends it all,
+    // back once that time is over, on the same clock, by the lease watcher
+    // when no access comes): a holder that goes on hands the lock over
+    // after its turn, as to a process that waits. An access that finds the
+    // lock held then looks whether the holder made progress since the last
+    // look (see HolderProgressed): while it made none, CdxBusy at once,
+    // without waiting again, saying that the file is still busy after the
+    // wait before (stopped or run out, as it was); when it did, the access
+    // waits as any (the whole limit, told to the observer, which may stop
+    // it): one access of the holder may last longer than any turn (a
+    // commit on a slow medium). The first access that gets the lock
+    // forgets it all. So a command that reads the file many times (the tag
+    // list of every order call, a walk over many albums) waits once beside
+    // a stopped holder and answers busy for the rest, one Esc ends it all,
     // and beside a holder that went on, the next save waits its turn.
     //
     // A failed refresh is trusted in nothing. When the change counter or
@@ -732,7 +737,7 @@ private:
     bool busyKnown_ = false;
     bool busyStopped_ = false;
     std::chrono::steady_clock::time_point busySince_{};
-    // The writer's waiting mark stands (until busyMarkUntil_, real time).
+    // The writer's waiting mark stands (until busyMarkUntil_, wait clock).
     bool busyMarked_ = false;
     std::chrono::steady_clock::time_point busyMarkUntil_{};
     HolderTrace busyTrace_;  // the holder's trace at the last look

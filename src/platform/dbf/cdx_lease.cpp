@@ -131,8 +131,10 @@ void LeaseRegistry::Unmarked(CdxFile& file)
         s.anyMarked = false;
 }
 
-void LeaseRegistry::DropExpiredMarks(std::chrono::steady_clock::time_point now)
+void LeaseRegistry::DropExpiredMarks()
 {
+    // Measured on the wait's clock, as the remembered busy the mark goes with.
+    const dbf::LockWaitTime now = dbf::LockWaitNow();
     const std::vector<CdxFile*> marked = S().marked;  // each drop changes the list
     for (CdxFile* file : marked)
         if (file->accessDepth_ == 0 && now >= file->busyMarkUntil_)
@@ -218,7 +220,7 @@ void LeaseRegistry::Watch()
                                                                     : now - file.heldSince_;
                 return turn >= kMinTurn && file.WaiterPresent(turn);
             });
-            DropExpiredMarks(now);
+            DropExpiredMarks();
         } catch (...) {
             std::this_thread::sleep_for(kIdleRelease);
         }

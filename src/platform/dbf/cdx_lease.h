@@ -80,8 +80,9 @@ private:
     static void Watch();
     // Starts the background thread when it does not run.
     static void StartWatch();
-    // Takes back the standing waiting marks whose time is over.
-    static void DropExpiredMarks(std::chrono::steady_clock::time_point now);
+    // Takes back the standing waiting marks whose time is over (on the
+    // wait's clock).
+    static void DropExpiredMarks();
     // Gives back the held locks no access uses and `wanted` picks.
     template <typename Wanted>
     static void ReleaseUnused(Wanted&& wanted);

@@ -410,8 +410,11 @@ int dbe_IndexOrd();
 // rebuilds the tag (order 0 walks the records in natural order). A
 // character tag built with another sort-weight table than the one in force
 // is reported the same way and left as it is (usable again under its own
-// table; dbe_Reindex builds it for the table in force); one in machine
-// order is used in machine order under any table.
+// table; dbe_Reindex builds it for the table in force): a write that changes
+// none of its keys leaves it untouched; one that does leaves it marked as
+// having missed the change, so that it is rebuilt once its own table is in
+// force again. One in machine order is used in machine order under any
+// table.
 int dbe_SetOrder(int order);
 // Order number of the tag named `tag` (ignoring case), 0 when none. Does not
 // change the current order.

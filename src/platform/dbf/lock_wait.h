@@ -42,7 +42,9 @@ bool TellLockWait(const LockWaitState& state);
 // wait ran out (or was stopped), the file remembers busy (see CdxFile,
 // shared use): while the holder makes no progress, its accesses answer
 // busy at once, so one command waits once, however often it reads the
-// file; a holder that goes on gets its turn.
+// file; a holder that goes on is waited for as by any wait, until it hands
+// the lock over (however long its own access lasts), the limit passes or
+// the observer stops the wait.
 void SetIndexLockWait(std::chrono::milliseconds limit);
 std::chrono::milliseconds IndexLockWait();
 

@@ -1035,23 +1035,27 @@ void TableIndexes::Apply(std::uint32_t recno, const char* oldImage, const char* 
     auto makeKey = [&](IndexTag& t, const std::uint8_t* rec, std::string& key) {
         if (!t.key->MakeKey(rec, size, context, key)) key.clear();
     };
-    ChangeUsableTags([&](IndexTag& t) {
+    ChangeUsableTags([&](IndexTag& t, bool apply) {
         // Most writes leave most tags' fields alone (a memo stored, one
         // field edited): nothing to do for those.
         if (oldImage && SameInputs(t.key.get(), oldImage, newImage) &&
             SameInputs(t.condition.get(), oldImage, newImage))
-            return;
+            return false;
         bool oldIn = oldImage && passes(t, oldRec);
         bool newIn = passes(t, newRec);
+        if (!oldIn && !newIn) return false;
         if (oldIn) makeKey(t, oldRec, oldKey);
         if (newIn) makeKey(t, newRec, newKey);
-        if (oldIn && newIn && oldKey == newKey) return;
-        if (oldIn) t.tag->Delete(oldKey, recno);
-        if (newIn) t.tag->Insert(newKey, recno);
+        if (oldIn && newIn && oldKey == newKey) return false;
+        if (apply) {
+            if (oldIn) t.tag->Delete(oldKey, recno);
+            if (newIn) t.tag->Insert(newKey, recno);
+        }
+        return true;
     });
 }
 
-void TableIndexes::ChangeUsableTags(const std::function<void(IndexTag&)>& change)
+void TableIndexes::ChangeUsableTags(const TagChange& change)
 {
     for (auto& f : files_) {
         if (!f->cdx) continue;
@@ -1063,10 +1067,14 @@ void TableIndexes::ChangeUsableTags(const std::function<void(IndexTag&)>& change
                 FollowTagList(*f);
                 for (auto& t : f->tags) {
                     // A tag waiting for its rebuild is made from the table
-                    // then; one set aside for another sort-weight table no
-                    // longer follows the table and must be rebuilt too.
-                    if (!t->tag->NeedsRebuild()) change(*t);
-                    else t->tag->MissedChange();
+                    // then. One set aside for another sort-weight table is
+                    // left as it is (header and pages) by a write that
+                    // changes none of its keys, so it stays usable for the
+                    // program that built it; one whose keys the write
+                    // changes no longer follows the table and must be
+                    // rebuilt too.
+                    if (!t->tag->NeedsRebuild()) change(*t, true);
+                    else if (t->tag->SetAsideForCollation() && change(*t, false)) t->tag->MissedChange();
                 }
                 return 0;
             });
@@ -1140,10 +1148,11 @@ void TableIndexes::ApplyAppended(std::uint32_t first, std::uint32_t count, const
     appendedKeysUsed_ = 0;
     appendedFiltersUsed_ = 0;
     dbfexpr::ExprContext context = Context(first);
-    ChangeUsableTags([&](IndexTag& t) {
-        const AppendedKeys& keys = KeysOfAppended(t, first, count, images, context);
+    ChangeUsableTags([&](IndexTag& t, bool apply) {
         const char* in =
             t.condition ? FilterOfAppended(t, first, count, images, context).data() : nullptr;
+        if (!apply) return !in || std::any_of(in, in + count, [](char inTag) { return inTag != 0; });
+        const AppendedKeys& keys = KeysOfAppended(t, first, count, images, context);
         // In (key, record) order: each insert lands in or next to the leaf
         // of the one before; of equal keys in a unique tag the lowest record
         // number comes first and stays.
@@ -1151,6 +1160,7 @@ void TableIndexes::ApplyAppended(std::uint32_t first, std::uint32_t count, const
         for (std::uint32_t i : keys.order)
             if (!in || in[i])
                 t.tag->InsertStored(std::string_view(keys.keys.data() + i * width, width), first + i);
+        return true;
     });
 }
 

@@ -252,9 +252,16 @@ private:
     // Whether every open index file is in an access now (shared use: its
     // lock is held), so keys may wait past it.
     bool AllInAccess() const;
-    // Runs `change` on every tag that is not waiting for its rebuild, within
-    // one access per index file; a file that fails is rebuilt.
-    void ChangeUsableTags(const std::function<void(IndexTag&)>& change);
+    // What a write does to one tag: with `apply` the tag's entries follow
+    // it; without, nothing is changed. Either way the answer says whether
+    // the write changes any of the tag's entries.
+    using TagChange = std::function<bool(IndexTag& tag, bool apply)>;
+    // Applies `change` to every tag that is not waiting for its rebuild,
+    // within one access per index file; a tag set aside for another
+    // sort-weight table is asked only, and marked as having missed the
+    // change when the write changes its entries. A file that fails is
+    // rebuilt.
+    void ChangeUsableTags(const TagChange& change);
     // Puts the keys of the appended records first.. (count images one after
     // the other) into every tag.
     void ApplyAppended(std::uint32_t first, std::uint32_t count, const char* images);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -667,9 +669,11 @@ TEST_F(BusyIndexTest, AMemoStoredWhileAnotherProcessKeepsAppendingGetsItsTurn)
         if (!AppendNamed("W0", 100)) std::_Exit(3);
         toParent.Send('a');
         // Appends until the parent is done (a run far longer than the
-        // memo lock's wait of five seconds when it is never handed over).
+        // memo lock's wait of five seconds when it is never handed over;
+        // two minutes at most, should the parent be gone).
         const auto begun = std::chrono::steady_clock::now();
-        for (int i = 1; std::chrono::steady_clock::now() - begun < std::chrono::seconds(20); ++i) {
+        for (int i = 1;; ++i) {
+            if (std::chrono::steady_clock::now() - begun > std::chrono::minutes(2)) std::_Exit(5);
             if (!AppendNamed("W" + std::to_string(i), 100 + i)) std::_Exit(3);
             struct pollfd p = {toWriter.fd[0], POLLIN, 0};
             if (::poll(&p, 1, 0) == 1) break;
@@ -683,17 +687,14 @@ TEST_F(BusyIndexTest, AMemoStoredWhileAnotherProcessKeepsAppendingGetsItsTurn)
         const Pipe& pipe;
         ~Stop() { pipe.Send('x'); }
     } stop{toWriter};
-    const auto start = std::chrono::steady_clock::now();
-    int stored = 0;
-    for (int i = 0; i < 20 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8); ++i) {
+    // The writer appends all along: it stops only when told, after these.
+    for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
         const std::string memo = "Notiz " + std::to_string(i);
         ASSERT_EQ(dbe_Replace("NOTIZ", DBE_REPL_MEMO, memo.c_str()), 1) << i << ": " << dbe_LastError();
-        ++stored;
     }
     toWriter.Send('x');
-    EXPECT_EQ(ExitCode(writer), 0) << "2 open, 3 append, 4 commit";
-    EXPECT_EQ(stored, 20) << "the stores took longer than eight seconds";
+    EXPECT_EQ(ExitCode(writer), 0) << "2 open, 3 append, 4 commit, 5 still not told to stop after two minutes";
     ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
     char* memo = dbe_GetMemo("NOTIZ", 0);
     EXPECT_EQ(std::string(memo ? memo : ""), "Notiz 19");
@@ -912,19 +913,21 @@ TEST_F(BusyIndexTest, AFailedReadOfTheChangeCounterTrustsNothingCached)
 
 namespace {
 
-// Lock waits on a clock that runs as the real one, moved on by a whole
-// second at each pause while `quick` is set: a wait then runs out in a few
-// milliseconds, and once `quick` is cleared, time passes as it does (a
-// remembered busy lasts its 30 seconds, a holder's turn its milliseconds).
+// Lock waits on a clock that runs as the real one, moved on by `step` (a
+// whole second unless said) at each pause while `quick` is set: a wait then
+// runs out in a few milliseconds, and once `quick` is cleared, time passes
+// as it does (a remembered busy lasts its 30 seconds, a holder's turn its
+// milliseconds). Advance passes time at once. (The lease watcher reads the
+// clock too, on its own thread.)
 class SwitchableLockWaits {
 public:
-    SwitchableLockWaits()
+    explicit SwitchableLockWaits(std::chrono::steady_clock::duration step = std::chrono::seconds(1))
     {
         dbf::SetLockWaitClock({[this] { return std::chrono::steady_clock::now() + ahead_.load(); },
-                               [this](std::chrono::microseconds step) {
+                               [this, step](std::chrono::microseconds pause) {
                                    ++pauses_;
-                                   if (quick) ahead_.store(ahead_.load() + std::chrono::seconds(1));
-                                   std::this_thread::sleep_for(step);
+                                   if (quick) Advance(step);
+                                   std::this_thread::sleep_for(pause);
                                }});
     }
     ~SwitchableLockWaits() { dbf::SetLockWaitClock({}); }
@@ -932,18 +935,42 @@ public:
     // The pauses of every wait so far: the same before and after a call
     // that did not wait.
     int Pauses() const { return pauses_; }
+    void Advance(std::chrono::steady_clock::duration time) { ahead_.store(ahead_.load() + time); }
 
 private:
     std::atomic<std::chrono::steady_clock::duration> ahead_{};
     int pauses_ = 0;
 };
 
+// Reads from `pipe` until `word` came `times` times (other words are passed
+// over): false when the pipe failed, or when nothing came for a minute (the
+// other process is gone or stuck: the test fails rather than hangs).
+bool ReceiveWord(const Pipe& pipe, char word, int times = 1)
+{
+    for (int seen = 0; seen < times;) {
+        struct pollfd p = {pipe.fd[0], POLLIN, 0};
+        if (::poll(&p, 1, 60000) != 1) return false;
+        const char c = pipe.Receive();
+        if (c == '?') return false;
+        seen += c == word;
+    }
+    return true;
+}
+
+// Passes over what waits in `pipe` now.
+void Drain(const Pipe& pipe)
+{
+    struct pollfd p = {pipe.fd[0], POLLIN, 0};
+    while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) pipe.Receive();
+}
+
 // The holder (a child process): opens the album, appends, says so and is
 // stopped (SIGSTOP) inside the table write of its next append, with the
 // index lock held and the change begun. Continued, it ends that append and
-// goes on appending, one record every 20 ms (never committing), until the
-// word 'x' (or 15 s); then it commits and ends: 0 when every call
-// succeeded. Its appends are named W0, W1, ...
+// goes on appending, one record every 20 ms (never committing), saying 'a'
+// after each, until the word 'x' (or two minutes, should the test be gone);
+// then it commits and ends: 0 when every call succeeded. Its appends are
+// named W0, W1, ...
 [[noreturn]] void HolderGoingOnAfterAStop(const std::string& file, const Pipe& toParent, const Pipe& toHolder)
 {
     auto append = [](const std::string& name, int32_t nr) {
@@ -964,11 +991,65 @@ private:
     if (!append("HALTER1", 1001)) std::_Exit(3);
     dbf::SetIoFaultHook(nullptr);
     const auto begun = std::chrono::steady_clock::now();
-    for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::seconds(15); ++i) {
+    for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
         if (!append("W" + std::to_string(i), 2000 + i)) std::_Exit(4);
+        toParent.Send('a');
         struct pollfd p = {toHolder.fd[0], POLLIN, 0};
         if (::poll(&p, 1, 20) == 1) break;
     }
+    if (!dbe_Commit()) std::_Exit(5);
+    dbe_CloseAll();
+    std::_Exit(0);
+}
+
+// What the test tells a holder with slow syncs through memory both share
+// (mapped before the fork): that it waits for the index lock now, so the
+// holder's sync may end.
+struct SlowSyncs {
+    std::atomic<bool> hurry{false};
+};
+
+// The holder (a child process) on a slow medium: opens the album, saves a
+// record, says so ('h') and is stopped (SIGSTOP) inside the table write of
+// its next append, with the index lock held. Continued, it ends that
+// append and goes on saving (an append and a commit each), saying 's'
+// after each save, until the word 'x' (or two minutes). From then on each
+// sync of its index file (made with the index lock held) lasts as a slow
+// stick's would: while the test does not hurry it, it says 'i' and takes
+// up to a minute, far longer than any turn. At the end it commits and
+// ends: 0 when every call succeeded. Its saves are named W0, W1, ...
+[[noreturn]] void HolderWithSlowSyncs(const std::string& file, const Pipe& toParent, const Pipe& toHolder,
+                                      SlowSyncs& slow)
+{
+    auto append = [](const std::string& name, int32_t nr) {
+        return dbe_AppendBlank() && dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) &&
+               dbe_Replace("NR", DBE_REPL_LONG, &nr);
+    };
+    if (!dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+    if (!append("HALTER0", 1000) || !dbe_Commit()) std::_Exit(3);
+    bool stopped = false;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& what) {
+        if (!stopped && op == dbf::IoOp::Write && dbetest::KindOfIoPath(what) == ".DBF") {
+            stopped = true;
+            toParent.Send('h');
+            ::raise(SIGSTOP);
+        } else if (stopped && op == dbf::IoOp::Sync && dbetest::KindOfIoPath(what) == ".CDX" && !slow.hurry) {
+            toParent.Send('i');
+            const auto begun = std::chrono::steady_clock::now();
+            while (!slow.hurry && std::chrono::steady_clock::now() - begun < std::chrono::minutes(1))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+    if (!append("HALTER1", 1001)) std::_Exit(3);
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
+        if (!append("W" + std::to_string(i), 2000 + i) || !dbe_Commit()) std::_Exit(4);
+        toParent.Send('s');
+        struct pollfd p = {toHolder.fd[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1) break;
+    }
+    slow.hurry = true;
     if (!dbe_Commit()) std::_Exit(5);
     dbe_CloseAll();
     std::_Exit(0);
@@ -981,8 +1062,8 @@ private:
 // after it answer busy at once (no pause, the observer not told again),
 // saying that the file is still locked after the wait before, not that
 // this call waited. Once the holder goes on into a run of appends 20 ms
-// apart without commit, saves every 500 ms wait their turn and succeed;
-// both processes' records end up in every tag.
+// apart without commit, saves after every few of its appends wait their
+// turn and succeed; both processes' records end up in every tag.
 TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
 {
     struct Case {
@@ -1058,7 +1139,7 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         clock.quick = false;
         ASSERT_EQ(::kill(holder, SIGCONT), 0);
         for (int i = 0; i < 6; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ASSERT_TRUE(ReceiveWord(toParent, 'a', 5)) << "the holder ended";
             EXPECT_TRUE(save(100 + i)) << "save " << i << ": " << dbe_LastError();
         }
         toHolder.Send('x');
@@ -1075,7 +1156,7 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
             appended += name.rfind("W", 0) == 0;
         }
         EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
-        EXPECT_GT(appended, 20);
+        EXPECT_GE(appended, 30);
         std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
         for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
         EXPECT_EQ(names, expected);
@@ -1084,6 +1165,133 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         dbe_CloseAll();
         ExpectAlbumHolds(file, expected);
     }
+}
+
+// A wait for the index lock ran out beside a holder stopped inside a
+// write; while it stays stopped, saves answer busy at once. Then it goes
+// on saving on a slow medium: each sync of its index file lasts far longer
+// than a turn (until this process waits for the lock). Once it made
+// progress, a save here that meets it inside such a sync waits for its
+// hand-over as any wait does (the observer is told, and its Esc stops the
+// wait) and succeeds, and so do the saves after it, while the holder keeps
+// saving; both processes' records end up in every tag.
+TEST_F(BusyIndexTest, AfterAWaitRanOutSavesWaitForAHolderWhoseSyncsAreSlow)
+{
+    const std::string file = FreshAlbum();
+    const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+    ASSERT_NE(mine, 0) << dbe_LastError();
+    ASSERT_TRUE(AppendNamed("EIGEN", 1)) << dbe_LastError();
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+
+    void* shared = ::mmap(nullptr, sizeof(SlowSyncs), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    SlowSyncs& slow = *new (shared) SlowSyncs;
+    Pipe toParent, toHolder;
+    const pid_t holder = StartStopped(
+        [&slow](const std::string& f, const Pipe& up, const Pipe& down) { HolderWithSlowSyncs(f, up, down, slow); },
+        file, toParent, toHolder);
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
+    struct End {
+        pid_t holder;
+        const Pipe& toHolder;
+        SlowSyncs& slow;
+        ~End()
+        {
+            slow.hurry = true;
+            ::kill(holder, SIGCONT);
+            toHolder.Send('x');
+            ::waitpid(holder, nullptr, 0);  // (when the test did not wait for it)
+            ::munmap(&slow, sizeof(SlowSyncs));
+        }
+    } end{holder, toHolder, slow};
+
+    // The observer: counts the waits that ended; each step hurries the
+    // holder's sync, unless it stops the wait at once (the user's Esc).
+    int waits = 0;
+    bool escape = false;
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+        if (state.over) {
+            ++waits;
+            return true;
+        }
+        if (escape) return false;
+        slow.hurry = true;
+        return true;
+    });
+    SwitchableLockWaits clock;
+    int32_t saved = 0;
+    auto save = [&](int32_t nr) {
+        dbe_Select(mine);
+        if (dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1) {
+            saved = nr;
+            return true;
+        }
+        return false;
+    };
+    auto expectBusy = [](const std::string& what, const char* message) {
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
+        EXPECT_NE(std::string(dbe_LastError()).find(message), std::string::npos) << what << ": " << dbe_LastError();
+    };
+    ASSERT_FALSE(save(10));
+    expectBusy("the save that waited", "die Indexdatei ALBUM.CDX blieb 30 Sekunden lang gesperrt.");
+    EXPECT_EQ(waits, 1);
+    // Stopped, the holder makes no progress: busy at once.
+    const int pauses = clock.Pauses();
+    EXPECT_FALSE(save(11));
+    expectBusy("a save beside the stopped holder", "ist weiterhin gesperrt; eben wurde schon 30 Sekunden");
+    EXPECT_EQ(clock.Pauses(), pauses) << "a save waited beside the stopped holder";
+    EXPECT_EQ(waits, 1);
+
+    // The holder goes on; time passes as it does. Each round lets it save
+    // twice (it makes progress) and waits until it is inside a slow sync.
+    clock.quick = false;
+    ASSERT_EQ(::kill(holder, SIGCONT), 0);
+    auto holderInASlowSync = [&] {
+        slow.hurry = true;
+        Drain(toParent);
+        if (!ReceiveWord(toParent, 's', 2)) return false;
+        slow.hurry = false;
+        return ReceiveWord(toParent, 'i');
+    };
+    // Esc stops such a wait too; it was told to the observer.
+    ASSERT_TRUE(holderInASlowSync()) << "the holder ended";
+    escape = true;
+    EXPECT_FALSE(save(12));
+    escape = false;
+    expectBusy("the save whose wait was stopped",
+               "Das Warten auf das Album ALBUM.DBF wurde abgebrochen: die Indexdatei ALBUM.CDX ist von einem "
+               "anderen Programm gesperrt.");
+    EXPECT_EQ(waits, 2);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("save " + std::to_string(i));
+        ASSERT_TRUE(holderInASlowSync()) << "the holder ended";
+        EXPECT_TRUE(save(100 + i)) << dbe_LastError();
+    }
+    EXPECT_GE(waits, 5) << "a save did not wait for the holder";
+    slow.hurry = true;
+    toHolder.Send('x');
+    EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 save before the stop, 4 save after it, 5 commit";
+    dbf::SetLockWaitObserver({});
+
+    // Every record, found through the tag; the last save here stands.
+    dbe_Select(mine);
+    std::set<std::string> names;
+    int appended = 0;
+    for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) {
+        const std::string name = dbe_GetTrimString("NAME");
+        names.insert(name);
+        appended += name.rfind("W", 0) == 0;
+    }
+    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+    EXPECT_GE(appended, 8);
+    std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
+    for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(dbe_Go(1), 1);
+    EXPECT_EQ(saved, 102);
+    EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
+    dbe_CloseAll();
+    ExpectAlbumHolds(file, expected);
 }
 
 // An access to a shared index file whose refresh (the change counter, or
@@ -1149,8 +1357,8 @@ TEST_F(BusyIndexTest, AFailedRefreshGivesTheIndexLockBack)
 // The waiting mark a file keeps standing while it remembers busy (it asks
 // a holder that goes on to hand over) is not left behind: it goes with the
 // first access that gets the lock, with the file's close, and, when no
-// access comes, once the remembered wait's time is over. Looked at from
-// another process.
+// access comes, once the remembered wait's time is over on the wait's
+// clock (which the test moves on). Looked at from another process.
 TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
 {
     constexpr off_t kWaitingMark = (off_t(1) << 40) + 1;
@@ -1180,11 +1388,14 @@ TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
         const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
         ASSERT_GT(holder, 0) << "the holder did not stop itself";
         {
-            // A real wait of 200 ms: the time over is measured in real time.
-            dbf::SetIndexLockWait(std::chrono::milliseconds(200));
+            // A wait of an hour, passed by the wait's clock a minute a step:
+            // real time never gets there, the mark goes when that clock says.
+            constexpr auto kWait = std::chrono::hours(1);
+            dbf::SetIndexLockWait(kWait);
             struct Restore {
                 ~Restore() { dbf::SetIndexLockWait(std::chrono::seconds(30)); }
             } restore;
+            SwitchableLockWaits clock(std::chrono::minutes(1));
             dbe_Select(mine);
             dbe_SetOrder(1);
             EXPECT_EQ(dbe_Seek("HALTER1"), 0);
@@ -1204,7 +1415,11 @@ TEST_F(BusyIndexTest, TheStandingWaitingMarkGoesWithTheRememberedBusy)
                 dbe_CloseAll();
                 break;
             case End::TimeOver:
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                clock.Advance(kWait);
+                // The lease watcher takes the mark back at its next look
+                // (a tenth of a second apart).
+                for (int look = 0; look < 600 && markStands(); ++look)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 break;
             }
             EXPECT_FALSE(markStands());

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "dbe_test_util.h"
 
@@ -445,6 +447,86 @@ TEST_F(IndexTest, TagSetAsideForOtherSortWeightsIsRebuiltAfterAMissedWrite)
         EXPECT_NE(std::find(walked.begin(), walked.end(), name), walked.end()) << "the write is missing";
         dbe_CloseAll();
     }
+}
+
+// A process whose sort-weight table is not the one the character tags were
+// built with writes the album: a write that changes none of a tag's keys
+// leaves the tag as it is, header and pages. Read from the file, the index
+// then differs only in the change counter (bytes 8-11), as after the same
+// write under the tags' own table, and the program that built the tags
+// uses them as they are (nothing is rebuilt). A write that changes a key
+// of such a tag still marks it, and the program rebuilds it.
+TEST_F(IndexTest, AWriteUnderAnotherSortWeightTableLeavesTagsItDoesNotChangeAlone)
+{
+    unsigned char weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = (unsigned char)(255 - i);  // reversed
+    const auto ownTable = reinterpret_cast<intptr_t>(weights);
+    dbe_SysProp(DBE_PROP_SORT_WEIGHTS, ownTable);
+    ASSERT_NE(dbe_IndexTag("", "Upper", "Upper(Name)", 0, 0, ""), 0) << dbe_LastError();
+    ASSERT_NE(dbe_IndexTag("", "Live", "Upper(Name)", 0, 0, ".NOT. DELETED()"), 0) << dbe_LastError();
+    dbe_CloseAll();
+    const std::vector<std::string> files{"PICS.DBF", "PICS.FPT", "PICS.CDX"};
+    std::map<std::string, std::string> pristine;
+    for (const std::string& f : files) pristine[f] = lxtest::ReadFile(Path(f));
+
+    struct Case {
+        const char* what;
+        bool underOwnTable;
+        std::function<bool()> write;  // on record 2
+        bool changesKeys;
+        std::size_t upperKeys, liveKeys;  // the tags' keys after it
+    };
+    const int32_t bytes = 777;
+    const Case cases[] = {
+        {"a number no tag reads, the tags' own table", true,
+         [&] { return dbe_Replace("BYTES", DBE_REPL_LONG, &bytes) == 1; }, false, 5, 5},
+        {"a number no tag reads, another table", false,
+         [&] { return dbe_Replace("BYTES", DBE_REPL_LONG, &bytes) == 1; }, false, 5, 5},
+        {"a memo, another table", false, [] { return dbe_Replace("NOTIZ", DBE_REPL_MEMO, "Notiz") == 1; }, false,
+         5, 5},
+        {"a name, another table", false, [] { return dbe_Replace("NAME", DBE_REPL_TEXT, "ZWEITER") == 1; }, true,
+         5, 5},
+        {"a deletion (the FOR tag loses a key), another table", false, [] { return dbe_Delete() == 1; }, true, 5,
+         4},
+        {"an append, another table", false, [] { return dbe_AppendBlank() == 1; }, true, 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe_CloseAll();
+        for (const std::string& f : files) lxtest::WriteFile(Path(f), pristine.at(f));
+        dbe_SysProp(DBE_PROP_SORT_WEIGHTS, c.underOwnTable ? ownTable : 0);
+        ASSERT_NE(dbe_Use(file_.c_str(), nullptr, DBE_SHARED, 2), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(2), 1) << dbe_LastError();
+        ASSERT_TRUE(c.write()) << dbe_LastError();
+        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+
+        const std::string before = pristine.at("PICS.CDX");
+        const std::string after = lxtest::ReadFile(Path("PICS.CDX"));
+        ASSERT_EQ(after.size(), before.size());
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i]) changed.push_back(i);
+        EXPECT_FALSE(changed.empty()) << "the change counter did not move";
+        const auto beyondCounter =
+            std::find_if(changed.begin(), changed.end(), [](std::size_t i) { return i < 8 || i >= 12; });
+        EXPECT_EQ(beyondCounter != changed.end(), c.changesKeys)
+            << changed.size() << " bytes changed, beyond the counter first at "
+            << (beyondCounter != changed.end() ? std::to_string(*beyondCounter) : "none");
+
+        // The program with the tags' own table: each tag is used as it is
+        // (the file stays as it is) or rebuilt after a missed change.
+        dbe_SysProp(DBE_PROP_SORT_WEIGHTS, ownTable);
+        ASSERT_NE(dbe_Use(file_.c_str(), nullptr, DBE_SHARED, 2), 0) << dbe_LastError();
+        for (const auto& [tag, keys] : {std::pair{"Upper", c.upperKeys}, std::pair{"Live", c.liveKeys}}) {
+            dbe_SetOrder(dbe_TagArea(tag));
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << tag << ": " << dbe_LastError();
+            EXPECT_EQ(Walk().size(), keys) << tag;
+        }
+        dbe_CloseAll();
+        EXPECT_EQ(lxtest::ReadFile(Path("PICS.CDX")) == after, !c.changesKeys) << "rebuilt by the program";
+    }
+    dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
 }
 
 TEST_F(IndexTest, DamagedIndexIsSetAsideNotFatal)

@@ -240,9 +240,16 @@ TEST_F(MediumTest, TheWriteProbeNeverHidesAnotherWritersChange)
     const off_t recordTwo = off_t(le16(8)) + off_t(le16(10)) + off_t(fieldOffset);
     std::string reference = std::to_string(nextFree);
     reference.insert(0, fieldWidth - reference.size(), ' ');
-    // The file's clock moves on before the other program writes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The file's clock moves on before the other program writes: a file
+    // written beside the table now gets a later time of last change.
     const struct timespec marked = ModTime(file);
+    for (;;) {
+        lxtest::WriteFile(Path("UHR.TXT"), "x");
+        const struct timespec ticked = ModTime(Path("UHR.TXT"));
+        if (ticked.tv_sec > marked.tv_sec || (ticked.tv_sec == marked.tv_sec && ticked.tv_nsec > marked.tv_nsec))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     dbetest::Pipe toWriter, fromWriter;
     const pid_t writer = ::fork();

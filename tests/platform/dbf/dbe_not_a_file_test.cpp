@@ -32,8 +32,10 @@ struct Answer {
 
 // Makes `call` in a forked child and gives its answer, or one not in time
 // when the child has not answered after `seconds` (it is killed then): a
-// call that hangs fails the test instead of stopping the run.
-Answer AnswerOf(const std::function<int()>& call, int seconds = 5)
+// call that hangs fails the test instead of stopping the run. (A call that
+// hangs waits forever; the bound is far beyond what a loaded machine needs
+// for one that answers at once.)
+Answer AnswerOf(const std::function<int()>& call, int seconds = 60)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
