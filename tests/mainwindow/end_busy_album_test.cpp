@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -41,9 +42,10 @@ class TWarteUhr {
 public:
     TWarteUhr()
     {
-        dbf::SetLockWaitClock({[this] { return jetzt_; }, [this](std::chrono::microseconds) {
+        // (The engine's lease watcher reads the clock on a thread of its own.)
+        dbf::SetLockWaitClock({[this] { return jetzt_.load(); }, [this](std::chrono::microseconds) {
                                    QThread::msleep(1);
-                                   jetzt_ += std::chrono::seconds(1);
+                                   jetzt_.store(jetzt_.load() + std::chrono::seconds(1));
                                    ++pausen_;
                                }});
     }
@@ -53,8 +55,8 @@ public:
     int Pausen() const { return pausen_; }
 
 private:
-    dbf::LockWaitTime jetzt_{};
-    int pausen_ = 0;
+    std::atomic<dbf::LockWaitTime> jetzt_{dbf::LockWaitTime{}};
+    std::atomic<int> pausen_ = 0;
 };
 
 enum class TWeg { Signal, Ende, Schliessfeld };

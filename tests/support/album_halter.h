@@ -36,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,8 +118,9 @@ class TSchnelleWartezeit {
 public:
     TSchnelleWartezeit()
     {
-        dbf::SetLockWaitClock({[this] { return jetzt_; }, [this](std::chrono::microseconds) {
-                                   jetzt_ += std::chrono::seconds(1);
+        // (The engine's lease watcher reads the clock on a thread of its own.)
+        dbf::SetLockWaitClock({[this] { return jetzt_.load(); }, [this](std::chrono::microseconds) {
+                                   jetzt_.store(jetzt_.load() + std::chrono::seconds(1));
                                    ++pausen_;
                                }});
     }
@@ -130,8 +132,8 @@ public:
     int Pausen() const { return pausen_; }
 
 private:
-    dbf::LockWaitTime jetzt_{};
-    int pausen_ = 0;
+    std::atomic<dbf::LockWaitTime> jetzt_{dbf::LockWaitTime{}};
+    std::atomic<int> pausen_ = 0;
 };
 
 // The bytes of a file (empty when it is missing).

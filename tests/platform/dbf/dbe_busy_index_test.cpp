@@ -49,16 +49,17 @@ class QuickLockWaits {
 public:
     QuickLockWaits()
     {
-        dbf::SetLockWaitClock({[this] { return now_; },
+        // (The engine's lease watcher reads the clock on a thread of its own.)
+        dbf::SetLockWaitClock({[this] { return now_.load(); },
                                [this](std::chrono::microseconds step) {
-                                   now_ += std::chrono::seconds(1);
+                                   now_.store(now_.load() + std::chrono::seconds(1));
                                    std::this_thread::sleep_for(step);
                                }});
     }
     ~QuickLockWaits() { dbf::SetLockWaitClock({}); }
 
 private:
-    dbf::LockWaitTime now_{};
+    std::atomic<dbf::LockWaitTime> now_{dbf::LockWaitTime{}};
 };
 
 // Every file of a folder with its bytes and inode.
