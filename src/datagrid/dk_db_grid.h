@@ -307,8 +307,10 @@ protected:
     // nothing more). A read that fails raises, with the rows as they were.
     bool FollowTableForRow(int& dataRow);
     bool FollowTableForCurrent();
-    // The same for a click at (X, Y) on a data row: Y moves to the row
-    // where the clicked entry stands now.
+    // The same for a click at (X, Y) below the title row: on a row that
+    // shows an entry, Y moves to the row where that entry stands now; where
+    // no entry shows (below the rows, beside the columns) the rows are read
+    // again when the table changed, and the click does nothing more then.
     bool FollowTableForClick(int X, int& Y);
     // Whether a key acts (keys that only modify another key do not).
     static bool KeyActs(Word key);

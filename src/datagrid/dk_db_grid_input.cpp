@@ -106,12 +106,22 @@ bool TdkCustomDBGrid::FollowTableForCurrent()
 
 bool TdkCustomDBGrid::FollowTableForClick(int X, int& Y)
 {
-    const TGridCoord cell = MouseCoord(X, Y);
-    if (!link_->Active() || cell.Y < titleOffset_)
+    const int titleBottom = titleOffset_ > 0 ? RowHeights(0) + GridLineWidth() : 0;
+    if (!link_->Active() || Y < titleBottom)
         return true;
-    int dataRow = DataRow(cell.Y);
-    if (dataRow >= link_->RecordCount())
-        return true;  // below the rows: no entry was clicked
+    const TGridCoord cell = MouseCoord(X, Y);
+    int dataRow = cell.Y >= titleOffset_ ? DataRow(cell.Y) : -1;
+    if (dataRow < 0 || dataRow >= link_->RecordCount()) {
+        // Where no entry shows (below the rows, beside the columns, in a
+        // grid without rows) the click acts on none: it only shows the rows
+        // as the table holds them now, since another program may have
+        // added entries there.
+        uint64_t stamp = 0;
+        if (!RowsOutdated(stamp))
+            return true;
+        ReadRowsAgain(stamp);
+        return false;
+    }
     if (!FollowTableForRow(dataRow))
         return false;
     if (dataRow != DataRow(cell.Y)) {

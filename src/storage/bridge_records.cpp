@@ -291,10 +291,9 @@ DBIResult DbiGetRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, RECPro
             return failed;
         }
         if (dbe_RecNo() != old) {
-            if (old >= dbe_RecCount())
-                dbe_Go(dbe_RecCount() + 1);
-            else
-                dbe_Go(old);
+            // (Back where it stood: a read from there must not start elsewhere.)
+            if (ZugFehlgeschlagen(dbe_Go(old >= dbe_RecCount() ? dbe_RecCount() + 1 : old)))
+                return MoveFailed();
             return DBIERR_KEYORRECDELETED;
         }
     }
@@ -321,7 +320,10 @@ DBIResult DbiSetToBookMark(hDBICur cursor, const uint8_t* bookmark)
         return DBIERR_INVALIDHNDL;
     uint32_t recno = 0;
     std::memcpy(&recno, bookmark, 4);
-    dbe_Go(recno > dbe_RecCount() ? dbe_RecCount() + 1 : recno);
+    // A move that failed leaves the area elsewhere: what is read next would
+    // be another record's.
+    if (ZugFehlgeschlagen(dbe_Go(recno > dbe_RecCount() ? dbe_RecCount() + 1 : recno)))
+        return MoveFailed();
     return DBIERR_NONE;
 }
 
@@ -927,7 +929,8 @@ DBIResult DbiSetToKey(hDBICur cursor, DBISearchCond cond, bool directKey, int, i
     if (failed != DBIERR_NONE)
         return failed;
     if (cond == keySEARCHEQ && !found) {
-        dbe_Go(saved);
+        if (ZugFehlgeschlagen(dbe_Go(saved)))
+            return MoveFailed();
         return DBIERR_RECNOTFOUND;
     }
     return DBIERR_NONE;
@@ -975,6 +978,7 @@ DBIResult DbiResetRange(hDBICur cursor)
     const bool pastEnd = dbe_Eof() != 0;
     const uint32_t recno = dbe_RecNo();
     dbe_SetScope(nullptr, nullptr);
-    dbe_Go(pastEnd ? dbe_RecCount() + 1 : recno);
+    if (ZugFehlgeschlagen(dbe_Go(pastEnd ? dbe_RecCount() + 1 : recno)))
+        return MoveFailed();
     return DBIERR_NONE;
 }

@@ -467,7 +467,8 @@ DBIResult DbiSetToCursor(hDBICur destination, hDBICur source)
     AreaSelection dst(destination);
     if (!dst.ok())
         return DBIERR_INVALIDHNDL;
-    dbe_Go(recno);
+    if (ZugFehlgeschlagen(dbe_Go(recno)))
+        return MoveFailed();
     return DBIERR_NONE;
 }
 

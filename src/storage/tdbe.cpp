@@ -309,12 +309,19 @@ uint32_t TDbe::OrderRecNo()
 
 uint32_t TDbe::QueryRecCount()
 {
-    TAreaScope scope(*this);
-    const uint32_t count = dbe_QueryRecCount();
-    // A count that could not read its order is no count of 0: it fails as
-    // the dataset's own reads do, with the engine's reason.
-    if (count == 0 && dbe_LastErrorCode() != DBE_ERR_NONE)
-        DbiCheck(bridge::MoveFailed());
+    uint32_t count = 0;
+    {
+        TAreaScope scope(*this);
+        count = dbe_QueryRecCount();
+        // A count that could not read its order is no count of 0: it fails
+        // as the dataset's own reads do, with the engine's reason.
+        if (count == 0 && dbe_LastErrorCode() != DBE_ERR_NONE)
+            DbiCheck(bridge::MoveFailed());
+    }
+    // The program shows this count beside the dataset's rows: rows read
+    // before another program added or removed entries follow it.
+    if (IsActive())
+        DataSet()->FollowRecordCount(count);
     return count;
 }
 

@@ -106,7 +106,10 @@ public:
     // The records that pass the query and scope in force. A count that
     // cannot read its order (another program holds the index past the wait,
     // a read error, an order that cannot be used) raises EDatabaseError
-    // with the engine's reason, as the dataset's reads do.
+    // with the engine's reason, as the dataset's reads do. The dataset's
+    // rows follow the count (TDataSet::FollowRecordCount): a grid that
+    // showed none while another program added entries shows them, a read
+    // of them that fails raises too.
     uint32_t QueryRecCount();
 
     // ---- Fields of the current record ----------------------------------------

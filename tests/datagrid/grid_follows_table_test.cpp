@@ -11,6 +11,7 @@
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/lock_wait.h"
 #include "platform/ui/prompt_service.h"
+#include "storage/tdbe.h"
 
 #include <QDateTime>
 
@@ -18,14 +19,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
+// The description of the i-th entry the other program appends: "Neu 01" ...
+std::string NeuText(int i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "Neu %02d", i);
+    return text;
+}
+
 // The other program: forked before this one opens the album, it opens the
 // album shared when told and changes one entry (deleted, or a new
-// description), committed; or appends an entry and stops itself inside
-// that change, keeping the album's index locked until it is let go.
+// description), committed; or appends entries, committed; or appends an
+// entry and stops itself inside that change, keeping the album's index
+// locked until it is let go.
 class TAnderesProgramm {
 public:
     explicit TAnderesProgramm(const std::string& file)
@@ -56,6 +67,8 @@ public:
         int status = 0;
         return ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
     }
+    // Appends `count` entries "Neu 01", "Neu 02" ... (owner Anna), committed.
+    bool Anhaengen(uint32_t count) { return Send('n', count, "") && Answer() == 'k'; }
     // Lets the stopped program go on: it commits its entry.
     bool Weiter() { return ::kill(pid_, SIGCONT) == 0 && Answer() == 'k'; }
 
@@ -94,6 +107,10 @@ private:
                 ok = dbe_AppendBlank() && dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Anderes");
                 (void)!::write(toParent_[1], ok ? "h" : "f", 1);
                 if (ok) ::raise(SIGSTOP);
+            } else if (ok && c.op == 'n') {
+                for (uint32_t i = 1; ok && i <= c.recno; ++i)
+                    ok = dbe_AppendBlank() && dbe_Replace("SHORTDESC", DBE_REPL_TEXT, NeuText(int(i)).c_str()) &&
+                         dbe_Replace("OWNER", DBE_REPL_TEXT, "Anna");
             } else if (ok) {
                 ok = dbe_Go(c.recno) &&
                      (c.op == 'd' ? dbe_Delete() != 0 : dbe_Replace("SHORTDESC", DBE_REPL_TEXT, c.text) != 0);
@@ -365,6 +382,88 @@ TEST_F(GridFollowsTableTest, AGridMadeTallerBesideAStoppedProgramKeepsItsRows)
     grid->SetHeight(grid->Height() + grid->DefaultDataRowHeight());
     EXPECT_EQ(Zeilen(), vorher);
     EXPECT_EQ(grid->RowCount(), gezeigt);
+}
+
+// How the program comes to follow the album in the grid: a click into the
+// grid (where its first row stands, or below its rows), a key, or the
+// count the window shows beside the grid (taken after each of them too).
+enum class TFolgen { Klick, KlickUnterDieZeilen, Taste, Anzahl };
+
+// The other program's entries von ... bis, as it describes them.
+std::vector<std::string> Neu(int von, int bis)
+{
+    std::vector<std::string> zeilen;
+    for (int i = von; i <= bis; ++i)
+        zeilen.push_back(NeuText(i));
+    return zeilen;
+}
+
+// The other program adds entries while this one shows the album: once this
+// program follows the album (a click, a key, the count beside the grid),
+// the grid shows the rows the count names, also where it showed none or
+// fewer than fit, and a click into it selects a row.
+TEST_F(GridFollowsTableTest, AfterAnotherProgramAddedEntriesTheGridShowsTheRowsItsCountNames)
+{
+    struct Fall {
+        const char* name;
+        int eintraege;      // entries "Bild i" of the album before
+        const char* query;  // the filter in force, if any
+        const char* tag;    // the order
+        bool amEnde;        // the grid shows the album's end
+        uint32_t neu;       // entries the other program adds
+        TFolgen folgen;
+        uint32_t anzahl;    // the count then
+        std::vector<std::string> zeilen;  // and the rows the grid shows
+    };
+    const std::vector<std::string> dreiUndZwei{"Bild 1", "Bild 2", "Bild 3", "Neu 01", "Neu 02"};
+    std::vector<std::string> ende;
+    for (int i = 18; i <= 27; ++i)
+        ende.push_back("Bild " + std::to_string(i));
+    const Fall faelle[] = {
+        {"leeres Album, Klick", 0, nullptr, "", false, 28, TFolgen::Klick, 28, Neu(1, 10)},
+        {"leeres Album nach Tag, Klick unter die Zeilen", 0, nullptr, "SHORTDESC", false, 28,
+         TFolgen::KlickUnterDieZeilen, 28, Neu(1, 10)},
+        {"leeres Album nach Tag, Taste", 0, nullptr, "SHORTDESC", false, 28, TFolgen::Taste, 28, Neu(1, 10)},
+        {"Filter ohne Treffer, Anzahl", 8, "LEFT(SHORTDESC, 3) = 'Neu'", "SHORTDESC", false, 28, TFolgen::Anzahl, 28,
+         Neu(1, 10)},
+        {"drei Zeilen, Klick unter die Zeilen", 3, nullptr, "SHORTDESC", false, 2, TFolgen::KlickUnterDieZeilen, 5,
+         dreiUndZwei},
+        {"drei Zeilen, Anzahl", 3, nullptr, "", false, 2, TFolgen::Anzahl, 5, dreiUndZwei},
+        {"gefiltert am Ende, Anzahl", 6, "OWNER = 'Anna'", "SHORTDESC", true, 2, TFolgen::Anzahl, 5,
+         {"Bild 1", "Bild 3", "Bild 5", "Neu 01", "Neu 02"}},
+        {"volles Gitter am Ende, Anzahl", 27, nullptr, "", true, 1, TFolgen::Anzahl, 28, ende},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NO_FATAL_FAILURE(Oeffnen(f.eintraege, f.query));
+        table->SetIndexName(QString::fromLatin1(f.tag));
+        if (f.amEnde)
+            table->Last();
+        else
+            table->First();
+        TDbe dbe(nullptr);  // as the window counts the entries it shows
+        dbe.SetDataSource(source.get());
+        Zeilen();
+        ASSERT_TRUE(anderes->Anhaengen(f.neu));
+
+        switch (f.folgen) {
+        case TFolgen::Klick: KlickAufZeile(0); break;
+        case TFolgen::KlickUnterDieZeilen:
+            lxui_test::SendClick(grid->Handle(), QPoint(CellCenter(0, 0).x(), grid->ClientHeight() - 3));
+            break;
+        case TFolgen::Taste: Key(Qt::Key_Down); break;
+        case TFolgen::Anzahl: break;
+        }
+        if (f.folgen != TFolgen::Anzahl)
+            EXPECT_EQ(Zeilen(), f.zeilen) << "the grid followed the album itself";
+        EXPECT_EQ(dbe.QueryRecCount(), f.anzahl);
+        EXPECT_EQ(Zeilen(), f.zeilen);
+
+        const int zeile = std::min<int>(2, int(f.zeilen.size()) - 1);
+        KlickAufZeile(zeile);
+        EXPECT_EQ(Aktuell(), f.zeilen[size_t(zeile)]);
+        EXPECT_EQ(grid->Row() - grid->TitleOffset(), zeile);
+    }
 }
 
 }  // namespace

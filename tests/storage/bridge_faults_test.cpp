@@ -4,6 +4,7 @@
 #include "platform/dbf/file_io.h"
 
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -196,6 +197,96 @@ TEST_F(BridgeByName, RefusedSeekAndMovesFail)
     // Afterwards the same calls work.
     EXPECT_EQ(DbiSetToKey(c, keySEARCHEQ, true, 1, 0, "Bild 9990"), DBIERR_NONE);
     EXPECT_EQ(DbiSetToKey(c, keySEARCHEQ, true, 1, 0, "Gibt es nicht"), DBIERR_RECNOTFOUND);
+    DbiCloseCursor(c);
+}
+
+// Every move of the engine a cursor call makes is checked: when any one of
+// them fails, the call answers a read error with the engine's reason, never
+// a move done, "not found", "deleted" or an end, since what the caller
+// reads next would be another record's.
+TEST_F(BridgeByName, EachMoveOfACursorCallIsChecked)
+{
+    hDBICur c = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenByName(c));
+    hDBICur zweiter = OpenCursor(Dir(), "BILDER.DBF");
+    ASSERT_NE(zweiter, 0u);
+    dbe_SetDeleted(1);  // as the program runs: a read checks its record is still in view
+    // Marks the current record of `c` deleted (or not) through the other cursor's area.
+    const auto aktuellenLoeschen = [&](bool loeschen) {
+        uint8_t bookmark[4];
+        DbiGetBookMark(c, bookmark);
+        uint32_t satz = 0;
+        std::memcpy(&satz, bookmark, 4);
+        dbe_Select(static_cast<uint16_t>(zweiter));
+        dbe_Go(satz);
+        loeschen ? dbe_Delete() : dbe_Recall();
+    };
+    struct Fall {
+        const char* name;
+        std::function<DBIResult()> aufruf;
+        std::function<void()> vorher;  // after the cursors stand in the middle
+        std::function<void()> nachher;
+    };
+    const uint8_t satz20[4] = {20, 0, 0, 0};
+    const Fall faelle[] = {
+        {"SetToBegin", [&] { return DbiSetToBegin(c); }, {}, {}},
+        {"SetToEnd", [&] { return DbiSetToEnd(c); }, {}, {}},
+        {"GetNextRecord", [&] { return DbiGetNextRecord(c, dbiNOLOCK, nullptr, nullptr); }, {}, {}},
+        {"GetPriorRecord", [&] { return DbiGetPriorRecord(c, dbiNOLOCK, nullptr, nullptr); }, {}, {}},
+        // The current record left the view: the area goes back to it.
+        {"GetRecord, der Satz ist gelöscht", [&] { return DbiGetRecord(c, dbiNOLOCK, nullptr, nullptr); },
+         [&] { aktuellenLoeschen(true); }, [&] { aktuellenLoeschen(false); }},
+        {"SetToBookMark", [&] { return DbiSetToBookMark(c, satz20); }, {}, {}},
+        // Nothing found: the area goes back where it stood.
+        {"SetToKey ohne Treffer", [&] { return DbiSetToKey(c, keySEARCHEQ, true, 1, 0, "Gibt es nicht"); }, {}, {}},
+        {"ResetRange", [&] { return DbiResetRange(c); },
+         [&] { DbiSetRange(c, true, 1, 0, "Bild 9975", true, 1, 0, "Bild 9977", true); }, {}},
+        {"SetToCursor", [&] { return DbiSetToCursor(zweiter, c); }, {}, {}},
+    };
+    int zuege = 0, scheitern = 0;
+    dbf::SetMoveFaultHook([&](const std::string&) { return ++zuege == scheitern; });
+    struct TAufraeumen {
+        ~TAufraeumen()
+        {
+            dbf::SetMoveFaultHook(nullptr);
+            dbe_SetDeleted(0);
+        }
+    } aufraeumen;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        // Both cursors in the middle of the table, and what the case needs.
+        const auto vorbereiten = [&] {
+            scheitern = 0;
+            DbiSetToBegin(zweiter);
+            DbiSetToBegin(c);
+            for (int i = 0; i < 10; ++i)
+                DbiGetNextRecord(c, dbiNOLOCK, nullptr, nullptr);
+            if (f.vorher)
+                f.vorher();
+            zuege = 0;
+        };
+        vorbereiten();
+        const DBIResult ohneFehler = f.aufruf();
+        const int alle = zuege;
+        if (f.nachher)
+            f.nachher();
+        ASSERT_NE(ohneFehler, DBIERR_READERR);
+        ASSERT_GE(alle, 1);
+        for (int n = 1; n <= alle; ++n) {
+            SCOPED_TRACE("fehlschlagender Zug " + std::to_string(n) + " von " + std::to_string(alle));
+            vorbereiten();
+            scheitern = n;
+            const DBIResult r = f.aufruf();
+            scheitern = 0;
+            QString text;
+            DbiGetErrorString(r, text);
+            EXPECT_EQ(r, DBIERR_READERR) << text.toStdString();
+            EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
+            if (f.nachher)
+                f.nachher();
+        }
+    }
+    DbiCloseCursor(zweiter);
     DbiCloseCursor(c);
 }
 

@@ -692,6 +692,14 @@ void TDataSet::Refresh()
     Resync(0);
 }
 
+void TDataSet::FollowRecordCount(uint32_t count)
+{
+    if (state_ != dsBrowse || (filtered_ && OnFilterRecord))
+        return;
+    if (std::min(count, static_cast<uint32_t>(bufferCount_)) != static_cast<uint32_t>(recordCount_))
+        Refresh();
+}
+
 void TDataSet::Resync(int mode)
 {
     KeepBuffersOnFailure([this, mode] {
@@ -776,19 +784,21 @@ int TDataSet::MoveBy(int distance)
     int result = 0;
     DoBeforeScroll();
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
+        // A read that fails part way puts the window back: the controls keep
+        // the rows and the current row they showed, not a part of the move.
+        const int count = recordCount_, active = activeRecord_;
+        const bool bof = bof_, eof = eof_;
+        MarkWindow();
         bof_ = false;
         eof_ = false;
         int scrollCount = 0;
-        auto finish = [&] {
-            DataEvent(deDataSetScroll, scrollCount);
-            DoAfterScroll();
-        };
         try {
             while (distance > 0) {
                 if (activeRecord_ < recordCount_ - 1) {
                     ++activeRecord_;
                 } else {
                     const int shift = recordCount_ < bufferCount_ ? 0 : 1;
+                    ParkSpareRow();
                     if (GetNextRecord()) {
                         scrollCount -= shift;
                         if (activeRecord_ < recordCount_ - 1)
@@ -806,6 +816,7 @@ int TDataSet::MoveBy(int distance)
                     --activeRecord_;
                 } else {
                     const int shift = recordCount_ < bufferCount_ ? 0 : 1;
+                    ParkSpareRow();
                     if (GetPriorRecord()) {
                         scrollCount += shift;
                         if (activeRecord_ > 0)
@@ -819,12 +830,69 @@ int TDataSet::MoveBy(int distance)
                 --result;
             }
         } catch (...) {
-            finish();
+            PutWindowBack();
+            recordCount_ = count;
+            activeRecord_ = active;
+            bof_ = bof;
+            eof_ = eof;
+            CursorPosChanged();
             throw;
         }
-        finish();
+        ForgetWindow();
+        DataEvent(deDataSetScroll, scrollCount);
+        DoAfterScroll();
     }
     return result;
+}
+
+void TDataSet::MarkWindow()
+{
+    for (int i = 0; i < recordCount_; ++i)
+        buffers_[i].windowRow = i;
+}
+
+void TDataSet::ParkSpareRow()
+{
+    // The spare buffer after the rows is read into next; a row of the
+    // window the move turned out of it goes aside first.
+    TRecordBuffer& spare = buffers_[recordCount_];
+    if (spare.windowRow < 0)
+        return;
+    parked_.push_back(std::move(spare));
+    spare = TRecordBuffer();
+}
+
+void TDataSet::PutWindowBack()
+{
+    // The marked rows go back to their places; any other buffer serves as
+    // one of the spare buffers behind them.
+    std::vector<TRecordBuffer> window(buffers_.size());
+    std::vector<bool> placed(window.size(), false);
+    std::vector<TRecordBuffer> spare;
+    for (std::vector<TRecordBuffer>* from : {&buffers_, &parked_})
+        for (TRecordBuffer& b : *from) {
+            const int row = b.windowRow;
+            if (row >= 0) {
+                window[static_cast<size_t>(row)] = std::move(b);
+                placed[static_cast<size_t>(row)] = true;
+            } else {
+                spare.push_back(std::move(b));
+            }
+        }
+    for (size_t i = 0; i < window.size() && !spare.empty(); ++i)
+        if (!placed[i]) {
+            window[i] = std::move(spare.back());
+            spare.pop_back();
+        }
+    buffers_ = std::move(window);
+    ForgetWindow();
+}
+
+void TDataSet::ForgetWindow()
+{
+    for (TRecordBuffer& b : buffers_)
+        b.windowRow = -1;
+    parked_.clear();
 }
 
 int TDataSet::RecordCount()

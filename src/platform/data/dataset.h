@@ -82,6 +82,15 @@ public:
     void Delete();
     void CheckBrowseMode();
     void Refresh();
+    // Reads the rows again when they cannot be those of a view of `count`
+    // records, a count of this view taken just now: a window with rows to
+    // spare holds every record of the view, a full one no more than it has.
+    // They disagree so when another program added or removed entries since
+    // the rows were read; controls that show the rows beside the count then
+    // show what it counts. Only while browsing, and not with a filter of the
+    // dataset's own (the count does not know what it hides). A read that
+    // fails raises, the rows as they were.
+    void FollowRecordCount(uint32_t count);
     void Resync(int mode);
     void UpdateCursorPos();
     void CursorPosChanged() { currentRecord_ = -1; }
@@ -179,6 +188,9 @@ protected:
         uint32_t recNo = 0;
         TBookmarkFlag flag = bfCurrent;
         std::vector<QByteArray> calc;  // native values of calculated fields, empty = blank
+        // While a move reads: the buffer's row in the window before the
+        // move (-1: none), so a read that fails puts each row back.
+        int windowRow = -1;
     };
 
     // Opening: the cursor, the field definitions, the cursor's preparation.
@@ -237,6 +249,15 @@ protected:
     // the window is put back as it was (the controls keep showing the rows
     // they showed) and the failure goes on to the caller.
     void KeepBuffersOnFailure(const std::function<void()>& read);
+    // The same for a move (MoveBy), without a copy of the window: its rows
+    // are marked, and a row that leaves the window is parked before the
+    // spare buffer it went to is read into (ParkSpareRow). PutWindowBack
+    // sets the marked rows in their places again, ForgetWindow ends the
+    // move that succeeded.
+    void MarkWindow();
+    void ParkSpareRow();
+    void PutWindowBack();
+    void ForgetWindow();
     void CallEvent(const TDataSetNotifyEvent& event) { if (event) event(this); }
     TRecordBuffer& ActiveBuf() const { return const_cast<TRecordBuffer&>(buffers_[activeRecord_]); }
 
@@ -244,6 +265,7 @@ protected:
     CURProps props_;
     std::vector<TFieldDef> fieldDefs_;
     std::vector<TRecordBuffer> buffers_;  // bufferCount_ + 1 (the last one is scratch)
+    std::vector<TRecordBuffer> parked_;   // rows a move turned out of the window (see MarkWindow)
     TDataSetState state_ = dsInactive;
     int bufferCount_ = 0;
     int recordCount_ = 0;

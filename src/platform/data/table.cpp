@@ -441,7 +441,11 @@ bool TTable::GotoKey()
     char key[DBIMAXKEYLEN] = {};
     const bool useKey = InstalledDbi().DbiExtractKey(handle_, kb.rec.data.data(), key) == DBIERR_NONE;
     const void* search = useKey ? static_cast<const void*>(key) : kb.rec.data.data();
-    const bool found = InstalledDbi().DbiGetRecordForKey(handle_, useKey, kb.fieldCount, 0, search, nullptr) == DBIERR_NONE;
+    const DBIResult r = InstalledDbi().DbiGetRecordForKey(handle_, useKey, kb.fieldCount, 0, search, nullptr);
+    // A search that could not read the index is no key not found.
+    if (r != DBIERR_NONE && r != DBIERR_RECNOTFOUND)
+        DbiCheck(r);
+    const bool found = r == DBIERR_NONE;
     if (found) {
         Resync(rmExact | rmCenter);
         DoAfterScroll();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -631,6 +632,94 @@ TEST_F(DataSetTest, EmptyTableAndLockFailure)
     table.Open();
     EXPECT_THROW(table.Edit(), EDatabaseError);
     EXPECT_EQ(table.State(), dsBrowse);
+}
+
+// The window a grid shows: its rows, the active row, the position flags.
+struct TStand {
+    std::vector<int> rows;
+    int active = -1;
+    bool bof = false, eof = false;
+    bool operator==(const TStand&) const = default;
+};
+
+void PrintTo(const TStand& s, std::ostream* os)
+{
+    *os << "active " << s.active << (s.bof ? " bof" : "") << (s.eof ? " eof" : "") << " rows";
+    for (int r : s.rows)
+        *os << ' ' << r;
+}
+
+// A read that fills the window anew or moves it past its rows (a refresh, a
+// move to a bookmark, to the first or the last record, a page forward or
+// back, to a key) whose first, middle or last move fails: the dataset raises once and
+// its window, active row and position flags stay what they were, its links
+// told nothing; once the reads work again, a refresh gives the same window
+// and the read gives what it gives without a fault.
+TEST_F(DataSetTest, AReadThatFailsPartWayKeepsTheWindow)
+{
+    TRecordingLink grid;
+    grid.SetDataSource(&source);
+    const auto stand = [&] { return TStand{Window(grid), grid.ActiveRecord(), table.Bof(), table.Eof()}; };
+    struct Fall {
+        const char* name;
+        std::function<void()> start;
+        std::function<void()> lesen;
+    };
+    const auto mitte = [&] { table.MoveBy(25); };
+    const Fall faelle[] = {
+        {"Refresh", mitte, [&] { table.Refresh(); }},
+        {"Lesezeichen", mitte, [&] { table.GotoBookmark(table.GetBookmark()); }},
+        {"First", mitte, [&] { table.First(); }},
+        {"Last", mitte, [&] { table.Last(); }},
+        {"Seite vor", [&] { table.MoveBy(19); }, [&] { table.MoveBy(20); }},
+        {"Seite zurück",
+         [&] {
+             table.Last();
+             table.MoveBy(-19);
+         },
+         [&] { table.MoveBy(-20); }},
+        {"FindKey", mitte, [&] { table.FindKey({"R10"}); }},
+        {"FindNearest", mitte, [&] { table.FindNearest({"R1"}); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const auto vorbereiten = [&] {
+            table.Close();
+            table.SetIndexName("NAME");  // in the order of a tag, as the program shows its albums
+            table.Open();
+            grid.SetBufferCount(20);
+            f.start();
+            grid.Log.clear();
+            dbi.Moves = 0;
+        };
+        vorbereiten();
+        const TStand vorher = stand();
+        f.lesen();
+        const int zuege = dbi.Moves;
+        const TStand gelesen = stand();
+        ASSERT_GE(zuege, 3);
+
+        for (const int scheitern : {1, (zuege + 1) / 2, zuege}) {
+            SCOPED_TRACE("fehlschlagender Zug " + std::to_string(scheitern) + " von " + std::to_string(zuege));
+            vorbereiten();
+            dbi.FailMove = scheitern;
+            int ausnahmen = 0;
+            try {
+                f.lesen();
+            } catch (const EDatabaseError&) {
+                ++ausnahmen;
+            }
+            dbi.FailMove = 0;
+            EXPECT_EQ(ausnahmen, 1);
+            EXPECT_EQ(stand(), vorher);
+            EXPECT_EQ(grid.Log, std::vector<std::string>());
+
+            table.Refresh();
+            EXPECT_EQ(stand(), vorher);
+            f.lesen();
+            EXPECT_EQ(stand(), gelesen);
+        }
+    }
 }
 
 }  // namespace

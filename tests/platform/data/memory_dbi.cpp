@@ -161,6 +161,8 @@ DBIResult TMemoryDbi::DbiSetToBegin(hDBICur cursor)
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     c->rec = 0;
     c->eof = false;
     return 0;
@@ -171,6 +173,8 @@ DBIResult TMemoryDbi::DbiSetToEnd(hDBICur cursor)
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     c->rec = 0;
     c->eof = true;
     return 0;
@@ -194,6 +198,8 @@ DBIResult TMemoryDbi::DbiGetNextRecord(hDBICur cursor, DBILockType lock, uint8_t
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     if (c->eof)
         return DBIERR_EOF;
     const auto v = View(*c);
@@ -217,6 +223,8 @@ DBIResult TMemoryDbi::DbiGetPriorRecord(hDBICur cursor, DBILockType, uint8_t* bu
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     const auto v = View(*c);
     if (!c->eof && c->rec == 0)
         return DBIERR_BOF;
@@ -237,6 +245,8 @@ DBIResult TMemoryDbi::DbiGetRecord(hDBICur cursor, DBILockType lock, uint8_t* bu
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     if (c->eof)
         return DBIERR_EOF;
     if (c->rec == 0)
@@ -263,6 +273,8 @@ DBIResult TMemoryDbi::DbiSetToBookMark(hDBICur cursor, const uint8_t* bookmark)
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     uint32_t n = 0;
     std::memcpy(&n, bookmark, 4);
     c->eof = n == 0 || n > c->table->records.size();
@@ -494,6 +506,8 @@ DBIResult TMemoryDbi::DbiSetToKey(hDBICur cursor, DBISearchCond cond, bool direc
     Cursor* c = Find(cursor);
     if (!c)
         return DBIERR_INVALIDHNDL;
+    if (MoveFails())
+        return DBIERR_READERR;
     if (c->order == 0)
         return DBIERR_NOCURRINDEX;
     if (!directKey)

@@ -35,6 +35,12 @@ public:
     void AddRecord(const QString& table, const std::vector<std::string>& values);
     int OpenCursors() const { return static_cast<int>(cursors_.size()); }
     std::vector<std::string> Calls;  // names of the calls made, for order checks
+    // Fails the FailMove-th move of a cursor from now on (to an end, a
+    // bookmark, a key, the next, prior or current record; 1 the next one, 0 none)
+    // as an unreadable record does: DBIERR_READERR, the cursor where it
+    // stood. Moves counts the moves made.
+    int FailMove = 0;
+    int Moves = 0;
 
     DBIResult DbiOpenDatabase(const QString&, const QString&, hDBIDb& db) override { db = 1; return 0; }
     DBIResult DbiCloseDatabase(hDBIDb& db) override { db = 0; return 0; }
@@ -92,6 +98,8 @@ private:
         bool ranged = false;
     };
     Cursor* Find(hDBICur cursor);
+    // Counts a move; true when it is the one to fail.
+    bool MoveFails() { return ++Moves == FailMove; }
     std::vector<uint32_t> View(const Cursor& c) const;
     std::string KeyOf(const Cursor& c, const char* record) const;
     DBIResult Fill(Cursor& c, uint8_t* buffer, RECProps* props);
