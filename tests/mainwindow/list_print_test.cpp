@@ -84,10 +84,6 @@ protected:
         if (ohneVorschau > 0)
             bilder[size_t(ohneVorschau - 1)].Vorschau = 0;
         AlbumMit(bilder);
-        // The start armed the tips of the day; they would open at the
-        // first events let through after their second, wherever that falls
-        // in a test. The tips timer has its own test.
-        form->Timer2->SetEnabled(false);
         Application->ClearTerminated();
         temp = dir.path() / "temp";
         std::filesystem::create_directories(temp);
