@@ -11,6 +11,12 @@ void TProgrammLauf::NeuerStart()
     dropListe_.Clear();
 }
 
+void TProgrammLauf::BefehlBeginnt()
+{
+    if (laufendeBefehle_++ == 0 && !endeAngefordert_ && !programmEndet_)
+        abbruch_ = false;
+}
+
 bool TProgrammLauf::BefehlEndet()
 {
     if (laufendeBefehle_ > 0)

@@ -52,14 +52,18 @@ public:
 
     // ---- Abort ---------------------------------------------------------------
     // Esc asks the running command to stop; the command clears the flag.
+    // An Esc pressed while no command ran (it closed a menu or a dialog) is
+    // no command's: the next command clears it as it begins.
     bool AbbruchGedrueckt() const { return abbruch_; }
     void AbbruchSetzen(bool abbruch) { abbruch_ = abbruch; }
 
     // ---- Running commands ----------------------------------------------------
     // A command of the vocabulary begins or ends (nested ones count too).
+    // The outermost one begins with the abort flag clear, unless the end of
+    // the program is asked for (that stops every command as Esc does).
     // BefehlEndet answers whether an end asked for meanwhile is now due:
     // the outermost command has returned. It answers so once.
-    void BefehlBeginnt() { ++laufendeBefehle_; }
+    void BefehlBeginnt();
     bool BefehlEndet();
     bool BefehlLaeuft() const { return laufendeBefehle_ > 0; }
     int LaufendeBefehle() const { return laufendeBefehle_; }

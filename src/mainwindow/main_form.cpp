@@ -22,6 +22,8 @@
 #include "storage/tdbe_env.h"
 #include "storage/tfts.h"
 
+#include <algorithm>
+
 namespace {
 
 TdkTable* NeueTabelle(const QString& name)
@@ -137,14 +139,23 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     DataSourceBilder->OnDataChange = [this](TDataSource*, TField*) { DataSourceBilderDataChange(nullptr); };
     DataSourceBilder->OnStateChange = [this](TDataSource*) { DataSourceBilderStateChange(); };
     // While another program holds an album's index, the record panel says
-    // which album the program waits for; its own text comes back after.
-    SetAlbumWaitNotice([this, gemerkt = QString()](const QString& text) mutable {
+    // which album the program waits for, widened to show the text whole;
+    // its own text and width come back after.
+    SetAlbumWaitNotice([this, warten = false, eigenerText = QString(), eigeneBreite = 0](const QString& text) mutable {
         TStatusPanel* panel = StatusBarBilder1->Panels()->Items(0);
-        if (!text.isEmpty() && gemerkt.isNull())
-            gemerkt = panel->Text();
-        panel->SetText(text.isEmpty() ? gemerkt : text);
-        if (text.isEmpty())
-            gemerkt = QString();
+        if (!text.isEmpty()) {
+            if (!warten) {
+                warten = true;
+                eigenerText = panel->Text();
+                eigeneBreite = panel->Width();
+            }
+            panel->SetText(text);
+            panel->SetWidth(std::max(eigeneBreite, StatusBarBilder1->PanelWidthFor(text)));
+        } else if (warten) {
+            warten = false;
+            panel->SetText(eigenerText);
+            panel->SetWidth(eigeneBreite);
+        }
         StatusBarBilder1->Repaint();
     });
     // Once the end is asked for, the album another program holds is left to

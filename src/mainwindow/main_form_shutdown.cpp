@@ -33,6 +33,7 @@
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QFileInfo>
@@ -429,9 +430,12 @@ void TMainForm::Tips1Click(TObject* Sender)
 void TMainForm::Timer2Timer(TObject* Sender)
 {
     (void)Sender;
-    // A command that lets events through (a long print, a maintenance walk)
-    // keeps the tips away: the timer stays on and tries again later.
-    if (lauf_.BefehlLaeuft())
+    // A command that lets events through (a long print, a maintenance walk),
+    // a modal window (a notice, a question, a print preview), an open menu
+    // or any other handler's event loop keeps the tips away: the timer stays
+    // on and tries again later.
+    if (lauf_.BefehlLaeuft() || Application->InNestedLoop() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
         return;
     Timer2->SetEnabled(false);
     ShowTips(1, 10, QKINI_Prog->IniPath(), 10, true);

@@ -1,9 +1,11 @@
-// The run's state on its own: the end asked for while commands run, and the
-// hand-over of dropped files to the add dialog.
+// The run's state on its own: the end asked for while commands run, the
+// abort flag as commands begin, and the hand-over of dropped files to the
+// add dialog.
 #include "album/programm_lauf.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +52,63 @@ INSTANTIATE_TEST_SUITE_P(
                       TBefehlsFall{"DueOnlyOnce", "+E-+-", {true, false}},
                       // An end asked for between commands waits for the next one.
                       TBefehlsFall{"EndBetweenCommands", "+-E+-", {false, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sequence of steps: "+" a command begins, "-" it ends, "A" Esc sets the
+// abort flag, "E" the end is asked for, "B" the end begins. `abbruch` holds,
+// per "+", whether the command begins with the abort flag set.
+struct TAbbruchFall {
+    const char* name;
+    std::string schritte;
+    std::vector<bool> abbruch;
+};
+
+void PrintTo(const TAbbruchFall& fall, std::ostream* os) { *os << fall.name; }
+
+class ProgrammLaufAbbruch : public ::testing::TestWithParam<TAbbruchFall> {};
+
+TEST_P(ProgrammLaufAbbruch, ACommandBeginsWithTheAbortFlagOfItsOwnRun)
+{
+    const TAbbruchFall& fall = GetParam();
+    TProgrammLauf lauf;
+    std::vector<bool> abbruch;
+    for (char s : fall.schritte) {
+        switch (s) {
+        case '+':
+            lauf.BefehlBeginnt();
+            abbruch.push_back(lauf.AbbruchGedrueckt());
+            break;
+        case '-':
+            lauf.BefehlEndet();
+            break;
+        case 'A':
+            lauf.AbbruchSetzen(true);
+            break;
+        case 'E':
+            lauf.EndeAnfordern();
+            break;
+        default:
+            lauf.EndeBeginnt();
+            break;
+        }
+    }
+    EXPECT_EQ(abbruch, fall.abbruch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, ProgrammLaufAbbruch,
+    ::testing::Values(
+        // An Esc that closed a menu or a dialog while no command ran.
+        TAbbruchFall{"EscBeforeTheCommand", "A+", {false}},
+        // A command that ended before it saw the Esc leaves it to no one.
+        TAbbruchFall{"EscLeftByTheCommandBefore", "+A-+", {false, false}},
+        // A command started from inside a running one (its stop item)
+        // sees the Esc of the running command.
+        TAbbruchFall{"EscOfTheRunningCommand", "+A+--", {false, true}},
+        // The end asked for stops every command, also the next one.
+        TAbbruchFall{"EndAskedBetweenCommands", "+-E+-", {false, true}},
+        TAbbruchFall{"EndAskedDuringACommand", "+E+--+", {false, true, true}},
+        TAbbruchFall{"EndBegun", "EB+", {true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgrammLauf, DroppedFilesAreOfferedOnlyWhileTheAddDialogRuns)

@@ -12,6 +12,7 @@
 #include "datacontrols/dk_db_combo.h"
 #include "dialogs/album_manager.h"
 #include "dialogs/listen_bericht.h"
+#include "dialogs/tips_dialog.h"
 #include "imaging/image_window.h"
 #include "platform/core/exceptions.h"
 #include "private_cupsd.h"
@@ -524,6 +525,43 @@ TEST_F(ListPrintTest, WithoutAnOutputTheListOpensInThePreview)
     EXPECT_EQ(form->rgReport2->Device(), dvScreen);
 }
 
+// The tips of the day fall due while a list print shows its notice and then
+// its preview: they keep away from both (their timer stays on) and open at
+// the timer's next turn once the print is over.
+TEST_F(ListPrintTest, TheTipsOfTheStartNeverOpenOverTheNoticeOrThePreview)
+{
+    Album(3);
+    // The timer is fired here, never by the clock.
+    form->Timer2->SetInterval(24 * 60 * 60 * 1000);
+    form->Timer2->SetEnabled(true);
+    const auto tipsFaellig = [this] {
+        form->Timer2->Timer();
+        return form->Timer2->Enabled();
+    };
+    bool nachHinweis = false, nachVorschau = false;
+    {
+        TPromptScript script;
+        script.Modal([&](TCustomForm& hinweis) {
+            nachHinweis = tipsFaellig();
+            hinweis.ModalResult = mrOk;
+        });
+        script.Modal<TrgPrintPreview>([&](TrgPrintPreview& vorschau) {
+            nachVorschau = tipsFaellig();
+            vorschau.ModalResult = mrOk;
+        });
+        form->DruckeBilderListe("BilderListe.RTM");
+    }
+    EXPECT_TRUE(nachHinweis) << "the tips opened over the notice";
+    EXPECT_TRUE(nachVorschau) << "the tips opened over the preview";
+    TPromptScript script;
+    script.Modal<TTipsDialog>([](TTipsDialog& tips) {
+        EXPECT_EQ(tips.Caption(), "Tips und Tricks");
+        tips.ModalResult = mrOk;
+    });
+    form->Timer2->Timer();
+    EXPECT_FALSE(form->Timer2->Enabled());
+}
+
 TEST_F(ListPrintTest, AMissingPictureOfAWriteProtectedCdAlbumEndsThePrint)
 {
     Album(2);
@@ -637,8 +675,6 @@ TEST_F(ListPrintTest, PreviewAndPdfShowTheSamePagesAndAnEntryThatFitsAPageStaysW
     // a page in every layout (the entries before it fill the page partly).
     const int n = 27, lang = 12;
     Album(n);
-    // The tips of the day stay away from the preview.
-    form->Timer2->SetEnabled(false);
     QStringList woerter;
     for (int i = 1; woerter.join(' ').size() < 2000; ++i)
         woerter << QStringLiteral("Notizwort%1").arg(i);
@@ -1138,8 +1174,6 @@ TEST_F(ListPrintTest, PicturesAreEmbeddedAtTheResolutionOfTheQueueTheListGoesTo)
 TEST_F(ListPrintTest, EscInTheProgressWindowStopsTheListAndNothingReachesTheQueue)
 {
     Album(12);  // the passport sheet: four entries a page, three pages
-    // The print lets events through; the tips of the start stay away.
-    form->Timer2->SetEnabled(false);
     // Each run prints the list to the printer's queue through the report's
     // own progress window; escNachSeite > 0 presses Esc in it once that
     // page has been made (the window then tells of the page before).

@@ -75,6 +75,10 @@ protected:
         dbe_Close();
         prompts.Texte.clear();
         StartenUndZeigen();
+        // The second start armed the tips of the day; they would open at the
+        // first events let through after their second, wherever that falls
+        // in a test. The tips timer has tests of its own.
+        form->Timer2->SetEnabled(false);
         ASSERT_EQ(form->DbeBilder->RecCount(), bilder.size());
         form->TableBilder->First();
     }

@@ -1,8 +1,11 @@
 #include "platform/ui/com_ctrls.h"
 
+#include <QFontMetricsF>
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <cmath>
 
 #include "platform/ui/ext_ctrls.h"
 #include "platform/ui/forms.h"
@@ -235,6 +238,19 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner), panels_(thi
     SetAlign(alBottom);
 }
 
+namespace {
+// A panel's text stands inside its frame: the cell ends 2 pixels before the
+// next panel, the text keeps 2 pixels from either side of the cell.
+constexpr int kPanelAbstand = 2;
+constexpr int kTextRand = 2;
+}  // namespace
+
+int TStatusBar::PanelWidthFor(const QString& text) const
+{
+    const int schrift = int(std::ceil(QFontMetricsF(Font()->ToQFont()).horizontalAdvance(text)));
+    return schrift + 2 * kTextRand + kPanelAbstand;
+}
+
 void TStatusBar::Paint()
 {
     TCanvas* c = Canvas();
@@ -252,7 +268,8 @@ void TStatusBar::Paint()
         p->setFont(Font()->ToQFont());
         p->setPen(ColorToQColor(Font()->Color()));
         int h = align == taCenter ? Qt::AlignHCenter : align == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
-        p->drawText(QRect(r.Left + 2, r.Top + 1, r.Width() - 4, r.Height() - 2), h | Qt::AlignVCenter, text);
+        p->drawText(QRect(r.Left + kTextRand, r.Top + 1, r.Width() - 2 * kTextRand, r.Height() - 2),
+                    h | Qt::AlignVCenter, text);
     };
     if (simplePanel_ || panels_.Count() == 0) {
         cell(Rect(0, 2, Width(), Height()), simpleText_, taLeftJustify, simplePanel_ ? bvLowered : bvNone);
@@ -262,7 +279,7 @@ void TStatusBar::Paint()
     for (int i = 0; i < panels_.Count(); ++i) {
         TStatusPanel* panel = panels_[i];
         int w = i == panels_.Count() - 1 ? std::max(panel->Width(), Width() - x) : panel->Width();
-        cell(Rect(x, 2, x + w - 2, Height()), panel->Text(), panel->Alignment, panel->Bevel);
+        cell(Rect(x, 2, x + w - kPanelAbstand, Height()), panel->Text(), panel->Alignment, panel->Bevel);
         x += w;
     }
 }

@@ -107,6 +107,8 @@ public:
     QString SimpleText() const { return simpleText_; }
     void SetSimpleText(const QString& v) { simpleText_ = v; Invalidate(); }
     bool SizeGrip = true;
+    // The width a panel needs to show the text whole in the bar's font.
+    int PanelWidthFor(const QString& text) const;
     void Paint() override;
 
 private:

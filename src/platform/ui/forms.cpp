@@ -526,21 +526,43 @@ namespace {
 // an edit) and no poll's: kept for the next poll, it would stop a wait or a
 // loop the user started later, however long after. So is an Esc for a
 // modal window opened while the poll runs (a question, a dialog): only one
-// that arrives in the poll's own event loop is taken.
+// that arrives in the poll's own event loop is taken. The key a poll took
+// stays taken until it is let go: its repeats and its release, which mostly
+// arrive after the poll has returned (the wait it stopped is over), never
+// reach a widget as an Esc of their own.
 class TEscapeWatcher : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
-            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && polling &&
-            QThread::currentThread()->loopLevel() == pollLevel) {
-            if (e->type() == QEvent::KeyPress)
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Escape)
+            return false;
+        if (polling && QThread::currentThread()->loopLevel() == pollLevel) {
+            if (e->type() == QEvent::KeyPress) {
                 pressed = true;
+                held = true;
+            } else if (!key->isAutoRepeat()) {
+                held = false;
+            }
             return true;
+        }
+        if (held) {
+            if (key->isAutoRepeat())
+                return true;
+            if (e->type() == QEvent::KeyRelease) {
+                held = false;
+                return true;
+            }
+            // A new press: the release of the key taken before was missed
+            // (it went to another application); this one is its widget's.
+            held = false;
         }
         return false;
     }
     bool pressed = false;
+    bool held = false;  // a poll took the press of the key that is still down
     bool polling = false;
     int pollLevel = 0;  // the event loop the poll runs in
 };

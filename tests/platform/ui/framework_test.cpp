@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/ui/buttons.h"
@@ -652,6 +654,48 @@ TEST(Application, AnEscItsWidgetGotIsNoPollsEsc)
     EXPECT_FALSE(Application->EscapePressed()) << "the poll took the Esc of a form it let open";
     EXPECT_TRUE(opened);
     EXPECT_TRUE(closed) << "the form's Esc did not reach it";
+}
+
+// The Esc a poll took stays the poll's until the key is let go: its repeats
+// and its release, which mostly come after the poll has returned (the wait
+// it stopped is over), never reach the window as an Esc of their own. The
+// key pressed anew is its widget's again.
+TEST(Application, AnEscAPollTookKeepsItsRepeatsAndReleaseFromTheWindow)
+{
+    TTestForm form(nullptr);
+    form.Show();
+    std::vector<std::string> gesehen;
+    form.Edit->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_ESCAPE)
+            gesehen.push_back("down");
+    };
+    form.Edit->OnKeyUp = [&](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_ESCAPE)
+            gesehen.push_back("up");
+    };
+    QWidget* edit = form.Edit->Handle();
+    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b"));
+    EXPECT_TRUE(Application->EscapePressed());
+    // The key held down a while, then let go, after the poll.
+    for (QEvent::Type art : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent wiederholt(art, Qt::Key_Escape, Qt::NoModifier, "\x1b", true);
+        QApplication::sendEvent(edit, &wiederholt);
+    }
+    lxui_test::SendKeyUp(edit, Qt::Key_Escape, "\x1b");
+    EXPECT_TRUE(gesehen.empty()) << gesehen.size();
+    EXPECT_FALSE(Application->EscapePressed());
+
+    // Pressed anew: the window's.
+    SendKey(edit, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(gesehen, (std::vector<std::string>{"down", "up"}));
+    // A poll whose key was let go where the program did not see it (over
+    // another program): the next press is the window's all the same.
+    gesehen.clear();
+    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b"));
+    EXPECT_TRUE(Application->EscapePressed());
+    SendKey(edit, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(gesehen, (std::vector<std::string>{"down", "up"}));
+    form.Hide();
 }
 
 TEST(Application, EscapePollTakesOnlyTheEscKey)
