@@ -13,6 +13,7 @@
 #include "platform/ui/prompt_service.h"
 #include "storage/tdbe.h"
 
+#include <atomic>
 #include <QDateTime>
 
 #include <signal.h>
@@ -350,9 +351,10 @@ TEST_F(GridFollowsTableTest, AGridMadeTallerBesideAStoppedProgramKeepsItsRows)
     // The grid's rows at every pause of the wait (each moves the test's
     // clock on by a second) and while the message is shown.
     std::vector<int> beimWarten;
-    dbf::LockWaitTime jetzt{};
-    dbf::SetLockWaitClock({[&] { return jetzt; }, [&](std::chrono::microseconds) {
-                               jetzt += std::chrono::seconds(1);
+    // (The engine's lease watcher reads the clock on a thread of its own.)
+    std::atomic<dbf::LockWaitTime> jetzt{dbf::LockWaitTime{}};
+    dbf::SetLockWaitClock({[&] { return jetzt.load(); }, [&](std::chrono::microseconds) {
+                               jetzt.store(jetzt.load() + std::chrono::seconds(1));
                                beimWarten.push_back(grid->RowCount());
                            }});
     std::vector<QString> meldungen;

@@ -8,6 +8,7 @@
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/lock_wait.h"
 
+#include <atomic>
 #include <QDateTime>
 
 #include <fcntl.h>
@@ -128,9 +129,10 @@ TEST_F(ChangeStampTest, AnswersBesideAProgramThatKeepsTheIndexLocked)
     ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
     // A wait would pause on this clock (and run out at once).
     int pausen = 0;
-    dbf::LockWaitTime jetzt{};
-    dbf::SetLockWaitClock({[&] { return jetzt; }, [&](std::chrono::microseconds) {
-                               jetzt += std::chrono::seconds(1);
+    // (The engine's lease watcher reads the clock on a thread of its own.)
+    std::atomic<dbf::LockWaitTime> jetzt{dbf::LockWaitTime{}};
+    dbf::SetLockWaitClock({[&] { return jetzt.load(); }, [&](std::chrono::microseconds) {
+                               jetzt.store(jetzt.load() + std::chrono::seconds(1));
                                ++pausen;
                            }});
     EXPECT_NE(Stamp(cursor), vorher);
