@@ -1,5 +1,7 @@
 #include "album/programm_lauf.h"
 
+#include "platform/dbf/lock_wait.h"
+
 void TProgrammLauf::NeuerStart()
 {
     abbruch_ = false;
@@ -13,7 +15,12 @@ void TProgrammLauf::NeuerStart()
 
 void TProgrammLauf::BefehlBeginnt()
 {
-    if (laufendeBefehle_++ == 0 && !endeAngefordert_ && !programmEndet_)
+    if (laufendeBefehle_++ > 0)
+        return;
+    // A new user action: the engine words a busy album it met in it as this
+    // action's own wait.
+    dbf::BeginUserAction();
+    if (!endeAngefordert_ && !programmEndet_)
         abbruch_ = false;
 }
 

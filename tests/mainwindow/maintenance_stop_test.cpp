@@ -238,6 +238,27 @@ std::string BefehlsName(const ::testing::TestParamInfo<TBefehl>& info)
 
 INSTANTIATE_TEST_SUITE_P(Befehle, BusyHalfwayTest, ::testing::Values(kErsetzen, kLoeschen), BefehlsName);
 
+// Another program stopped with the album's index before the command: the
+// command waits for it once, and its later calls are refused at once. Its
+// message tells the command's own wait ("blieb 30 Sekunden lang gesperrt");
+// the next command, refused at once after that wait, says that the album
+// is still locked.
+TEST_F(StoppedHalfwayTest, TheMessageOfACommandThatWaitedTellsItsOwnWait)
+{
+    TAlbumHalter halter(File("TEST.DBF"), THalteArt::Indexsperre);
+    ASSERT_TRUE(halter.Haelt());
+    ASSERT_TRUE(halter.Anhalten());
+    TSchnelleWartezeit schnell;
+    for (const char* wortlaut : {"blieb 30 Sekunden lang gesperrt", "ist weiterhin gesperrt"}) {
+        SCOPED_TRACE(wortlaut);
+        TAlleJa prompts;
+        Befehl(kMarkieren);
+        ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
+        EXPECT_TRUE(prompts.Enthaelt(wortlaut)) << Zeile(prompts);
+    }
+    EXPECT_EQ(halter.Loslassen(), 0);
+}
+
 // Collecting the shown entries fails at a chosen move (the first, one in
 // the middle, the last): nothing is written, and one message says that the
 // entries could not be read and nothing was changed.

@@ -214,9 +214,15 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
         // to hand over) is waited for as by any wait: one access of the
         // holder may last longer than any turn (a commit on a slow medium),
         // and the wait stays the user's to stop.
-        if (BusyRemembered() && !HolderProgressed())
-            throw CdxBusy(path_, busyStopped_ ? dbf::IndexBusyCause::StillAfterStop
-                                              : dbf::IndexBusyCause::StillAfterWait);
+        if (BusyRemembered() && !HolderProgressed()) {
+            // (Within the user action whose wait it was, the message tells
+            // that wait.)
+            const bool eigeneWarte = busyAction_ != 0 && busyAction_ == dbf::CurrentUserAction();
+            throw CdxBusy(path_, busyStopped_ ? (eigeneWarte ? dbf::IndexBusyCause::WaitStopped
+                                                             : dbf::IndexBusyCause::StillAfterStop)
+                                              : (eigeneWarte ? dbf::IndexBusyCause::WaitRanOut
+                                                             : dbf::IndexBusyCause::StillAfterWait));
+        }
         ForgetBusy();
     }
     // Whoever holds it may wait for a lock this process holds: those go
@@ -292,6 +298,7 @@ void CdxFile::RememberBusy(bool stopped)
 {
     busyKnown_ = true;
     busyStopped_ = stopped;
+    busyAction_ = dbf::CurrentUserAction();
     busySince_ = dbf::LockWaitNow();
     busyTrace_ = TraceOfHolder();
     // The writer's waiting mark stays while busy is remembered: a holder

@@ -736,6 +736,7 @@ private:
     // whether the user stopped the wait.
     bool busyKnown_ = false;
     bool busyStopped_ = false;
+    std::uint64_t busyAction_ = 0;  // the user action the remembered wait was in
     std::chrono::steady_clock::time_point busySince_{};
     // The writer's waiting mark stands (until busyMarkUntil_, wait clock).
     bool busyMarked_ = false;

@@ -3,6 +3,7 @@
 #include "platform/dbf/dbe_internal.h"
 #include "platform/dbf/engine_lock.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,18 @@ std::string MakeBusyMessage(const std::string& tablePath, const std::string& ind
 }
 
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t>& UserAction()
+{
+    static std::atomic<std::uint64_t> action{0};
+    return action;
+}
+}  // namespace
+
+void BeginUserAction() { ++UserAction(); }
+
+std::uint64_t CurrentUserAction() { return UserAction().load(); }
 
 void SetLockWaitClock(LockWaitClock clock)
 {

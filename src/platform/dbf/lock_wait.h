@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,17 @@ bool TellLockWait(const LockWaitState& state);
 // the observer stops the wait.
 void SetIndexLockWait(std::chrono::milliseconds limit);
 std::chrono::milliseconds IndexLockWait();
+
+// The program's user actions (a command from a menu, a button): each that
+// begins is counted. When a call is refused at once because a wait for the
+// same index file ran out (or was stopped) a short while ago within the
+// action still running, the message words it as that action's own wait
+// ("blieb ... gesperrt", "wurde abgebrochen"): the user waited in this very
+// action. A wait of an earlier action gives the wording of a refusal after
+// it ("weiterhin gesperrt"). A process that declares no actions always gets
+// the latter.
+void BeginUserAction();
+std::uint64_t CurrentUserAction();
 
 // How a call came to find an index file busy; the message says which.
 enum class IndexBusyCause {
