@@ -80,6 +80,12 @@ constexpr off_t kIndexWaiting = kIndexLock + 1;
 constexpr off_t kIndexReaderWaiting = kIndexLock + 2;
 // How long a process that gave the lock to a waiting one lets it go first.
 constexpr auto kHandOverGrace = std::chrono::milliseconds(5);
+// A lock given back this long ago or less is still this process's turn to
+// hand over (see AcquireIndexLock).
+constexpr auto kRecentRelease = std::chrono::milliseconds(50);
+// How often a wait for the index lock tells its observer (see
+// AcquireIndexLock).
+constexpr auto kTellEvery = std::chrono::milliseconds(25);
 // How often a holder past its turn looks for the waiting mark (a system call)
 // between accesses: a run of changes does not pay for a look each time.
 constexpr auto kWaiterLookEvery = std::chrono::microseconds(250);
@@ -200,6 +206,14 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     const short type = readOnly_ || !write ? F_RDLCK : F_WRLCK;
     const LockMode mode = type == F_WRLCK ? LockMode::Write : LockMode::Read;
     ++lockTurns_;
+    // A lock this process gave back a moment ago (a commit that ends its
+    // hold, a lease the watcher gave back) goes to a process that waits for
+    // it first, as a lock handed over does: taken again at once, the waiter
+    // (which tries only every so often) would never get its turn beside a
+    // process that saves again and again.
+    if (!handedOver && std::chrono::steady_clock::now() - releasedAt_ < kRecentRelease &&
+        WaiterPresent(kWriterTurn))
+        handedOver = true;
     if (!handedOver) {
         if (IndexLock(fd_, type)) {
             lockMode_ = mode;
@@ -251,10 +265,19 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
         }
     } told{path_};
     bool stopped = false;
+    // The observer (the program: its events, Esc) is told every few
+    // milliseconds, not at every try: letting events through can take
+    // longer than the short grace of a holder that hands the lock over, and
+    // a waiter that keeps missing it never gets its turn beside a holder
+    // that saves again and again.
+    std::chrono::milliseconds toldAt{0};
     const bool got = RetryIndexLock(type, [&](std::chrono::milliseconds waited) {
         if (waited >= limit)
             return false;
+        if (told.told && waited - toldAt < kTellEvery)
+            return true;
         told.told = true;
+        toldAt = waited;
         stopped = !dbf::TellLockWait({path_, waited, false});
         return !stopped;
     });
@@ -419,6 +442,7 @@ void CdxFile::EndAccess()
         if (fd_ >= 0)
             IndexLock(fd_, F_UNLCK);
         lockMode_ = LockMode::None;
+        releasedAt_ = std::chrono::steady_clock::now();
     }
     dbf::EngineMutex().unlock();
 }
@@ -443,6 +467,7 @@ void CdxFile::ReleaseLease()
             if (file.fd_ >= 0)
                 IndexLock(file.fd_, F_UNLCK);
             file.lockMode_ = LockMode::None;
+            file.releasedAt_ = std::chrono::steady_clock::now();
         }
     } done{*this};
     if (leaseOwner_)

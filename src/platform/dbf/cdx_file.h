@@ -728,6 +728,8 @@ private:
     LockMode lockMode_ = LockMode::None;  // the index lock this process has
     std::chrono::steady_clock::time_point heldSince_{};  // start of this turn
     std::chrono::steady_clock::time_point lastUse_{};    // end of the last access
+    // When this process last gave the index lock back (none yet: the epoch).
+    std::chrono::steady_clock::time_point releasedAt_{};
     std::chrono::steady_clock::time_point waiterLookedAt_{};
     LeaseOwner* leaseOwner_ = nullptr;
     // A refresh failed: the next access reads the headers anew.

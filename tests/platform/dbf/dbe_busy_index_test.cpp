@@ -1295,6 +1295,85 @@ TEST_F(BusyIndexTest, AfterAWaitRanOutSavesWaitForAHolderWhoseSyncsAreSlow)
     ExpectAlbumHolds(file, expected);
 }
 
+// Another program saves again and again, each commit slow (its syncs take
+// a while, as on a slow stick), with hardly a pause between its saves; this
+// process waits as a program with a window does (each step of its wait lets
+// events through, which takes a few milliseconds). A lock the other program
+// gives back at the end of a save goes to this waiting process first: each
+// save here gets its turn within the wait, while the other keeps saving.
+TEST_F(BusyIndexTest, BesideAProgramThatSavesAgainAndAgainEachSaveGetsItsTurn)
+{
+    const std::string file = FreshAlbum();
+    const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+    ASSERT_NE(mine, 0) << dbe_LastError();
+    ASSERT_TRUE(AppendNamed("EIGEN", 1)) << dbe_LastError();
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+
+    Pipe toParent, toSaver;
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        // Another program: its own way of waiting, and slow syncs.
+        dbf::SetLockWaitObserver(nullptr);
+        dbf::SetLockWaitClock({});
+        dbf::SetIoFaultHook([](dbf::IoOp op, const std::string&) {
+            if (op == dbf::IoOp::Sync) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return false;
+        });
+        if (!dbe_Use(file.c_str(), "SPEICHERT", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+        struct pollfd stop = {toSaver.fd[0], POLLIN, 0};
+        for (int i = 0; ::poll(&stop, 1, 0) == 0; ++i) {
+            if (!AppendNamed("S" + std::to_string(i), i) || !dbe_Commit()) std::_Exit(3);
+            if (i == 2) toParent.Send('s');  // saving for a while now
+        }
+        std::_Exit(dbe_Close() ? 0 : 4);
+    }
+    struct End {
+        pid_t saver;
+        const Pipe& toSaver;
+        ~End()
+        {
+            toSaver.Send('x');
+            ::waitpid(saver, nullptr, 0);  // (when the test did not wait for it)
+        }
+    } end{saver, toSaver};
+    ASSERT_TRUE(ReceiveWord(toParent, 's')) << "the other program could not save";
+
+    // A wait of this process: each step it tells lets "events" through for
+    // a while (painting a window takes some milliseconds). A save that
+    // never gets its turn fails once the wait ran out.
+    int steps = 0;
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+        if (!state.over) {
+            ++steps;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    });
+    dbf::SetIndexLockWait(std::chrono::seconds(20));
+    struct Restore {
+        ~Restore()
+        {
+            dbf::SetLockWaitObserver({});
+            dbf::SetIndexLockWait(std::chrono::seconds(30));
+        }
+    } restore;
+    for (int32_t nr = 10; nr < 13; ++nr) {
+        SCOPED_TRACE("save " + std::to_string(nr));
+        dbe_Select(mine);
+        ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_Replace("NR", DBE_REPL_LONG, &nr), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    }
+    EXPECT_GT(steps, 0) << "no save here had to wait: the other program did not hold the lock meanwhile";
+    toSaver.Send('x');
+    EXPECT_EQ(ExitCode(saver), 0) << "2 open, 3 a save of the other program failed, 4 close";
+    dbe_Select(mine);
+    ASSERT_EQ(dbe_Go(1), 1);
+    EXPECT_EQ(std::stol(dbe_GetString("NR")), 12);
+    dbe_CloseAll();
+}
+
 // An access to a shared index file whose refresh (the change counter, or
 // the headers after another process changed the file) fails with an I/O
 // error: the access fails, and the index lock goes back with it, no lease
