@@ -270,9 +270,12 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
             umgebung_.PicklistenNeuLesen();
             return 1;
         }
-        umgebung_.PicklistenUebernehmen(false);
-        umgebung_.PicklistenNeuLesen();
         Erzeugen(bilder_.Ordner(), bilder_.Name());
+        // The pick lists go beside an album that was made, never where no
+        // album could be made (a medium that must not be written).
+        if (FileExists(bilder_.Dateien().Dbf()))
+            umgebung_.PicklistenUebernehmen(false);
+        umgebung_.PicklistenNeuLesen();
         neuErzeugt = true;
     }
 

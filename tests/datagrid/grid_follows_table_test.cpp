@@ -456,8 +456,9 @@ TEST_F(GridFollowsTableTest, AfterAnotherProgramAddedEntriesTheGridShowsTheRowsI
         case TFolgen::Taste: Key(Qt::Key_Down); break;
         case TFolgen::Anzahl: break;
         }
-        if (f.folgen != TFolgen::Anzahl)
+        if (f.folgen != TFolgen::Anzahl) {
             EXPECT_EQ(Zeilen(), f.zeilen) << "the grid followed the album itself";
+        }
         EXPECT_EQ(dbe.QueryRecCount(), f.anzahl);
         EXPECT_EQ(Zeilen(), f.zeilen);
 

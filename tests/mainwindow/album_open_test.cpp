@@ -3,6 +3,7 @@
 #include "main_form_fixture.h"
 
 #include "platform/core/drive_map.h"
+#include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
 #include "platform/ui/com_ctrls.h"
 
@@ -180,6 +181,48 @@ TEST_F(MainFormTest, MissingStandardAlbumIsCreatedOnRequest)
     EXPECT_FALSE(std::filesystem::exists(dir / "BILDER.GPR"));
     EXPECT_EQ(script.Records()[0].Text,
               "Fotoalbum (" + form->BereichBilder().Ordner() + "BILDER.DBF) nicht gefunden, jetzt erstellen ?");
+}
+
+// A new album where the engine must not write (a FAT image mounted through
+// fusefat): the album is not made, and neither are its pick lists: nothing
+// is asked about them and nothing is written there.
+TEST_F(MainFormTest, ANewAlbumThatCannotBeMadeGetsNoPickLists)
+{
+    ManagerAnlegen();
+    form->BereichBilder().NameSetzen("BILDER.DBF");
+    form->ProgrammOptionen()->MemoGruppenListe.Add("Familie");
+    form->ProgrammOptionen()->MemoGruppenListe.Add("Urlaub");
+    const std::string ordner = std::filesystem::canonical(dir.path()).string();
+    dbf::SetUnsafeWritesRule([ordner](const std::string& pfad, std::string& grund) {
+        if (pfad.rfind(ordner + "/", 0) != 0 || pfad.find("/db/") != std::string::npos)
+            return false;
+        grund = "Datenträger nimmt keine verlässlichen Schreibzugriffe an";
+        return true;
+    });
+    struct Zurueck {
+        ~Zurueck() { dbf::SetUnsafeWritesRule({}); }
+    } zurueck;
+    // Yes to the question whether to make the album; every message noted.
+    class TJa : public TPromptService {
+    public:
+        TJa() { vorher_ = SetPromptService(this); }
+        ~TJa() override { SetPromptService(vorher_); }
+        int Show(const TPrompt& p, QString*) override
+        {
+            texte << p.Text;
+            return p.Kind == TPromptKind::Dialog ? mrYes : mrOk;
+        }
+        TModalResult ShowModal(TCustomForm&) override { return mrOk; }
+        QStringList texte;
+
+    private:
+        TPromptService* vorher_ = nullptr;
+    } ja;
+    Application->Guarded(nullptr, [&] { form->BilderDBFOeffnen(); });
+    ASSERT_FALSE(ja.texte.filter("jetzt erstellen ?").isEmpty()) << ja.texte.join(" | ").toStdString();
+    EXPECT_TRUE(ja.texte.filter("Gruppendefinition").isEmpty()) << ja.texte.join(" | ").toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "BILDER.DBF"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "BILDER.GPR"));
 }
 
 TEST_F(MainFormTest, MissingAlbumLeadsToTheManagerDialog)
