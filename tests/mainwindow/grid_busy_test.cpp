@@ -9,6 +9,7 @@
 #include "start_fixture.h"
 
 #include "album_halter.h"
+#include "grid_zeilen.h"
 #include "datagrid/dk_db_grid.h"
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/test_input.h"
@@ -44,16 +45,7 @@ private:
 class GridBusyTest : public StartTest {
 protected:
     // The rows the grid paints (first data column), one line.
-    std::string Zeilen()
-    {
-        TdkDBGrid* grid = form->DBGridBilder;
-        grid->Handle()->grab();
-        QStringList zeilen;
-        const int spalte = grid->IndicatorOffset() + 1;
-        for (int r = 0; r < grid->DataLink()->RecordCount(); ++r)
-            zeilen << grid->PaintedText(spalte, r + grid->TitleOffset());
-        return zeilen.join(" | ").toStdString();
-    }
+    std::string Zeilen() { return lxtest::GridZeilen(form->DBGridBilder); }
     // Fills the album with 27 entries "Bild i" (every fifth marked) and
     // gives its path.
     std::string SiebenundzwanzigEintraege()

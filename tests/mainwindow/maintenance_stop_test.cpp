@@ -10,6 +10,7 @@
 #include "maintenance_fixture.h"
 
 #include "album_halter.h"
+#include "grid_zeilen.h"
 #include "datagrid/dk_db_grid.h"
 #include "platform/dbf/file_io.h"
 #include "platform/ui/forms.h"
@@ -97,6 +98,9 @@ struct TBefehl {
     std::function<bool(const TSatzStand&)> Geaendert;
 };
 
+// (How a test names its command.)
+void PrintTo(const TBefehl& befehl, std::ostream* os) { *os << befehl.Was; }
+
 const TBefehl kErsetzen{"LABEL ersetzen", "geändert",
                         [](TMainForm& f) { f.Wartung().AlleBilderSaetzeErsetzen("LABEL", "neu", DBE_REPL_TEXT); },
                         [](const TSatzStand& s) { return s["LABEL"] == "neu"; }};
@@ -131,16 +135,7 @@ protected:
     }
 
     // The rows the grid paints (first data column), one line.
-    std::string Zeilen()
-    {
-        TdkDBGrid* grid = form->DBGridBilder;
-        grid->Handle()->grab();
-        QStringList zeilen;
-        const int spalte = grid->IndicatorOffset() + 1;
-        for (int r = 0; r < grid->DataLink()->RecordCount(); ++r)
-            zeilen << grid->PaintedText(spalte, r + grid->TitleOffset());
-        return zeilen.join(" | ").toStdString();
-    }
+    std::string Zeilen() { return lxtest::GridZeilen(form->DBGridBilder); }
 
     // Runs the command as a menu click runs it: what it raises goes to the
     // program's exception handling (a box the prompts record).
@@ -225,8 +220,9 @@ TEST_P(BusyHalfwayTest, BesideAProgramStoppedHalfwayTheCommandSaysWhatItDid)
     EXPECT_GT(geaendert, 1);
     EXPECT_LT(geaendert, kEintraege);
     SagtWoUndWieviel(text, geaendert + 1, geaendert, befehl.Verb);
-    if (std::string(befehl.Was) == kErsetzen.Was)
+    if (std::string(befehl.Was) == kErsetzen.Was) {
         EXPECT_EQ(Treffer("neu").size(), size_t(geaendert)) << "the full-text index was not rebuilt";
+    }
 }
 
 std::string BefehlsName(const ::testing::TestParamInfo<TBefehl>& info)

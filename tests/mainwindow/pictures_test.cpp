@@ -190,6 +190,31 @@ TEST_F(PicturesTest, ThumbnailFromTheMemoOncePerEntryAndThePlaceholderForASmallO
     form->Einstellungen().Setzen("VorschaubilderPhysikalischDrehen", false);
 }
 
+// Another album without entries opened after an album whose first entry
+// showed its thumbnail: the empty view stands on the same record number, yet
+// the picture beside it is the placeholder, not the thumbnail of the album
+// before.
+TEST_F(PicturesTest, AnEmptyAlbumShowsThePlaceholderNotTheThumbnailOfTheAlbumBefore)
+{
+    AlbumMit({{"a.png", "PNG", true, "", 64}});
+    Gehe(1);
+    form->ZeigeVorschauBildAusBlob();
+    ASSERT_EQ(form->PanelVorschaubild1->Tag, 1);
+    ASSERT_EQ(form->ImageWindow2->Picture()->Graphic()->ToImage().width(), 64);
+    QImage logo(30, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(*WinToLinux(form->Dienste().Lauf().ProgrammPfad() + "Logo.jpg"), "JPEG"));
+
+    const QString ordner = *LinuxToWin(QString::fromStdString(Datenbank().string())) + "\\";
+    form->ErzeugeBilderDatenbank(ordner, "LEER.DBF");
+    form->BereichBilder().NameSetzen("LEER.DBF");
+    ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    ASSERT_TRUE(form->TableBilder->IsEmpty());
+    form->ZeigeVorschauBildAusBlob();
+    ASSERT_NE(form->ImageWindow2->Picture()->Graphic(), nullptr);
+    EXPECT_EQ(form->ImageWindow2->Picture()->Graphic()->ToImage().size(), logo.size());
+}
+
 TEST_F(PicturesTest, ExternalFlagTransitionsAndPrograms)
 {
     AlbumMit({{"a.png", "PNG"}, {"b.png", "PNG"}});

@@ -2,7 +2,7 @@
 // wait (the index lock, the append lock, record locks) tries again in short
 // steps until a limit; the clock that measures it and the pause between the
 // tries can be replaced (tests pass many seconds at once), and an observer
-// (the program: a busy cursor, the event loop, Esc) is told about each step
+// (the program: a busy cursor, the event loop, Esc) is told every few steps
 // of the index lock's wait and may stop it.
 #pragma once
 
@@ -24,7 +24,7 @@ LockWaitTime LockWaitNow();
 void LockWaitPause(std::chrono::microseconds step);
 
 // Told on the waiting thread about a wait for the index lock of `file`:
-// after every step (`over` false; the answer false stops the wait, the user
+// every 25 ms of it (`over` false; the answer false stops the wait, the user
 // gave up), and once when a wait it was told of ends, however it ends
 // (`over` true; the answer does not count). It runs with the engine busy:
 // calls that would change tables are refused meanwhile.

@@ -946,6 +946,27 @@ private:
 // Reads from `pipe` until `word` came `times` times (other words are passed
 // over): false when the pipe failed, or when nothing came for a minute (the
 // other process is gone or stuck: the test fails rather than hangs).
+// The names of the selected area's records read through its current tag:
+// this process's "EIGEN", the holder's "HALTER0" and "HALTER1" and its
+// appends "W0", "W1", ... in order, at least `appends` of them. Gives the
+// names expected.
+std::set<std::string> ExpectHolderAppendsThroughTheTag(int appends)
+{
+    std::set<std::string> names;
+    int appended = 0;
+    for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) {
+        const std::string name = dbe_GetTrimString("NAME");
+        names.insert(name);
+        appended += name.rfind("W", 0) == 0;
+    }
+    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+    EXPECT_GE(appended, appends);
+    std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
+    for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
+    EXPECT_EQ(names, expected);
+    return expected;
+}
+
 bool ReceiveWord(const Pipe& pipe, char word, int times = 1)
 {
     for (int seen = 0; seen < times;) {
@@ -1149,18 +1170,7 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
 
         // Every record, found through the tag; the holder's appends in order.
         dbe_Select(mine);
-        std::set<std::string> names;
-        int appended = 0;
-        for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) {
-            const std::string name = dbe_GetTrimString("NAME");
-            names.insert(name);
-            appended += name.rfind("W", 0) == 0;
-        }
-        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
-        EXPECT_GE(appended, 30);
-        std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
-        for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
-        EXPECT_EQ(names, expected);
+        const std::set<std::string> expected = ExpectHolderAppendsThroughTheTag(30);
         ASSERT_EQ(dbe_Go(1), 1);
         EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
         dbe_CloseAll();
@@ -1276,18 +1286,7 @@ TEST_F(BusyIndexTest, AfterAWaitRanOutSavesWaitForAHolderWhoseSyncsAreSlow)
 
     // Every record, found through the tag; the last save here stands.
     dbe_Select(mine);
-    std::set<std::string> names;
-    int appended = 0;
-    for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) {
-        const std::string name = dbe_GetTrimString("NAME");
-        names.insert(name);
-        appended += name.rfind("W", 0) == 0;
-    }
-    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
-    EXPECT_GE(appended, 8);
-    std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
-    for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
-    EXPECT_EQ(names, expected);
+    const std::set<std::string> expected = ExpectHolderAppendsThroughTheTag(8);
     ASSERT_EQ(dbe_Go(1), 1);
     EXPECT_EQ(saved, 102);
     EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
