@@ -317,16 +317,10 @@ void TBilderWartung::VerschobeneBilderSuchen()
             if (dbe_Commit() != 1 && geschrieben)
                 geschrieben = WartungsFehlerMerken();
         }
-        status.reset();
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
-        ruht.Ende();
     }
     ansicht_.FortschrittVerbergen();
-    if (liste.empty()) {
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
-    }
+    Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+    Nachlauf(name, [this] { Tabelle()->Refresh(); });
     if (!geschrieben) {
         wiederherstellen();
         WartungsFehlerMelden(name, gefunden == 1 ? QStringLiteral("1 Eintrag bekam den neuen Pfad seines Bildes.")

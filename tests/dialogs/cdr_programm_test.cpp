@@ -103,22 +103,6 @@ std::string WertText(const QStringList& umgebung, const QString& name)
     return Wert(umgebung, name).value_or(QStringLiteral("<nicht gesetzt>")).toStdString();
 }
 
-// Waits until the process `pid`, which need not be a child of this one, has
-// ended (at most 30 s): /proc has no live entry for it.
-bool EndeAbwarten(qint64 pid)
-{
-    for (int i = 0; i < 3000; ++i) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray s = stat.readAll();
-        const qsizetype zu = s.lastIndexOf(')');
-        if (zu < 0 || zu + 2 >= s.size() || s[zu + 2] == 'Z' || s[zu + 2] == 'X')
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
 
 // Waits until `datei` exists, at most 30 s.
 bool DateiAbwarten(const QString& datei)
@@ -541,7 +525,7 @@ TEST(CdrProgramm, AViewerTheProgramStartsRunsWithoutTheCopysPathsAndHoldsItsProg
 
     // Once the viewer ended, the next start removes that program.
     QFile(betrachterWeiter).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(EndeAbwarten(betrachterPid));
+    ASSERT_TRUE(lxtest::EndeAbwarten(betrachterPid));
     ASSERT_NO_FATAL_FAILURE(durchlaufen(neu));
     EXPECT_FALSE(QFileInfo::exists(programmOrdner));
     EXPECT_EQ(programme().size(), 1) << programme().join(' ').toStdString();

@@ -5,7 +5,11 @@
 // therefore goes only to a process that is still there (one that ended but
 // was not yet reaped keeps its pid, so nothing else can have taken it).
 
+#include <QByteArray>
+#include <QFile>
 #include <QProcess>
+#include <QString>
+#include <QThread>
 
 #include <csignal>
 
@@ -17,6 +21,23 @@ inline bool SignalWennLaeuft(const QProcess& p, int signal)
 {
     const qint64 pid = p.processId();
     return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
+// Waits until process `pid`, which need not be a child of this one, has
+// ended (at most 30 s): /proc has no live entry for it.
+inline bool EndeAbwarten(qint64 pid)
+{
+    for (int i = 0; i < 3000; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray s = stat.readAll();
+        const qsizetype zu = s.lastIndexOf(')');
+        if (zu < 0 || zu + 2 >= s.size() || s[zu + 2] == 'Z' || s[zu + 2] == 'X')
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 }  // namespace lxtest

@@ -226,6 +226,23 @@ private:
     bool mounted_ = false;
 };
 
+// Opens the album `file` on a mount that must not be written in two areas:
+// the first open says why it reads only (`grund`), and both find an entry
+// through a tag and count the entries.
+void InZweiBereichenNurLesen(const std::string& file, const char* grund)
+{
+    for (const char* alias : {"ERSTER", "ZWEITER"}) {
+        ASSERT_NE(dbe_Use(file.c_str(), alias, DBE_SHARED, DBE_TYPE_FOX), 0) << alias << ": " << dbe_LastError();
+        if (alias == std::string("ERSTER")) {
+            EXPECT_NE(std::string(dbe_LastError()).find(grund), std::string::npos) << dbe_LastError();
+            EXPECT_NE(std::string(dbe_LastError()).find("nur zum Lesen"), std::string::npos) << dbe_LastError();
+        }
+        dbe_SetOrder(dbe_TagArea("NAME"));
+        ASSERT_EQ(dbe_Seek("R2"), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_QueryRecCount(), 3u) << dbe_LastError();
+    }
+}
+
 class FuseMountTest : public EngineTest, public ::testing::WithParamInterface<MediumCase> {
 protected:
     // A table with an index tag and a memo, three records (NAME "R1".."R3").
@@ -320,17 +337,7 @@ TEST_F(FuseMountTest, AnAlbumOnAnIsoImageOpensForReadingOnly)
     if (!mount.missing().empty()) GTEST_SKIP() << "the machine cannot mount an ISO image: " << mount.missing();
     ASSERT_EQ(MountTypeAt(mount.point()), "fuse.fuseiso");
     const std::string file = (mount.point() / "BILDER.DBF").string();
-    for (const char* alias : {"ERSTER", "ZWEITER"}) {
-        ASSERT_NE(dbe_Use(file.c_str(), alias, DBE_SHARED, DBE_TYPE_FOX), 0) << alias << ": " << dbe_LastError();
-        if (alias == std::string("ERSTER")) {
-            EXPECT_NE(std::string(dbe_LastError()).find("keine Schreibzugriffe annimmt"), std::string::npos)
-                << dbe_LastError();
-            EXPECT_NE(std::string(dbe_LastError()).find("nur zum Lesen"), std::string::npos) << dbe_LastError();
-        }
-        dbe_SetOrder(dbe_TagArea("NAME"));
-        ASSERT_EQ(dbe_Seek("R2"), 1) << dbe_LastError();
-        EXPECT_EQ(dbe_QueryRecCount(), 3u) << dbe_LastError();
-    }
+    ASSERT_NO_FATAL_FAILURE(InZweiBereichenNurLesen(file, "keine Schreibzugriffe annimmt"));
     ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
     EXPECT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, "NEU"), 0);
     EXPECT_NE(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
@@ -527,18 +534,7 @@ TEST_F(FuseMountTest, AnAlbumOnAFatImageThroughFusefatIsNeverWritten)
 
     EXPECT_EQ(dbe_MediumWritable(file.c_str()), 0);
     EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_MEDIUM) << dbe_LastError();
-    for (const char* alias : {"ERSTER", "ZWEITER"}) {
-        ASSERT_NE(dbe_Use(file.c_str(), alias, DBE_SHARED, DBE_TYPE_FOX), 0) << alias << ": " << dbe_LastError();
-        if (alias == std::string("ERSTER")) {
-            EXPECT_NE(std::string(dbe_LastError()).find("dessen Schreibzugriffe nicht verlässlich sind"),
-                      std::string::npos)
-                << dbe_LastError();
-            EXPECT_NE(std::string(dbe_LastError()).find("nur zum Lesen"), std::string::npos) << dbe_LastError();
-        }
-        dbe_SetOrder(dbe_TagArea("NAME"));
-        ASSERT_EQ(dbe_Seek("R2"), 1) << dbe_LastError();
-        EXPECT_EQ(dbe_QueryRecCount(), 3u) << dbe_LastError();
-    }
+    ASSERT_NO_FATAL_FAILURE(InZweiBereichenNurLesen(file, "dessen Schreibzugriffe nicht verlässlich sind"));
     // The write that damaged such an album: a field of record 1.
     ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
     EXPECT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, "ZOOM"), 0);

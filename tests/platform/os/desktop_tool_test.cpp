@@ -5,6 +5,7 @@
 #include "platform/os/desktop_tool.h"
 #include "platform/os/shell.h"
 
+#include "laufender_prozess.h"
 #include "test_environment.h"
 
 #include <QFile>
@@ -66,22 +67,6 @@ bool Abwarten(const std::filesystem::path& datei)
     return std::filesystem::exists(datei);
 }
 
-// Waits until the process `pid` (not a child of this one) has ended (at
-// most 20 s): /proc has no live entry for it.
-bool EndeAbwarten(const std::string& pid)
-{
-    for (int i = 0; i < 2000; ++i) {
-        QFile stat(QString::fromStdString("/proc/" + pid + "/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray s = stat.readAll();
-        const qsizetype zu = s.lastIndexOf(')');
-        if (zu < 0 || zu + 2 >= s.size() || s[zu + 2] == 'Z' || s[zu + 2] == 'X')
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
 
 // Whether a removal of the program copy's folder would get its lock now
 // (the start script's test: flock -xn).
@@ -203,7 +188,7 @@ TEST(DesktopTool, AToolThatOutlivesItsStartHoldsTheProgramsFolder)
         // The launcher has ended; the viewer holds the folder alone.
         EXPECT_FALSE(OrdnerFrei(halten));
         lxtest::WriteFile(merker.string() + ".weiter", "");
-        ASSERT_TRUE(EndeAbwarten(pid));
+        ASSERT_TRUE(lxtest::EndeAbwarten(std::stoll(pid)));
         EXPECT_TRUE(OrdnerFrei(halten));
     }
 
