@@ -120,6 +120,9 @@ TEST_F(GridBusyTest, ACommandOverTheShownEntriesBesideAStoppedProgramKeepsTheGri
     // Shown as the user sees it, so the gauge takes its room from the grid.
     form->SetBounds(0, 0, 1200, 800);
     form->Show();
+    // Showing the window arms the start-up's deferred part again; it ran
+    // already and must not fall into the commands on a slow machine.
+    form->Timer3->SetEnabled(false);
     QCoreApplication::processEvents();
     form->PageControlBilder->SetActivePage(form->TabSheetBilderDatenbank);
     form->Handler("BilderFilterAufMarkierte1Click")(nullptr);

@@ -15,7 +15,8 @@
 #include "platform/dbf/file_io.h"
 #include "platform/ui/forms.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace {
 
@@ -25,32 +26,51 @@ using lxtest::TSchnelleWartezeit;
 
 constexpr int kEintraege = 150;
 
-// Runs `fn` once `bereit` says so, at the next point where the running
-// command lets events through (the gauge of a walk does so at every
-// percent): between two entries of the walk, outside every call of the
-// engine.
-class TImLauf {
+// Runs `fn` once the album's area `tabelle` made `zuege` moves, at the next
+// point where the running command lets events through (the gauge of a walk
+// does so at every percent): between two entries of the walk, outside every
+// call of the engine. The engine's move seam posts it, and a posted call
+// runs at the command's next turn of the event loop, however busy the
+// machine is.
+class TNachZuegen {
 public:
-    TImLauf(std::function<bool()> bereit, std::function<void()> fn)
+    TNachZuegen(std::string tabelle, int zuege, std::function<void()> fn) : stand_(std::make_shared<TStand>())
     {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this, bereit = std::move(bereit), fn = std::move(fn)] {
-            if (bereit()) {
-                timer_.stop();
-                fn();
-            }
+        stand_->fn = std::move(fn);
+        dbf::SetMoveFaultHook([stand = stand_, tabelle = std::move(tabelle), zuege](const std::string& pfad) {
+            if (pfad == tabelle && ++stand->zuege == zuege)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [stand] {
+                        if (stand->aus)
+                            return;
+                        stand->erreicht = true;
+                        stand->fn();
+                    },
+                    Qt::QueuedConnection);
+            return false;
         });
-        timer_.start();
     }
-    bool Erreicht() const { return !timer_.isActive(); }
+    ~TNachZuegen()
+    {
+        dbf::SetMoveFaultHook({});
+        stand_->aus = true;
+    }
+    bool Erreicht() const { return stand_->erreicht; }
 
 private:
-    QTimer timer_;
+    struct TStand {
+        std::function<void()> fn;
+        int zuege = 0;
+        bool erreicht = false;
+        bool aus = false;  // the test is past it: a late call does nothing
+    };
+    std::shared_ptr<TStand> stand_;
 };
 
 // The moves of the album's work area through the engine's move seam:
-// counted, and failed from a point the test chooses (Ab: the next move;
-// `einmal`: only that one, else every one after it). Gone at its end.
+// counted, and failed from a point the test chooses (`einmal`: only that
+// one, else every one after it). Gone at its end.
 class TZuege {
 public:
     TZuege(std::string tabelle, bool einmal = true) : tabelle_(std::move(tabelle)), einmal_(einmal)
@@ -67,8 +87,6 @@ public:
     ~TZuege() { dbf::SetMoveFaultHook({}); }
     // The k-th move from now fails (and, unless `einmal`, every one after).
     void Zaehlen(int k) { ab_ = zuege_ + k; }
-    void Ab() { Zaehlen(1); }
-    int Zuege() const { return zuege_; }
     int Fehler() const { return fehler_; }
 
 private:
@@ -196,8 +214,7 @@ TEST_P(BusyHalfwayTest, BesideAProgramStoppedHalfwayTheCommandSaysWhatItDid)
     TAlleJa prompts;
     {
         TSchnelleWartezeit schnell;
-        TZuege zuege(File("TEST.DBF"));
-        TImLauf imLauf([&] { return zuege.Zuege() >= kZehnEintraegeGelaufen; }, [&] {
+        TNachZuegen imLauf(File("TEST.DBF"), kZehnEintraegeGelaufen, [&] {
             ASSERT_TRUE(halter.Sperren());
             ASSERT_TRUE(halter.Anhalten());
         });
@@ -294,9 +311,8 @@ TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
     TAlleJa prompts;
     {
         TZuege fehler(File("TEST.DBF"), !auchDanach);
-        TImLauf imLauf([&] { return fehler.Zuege() >= kZehnEintraegeGelaufen; }, [&] { fehler.Ab(); });
+        fehler.Zaehlen(kZehnEintraegeGelaufen + 1);
         Befehl(befehl);
-        ASSERT_TRUE(imLauf.Erreicht()) << "the walk let no events through";
         EXPECT_GE(fehler.Fehler(), 1);
     }
     EXPECT_EQ(Zeilen(), zeilenVorher) << "the grid lost its rows";
