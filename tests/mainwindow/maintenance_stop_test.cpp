@@ -219,7 +219,7 @@ TEST_P(BusyHalfwayTest, BesideAProgramStoppedHalfwayTheCommandSaysWhatItDid)
             ASSERT_TRUE(halter.Anhalten());
         });
         Befehl(befehl);
-        ASSERT_TRUE(imLauf.Erreicht()) << "the walk let no events through";
+        ASSERT_TRUE(imLauf.Erreicht()) << "the walk let no events through: " << Zeile(prompts);
     }
     EXPECT_EQ(Zeilen(), zeilenVorher) << "the grid lost its rows";
     ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);

@@ -25,6 +25,7 @@
 
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/engine_lock.h"
+#include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
 #include "platform/fts/fts.h"
 
@@ -84,6 +85,11 @@ inline void AlbumHalten()
         ASSERT_GT(volltext, 0);
         ASSERT_GT(FtsAdd(volltext, kHalterEintragVorher), 0);
     }
+    // Holding it for later only: the index lock its open took stays with
+    // it for a while (kept for its next call); the test's command must find
+    // it free until the holder is asked to take it.
+    if (art == THalteArt::Spaeter)
+        dbf::ReleaseHeldIndexLocks();
     char wort = 'h';
     ASSERT_EQ(::write(kHalterSchreibt, &wort, 1), 1);
     // Until the test lets go (or ends: the pipe closes).
