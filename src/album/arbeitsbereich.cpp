@@ -213,6 +213,9 @@ uint32_t TArbeitsbereich::Eintraege()
         for (int n = 1; dbe_WorkArea(alias.constData()) != 0; ++n)
             alias = "LXEINTRAEGE" + QByteArray::number(n);
         if (dbe_Use(datei->constData(), alias.constData(), DBE_READONLY, DBE_TYPE_FOX) != 0) {
+            // It counts as the view shows: deleted entries where it shows them.
+            if (tabelle_->GeloeschteVerbergen)
+                dbe_SetAreaDeleted(1);
             if (order > 0)
                 dbe_SetOrder(order);
             anzahl = dbe_QueryRecCount();
@@ -361,6 +364,8 @@ void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
     // leaves the view where it stands.
     const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
     const uint16_t vorher = dbe_Select(bereich);
+    // In record order a move by number reads no index.
+    const int order = dbe_SetOrder(0);
     const uint32_t gemerkt = dbe_RecNo();
     const uint32_t saetze = dbe_RecCount();
     const int anzahl = saetze >= ab ? static_cast<int>(saetze - ab + 1) : 0;
@@ -407,6 +412,7 @@ void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
     {
         const uint16_t andere = dbe_Select(bereich);
         dbe_Go(gemerkt);
+        dbe_SetOrder(order);
         dbe_Select(andere);
     }
     // A record that cannot be read stops the index there: the entries after

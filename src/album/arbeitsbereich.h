@@ -136,8 +136,9 @@ public:
     void TagsLesen();
     // The entries the open album holds, counted as its view counts them but
     // without its filter and scope: a deleted entry counts only where the
-    // view shows deleted entries (the natural order without the deleted
-    // setting), since a hidden one is no entry the user can see or reach.
+    // view shows deleted entries (a table that does not hide them, in the
+    // natural order), since a hidden one is no entry the user can see or
+    // reach.
     // 0 when the table is closed.
     uint32_t Eintraege();
     // The integrity check of `album` on this area's table: the number of

@@ -7,6 +7,7 @@
 #include "datagrid/dk_query.h"
 #include "datagrid/incremental_find.h"
 #include "platform/core/sys_utils.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/forms.h"
 #include "storage/database_bridge.h"
 
@@ -195,6 +196,12 @@ void TdkTable::OpenCursor()
     }
     TTable::OpenCursor();
     paradox_ = IsParadoxTable();
+    // Before the first rows are read.
+    if (GeloeschteVerbergen && Handle() != 0) {
+        const uint16_t vorher = dbe_Select(static_cast<uint16_t>(Handle()));
+        dbe_SetAreaDeleted(1);
+        dbe_Select(vorher);
+    }
 }
 
 hDBICur TdkTable::CreateHandle()

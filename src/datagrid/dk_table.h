@@ -43,6 +43,9 @@ public:
     // A non-empty name clears Query.
     void SetTableName(const QString& name);
 
+    // Deleted records are no rows of this table in any order (its area's
+    // engine setting, made at each open): the album grid's table.
+    bool GeloeschteVerbergen = false;
     bool SyncSQLByRange = true;
     bool NarrowSearch = false;
     uint16_t NarrowSearchUpperChar = 255;

@@ -5,6 +5,8 @@
 #include "dialogs/zip_packen.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/win1252.h"
+#include "platform/data/dataset.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "shared/general_files.h"
@@ -37,6 +39,44 @@ std::optional<QString> TBilderAsciiExport::ZeilenWert(const QString& wert)
     return u'"' + zitiert + u'"';
 }
 
+namespace {
+
+// The deleted records of the area of `dbe` are visible for the scope's
+// life, then hidden again as before.
+class TGeloeschteSichtbar {
+public:
+    explicit TGeloeschteSichtbar(TDbe* dbe) : dbe_(dbe)
+    {
+        if (const uint16_t bereich = Bereich()) {
+            const uint16_t vorher = dbe_Select(bereich);
+            verborgen_ = dbe_SetAreaDeleted(0) == 1;
+            dbe_Select(vorher);
+        }
+    }
+    ~TGeloeschteSichtbar()
+    {
+        const uint16_t bereich = Bereich();
+        if (!verborgen_ || bereich == 0)
+            return;
+        const uint16_t vorher = dbe_Select(bereich);
+        dbe_SetAreaDeleted(1);
+        dbe_Select(vorher);
+    }
+    TGeloeschteSichtbar(const TGeloeschteSichtbar&) = delete;
+    TGeloeschteSichtbar& operator=(const TGeloeschteSichtbar&) = delete;
+
+private:
+    uint16_t Bereich() const
+    {
+        const TDataSet* ds = dbe_->DataSet();
+        return ds && ds->Active() ? static_cast<uint16_t>(ds->Handle()) : 0;
+    }
+    TDbe* dbe_;
+    bool verborgen_ = false;
+};
+
+}  // namespace
+
 bool TBilderAsciiExport::SchreibeText()
 {
     if (Felder.isEmpty())
@@ -50,17 +90,26 @@ bool TBilderAsciiExport::SchreibeText()
     std::vector<bool> memo;
     for (const QString& f : Felder)
         memo.push_back(dbe_->FieldType(f) == u"M");
-    int satz = 0;
-    dbe_->GoTop();
-    while (!dbe_->Eof()) {
+    // Every record by its number, deleted ones too, which the album's grid
+    // hides: its area shows them while the export reads.
+    TGeloeschteSichtbar sichtbar(dbe_);
+    const uint32_t anzahl = dbe_->RecCount();
+    for (uint32_t satz = 1; satz <= anzahl; ++satz) {
         if (Abbruch && Abbruch()) {
             text.Schliessen();
             MessageDlg(QStringLiteral("Datenexport mit ESC abgebrochen !"), mtInformation, {mbOK});
             return false;
         }
-        ++satz;
         if (Fortschritt)
-            Fortschritt(satz);
+            Fortschritt(int(satz));
+        if (!dbe_->Go(satz)) {
+            const QString grund = QString::fromUtf8(dbe_LastError());
+            text.Schliessen();
+            MessageDlg(QStringLiteral("Satz Nr. ") + QString::number(satz) +
+                           QStringLiteral(" konnte nicht gelesen werden, Datenexport abgebrochen ! ") + grund,
+                       mtError, {mbOK});
+            return false;
+        }
         for (int i = 0; i < Felder.size(); ++i) {
             if (memo[size_t(i)]) {
                 const long laenge = dbe_->GetBlobLength("NOTIZ");
@@ -93,7 +142,6 @@ bool TBilderAsciiExport::SchreibeText()
             }
         }
         text.Schreibe("\r\n");
-        dbe_->Skip(1);
     }
     text.Schliessen();
     return true;

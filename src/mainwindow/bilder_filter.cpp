@@ -507,9 +507,8 @@ void TBilderFilter::Unsortiert()
 {
     if (!album_.Offen())
         return;
-    ShowMessage(QStringLiteral("Durch die natürliche Sortierung (also keine Sortierung), werden auch die gelöschten "
-                               "Einträge sichtbar, sofern Sie nicht zwischenzeitlich mal das Fotoalbum gepackt "
-                               "haben!"));
+    // Deleted entries stay hidden in the natural order too (the album's
+    // engine setting), so there is nothing to warn of.
     bereich_.Dbe()->SetOrder(0);
     bereich_.Tabelle()->Refresh();
     ansicht_.SortierungZeigen(QStringLiteral("Unsortiert"));

@@ -23,10 +23,6 @@
 // Pieces of the frame
 // ---------------------------------------------------------------------------
 
-TAlbumBereich::TAlbumBereich(TDataSet* table) : vorher_(dbe_Select(static_cast<uint16_t>(table->Handle()))) {}
-
-TAlbumBereich::~TAlbumBereich() { dbe_Select(vorher_); }
-
 TBusyFenster::TBusyFenster(TProgrammDienste& umgebung, bool zeigen)
 {
     if (!zeigen)
@@ -69,7 +65,7 @@ TBilderWartung::TSperre::TSperre(TBilderWartung& wartung) : wartung_(wartung)
     }
     wartung_.aktiv_ = true;
     gesperrt_ = true;
-    wartung_.LaufBeginnt();
+    wartung_.lauf_.Beginnen();
 }
 
 TBilderWartung::TSperre::~TSperre()
@@ -78,26 +74,16 @@ TBilderWartung::TSperre::~TSperre()
         wartung_.aktiv_ = false;
 }
 
-TBilderWartung::TAnzeigeRuht::TAnzeigeRuht(TBilderWartung& wartung, const QString& name)
-    : wartung_(wartung), name_(name)
-{
-    wartung_.Tabelle()->DisableControls();
-}
-
-TBilderWartung::TAnzeigeRuht::~TAnzeigeRuht() { Ende(); }
-
-void TBilderWartung::TAnzeigeRuht::Ende()
-{
-    if (!ruht_)
-        return;
-    ruht_ = false;
-    wartung_.Nachlauf(name_, [this] { wartung_.Tabelle()->EnableControls(); });
-}
-
 TBilderWartung::TBilderWartung(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
                                TWartungsUmgebung& umgebung)
-    : album_(album), bereich_(album.Bilder()), ansicht_(ansicht), d_(dienste), u_(umgebung)
-{}
+    : album_(album), bereich_(album.Bilder()), ansicht_(ansicht), d_(dienste), u_(umgebung),
+      lauf_(album.Bilder(), dienste)
+{
+    lauf_.EscTon = [this] {
+        if (u_.Einstellungswerte().Bool("PRGWave"))
+            d_.WavSpielen(u_.Einstellungswerte().Text("PRGWavePfad").trimmed() + QStringLiteral("TUTMIRLEID.WAV"));
+    };
+}
 
 TBilderWartung::~TBilderWartung() = default;
 
@@ -115,132 +101,50 @@ QString TBilderWartung::ZeitMeldung() { return StopUhr(QStringLiteral("STOP")); 
 
 void TBilderWartung::WartungsProtokoll(const QString& text) { d_.Protokoll(QStringLiteral("Info"), text); }
 
-bool TBilderWartung::SaetzeSammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze)
-{
-    saetze.clear();
-    const uint32_t vorher = dbe_RecNo();
-    // A move that fails leaves the area where it stood: the walk stops
-    // there, it would only meet the same entry again.
-    bool ok = !ZugFehlgeschlagen(anfang());
-    while (ok && !dbe_Eof()) {
-        saetze.push_back(dbe_RecNo());
-        ok = !ZugFehlgeschlagen(dbe_Skip(1));
+namespace {
+
+// The main window's gauge and busy window around a walk; Esc is the main
+// window's abort flag.
+class TWartungsAnzeige : public TLaufAnzeige {
+public:
+    TWartungsAnzeige(TAlbumAnsicht& ansicht, TProgrammDienste& dienste, TBusyFenster& busy)
+        : ansicht_(ansicht), d_(dienste), busy_(busy)
+    {
     }
-    if (!ok) {
-        WartungsFehlerMerken(TFehlerArt::Sammeln);
-        saetze.clear();
-    }
-    dbe_Go(vorher);
-    return ok;
-}
-
-bool TBilderWartung::AngezeigteSaetze(std::vector<uint32_t>& saetze)
-{
-    TAlbumBereich bereich(Tabelle());
-    const int vorher = dbe_SetOrder(0);
-    const bool ok = SaetzeSammeln([] { return dbe_GoTop(); }, saetze);
-    dbe_SetOrder(vorher);
-    return ok;
-}
-
-bool TBilderWartung::SaetzeAb(uint32_t satz, std::vector<uint32_t>& saetze)
-{
-    TAlbumBereich bereich(Tabelle());
-    return SaetzeSammeln([satz] { return dbe_Go(satz); }, saetze);
-}
-
-bool TBilderWartung::SaetzeNachNummer(const std::function<void(uint32_t satz)>& besuchen)
-{
-    TAlbumBereich bereich(Tabelle());
-    const uint32_t vorher = dbe_RecNo();
-    const uint32_t total = dbe_RecCount();
-    bool ok = true;
-    for (uint32_t n = 1; n <= total && ok; ++n) {
-        if (dbe_Go(n) == 1)
-            besuchen(n);
+    void Fortschritt(int gesamt, int aktuell) override
+    {
+        if (aktuell != gesamt)
+            ansicht_.Fortschritt(gesamt, aktuell);
         else
-            ok = WartungsFehlerMerken(TFehlerArt::Sammeln, n);
+            Application->ProcessMessages();
     }
-    dbe_Go(vorher);
-    return ok;
-}
+    void Verbergen() override
+    {
+        busy_.Verbergen();
+        ansicht_.FortschrittVerbergen();
+    }
+    bool Abbruch() override { return d_.AbbruchGedrueckt(); }
+    void AbbruchVerbraucht() override
+    {
+        busy_.Verbergen();
+        d_.AbbruchSetzen(false);
+    }
 
-bool TBilderWartung::SaetzeMitFeld(const char* feld, std::vector<uint32_t>& saetze)
-{
-    saetze.clear();
-    TAlbumBereich bereich(Tabelle());
-    const bool ohneGeloeschte = dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1;
-    const bool ok = SaetzeNachNummer([&](uint32_t n) {
-        if (!(ohneGeloeschte && dbe_Deleted()) && (!feld || dbe_GetLogical(feld)))
-            saetze.push_back(n);
-    });
-    if (!ok)
-        saetze.clear();
-    return ok;
-}
+private:
+    TAlbumAnsicht& ansicht_;
+    TProgrammDienste& d_;
+    TBusyFenster& busy_;
+};
 
-std::vector<uint32_t> TBilderWartung::AlleSaetze()
-{
-    TAlbumBereich bereich(Tabelle());
-    std::vector<uint32_t> saetze(dbe_RecCount());
-    for (size_t i = 0; i < saetze.size(); ++i)
-        saetze[i] = uint32_t(i + 1);
-    return saetze;
-}
+}  // namespace
 
 TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const std::vector<uint32_t>& saetze,
                                                        const QString& escLog, const QString& escText, bool ton,
-                                                       const std::function<TSchritt()>& schritt)
+                                                       const std::function<TSchritt()>& schritt,
+                                                       bool geloeschteAuslassen)
 {
-    TAlbumBereich bereich(Tabelle());
-    const int vorher = dbe_SetOrder(0);
-    const int total = int(saetze.size());
-    TLauf lauf = TLauf::Fertig;
-    fehlerSatz_ = 0;  // a step may keep its failure itself
-    erledigt_ = 0;
-    gesamt_ = uint32_t(total);
-    int letztesProzent = -1;
-    for (int i = 0; i < total; ++i) {
-        if (d_.AbbruchGedrueckt()) {
-            busy.Verbergen();
-            esc_ = {true, escLog, escText, ton};
-            lauf = TLauf::Abbruch;
-            break;
-        }
-        // The gauge moves (and lets messages through) at each new percent,
-        // messages go through every 32 entries in between.
-        const int prozent = int(int64_t(i + 1) * 100 / total);
-        if (prozent != letztesProzent && i + 1 != total) {
-            letztesProzent = prozent;
-            ansicht_.Fortschritt(total, i + 1);
-        } else if ((i & 31) == 0) {
-            Application->ProcessMessages();
-        }
-        if (dbe_Go(saetze[size_t(i)]) != 1) {
-            WartungsFehlerMerken(TFehlerArt::Lesen, saetze[size_t(i)]);
-            lauf = TLauf::Fehler;
-            break;
-        }
-        const TSchritt r = schritt();
-        if (r == TSchritt::Fehler) {
-            if (fehlerSatz_ == 0)
-                WartungsFehlerMerken();
-            lauf = TLauf::Fehler;
-            break;
-        }
-        if (r == TSchritt::Ende)
-            break;
-        ++erledigt_;
-    }
-    // What was written before a stop is committed too; a commit that fails
-    // after a failure is not told over the failure that stopped the walk.
-    if (dbe_Commit() != 1 && lauf != TLauf::Fehler) {
-        WartungsFehlerMerken();
-        lauf = TLauf::Fehler;
-    }
-    dbe_SetOrder(vorher);
-    ansicht_.FortschrittVerbergen();
-    return lauf;
+    TWartungsAnzeige anzeige(ansicht_, d_, busy);
+    return lauf_.Abarbeiten(anzeige, saetze, {escLog, escText, ton}, schritt, {geloeschteAuslassen, false});
 }
 
 TBilderWartung::TLauf TBilderWartung::AngezeigteAbarbeiten(const QString& name, const QString& escLog,
@@ -250,151 +154,17 @@ TBilderWartung::TLauf TBilderWartung::AngezeigteAbarbeiten(const QString& name, 
     // Every shown entry is known before the first is changed: a command that
     // cannot reach them all changes none, and the view stays as it is.
     std::vector<uint32_t> saetze;
-    if (!AngezeigteSaetze(saetze))
+    if (!lauf_.Angezeigte(saetze))
         return TLauf::Fehler;
     TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
-    TAnzeigeRuht ruht(*this, name);
+    TAnzeigeRuht ruht(lauf_, name);
     const uint32_t gemerkt = Dbe()->RecNo();
-    // By record number: what a step writes never moves an entry within the
-    // walk.
     const TLauf lauf =
         SaetzeAbarbeiten(busy, saetze, escLog, QStringLiteral("ESC gedrückt, abgebrochen!"), false, schritt);
-    busy.Verbergen();
-    Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-    Nachlauf(name, [&] { Tabelle()->Refresh(); });
+    lauf_.Zurueck(name, gemerkt);
+    lauf_.Nachlauf(name, [&] { Tabelle()->Refresh(); });
     ruht.Ende();
     return lauf;
-}
-
-void TBilderWartung::WartungsEsc(const QString& logText, const QString& meldung, bool ton)
-{
-    if (ton && u_.Einstellungswerte().Bool("PRGWave"))
-        d_.WavSpielen(u_.Einstellungswerte().Text("PRGWavePfad").trimmed() + QStringLiteral("TUTMIRLEID.WAV"));
-    if (!logText.isEmpty())
-        d_.Protokoll(QStringLiteral("Info"), logText);
-    Screen->SetCursor(crDefault);
-    d_.AbbruchSetzen(false);
-    ShowMessage(meldung);
-    ansicht_.FortschrittVerbergen();
-}
-
-void TBilderWartung::LaufBeginnt(const QString& verb)
-{
-    erledigt_ = 0;
-    gesamt_ = 0;
-    erledigtVerb_ = verb;
-    nachlaufFehler_.clear();
-    esc_ = {};
-}
-
-QString TBilderWartung::ErledigtSatz() const
-{
-    if (gesamt_ == 0)
-        return QString();
-    if (erledigt_ == 0)
-        return QStringLiteral("Es wurde nichts geändert.");
-    return QStringLiteral("Bis dahin %1 %2 von %3 Einträgen %4.")
-        .arg(erledigt_ == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden"))
-        .arg(erledigt_)
-        .arg(gesamt_)
-        .arg(erledigtVerb_);
-}
-
-void TBilderWartung::Nachlauf(const QString& name, const std::function<void()>& schritt) noexcept
-{
-    QString grund;
-    try {
-        schritt();
-        return;
-    } catch (const Exception& e) {
-        grund = e.Message;
-    } catch (const std::exception& e) {
-        grund = QString::fromUtf8(e.what());
-    } catch (...) {
-        grund = QStringLiteral("Unbekannter Fehler");
-    }
-    if (nachlaufFehler_.isEmpty())
-        nachlaufFehler_ = grund;
-    try {
-        d_.Protokoll(QStringLiteral("Fehler"),
-                     name + QStringLiteral("(), die Anzeige konnte danach nicht neu gelesen werden: ") + grund);
-    } catch (...) {
-        // The log is out of reach too: the message of the command tells it.
-    }
-}
-
-QString TBilderWartung::NachlaufSatz(bool mitGrund) const
-{
-    if (nachlaufFehler_.isEmpty())
-        return QString();
-    const QString satz = QStringLiteral("Die Anzeige konnte danach nicht neu gelesen werden und zeigt noch den Stand "
-                                        "davor");
-    return mitGrund ? satz + QStringLiteral(": ") + GrundOhneNichtsGeaendert(nachlaufFehler_) : satz + QLatin1Char('.');
-}
-
-bool TBilderWartung::LaufMelden(const QString& name, TLauf lauf, const QString& zusatz)
-{
-    switch (lauf) {
-    case TLauf::Fertig:
-        return false;
-    case TLauf::Abbruch: {
-        QStringList teile{esc_.Text};
-        for (const QString& teil : {erledigt_ > 0 ? ErledigtSatz() : QString(), zusatz, NachlaufSatz()})
-            if (!teil.isEmpty())
-                teile << teil;
-        WartungsEsc(esc_.Log, teile.join(QLatin1Char(' ')), esc_.Ton);
-        esc_ = {};
-        return true;
-    }
-    case TLauf::Fehler:
-        WartungsFehlerMelden(name, zusatz);
-        return true;
-    }
-    return true;
-}
-
-bool TBilderWartung::WartungsFehlerMerken(TFehlerArt art, uint32_t satz)
-{
-    fehlerArt_ = art;
-    fehlerText_ = QString::fromUtf8(dbe_LastError());
-    fehlerCode_ = dbe_LastErrorCode();
-    fehlerSatz_ = satz != 0 ? satz : dbe_RecNo();
-    return false;
-}
-
-void TBilderWartung::WartungsFehlerMelden(const QString& name, const QString& zusatz)
-{
-    // A walk that stopped says what it did before, then why it stopped.
-    const auto abgebrochen = [&](const QString& kopf) {
-        QStringList teile{kopf + QStringLiteral(" (Satz ") + QString::number(fehlerSatz_) +
-                          QStringLiteral("), die Bearbeitung wurde abgebrochen!")};
-        for (const QString& teil :
-             {ErledigtSatz(), zusatz, GrundOhneNichtsGeaendert(fehlerText_), NachlaufSatz(false)})
-            if (!teil.isEmpty())
-                teile << teil;
-        return teile.join(QLatin1Char(' '));
-    };
-    QString text;
-    switch (fehlerArt_) {
-    case TFehlerArt::Schreiben:
-        text = abgebrochen(QStringLiteral("Fehler beim Schreiben in das Fotoalbum"));
-        break;
-    case TFehlerArt::Lesen:
-        text = abgebrochen(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum"));
-        break;
-    case TFehlerArt::Sammeln:
-        text = DatenbankBelegt(fehlerCode_)
-                   ? BelegtMeldung(bereich_.Dateien().Dbf(), fehlerText_, fehlerCode_)
-                   : QStringLiteral("Die Einträge des Fotoalbums konnten nicht gelesen werden, es wurde nichts "
-                                    "geändert! ") +
-                         fehlerText_;
-        break;
-    }
-    Screen->SetCursor(crDefault);
-    ansicht_.FortschrittVerbergen();
-    d_.FehlerKontextSetzen();
-    d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
-    ShowMessage(text);
 }
 
 void TBilderWartung::WartungsAbschluss(const QString& name)
@@ -410,7 +180,7 @@ void TBilderWartung::WartungsAbschluss(const QString& name)
         d_.Protokoll(QStringLiteral("Info"),
                      name + (doppelt ? QStringLiteral("((") : QStringLiteral("(")) + QStringLiteral("), ") + text);
     }
-    if (zeit || u_.Optionen().CheckBoxAlleMeldungen || !nachlaufFehler_.isEmpty())
+    if (zeit || u_.Optionen().CheckBoxAlleMeldungen || lauf_.NachlaufFehlgeschlagen())
         AbschlussHinweis(QStringLiteral("Abschlußmeldung"), text, 100);
 }
 
@@ -418,10 +188,9 @@ void TBilderWartung::AbschlussHinweis(const QString& titel, const QString& text,
 {
     // Every entry was done, but the view still shows the album as it was:
     // the user is told so, in the one message of the command (once).
-    if (!nachlaufFehler_.isEmpty()) {
-        ShowMessage(text + QStringLiteral(" ") + NachlaufSatz());
-        nachlaufFehler_.clear();
-    } else if (titel.isEmpty()) {
+    if (lauf_.NachlaufMelden(text))
+        return;
+    if (titel.isEmpty()) {
         ShowMessage(text);
     } else {
         d_.Hinweis(titel, text, breite);
@@ -448,7 +217,7 @@ void TBilderWartung::WartungsRahmen(TObject* Sender, const QString& name, bool e
     if (lauf != TLauf::Fertig)
         return;
     if (entfernen) {
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
         ansicht_.VorschaubilderVeraltet();
     }
     WartungsAbschluss(name);
@@ -460,6 +229,8 @@ void TBilderWartung::WartungsRahmen(TObject* Sender, const QString& name, bool e
 
 TBilderWartung::TLauf TBilderWartung::MarkSchleife(const QString& name, const QString& feld, TMarkWalk walk)
 {
+    if (lauf_.NurLesenAbgelehnt(QStringLiteral("die Markierungen können nicht geändert werden")))
+        return TLauf::Abbruch;
     Dbe()->PostIfEditing();
     const bool wert = walk != TMarkWalk::Entfernen;
     const uint32_t gemerkt = Dbe()->RecNo();
@@ -468,20 +239,20 @@ TBilderWartung::TLauf TBilderWartung::MarkSchleife(const QString& name, const QS
     // reach them all writes none. The clear command visits the entries
     // whose mark is set, whatever filter is in force.
     std::vector<uint32_t> saetze;
-    const bool gesammelt = walk == TMarkWalk::Angezeigte ? AngezeigteSaetze(saetze)
-                           : walk == TMarkWalk::BisEnde  ? SaetzeAb(gemerkt, saetze)
-                                                         : SaetzeMitFeld(feldName.constData(), saetze);
+    const bool gesammelt = walk == TMarkWalk::Angezeigte ? lauf_.Angezeigte(saetze)
+                           : walk == TMarkWalk::BisEnde  ? lauf_.AbSatz(gemerkt, saetze)
+                                                         : lauf_.MitFeld(feldName.constData(), saetze);
     if (!gesammelt) {
-        WartungsFehlerMelden(name);
+        lauf_.FehlerMelden(name);
         return TLauf::Fehler;
     }
     const QString escText = walk == TMarkWalk::Entfernen ? QStringLiteral("ESC gedrückt, Funktion abgebrochen!")
                                                          : QStringLiteral("ESC gedrückt, abgebrochen!");
-    erledigtVerb_ = QStringLiteral("geändert");
+    lauf_.VerbSetzen(QStringLiteral("geändert"));
     TLauf lauf = TLauf::Fertig;
     {
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         QString filterVorher;
         if (walk == TMarkWalk::Entfernen) {
             // The filter in force comes back whole afterwards, read again
@@ -492,17 +263,20 @@ TBilderWartung::TLauf TBilderWartung::MarkSchleife(const QString& name, const QS
         }
         TBusyFenster ohneFenster(d_, false);
         // By record number: writing the field never moves an entry within
-        // the walk.
+        // the walk. An entry whose mark stands as wanted is left as it is.
         lauf = SaetzeAbarbeiten(ohneFenster, saetze, QString(), escText, walk != TMarkWalk::Entfernen, [&] {
-            return LogischSchreiben(feldName.constData(), wert) ? TSchritt::Weiter : TSchritt::Fehler;
+            if ((dbe_GetLogical(feldName.constData()) != 0) == wert)
+                return TSchritt::Unveraendert;
+            return LogischSchreiben(feldName.constData(), wert) ? TSchritt::Geaendert : TSchritt::Fehler;
         });
         if (walk == TMarkWalk::Entfernen)
-            Nachlauf(name, [&] { Dbe()->Query(filterVorher); });
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
-        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+            lauf_.Nachlauf(name, [&] { Dbe()->Query(filterVorher); },
+                           QStringLiteral("der Filter konnte danach nicht wieder gesetzt werden"));
+        lauf_.Zurueck(name, gemerkt);
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    LaufMelden(name, lauf);
+    lauf_.Melden(name, lauf);
     return lauf;
 }
 
@@ -563,7 +337,7 @@ void TBilderWartung::TableBilderMARKIERTChange()
 
 TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Feld, const QString& Wert, int FeldTyp)
 {
-    if (!album_.Offen())
+    if (!album_.Offen() || lauf_.NurLesenAbgelehnt(QStringLiteral("seine Einträge können nicht geändert werden")))
         return TLauf::Abbruch;
     if (Wert.isEmpty() &&
         MessageDlg(
@@ -583,16 +357,16 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
     // Every shown entry once, all known before the first is written: a
     // command that cannot reach them all changes none.
     std::vector<uint32_t> saetze;
-    if (!AngezeigteSaetze(saetze)) {
-        WartungsFehlerMelden(name);
+    if (!lauf_.Angezeigte(saetze)) {
+        lauf_.FehlerMelden(name);
         return TLauf::Fehler;
     }
-    erledigtVerb_ = QStringLiteral("geändert");
+    lauf_.VerbSetzen(QStringLiteral("geändert"));
     TLauf lauf = TLauf::Fertig;
     {
         TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         const uint32_t gemerkt = Dbe()->RecNo();
         // The walk goes by record number, so an order by the replaced field
         // cannot move entries under it.
@@ -604,22 +378,22 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
                     ok = dbe_Replace(feld.constData(), FeldTyp, wert.constData());
                 else if (FeldTyp == DBE_REPL_LOGICAL)
                     ok = LogischSchreiben(feld.constData(), Wert.toUpper() == QLatin1String("TRUE"));
-                return ok == 1 ? TSchritt::Weiter : TSchritt::Fehler;
+                return ok == 1 ? TSchritt::Geaendert : TSchritt::Fehler;
             });
         busy.Verbergen();
         // The full-text entries follow the records, also after Esc or a
         // failure; made anew first, so the view ends on the entry that was
         // current.
-        Nachlauf(name, [this] { album_.VolltextNeuAufbauen(); });
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
-        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+        lauf_.Nachlauf(name, [this] { album_.VolltextNeuAufbauen(); },
+                       QStringLiteral("der Volltextindex konnte danach nicht neu aufgebaut werden"));
+        lauf_.Zurueck(name, gemerkt);
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
         ruht.Ende();
-        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
     }
-    if (!LaufMelden(name, lauf) && !nachlaufFehler_.isEmpty())
-        ShowMessage(QStringLiteral("Es wurden alle %1 angezeigten Einträge geändert. ").arg(saetze.size()) +
-                    NachlaufSatz());
+    if (!lauf_.Melden(name, lauf))
+        lauf_.NachlaufMelden(QStringLiteral("Es wurden alle %1 angezeigten Einträge geändert.").arg(saetze.size()));
     return lauf;
 }
 

@@ -6,14 +6,16 @@
 // the entries whose pictures are gone, the search for moved pictures, the
 // sizes measured again and the searches for equal sizes and duplicates,
 // renaming pictures, counting what a copy would copy, and thumbnails made
-// anew. It owns the frame these commands share (guard against a second
-// command, busy window, walk over entries, Esc, closing message, the report
-// of a refused write) and works over the open album's work area and the
-// album views; the album's lifecycle is the open album's (offenes_album.h),
-// the program's services are TProgrammDienste, and what else it needs of the
-// window goes through TWartungsUmgebung, so it also runs without a main
-// window.
+// anew. The commands walk their entries in the album's walk frame
+// (album/eintrags_lauf.h); this class adds what the main window's commands
+// share around it (the guard against a second command, the busy window, the
+// stopwatch, the sound and the closing notice). It works over the open
+// album's work area and the album views; the album's lifecycle is the open
+// album's (offenes_album.h), the program's services are TProgrammDienste,
+// and what else it needs of the window goes through TWartungsUmgebung, so it
+// also runs without a main window.
 
+#include "album/eintrags_lauf.h"
 #include "platform/ui/framework_types.h"
 
 #include <QSize>
@@ -39,9 +41,9 @@ class TOffenesAlbum;
 class TProgrammDienste;
 class TProgrammEinstellungen;
 
-// Outcome of a bulk loop: all done, stopped by Esc, or stopped by a write
-// the engine refused (then the command reports the failure, never success).
-enum class TWartungsLauf { Fertig, Abbruch, Fehler };
+// Outcome of a bulk loop: all done, stopped by Esc, or stopped by a
+// failure (then the command reports the failure, never success).
+using TWartungsLauf = TLaufEnde;
 
 // What the maintenance commands need of the window beyond the open album,
 // its views and the program's services.
@@ -137,14 +139,10 @@ public:
     void WartungsRahmen(TObject* Sender, const QString& name, bool entfernen, const std::function<TLauf()>& worker);
 
 private:
-    // What one step of a walk over entries answers: go on, stop (the step
-    // told the user why), or stop on a write the engine refused.
-    enum class TSchritt { Weiter, Ende, Fehler };
+    using TSchritt = TLaufSchritt;
+    using TFehlerArt = TEintragsLauf::TFehlerArt;
+    using TAnzeigeRuht = TEintragsLauf::TAnzeigeRuht;
     enum class TMarkWalk { Angezeigte, BisEnde, Entfernen };
-    // The failure a command keeps for its report: a write the engine
-    // refused, a move onto an entry that failed in the middle of a walk, or
-    // a move that failed while the entries were collected (nothing changed).
-    enum class TFehlerArt { Schreiben, Lesen, Sammeln };
     struct TGroessenSatz {
         uint32_t Satz;
         int64_t Bytes;
@@ -152,8 +150,8 @@ private:
     };
 
     // Holds Aktiv() while a command runs; false (with a message) when
-    // another command runs already. It starts the command's record of what
-    // its walk did (LaufBeginnt).
+    // another command runs already. It begins the command's record of what
+    // its walk did (TEintragsLauf::Beginnen).
     class TSperre {
     public:
         explicit TSperre(TBilderWartung& wartung);
@@ -167,25 +165,6 @@ private:
         bool gesperrt_ = false;
     };
 
-    // The album's controls held still while a command walks its entries.
-    // Letting them show the album again is a closing step of the command
-    // (Nachlauf): a view that cannot be read then keeps its rows and adds no
-    // box of its own. Ende() does it at that point of the command, else the
-    // end of the scope does.
-    class TAnzeigeRuht {
-    public:
-        TAnzeigeRuht(TBilderWartung& wartung, const QString& name);
-        ~TAnzeigeRuht();
-        void Ende();
-        TAnzeigeRuht(const TAnzeigeRuht&) = delete;
-        TAnzeigeRuht& operator=(const TAnzeigeRuht&) = delete;
-
-    private:
-        TBilderWartung& wartung_;
-        QString name_;
-        bool ruht_ = true;
-    };
-
     TdkTable* Tabelle() const;
     TDbe* Dbe() const;
     void Ton(TObject* Sender);
@@ -194,87 +173,24 @@ private:
     void WartungsProtokoll(const QString& text);
     // The closing message of the frame for handler `name`.
     void WartungsAbschluss(const QString& name);
-    // Keeps the engine's error of the failure of kind `art` and its record
-    // (`satz`, else the area's current one); gives false.
-    bool WartungsFehlerMerken(TFehlerArt art = TFehlerArt::Schreiben, uint32_t satz = 0);
-    // Reports the failure kept last: the log, the error log's context and
-    // one message: "Fehler beim Schreiben in das Fotoalbum ..." for a
-    // refused write, "Fehler beim Lesen ..." for a failed move (each with
-    // what the walk did before, `zusatz` and the engine's reason), and for
-    // entries that could not be collected the busy message of the album (or
-    // the engine's reason).
-    void WartungsFehlerMelden(const QString& name, const QString& zusatz = QString());
-    // The Esc of a bulk loop: the sound (when wanted), the log line, the
-    // flag reset and the message.
-    void WartungsEsc(const QString& logText, const QString& meldung, bool ton);
-
-    // What a command's walk did, for its one closing message. Every
-    // command starts a new record (TSperre does); `verb` says what the walk
-    // does to an entry ("geändert", "gelöscht", ...).
-    void LaufBeginnt(const QString& verb = QStringLiteral("bearbeitet"));
-    // "Bis dahin wurden n von m Einträgen <verb>." for a walk that stopped
-    // (empty when no walk ran).
-    QString ErledigtSatz() const;
-    // A closing step of a command (the album's position, the view read
-    // again, the count, the filter, the full-text index): it runs on every
-    // way out, also when a step before failed. A failure (another program
-    // keeps the album's index past the wait, a read error) is logged and
-    // kept for the command's one message; the view keeps the rows it
-    // shows, and no box of its own appears.
-    void Nachlauf(const QString& name, const std::function<void()>& schritt) noexcept;
     // The closing notice `text` of a command that ran through (a timed
     // notice with caption `titel`; a message without one); when a closing
     // step failed, a message that also says so instead (only once).
     void AbschlussHinweis(const QString& titel, const QString& text, int breite);
-    // What the closing steps met, as a sentence for the command's message
-    // (empty when they all went through); `mitGrund`: with the reason (not
-    // needed after the reason why the walk stopped).
-    QString NachlaufSatz(bool mitGrund = true) const;
-    // The one message of a walk that stopped: for Esc the Esc message with
-    // what the walk did, for a failure WartungsFehlerMelden. True when the
-    // walk stopped (its message shown); false for a walk that ran through.
-    // `zusatz`: what else the walk did, said after what it went through.
-    bool LaufMelden(const QString& name, TLauf lauf, const QString& zusatz = QString());
 
-    // Collecting the entries a command visits, before it changes any: each
-    // gives false when a move failed (another program keeps the album's
-    // index locked past the wait, a read error); then `saetze` is empty and
-    // the failure kept for WartungsFehlerMelden. The album's area stands
-    // where it stood afterwards.
-    // The records the album shows (its query, scope and the deleted
-    // setting), in record order.
-    bool AngezeigteSaetze(std::vector<uint32_t>& saetze);
-    // The shown records from record `satz` on, in the current order.
-    bool SaetzeAb(uint32_t satz, std::vector<uint32_t>& saetze);
-    // Every record the deleted setting leaves visible whose logical field
-    // `feld` is set (every such record when `feld` is null), whatever
-    // query is in force; read by record number, so no index is needed.
-    bool SaetzeMitFeld(const char* feld, std::vector<uint32_t>& saetze);
-    // The walk the first two share: `anfang` makes the first move, then one
-    // step at a time to the end.
-    bool SaetzeSammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze);
-    // Visits every record by record number, whatever query is in force (no
-    // index is read): `besuchen` runs with the area on the record. False
-    // when a record could not be read.
-    bool SaetzeNachNummer(const std::function<void(uint32_t satz)>& besuchen);
-    // All records.
-    std::vector<uint32_t> AlleSaetze();
-    // Walks `saetze` by record number on the album's work area: Esc is
-    // tested before each entry (the busy window hidden; `escLog`, `escText`
-    // and the sound when `ton` kept for LaufMelden), the gauge moves, the
-    // entry is made current and `schritt` runs on it; the entries it went
-    // through are counted for ErledigtSatz. What was written is committed
-    // at the end, also when the walk stopped; a refused write or commit is
-    // kept for WartungsFehlerMelden.
+    // The walk of TEintragsLauf over `saetze` with the main window's gauge
+    // and the busy window `busy`; Esc answered `escText` (log line `escLog`,
+    // the program's sound when `ton`).
     TLauf SaetzeAbarbeiten(TBusyFenster& busy, const std::vector<uint32_t>& saetze, const QString& escLog,
-                           const QString& escText, bool ton, const std::function<TSchritt()>& schritt);
+                           const QString& escText, bool ton, const std::function<TSchritt()>& schritt,
+                           bool geloeschteAuslassen = true);
     // SaetzeAbarbeiten over the entries the album shows, with the busy
     // window and the grid's controls held still, Esc answered "ESC
     // gedrückt, abgebrochen!" (log line `escLog`, no sound); afterwards, as
     // closing steps, the album is back on the entry that was current and
-    // read again. How the walk ended, for LaufMelden; Fehler also when the
-    // shown entries could not be collected (nothing changed, the album not
-    // read again).
+    // read again. How the walk ended, for TEintragsLauf::Melden; Fehler
+    // also when the shown entries could not be collected (nothing changed,
+    // the album not read again).
     TLauf AngezeigteAbarbeiten(const QString& name, const QString& escLog, const std::function<TSchritt()>& schritt);
 
     // The three mark workers share one loop: `walk` says where it starts,
@@ -318,6 +234,9 @@ private:
     // `saetze` is a surplus of that search. Gives how many entries were
     // kept so, or -1 when an entry could not be read (the failure kept).
     int UeberschussPruefen(std::vector<uint32_t>& saetze);
+    // The surplus groups still belong to the query in force (else they are
+    // forgotten).
+    bool UeberschussGilt();
     // The frame of the searches for entries of equal size (`doppelte`: and
     // equal file name).
     void GroessenSuche(const QString& name, bool doppelte, bool ueberschuss);
@@ -329,22 +248,12 @@ private:
     TWartungsUmgebung& u_;
     bool aktiv_ = false;
     bool shortNamenFlag_ = false;
-    TFehlerArt fehlerArt_ = TFehlerArt::Schreiben;  // the failure kept last
-    QString fehlerText_;  // the engine's error of it
-    int fehlerCode_ = 0;  // its code (dbe_LastErrorCode)
-    uint32_t fehlerSatz_ = 0;  // its record
+    // The frame of the running command's walk: what it collected, did and
+    // met.
+    TEintragsLauf lauf_;
     // The groups of the last search for surplus duplicates (each: the
     // entries of one picture in record order, the first one kept), so that
     // deleting the shown surplus can check each group again first.
     std::vector<std::vector<TGroessenSatz>> ueberschussGruppen_;
-    // The record of the running command's walk (LaufBeginnt).
-    uint32_t erledigt_ = 0;  // entries the walk went through
-    uint32_t gesamt_ = 0;    // entries it was to visit
-    QString erledigtVerb_;
-    QString nachlaufFehler_;  // the first failure of a closing step
-    struct TEscOffen {
-        bool Offen = false;
-        QString Log, Text;
-        bool Ton = false;
-    } esc_;  // an Esc that stopped the walk, told by LaufMelden
+    QString ueberschussAlbum_;  // the album whose query they made
 };

@@ -74,21 +74,22 @@ void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
     StopUhr(QStringLiteral("START"));
     ansicht_.GridSeiteZeigen();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
-    erledigtVerb_ = QStringLiteral("geprüft");
+    lauf_.VerbSetzen(QStringLiteral("geändert"));
     TLauf lauf = TLauf::Fertig;
     {
         TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         Dbe()->PostIfEditing();
         const uint32_t gemerkt = Dbe()->RecNo();
+        // Every record, deleted ones too (a recall shows them as they are).
         // One pass that tests each file and writes its answer at once: after
         // Esc the entries not reached keep their old value, none is left
         // marked unreachable without a test. Only a changed value is written.
         uint32_t gefunden = 0, nichtGefunden = 0;
         TDateiPruefer pruefer;
         lauf =
-            SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
+            SaetzeAbarbeiten(busy, lauf_.Alle(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
                              QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [&] {
                                  const bool da = pruefer.Da(FeldText("PFAD"));
                                  (da ? gefunden : nichtGefunden) += 1;
@@ -96,21 +97,22 @@ void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
                                      u_.FensterTitelSetzen(QStringLiteral("Nicht gefunden ") +
                                                            QString::number(nichtGefunden) +
                                                            QStringLiteral("/ gefunden ") + QString::number(gefunden));
-                                 if ((dbe_GetLogical("ZUGRIFF") != 0) != da && !LogischSchreiben("ZUGRIFF", da))
-                                     return TSchritt::Fehler;
-                                 return TSchritt::Weiter;
-                             });
+                                 if ((dbe_GetLogical("ZUGRIFF") != 0) == da)
+                                     return TSchritt::Unveraendert;
+                                 return LogischSchreiben("ZUGRIFF", da) ? TSchritt::Geaendert : TSchritt::Fehler;
+                             },
+                             false);
         u_.FensterTitelSetzen(caption);
         busy.Verbergen();
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        lauf_.Zurueck(name, gemerkt);
         ruht.Ende();
-        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
-        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    if (LaufMelden(name, lauf))
+    if (lauf_.Melden(name, lauf))
         return;
-    if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen || !nachlaufFehler_.isEmpty()) {
+    if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen || lauf_.NachlaufFehlgeschlagen()) {
         if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen)
             d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
         AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
@@ -161,14 +163,14 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
     ansicht_.GridLayoutSichern();
     StopUhr(QStringLiteral("START"));
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
-    uint32_t geloescht = 0, behalten = 0, ohneKennung = 0;
+    uint32_t behalten = 0, ohneKennung = 0;
     QString medienFehler;
-    erledigtVerb_ = QStringLiteral("geprüft");
+    lauf_.VerbSetzen(QStringLiteral("gelöscht"));
     TLauf lauf = TLauf::Fertig;
     {
         TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         Dbe()->PostIfEditing();
         const uint32_t gemerkt = Dbe()->RecNo();
         // Every entry is visited: the filter in force goes and stays gone.
@@ -176,28 +178,26 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
         TDateiPruefer pruefer;
         Application->ProcessMessages();
         lauf =
-            SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
+            SaetzeAbarbeiten(busy, lauf_.Alle(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
                              QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [&] {
-                                 if (dbe_Deleted())
-                                     return TSchritt::Weiter;
                                  const QString pfad = FeldText("PFAD");
                                  if (pfad.isEmpty() || pruefer.Da(pfad))
-                                     return TSchritt::Weiter;
+                                     return TSchritt::Unveraendert;
                                  // Pictures on CD-ROMs and removable drives are kept.
                                  const QString typ = LaufwerksTyp(pfad.left(1) + QStringLiteral(":\\"));
                                  if (typ == QLatin1String("CDROM") || typ == QLatin1String("DISK"))
-                                     return TSchritt::Weiter;
+                                     return TSchritt::Unveraendert;
                                  // Only the entry's own medium can tell that its picture is gone.
                                  const QString kennung = FeldText("LABELKENNU");
                                  const TMediumStand medium = MediumPruefen(pfad, kennung);
                                  if (medium == TMediumStand::OhneKennung) {
                                      ++ohneKennung;
-                                     return TSchritt::Weiter;
+                                     return TSchritt::Unveraendert;
                                  }
                                  if (medium != TMediumStand::Passt ||
                                      BildDateiPruefen(pfad).Zustand != TDateiZustand::Fehlt) {
                                      ++behalten;
-                                     return TSchritt::Weiter;
+                                     return TSchritt::Unveraendert;
                                  }
                                  // Asked once more right before the entry goes: a medium
                                  // pulled now ends the run.
@@ -208,23 +208,21 @@ void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sen
                                  }
                                  if (dbe_Delete() != 1)
                                      return TSchritt::Fehler;
-                                 ++geloescht;
                                  Application->ProcessMessages();
-                                 return TSchritt::Weiter;
+                                 return TSchritt::Geaendert;
                              });
         busy.Verbergen();
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Zurueck(name, gemerkt);
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
         ruht.Ende();
-        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
-        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
     // No filter is in force any more.
     ansicht_.FilterZeigen(QStringLiteral("Kein Filter gesetzt"));
-    if (LaufMelden(name, lauf,
-                   geloescht == 1 ? QStringLiteral("1 Eintrag wurde gelöscht.")
-                                  : QStringLiteral("%1 Einträge wurden gelöscht.").arg(geloescht)))
+    if (lauf_.Melden(name, lauf))
         return;
+    const uint32_t geloescht = lauf_.Geaendert();
     if (!medienFehler.isEmpty()) {
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), abgebrochen: ") + medienFehler);
         ShowMessage(QStringLiteral("Funktion abgebrochen! ") + medienFehler);

@@ -7,6 +7,7 @@
 #include "platform/core/file_utils.h"
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
+#include "platform/data/dbi.h"
 #include "platform/dbf/dbe.h"
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/dialogs.h"
@@ -15,6 +16,7 @@
 #include "shared/general_texts.h"
 #include "shared/short_name.h"
 #include "shared/utility_files.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 #include <algorithm>
@@ -26,6 +28,10 @@ namespace {
 
 QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetString(feld))).trimmed(); }
 
+// The query the searches start from: no entry passes it, the found ones
+// get their bits.
+const QString kSuchAbfrage = QStringLiteral(".F.");
+
 }  // namespace
 
 // Every undeleted entry of the album grouped by stored size, each group in
@@ -33,7 +39,7 @@ QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_Get
 bool TBilderWartung::NachGroesse(TGroessenGruppen& gruppen)
 {
     gruppen.clear();
-    const bool ok = SaetzeNachNummer([&gruppen](uint32_t n) {
+    const bool ok = lauf_.NachNummer([&gruppen](uint32_t n) {
         if (dbe_Deleted())
             return;
         const int64_t bytes = int64_t(FeldText("BYTES").toDouble());
@@ -47,7 +53,7 @@ bool TBilderWartung::NachGroesse(TGroessenGruppen& gruppen)
 void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() || lauf_.NurLesenAbgelehnt(QStringLiteral("die Bildergrößen können nicht eingetragen werden")))
         return;
     if (MessageDlg(QStringLiteral("Es werden alle in dem Fotoalbum eingetragenen Bildergrößen neu ermittelt und "
                                   "eingetragen, fortfahren?"),
@@ -65,11 +71,12 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
     ansicht_.GridSeiteZeigen();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
     uint32_t gefunden = 0, nichtGefunden = 0, geaendert = 0;
+    lauf_.VerbSetzen(QStringLiteral("geändert"));
     const TLauf lauf = AngezeigteAbarbeiten(name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
         const QString pfad = FeldText("PFAD");
         if (pfad.isEmpty() || !FileExists(pfad)) {
             ++nichtGefunden;
-            return TSchritt::Weiter;
+            return TSchritt::Unveraendert;
         }
         const int64_t groesse = qktFileSize(pfad);
         if (groesse != int64_t(FeldText("BYTES").toDouble()))
@@ -86,10 +93,10 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
             return TSchritt::Fehler;
         Application->ProcessMessages();
         ++gefunden;
-        return TSchritt::Weiter;
+        return TSchritt::Geaendert;
     });
-    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
-    if (LaufMelden(name, lauf))
+    lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    if (lauf_.Melden(name, lauf))
         return;
     const bool zeit = u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
     if (nichtGefunden != 0 || geaendert != 0) {
@@ -108,12 +115,28 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
     if (zeit)
         text += QStringLiteral(" Bearbeitungszeit = ") + ZeitMeldung();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-    if (zeit || u_.Optionen().CheckBoxAlleMeldungen || !nachlaufFehler_.isEmpty())
+    if (zeit || u_.Optionen().CheckBoxAlleMeldungen || lauf_.NachlaufFehlgeschlagen())
         AbschlussHinweis(QStringLiteral("Ablußmeldung"), text, 100);
+}
+
+bool TBilderWartung::UeberschussGilt()
+{
+    // The groups belong to the query their search made: the same album,
+    // still showing the entries the search found (any other filter, a reset,
+    // another album, a pack or a reopen replaced that query).
+    if (ueberschussGruppen_.empty())
+        return false;
+    if (Tabelle()->Active() && bereich_.Dateien().Dbf().compare(ueberschussAlbum_, Qt::CaseInsensitive) == 0 &&
+        Dbe()->DBFilter().trimmed() == kSuchAbfrage)
+        return true;
+    ueberschussGruppen_.clear();
+    return false;
 }
 
 int TBilderWartung::UeberschussPruefen(std::vector<uint32_t>& saetze)
 {
+    if (!UeberschussGilt())
+        return 0;
     std::set<uint32_t> ueberschuss;
     for (const auto& gruppe : ueberschussGruppen_)
         for (size_t i = 1; i < gruppe.size(); ++i)
@@ -135,7 +158,7 @@ int TBilderWartung::UeberschussPruefen(std::vector<uint32_t>& saetze)
                 continue;
             }
             if (dbe_Go(e.Satz) != 1) {
-                ok = WartungsFehlerMerken(TFehlerArt::Sammeln, e.Satz);
+                ok = lauf_.FehlerMerken(TFehlerArt::Sammeln, e.Satz);
                 break;
             }
             // Still the same picture: undeleted, same size and name.
@@ -206,9 +229,12 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
     }
     anzahl = uint32_t(treffer.size());
     u_.FensterTitelSetzen(caption);
-    Dbe()->Query(QStringLiteral(".F."));
+    ueberschussAlbum_ = bereich_.Dateien().Dbf();
+    if (!Dbe()->Query(kSuchAbfrage))
+        throw EDatabaseError(QString::fromUtf8(dbe_LastError()));
     for (const uint32_t n : treffer)
-        Dbe()->SetQueryBit(n, true);
+        if (!Dbe()->SetQueryBit(n, true))
+            throw EDatabaseError(QString::fromUtf8(dbe_LastError()));
 }
 
 // The frame both searches share: the guard, the stopwatch, the log, the
@@ -225,6 +251,7 @@ void TBilderWartung::GroessenSuche(const QString& name, bool doppelte, bool uebe
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet!"));
     uint32_t anzahl = 0;
     bool abgebrochen = false;
+    QString abfrageFehler;
     {
         TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
         Dbe()->PostIfEditing();
@@ -233,18 +260,34 @@ void TBilderWartung::GroessenSuche(const QString& name, bool doppelte, bool uebe
         if (!NachGroesse(gruppen)) {
             busy.Verbergen();
             ansicht_.GridLayoutZuruecklesen();
-            WartungsFehlerMelden(name);
+            lauf_.FehlerMelden(name);
             return;
         }
-        TAnzeigeRuht ruht(*this, name);
-        SucheAlsAbfrage(name, gruppen, doppelte, ueberschuss, anzahl, abgebrochen);
+        TAnzeigeRuht ruht(lauf_, name);
+        try {
+            SucheAlsAbfrage(name, gruppen, doppelte, ueberschuss, anzahl, abgebrochen);
+        } catch (...) {
+            abfrageFehler = TEintragsLauf::AktuellerGrund();
+            ueberschussGruppen_.clear();
+        }
     }
     ansicht_.FortschrittVerbergen();
-    Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+    lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     ansicht_.VorschaubilderVeraltet();
-    Nachlauf(name, [this] { Dbe()->GoTop(); });
-    Nachlauf(name, [this] { Tabelle()->Refresh(); });
-    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    lauf_.Nachlauf(name, [this] { Dbe()->GoTop(); });
+    lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
+    lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    if (!abfrageFehler.isEmpty()) {
+        // The found entries could not be shown: one message with why (and
+        // what the closing steps met), no closing notice.
+        const QString text = QStringLiteral("Die gefundenen Einträge konnten nicht angezeigt werden: ") +
+                             GrundOhneNichtsGeaendert(abfrageFehler);
+        d_.FehlerKontextSetzen();
+        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+        if (!lauf_.NachlaufMelden(text))
+            ShowMessage(text);
+        return;
+    }
     const bool zeit = !abgebrochen && u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
     if (zeit)
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());
@@ -253,7 +296,7 @@ void TBilderWartung::GroessenSuche(const QString& name, bool doppelte, bool uebe
                          anzahl == 0 ? QStringLiteral("Keine doppelten Bilder gefunden!")
                                      : QString::number(anzahl) + QStringLiteral(" doppelte Bilder gefunden!"),
                          100);
-    else if (zeit || !nachlaufFehler_.isEmpty())
+    else if (zeit || lauf_.NachlaufFehlgeschlagen())
         AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
                          zeit ? QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung() : QStringLiteral("Fertig !"), 100);
 }

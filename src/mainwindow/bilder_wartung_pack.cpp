@@ -46,7 +46,7 @@ bool TBilderWartung::SetzeShortName()
     bool geschrieben = true;
     {
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         Dbe()->PostIfEditing();
         const uint32_t gemerkt = Dbe()->RecNo();
         {
@@ -56,24 +56,24 @@ bool TBilderWartung::SetzeShortName()
             const uint32_t total = dbe_RecCount();
             for (uint32_t n = 1; n <= total; ++n) {
                 if (dbe_Go(n) != 1) {
-                    geschrieben = WartungsFehlerMerken(TFehlerArt::Lesen, n);
+                    geschrieben = lauf_.FehlerMerken(TFehlerArt::Lesen, n);
                     break;
                 }
                 ++anzahl;
                 const QByteArray kurz = EngineText(KurzName(EngineString("PFAD")));
                 if (dbe_Replace("SHORTNAME", DBE_REPL_TEXT, kurz.constData()) != 1) {
-                    geschrieben = WartungsFehlerMerken();
+                    geschrieben = lauf_.FehlerMerken();
                     break;
                 }
             }
             if (dbe_Commit() != 1 && geschrieben)
-                geschrieben = WartungsFehlerMerken();
+                geschrieben = lauf_.FehlerMerken();
         }
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        lauf_.Zurueck(name, gemerkt);
     }
     ansicht_.GridZeigen();
     if (!geschrieben) {
-        WartungsFehlerMelden(name);
+        lauf_.FehlerMelden(name);
     } else {
         shortNamenFlag_ = false;
         if (u_.Optionen().CheckBoxBearbeitungszeitAnzeigen)
@@ -94,7 +94,7 @@ bool TBilderWartung::InKurzNamenOrdnung(const std::function<bool()>& fn)
         TAlbumBereich bereich(Tabelle());
         const int tag = dbe_TagArea("SHORTNAME");
         const int vorher = dbe_SetOrder(tag);
-        ok = ZugFehlgeschlagen(dbe_GoTop()) ? WartungsFehlerMerken(TFehlerArt::Lesen) : fn();
+        ok = ZugFehlgeschlagen(dbe_GoTop()) ? lauf_.FehlerMerken(TFehlerArt::Lesen) : fn();
         dbe_SetOrder(vorher);
     }
     Dbe()->Go(gemerkt);
@@ -121,7 +121,7 @@ bool TBilderWartung::GueltigerShortNamenVorhanden()
                 return true;
             }
             if (ZugFehlgeschlagen(dbe_Skip(1)))
-                return WartungsFehlerMerken(TFehlerArt::Lesen);
+                return lauf_.FehlerMerken(TFehlerArt::Lesen);
         }
         return true;
     });
@@ -132,7 +132,7 @@ bool TBilderWartung::EntferneLeerSatz()
     return InKurzNamenOrdnung([this] {
         if (dbe_Eof() || !EngineString("PFAD").trimmed().isEmpty())
             return true;
-        return dbe_Delete() == 1 || WartungsFehlerMerken();
+        return dbe_Delete() == 1 || lauf_.FehlerMerken();
     });
 }
 
@@ -256,27 +256,34 @@ void TBilderWartung::AlleBilderSaetzeZurueckholen1Click(TObject* Sender)
     {
         TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         Dbe()->PostIfEditing();
         // Every filter goes: the recall reaches every deleted entry.
         Dbe()->Query(QString());
         Dbe()->SetScope(QString(), QString());
         const int vorher = Dbe()->SetOrder(0);
-        lauf = SaetzeAbarbeiten(busy, AlleSaetze(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
-                                QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true, [] {
-                                    Application->ProcessMessages();
-                                    return dbe_Deleted() && dbe_Recall() != 1 ? TSchritt::Fehler : TSchritt::Weiter;
-                                });
+        lauf_.VerbSetzen(QStringLiteral("zurückgeholt"));
+        // Over the deleted entries themselves: none is left out.
+        lauf = SaetzeAbarbeiten(
+            busy, lauf_.Alle(), name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
+            QStringLiteral("ESC gedrückt, Funktion abgebrochen!"), true,
+            [] {
+                Application->ProcessMessages();
+                if (!dbe_Deleted())
+                    return TSchritt::Unveraendert;
+                return dbe_Recall() == 1 ? TSchritt::Geaendert : TSchritt::Fehler;
+            },
+            false);
         ansicht_.FortschrittVerbergen();
         busy.Verbergen();
-        Nachlauf(name, [&] { Dbe()->SetOrder(vorher); });
-        Nachlauf(name, [this] { Dbe()->GoTop(); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Nachlauf(name, [&] { Dbe()->SetOrder(vorher); });
+        lauf_.Nachlauf(name, [this] { Dbe()->GoTop(); });
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
         ruht.Ende();
-        Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
-        Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+        lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
     }
-    if (LaufMelden(name, lauf))
+    if (lauf_.Melden(name, lauf))
         return;
     WartungsAbschluss(name);
     ansicht_.VorschaubildZeigen();
@@ -316,7 +323,7 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         // nothing is packed.
         busy.Verbergen();
         Screen->SetCursor(crDefault);
-        WartungsFehlerMelden(name);
+        lauf_.FehlerMelden(name);
         ansicht_.GridLayoutZuruecklesen();
         ansicht_.GridZeigen();
         ansicht_.EinzelsatzWiederherstellen();
@@ -396,14 +403,15 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
 
 void TBilderWartung::BilderSatzLoeschen(int Modus)
 {
-    if (!Tabelle()->Active() || Modus < 1 || Modus > 4)
+    if (!Tabelle()->Active() || Modus < 1 || Modus > 4 ||
+        lauf_.NurLesenAbgelehnt(QStringLiteral("seine Einträge können nicht gelöscht werden")))
         return;
     if (u_.Einstellungswerte().Bool("Sicherheitsabfragen") &&
         MessageDlg(QStringLiteral(" Eintrag/Einträge wirklich löschen ?"), mtConfirmation,
                    TMsgDlgButtons{mbYes, mbNo}) != mrYes)
         return;
     const QString name = QStringLiteral("BilderSatzLoeschen");
-    bool geschrieben = true;
+    TLauf lauf = TLauf::Fertig;
     int behalten = 0;
     {
         TSperre sperre(*this);
@@ -422,72 +430,65 @@ void TBilderWartung::BilderSatzLoeschen(int Modus)
         } else if (Modus == 3) {
             // The shown surplus of a duplicates search never takes the last
             // entry of a picture, whatever other programs deleted since.
-            gesammelt = AngezeigteSaetze(saetze) && (behalten = UeberschussPruefen(saetze)) >= 0;
+            gesammelt = lauf_.Angezeigte(saetze) && (behalten = UeberschussPruefen(saetze)) >= 0;
         } else {
-            gesammelt = SaetzeMitFeld(Modus == 2 ? "MARKIERT" : nullptr, saetze);
+            gesammelt = lauf_.MitFeld(Modus == 2 ? "MARKIERT" : nullptr, saetze);
         }
         if (!gesammelt) {
-            WartungsFehlerMelden(name);
+            lauf_.FehlerMelden(name);
             return;
         }
-        erledigtVerb_ = QStringLiteral("gelöscht");
-        gesamt_ = uint32_t(saetze.size());
+        lauf_.VerbSetzen(QStringLiteral("gelöscht"));
         TSanduhr sanduhr;
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         const QString filterVorher = Dbe()->DBFilter();
         const QString caption = u_.FensterTitel().left(100);
         {
-            TAlbumBereich bereich(Tabelle());
+            TBusyFenster ohneFenster(d_, false);
             int zaehler = 0;
-            for (const uint32_t n : saetze) {
-                ++zaehler;
-                if (Modus == 3)
-                    u_.FensterTitelSetzen(QStringLiteral("Lösche Satz ") + QString::number(zaehler) +
-                                          QStringLiteral(" von ") + QString::number(saetze.size()));
-                ansicht_.Fortschritt(int(saetze.size()), zaehler);
-                if (dbe_Go(n) != 1) {
-                    geschrieben = WartungsFehlerMerken(TFehlerArt::Lesen, n);
-                    break;
-                }
-                if (dbe_Delete() != 1) {
-                    geschrieben = WartungsFehlerMerken();
-                    break;
-                }
-                ++erledigt_;
-            }
-            // What was deleted before a failure is committed too.
-            if (dbe_Commit() != 1 && geschrieben)
-                geschrieben = WartungsFehlerMerken();
+            lauf = SaetzeAbarbeiten(ohneFenster, saetze, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"),
+                                    QStringLiteral("ESC gedrückt, abgebrochen!"), false, [&] {
+                                        if (Modus == 3)
+                                            u_.FensterTitelSetzen(QStringLiteral("Lösche Satz ") +
+                                                                  QString::number(++zaehler) + QStringLiteral(" von ") +
+                                                                  QString::number(saetze.size()));
+                                        return dbe_Delete() == 1 ? TSchritt::Geaendert : TSchritt::Fehler;
+                                    });
         }
         u_.FensterTitelSetzen(caption);
-        ansicht_.FortschrittVerbergen();
         // Modes 2 and 3 end without a filter; mode 1 keeps the one in force.
-        Nachlauf(name, [&] { Dbe()->Query(Modus == 1 || Modus == 4 ? filterVorher : QString()); });
-        Nachlauf(name, [this] { Dbe()->GoTop(); });
-        Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Nachlauf(name, [&] { Dbe()->Query(Modus == 1 || Modus == 4 ? filterVorher : QString()); },
+                       QStringLiteral("der Filter konnte danach nicht wieder gesetzt werden"));
+        lauf_.Nachlauf(name, [this] { Dbe()->GoTop(); });
+        lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
         ruht.Ende();
     }
-    Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
-    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    // The surplus of this search is gone with the view it belonged to.
+    if (Modus == 3)
+        ueberschussGruppen_.clear();
+    lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
+    lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
     const QString behaltenText =
         behalten == 0 ? QString()
                       : QStringLiteral("%1 der angezeigten Einträge wurden nicht gelöscht: ein anderes Programm hat "
                                        "inzwischen den behaltenen Eintrag ihres Bildes gelöscht, so bleibt jedes Bild "
                                        "in einem Eintrag.")
                             .arg(behalten);
-    if (!geschrieben) {
-        WartungsFehlerMelden(name, behaltenText);
+    if (lauf_.Melden(name, lauf, behaltenText))
         return;
-    }
     // The view could not be read again: another program holds the album,
     // so it could not be packed now either.
-    if (!nachlaufFehler_.isEmpty() || behalten > 0) {
-        QStringList teile{QStringLiteral("Es wurden %1 Einträge gelöscht.").arg(gesamt_)};
-        for (const QString& teil : {behaltenText, NachlaufSatz()})
-            if (!teil.isEmpty())
-                teile << teil;
-        ShowMessage(teile.join(QLatin1Char(' ')));
-        if (!nachlaufFehler_.isEmpty())
+    if (lauf_.NachlaufFehlgeschlagen() || behalten > 0) {
+        QStringList teile{lauf_.Geaendert() == 1 ? QStringLiteral("Es wurde 1 Eintrag gelöscht.")
+                                                 : QStringLiteral("Es wurden %1 Einträge gelöscht.").arg(lauf_.Geaendert())};
+        if (!behaltenText.isEmpty())
+            teile << behaltenText;
+        const bool nachlaufFehler = lauf_.NachlaufFehlgeschlagen();
+        if (nachlaufFehler)
+            lauf_.NachlaufMelden(teile.join(QLatin1Char(' ')));
+        else
+            ShowMessage(teile.join(QLatin1Char(' ')));
+        if (nachlaufFehler)
             return;
     }
     if (u_.Einstellungswerte().Bool("Sicherheitsabfragen") &&

@@ -1,6 +1,5 @@
 #pragma once
-// What the files of TBilderWartung share: the work area of the open album
-// selected for a direct engine walk, the busy window, texts for the engine
+// What the files of TBilderWartung share: the busy window, texts for the engine
 // and the logical field write.
 
 #include "album/album_ansicht.h"
@@ -20,18 +19,6 @@
 #include <memory>
 
 class TDataSet;
-
-// Selects the work area of `table` and gives the previous one back.
-class TAlbumBereich {
-public:
-    explicit TAlbumBereich(TDataSet* table);
-    ~TAlbumBereich();
-    TAlbumBereich(const TAlbumBereich&) = delete;
-    TAlbumBereich& operator=(const TAlbumBereich&) = delete;
-
-private:
-    uint16_t vorher_;
-};
 
 // The busy window "Meldung" while a command runs, when the options want it.
 class TBusyFenster {

@@ -60,12 +60,12 @@ TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, 
     const QString pfad = FeldText("PFAD");
     const QString datei = DateiNameVonPfad(pfad);
     if (pfad.isEmpty() || !FileExists(pfad) || (FileGetAttr(pfad) & faReadOnly) || DateinameHatDatumsformat(datei))
-        return TSchritt::Weiter;
+        return TSchritt::Unveraendert;
     // Another medium in the drive may hold a file of the same name.
     const QString kennung = FeldText("LABELKENNU");
     if (MediumNichtImLaufwerk(pfad, kennung)) {
         WartungsProtokoll(name + QStringLiteral(", ") + MediumFehltText(pfad, FeldText("LABEL"), kennung));
-        return TSchritt::Weiter;
+        return TSchritt::Unveraendert;
     }
     const QString ordner = PfadVonDatei(pfad, true);
     const QString suffix = DateiSuffix(pfad).toUpper();
@@ -82,7 +82,7 @@ TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, 
     }
     // Two pictures of the same second: the second keeps its name.
     if (FileExists(neu))
-        return TSchritt::Weiter;
+        return TSchritt::Unveraendert;
     Application->ProcessMessages();
     if (!BildUmbenennen(pfad, neu)) {
         umbenennFehler =
@@ -94,16 +94,18 @@ TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, 
     if (pfadGeschrieben && dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) == 1) {
         ++umbenannt;
         Application->ProcessMessages();
-        return TSchritt::Weiter;
+        return TSchritt::Geaendert;
     }
-    WartungsFehlerMerken();
+    lauf_.FehlerMerken();
     // The entry and the disk name one file again: the entry's old path
     // back, then the file's old name. What cannot be put back is told, so
     // the user knows which entry and which file differ.
     const bool eintragAlt = !pfadGeschrieben || dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(pfad).constData()) == 1;
     if (!eintragAlt) {
-        // The entry names the new file: the file keeps that name.
+        // The entry names the new file: the file keeps that name, and the
+        // entry counts as changed.
         ++umbenannt;
+        lauf_.SchrittHatGeaendert();
         umbenennFehler = QStringLiteral("Der Eintrag (Satz %1) nennt jetzt die umbenannte Datei \"%2\", sein Kurzname "
                                         "ist aber noch der alte; er wird vor dem nächsten Packen neu gesetzt.")
                              .arg(satz)
@@ -178,7 +180,7 @@ void TBilderWartung::Bildumbenennen1Click(TObject* Sender)
 void TBilderWartung::AngezeigteBilderumbenennen1Click(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() || lauf_.NurLesenAbgelehnt(QStringLiteral("seine Bilder können nicht umbenannt werden")))
         return;
     if (MessageDlg(QStringLiteral("Es werden alle zur Zeit angezeigten Bilder (Filter berücksichtigt) umbenannt, "
                                   "fortfahren?"),
@@ -199,20 +201,20 @@ void TBilderWartung::AngezeigteBilderumbenennen1Click(TObject* Sender)
     const bool nachDatum = u_.Einstellungswerte().Bool("DateTimeFileName");
     QString umbenennFehler;
     uint32_t umbenannt = 0;
-    erledigtVerb_ = QStringLiteral("durchgesehen");
+    lauf_.VerbSetzen(QStringLiteral("geändert"));
     const TLauf lauf = AngezeigteAbarbeiten(name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
         return UmbenennenSchritt(name, nachDatum, umbenennFehler, umbenannt);
     });
-    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
     const QString anzahl = umbenannt == 1 ? QStringLiteral("1 Bild wurde umbenannt.")
                                           : QStringLiteral("%1 Bilder wurden umbenannt.").arg(umbenannt);
-    if (LaufMelden(name, lauf, lauf == TLauf::Fehler ? (anzahl + QStringLiteral(" ") + umbenennFehler).trimmed()
+    if (lauf_.Melden(name, lauf, lauf == TLauf::Fehler ? (anzahl + QStringLiteral(" ") + umbenennFehler).trimmed()
                                                       : anzahl))
         return;
     // A file that could not be renamed stopped the walk (it said why).
     if (!umbenennFehler.isEmpty()) {
         ShowMessage(umbenennFehler + QStringLiteral(" ") + anzahl +
-                    (nachlaufFehler_.isEmpty() ? QString() : QStringLiteral(" ") + NachlaufSatz()));
+                    (!lauf_.NachlaufFehlgeschlagen() ? QString() : QStringLiteral(" ") + lauf_.NachlaufSatz()));
         return;
     }
     const QString text = QStringLiteral("Es wurden die angezeigten Bilder umbenannt!");
@@ -223,7 +225,7 @@ void TBilderWartung::AngezeigteBilderumbenennen1Click(TObject* Sender)
                          100);
     } else {
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
-        if (u_.Optionen().CheckBoxAlleMeldungen || !nachlaufFehler_.isEmpty())
+        if (u_.Optionen().CheckBoxAlleMeldungen || lauf_.NachlaufFehlgeschlagen())
             AbschlussHinweis(QStringLiteral("Ablußmeldung"), text, 100);
     }
 }

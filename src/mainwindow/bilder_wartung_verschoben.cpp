@@ -120,9 +120,9 @@ void TBilderWartung::VerschobeneBilderSuchen()
     // The shown entries are known before any is looked at; an album that
     // cannot be read whole is not searched, and its view stays as it is.
     std::vector<uint32_t> saetze;
-    if (!AngezeigteSaetze(saetze)) {
+    if (!lauf_.Angezeigte(saetze)) {
         wiederherstellen();
-        WartungsFehlerMelden(name);
+        lauf_.FehlerMelden(name);
         return;
     }
 
@@ -131,7 +131,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
     std::vector<TSuchEintrag> liste;
     bool gelesen = true;
     {
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         std::unique_ptr<TStatus4Frm> status(new TStatus4Frm(Application));
         status->Label1->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten...."));
         status->Show();
@@ -143,7 +143,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
                 d_.Protokoll(QStringLiteral("Info"),
                              QStringLiteral("VerschobeneBilderSuchen, Funktion mit ESC abgebrochen!"));
                 status.reset();
-                Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+                lauf_.Zurueck(name, gemerkt);
                 ruht.Ende();
                 wiederherstellen();
                 ShowMessage(QStringLiteral("ESC gedrückt, abgebrochen!"));
@@ -156,9 +156,12 @@ void TBilderWartung::VerschobeneBilderSuchen()
             {
                 TAlbumBereich bereich(Tabelle());
                 if (dbe_Go(saetze[size_t(i)]) != 1) {
-                    gelesen = WartungsFehlerMerken(TFehlerArt::Lesen, saetze[size_t(i)]);
+                    gelesen = lauf_.FehlerMerken(TFehlerArt::Lesen, saetze[size_t(i)]);
                     break;
                 }
+                // Another program deleted it meanwhile: no entry to mend.
+                if (dbe_Deleted())
+                    continue;
                 pfad = FeldText("PFAD");
                 kennung = FeldText("LABELKENNU");
                 bytes = int64_t(FeldText("BYTES").toDouble());
@@ -184,7 +187,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
                 const int a = antwort > 100 ? antwort - 100 : antwort;
                 if (a == 3) {
                     status.reset();
-                    Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+                    lauf_.Zurueck(name, gemerkt);
                     ruht.Ende();
                     wiederherstellen();
                     return;
@@ -200,9 +203,9 @@ void TBilderWartung::VerschobeneBilderSuchen()
         }
     }
     if (!gelesen) {
-        Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+        lauf_.Zurueck(name, gemerkt);
         wiederherstellen();
-        WartungsFehlerMelden(name);
+        lauf_.FehlerMelden(name);
         return;
     }
 
@@ -213,7 +216,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
         if (dialog.ShowModal() != mrOk) {
             d_.AbbruchSetzen(false);
             d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion mit ESC abgebrochen!"));
-            Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
+            lauf_.Zurueck(name, gemerkt);
             wiederherstellen();
             ShowMessage(QStringLiteral("Abgebrochen!"));
             return;
@@ -221,7 +224,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
         std::unique_ptr<TStatus4Frm> status(new TStatus4Frm(Application));
         status->Label1->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten...."));
         status->Show();
-        TAnzeigeRuht ruht(*this, name);
+        TAnzeigeRuht ruht(lauf_, name);
         // Every file of the name below the folder is a candidate. The search
         // has a finder of its own: the window's finder keeps its handler
         // whatever happens here.
@@ -287,9 +290,12 @@ void TBilderWartung::VerschobeneBilderSuchen()
                         neu = *echt;
                 TAlbumBereich bereich(Tabelle());
                 if (dbe_Go(liste[j].Satz) != 1) {
-                    geschrieben = WartungsFehlerMerken(TFehlerArt::Lesen, liste[j].Satz);
+                    geschrieben = lauf_.FehlerMerken(TFehlerArt::Lesen, liste[j].Satz);
                     break;
                 }
+                // A deleted entry is never changed.
+                if (dbe_Deleted())
+                    continue;
                 const QString id = qktGetVolumeId(neu.left(1)).trimmed();
                 bool ok = dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(neu).constData()) == 1 &&
                           dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) == 1;
@@ -299,7 +305,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
                          dbe_Replace("LABELKENNU", DBE_REPL_TEXT, EngineText(id).constData()) == 1;
                 }
                 if (!ok) {
-                    geschrieben = WartungsFehlerMerken();
+                    geschrieben = lauf_.FehlerMerken();
                     break;
                 }
                 ++gefunden;
@@ -315,15 +321,15 @@ void TBilderWartung::VerschobeneBilderSuchen()
             // What was written before a failure is committed too.
             TAlbumBereich bereich(Tabelle());
             if (dbe_Commit() != 1 && geschrieben)
-                geschrieben = WartungsFehlerMerken();
+                geschrieben = lauf_.FehlerMerken();
         }
     }
     ansicht_.FortschrittVerbergen();
-    Nachlauf(name, [&] { Dbe()->Go(gemerkt); });
-    Nachlauf(name, [this] { Tabelle()->Refresh(); });
+    lauf_.Zurueck(name, gemerkt);
+    lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
     if (!geschrieben) {
         wiederherstellen();
-        WartungsFehlerMelden(name, gefunden == 1 ? QStringLiteral("1 Eintrag bekam den neuen Pfad seines Bildes.")
+        lauf_.FehlerMelden(name, gefunden == 1 ? QStringLiteral("1 Eintrag bekam den neuen Pfad seines Bildes.")
                                                  : QStringLiteral("%1 Einträge bekamen den neuen Pfad ihres Bildes.")
                                                        .arg(gefunden));
         return;

@@ -105,32 +105,33 @@ void TBilderWartung::VorschaubildNeuerzeugen1Click(TObject* Sender)
         // No current entry (an empty view): nothing to make.
         const int gegangen = dbe_Go(satz);
         if (ZugFehlgeschlagen(gegangen)) {
-            WartungsFehlerMerken(TFehlerArt::Lesen, satz);
+            lauf_.FehlerMerken(TFehlerArt::Lesen, satz);
             ergebnis = -1;
         } else if (gegangen == 1) {
             ergebnis = VorschauNeu(u_.Einstellungswerte().Bool("VorschaubilderPhysikalischDrehen"));
             if (ergebnis < 0 || (ergebnis > 0 && dbe_Commit() != 1)) {
-                WartungsFehlerMerken();
+                lauf_.FehlerMerken();
                 ergebnis = -1;
             }
         }
     }
     const QString name = QStringLiteral("VorschaubildNeuerzeugen");
     if (!aktiv_)
-        LaufBeginnt();
-    Nachlauf(name, [&] { Dbe()->Go(satz); });
-    Nachlauf(name, [this] { Tabelle()->Refresh(); });
+        lauf_.Beginnen();
+    lauf_.Zurueck(name, satz);
+    lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
     if (ergebnis < 0)
-        WartungsFehlerMelden(name);
-    else if (!nachlaufFehler_.isEmpty())
-        ShowMessage(QStringLiteral("Das Vorschaubild wurde neu erzeugt. ") + NachlaufSatz());
+        lauf_.FehlerMelden(name);
+    else if (lauf_.NachlaufFehlgeschlagen())
+        ShowMessage(QStringLiteral("Das Vorschaubild wurde neu erzeugt. ") + lauf_.NachlaufSatz());
     ansicht_.VorschaubildZeigen();
 }
 
 void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() ||
+        lauf_.NurLesenAbgelehnt(QStringLiteral("seine Vorschaubilder können nicht neu erzeugt werden")))
         return;
     if (MessageDlg(QStringLiteral("Es werden alle angezeigten Vorschaubilder des Fotoalbums neu erzeugt, was je nach "
                                   "Größe des Fotoalbums sehr lange dauern kann, trotzdem fortfahren?"),
@@ -140,6 +141,7 @@ void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
     if (!sperre)
         return;
     const QString name = QStringLiteral("Vorschaubilderneuerzeugen1Click");
+    lauf_.VerbSetzen(QStringLiteral("geändert"));
     ansicht_.GridLayoutSichern();
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Vorschaubilder Neuerzeugung gestartet!"));
     ansicht_.GridSeiteZeigen();
@@ -157,10 +159,10 @@ void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
         // A file that is no readable picture keeps its old thumbnail.
         gemacht += r > 0;
         keinBild += da && r == 0;
-        return TSchritt::Weiter;
+        return r > 0 ? TSchritt::Geaendert : TSchritt::Unveraendert;
     });
-    Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
-    if (LaufMelden(name, lauf,
+    lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
+    if (lauf_.Melden(name, lauf,
                    gemacht == 1 ? QStringLiteral("1 Vorschaubild wurde neu erzeugt.")
                                 : QStringLiteral("%1 Vorschaubilder wurden neu erzeugt.").arg(gemacht)))
         return;
@@ -179,7 +181,7 @@ void TBilderWartung::Vorschaubilderneuerzeugen1Click(TObject* Sender)
             d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), ") + text);
             AbschlussHinweis(QString(), text, 0);
         }
-        if (zeit || (keinBild == 0 && !nachlaufFehler_.isEmpty()))
+        if (zeit || (keinBild == 0 && lauf_.NachlaufFehlgeschlagen()))
             AbschlussHinweis(QStringLiteral("Abschlußmeldung"),
                              zeit ? QStringLiteral("Bearbeitungszeit = ") + ZeitMeldung() : QStringLiteral("Fertig !"),
                              100);

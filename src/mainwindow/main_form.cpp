@@ -67,6 +67,11 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     DbeEnv1->SetSoftSeek(true);
 
     TableBilder = NeueTabelle(QStringLiteral("TableBilder"));
+    // A deleted entry is never a row of the album grid, in any order: the
+    // tags leave it out by their condition, the natural order (an index that
+    // cannot be used, "Unsortiert", after an export) by this. So every
+    // command over the shown entries meets exactly the grid's rows.
+    TableBilder->GeloeschteVerbergen = true;
     TableBilder2 = NeueTabelle(QStringLiteral("TableBilder2"));
     TableBilder3 = NeueTabelle(QStringLiteral("TableBilder3"));
     TableBilderDatenbanken = NeueTabelle(QStringLiteral("TableBilderDatenbanken"));

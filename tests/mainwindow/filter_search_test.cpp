@@ -548,14 +548,16 @@ TEST_F(FilterSearchTest, TitleClickSortsByTheColumnsTagOrDoesNothing)
     EXPECT_EQ(Gezeigt(), (TSatzNummern{2, 1, 3}));
 }
 
-TEST_F(FilterSearchTest, NaturalOrderShowsDeletedEntries)
+// A deleted entry is no row in the natural order either: every command
+// over the shown entries meets exactly what the grid shows.
+TEST_F(FilterSearchTest, NaturalOrderHidesDeletedEntriesToo)
 {
     Oeffnen(KleinesAlbum());
     TPromptScript script;
-    script.Answer(TPromptKind::Message, mrOk, "gelöschten Einträge sichtbar");
     Menue("Unsortiert2");
-    EXPECT_EQ(Gezeigt(), (TSatzNummern{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Gezeigt(), (TSatzNummern{1, 2, 3, 4}));
     EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(3)->Text(), "Unsortiert");
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "4 von 4 Einträge angezeigt");
 }
 
 TEST_F(FilterSearchTest, GoToARecordNumber)

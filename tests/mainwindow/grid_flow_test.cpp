@@ -241,7 +241,7 @@ TEST_F(GridFlowTest, RecordPageShowsTheCreationDateInItsDateEditWithThePopup)
 TEST_F(GridFlowTest, ADeletedEntryLeavesTheGridAndTheCount)
 {
     // Deleted in a tag's order, or in the natural order and then sorted:
-    // the tags leave it out, and the count says so.
+    // it is no row in either order, and the count says so.
     for (const bool natuerlich : {false, true}) {
         AlbumZeigen(Drei());
         const int tag = form->DbeBilder->TagArea("SHORTDESC");
@@ -250,6 +250,13 @@ TEST_F(GridFlowTest, ADeletedEntryLeavesTheGridAndTheCount)
         form->TableBilder->First();
         ASSERT_EQ(form->TableBilder->FieldByName("SHORTDESC")->AsString().trimmed(), natuerlich ? "birke" : "ahorn");
         form->DbeBilder->Delete();
+        if (natuerlich) {
+            // It leaves the natural order's rows at once too.
+            form->TableBilder->Refresh();
+            form->BilderSatzAnzahlZeigen();
+            EXPECT_EQ(Beschreibungen(), (std::vector<std::string>{"ahorn", "ceder"}));
+            EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "2 von 2 Einträge angezeigt");
+        }
         form->DbeBilder->SetOrder(tag);
         form->TableBilder->Refresh();
         form->BilderSatzAnzahlZeigen();
@@ -266,9 +273,8 @@ TEST_F(GridFlowTest, ADeletedEntryLeavesTheGridAndTheCount)
 }
 
 // The total counts what the album holds as the view shows entries: without
-// the filter, with deleted entries only where the view shows them (the
-// natural order). An album whose entries are all deleted stands on no
-// record: "SatzNr. 0".
+// the filter, and never a deleted entry (the grid hides it in every order).
+// An album whose entries are all deleted stands on no record: "SatzNr. 0".
 TEST_F(GridFlowTest, TheTotalCountsTheEntriesTheViewCanShowWithoutItsFilter)
 {
     struct Fall {
@@ -278,8 +284,8 @@ TEST_F(GridFlowTest, TheTotalCountsTheEntriesTheViewCanShowWithoutItsFilter)
     };
     for (const Fall& f : {Fall{false, "", "2 von 2 Einträge angezeigt"},
                           Fall{false, "SHORTDESC = \"ceder\"", "1 von 2 Einträge angezeigt"},
-                          Fall{true, "", "3 von 3 Einträge angezeigt"},
-                          Fall{true, "SHORTDESC = \"ceder\"", "1 von 3 Einträge angezeigt"}}) {
+                          Fall{true, "", "2 von 2 Einträge angezeigt"},
+                          Fall{true, "SHORTDESC = \"ceder\"", "1 von 2 Einträge angezeigt"}}) {
         SCOPED_TRACE(std::string(f.Natuerlich ? "natürlich, " : "Tag, ") + f.Filter);
         AlbumZeigen(Drei());
         form->DbeBilder->Go(2);  // ahorn

@@ -163,8 +163,8 @@ protected:
     }
 
     // After a command that stopped: it is over (cursor, guard, controls),
-    // and the entries it changed are exactly the first `geaendert` in record
-    // order, the walk's order. Gives that count.
+    // and the entries it changed are exactly the first `geaendert` in the
+    // grid's order, the walk's order (record 150 first). Gives that count.
     int GeaenderteAmAnfang(const TBefehl& befehl)
     {
         EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -172,13 +172,18 @@ protected:
         EXPECT_FALSE(form->TableBilder->ControlsDisabled());
         const auto s = Lesen();
         EXPECT_GE(s.size(), size_t(kEintraege));
+        const auto inGridOrdnung = [&](int zeile) { return s[size_t(kEintraege - 1 - zeile)]; };
         int geaendert = 0;
-        while (geaendert < kEintraege && befehl.Geaendert(s[size_t(geaendert)]))
+        while (geaendert < kEintraege && befehl.Geaendert(inGridOrdnung(geaendert)))
             ++geaendert;
-        for (int n = geaendert; n < kEintraege; ++n)
-            EXPECT_FALSE(befehl.Geaendert(s[size_t(n)])) << "entry " << n + 1 << " changed after the stop";
+        for (int zeile = geaendert; zeile < kEintraege; ++zeile)
+            EXPECT_FALSE(befehl.Geaendert(inGridOrdnung(zeile)))
+                << "entry " << kEintraege - zeile << " changed after the stop";
         return geaendert;
     }
+
+    // The record the walk stopped at after `geaendert` entries.
+    static int SatzNach(int geaendert) { return kEintraege - geaendert; }
 
     // The message of a walk that stopped at entry `satz` after `geaendert`
     // entries.
@@ -236,7 +241,7 @@ TEST_P(BusyHalfwayTest, BesideAProgramStoppedHalfwayTheCommandSaysWhatItDid)
     const int geaendert = GeaenderteAmAnfang(befehl);
     EXPECT_GT(geaendert, 1);
     EXPECT_LT(geaendert, kEintraege);
-    SagtWoUndWieviel(text, geaendert + 1, geaendert, befehl.Verb);
+    SagtWoUndWieviel(text, SatzNach(geaendert), geaendert, befehl.Verb);
     if (std::string(befehl.Was) == kErsetzen.Was) {
         EXPECT_EQ(Treffer("neu").size(), size_t(geaendert)) << "the full-text index was not rebuilt";
     }
@@ -315,7 +320,7 @@ TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
         Befehl(befehl);
         EXPECT_GE(fehler.Fehler(), 1);
     }
-    EXPECT_EQ(Zeilen(), zeilenVorher) << "the grid lost its rows";
+    const std::string zeilenNachher = Zeilen();
     ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
     const QString text = prompts.Texte.front();
     EXPECT_TRUE(text.contains("Fehler beim Lesen aus dem Fotoalbum")) << text.toStdString();
@@ -324,7 +329,13 @@ TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
     const int geaendert = GeaenderteAmAnfang(befehl);
     EXPECT_GT(geaendert, 1);
     EXPECT_LT(geaendert, kEintraege);
-    SagtWoUndWieviel(text, geaendert + 1, geaendert, befehl.Verb);
+    SagtWoUndWieviel(text, SatzNach(geaendert), geaendert, befehl.Verb);
+    // A view that could not be read again keeps its rows; one read again
+    // no longer shows the entries the walk deleted (the first rows).
+    if (auchDanach || std::string(befehl.Was) != kLoeschen.Was)
+        EXPECT_EQ(zeilenNachher, zeilenVorher) << "the grid lost its rows";
+    else
+        EXPECT_EQ(zeilenNachher.rfind("eintrag" + std::to_string(850 + geaendert) + " |", 0), 0u) << zeilenNachher;
 }
 
 INSTANTIATE_TEST_SUITE_P(Befehle, WalkFailsTest,

@@ -162,7 +162,8 @@ int dbe_Close();
 // ---------------------------------------------------------------------------
 // Moving between records (selected area)
 // ---------------------------------------------------------------------------
-// Visibility: with dbe_SetDeleted(1) deleted records are skipped; an active
+// Visibility: with dbe_SetDeleted(1) (or dbe_SetAreaDeleted(1) on the area)
+// deleted records are skipped; an active
 // query (dbe_Query, dbe_SetQueryBit) and scope (dbe_SetScope) skip the records
 // outside them. Moves follow the current order (natural record order when it
 // is 0, else the index tag's order). dbe_Go goes to any record regardless.
@@ -552,6 +553,10 @@ int dbe_AppendFrom(const char* file, int mode, const char* condition);
 int dbe_SetExact(int on);      // exact key comparison in dbe_Seek and scopes
 int dbe_SetSoftSeek(int on);   // soft seek: a miss stands on the next key
 int dbe_SetDeleted(int on);    // 1: deleted records are invisible to moves
+// The same for the selected area alone (its table's other areas keep
+// theirs); the previous value, or -1 when no table is open there. It holds
+// until the area is closed.
+int dbe_SetAreaDeleted(int on);
 int dbe_SetCentury(int on);    // four-digit years in date texts
 // Date text format: 0 American mm/dd/yy, 1 ANSI yy.mm.dd, 2 British dd/mm/yy,
 // 3 French dd/mm/yy, 4 German dd.mm.yy, 5 Italian dd-mm-yy, 6 Spanish

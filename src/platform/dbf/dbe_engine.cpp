@@ -768,6 +768,16 @@ int dbe_SetSoftSeek(int on) { const EngineLock engineLock; return SwitchSetting(
 
 int dbe_SetDeleted(int on) { const EngineLock engineLock; return SwitchSetting(Settings().deleted, on); }
 
+int dbe_SetAreaDeleted(int on)
+{
+    const EngineLock engineLock;
+    WorkArea* a = Current();
+    if (!a) return -1;
+    const bool before = a->hideDeleted();
+    a->SetHideDeleted(on != 0);
+    return before ? 1 : 0;
+}
+
 int dbe_SetCentury(int on) { const EngineLock engineLock; return SwitchSetting(Settings().date.century, on); }
 
 int dbe_SetDateFormat(int code)

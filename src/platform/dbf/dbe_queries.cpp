@@ -106,7 +106,7 @@ uint32_t dbe_QueryRecCount()
     const bool conditional = a->tagOrder() && (!tag || tag->condition);
     // Every record passes when nothing hides one; hidden deleted records
     // do not pass, so the count agrees with what a walk shows.
-    if (!a->queryActive() && !scoped && !conditional && !Settings().deleted) return a->RecCount();
+    if (!a->queryActive() && !scoped && !conditional && !a->HidesDeleted()) return a->RecCount();
     const uint32_t count = a->VisibleCount();
     const std::string failed = a->TakeReadError();
     return failed.empty() ? count : std::uint32_t(Fail(failed));

@@ -55,9 +55,11 @@ std::uint32_t WorkArea::RecNo()
     return eof_ ? table_->RecordCount() + 1 : recno_;
 }
 
+bool WorkArea::HidesDeleted() const { return Settings().deleted || hideDeleted_; }
+
 bool WorkArea::Visible(std::uint32_t recno, const char* image) const
 {
-    if (Settings().deleted && image[0] == '*') return false;
+    if (HidesDeleted() && image[0] == '*') return false;
     if (queryActive_ && !QueryBit(recno)) return false;
     return true;
 }
@@ -589,7 +591,7 @@ bool WorkArea::SeekKey(const std::string& key, bool& isFound)
 WorkArea::VisibilityState WorkArea::Visibility()
 {
     return {table_->changeCount(), OthersStamp(), queryVersion_, tagOrder_ ? tagOrder_->scopeVersion() : 0u,
-            RecCount(), orderNumber_, Settings().deleted};
+            RecCount(), orderNumber_, HidesDeleted()};
 }
 
 bool WorkArea::HoldsLiveRecords(const IndexTag& tag)
@@ -693,7 +695,7 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
     const std::uint64_t generation = table_->Indexes().generation();
     const std::uint64_t others = OthersStamp();
     if (c.valid && c.changes == table_->changeCount() && c.others == others && c.query == queryVersion_ &&
-        c.records == records && c.deletedHidden == Settings().deleted && c.generation == generation)
+        c.records == records && c.deletedHidden == HidesDeleted() && c.generation == generation)
         return c.bits;
     const bool wasListed = c.valid && c.listed;
     c.listed = queryActive_ && queryListed_;
@@ -720,7 +722,7 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
     }
     // An unreadable table shows no record as passing beyond what was read.
     c.entriesApplied = nullptr;
-    if (Settings().deleted && !ClearDeleted(c.bits, c.entriesApplied, c.listed ? &c.members : nullptr)) {
+    if (HidesDeleted() && !ClearDeleted(c.bits, c.entriesApplied, c.listed ? &c.members : nullptr)) {
         c.bits.ClearAll();
         c.members.clear();
     }
@@ -728,7 +730,7 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
     c.others = others;
     c.query = queryVersion_;
     c.records = records;
-    c.deletedHidden = Settings().deleted;
+    c.deletedHidden = HidesDeleted();
     c.generation = generation;
     c.valid = true;
     return c.bits;

@@ -100,6 +100,11 @@ public:
     // Query: when active, only records whose bit is set are visible. An
     // expression query keeps its bits in step with every record write.
     bool queryActive() const { return queryActive_; }
+    // Deleted records are invisible to this area's moves and counts: the
+    // engine's setting (dbe_SetDeleted), or this area's own (dbe_SetAreaDeleted).
+    bool HidesDeleted() const;
+    void SetHideDeleted(bool on) { hideDeleted_ = on; }
+    bool hideDeleted() const { return hideDeleted_; }
     const std::string& queryExpression() const { return queryExpression_; }
     bool SetQueryExpression(const std::string& text, std::string& error);
     void ClearQuery();
@@ -258,6 +263,7 @@ private:
         PlanCache plan;  // what the planner worked out for `condition`
     } compiled_;
     std::uint64_t queryVersion_ = 0;
+    bool hideDeleted_ = false;
     // OthersStamp under which the query's bits were evaluated.
     std::uint64_t queryOthers_ = 0;
     IndexAnswer queryAnswer_ = IndexAnswer::None;

@@ -1,0 +1,415 @@
+// TEintragsLauf: collecting the entries of a command, the walk over them by
+// record number, the closing steps and the one account of what was done.
+#include "album/eintrags_lauf.h"
+
+#include "album/arbeitsbereich.h"
+#include "album/programm_dienste.h"
+#include "platform/core/exceptions.h"
+#include "platform/data/dataset.h"
+#include "platform/dbf/dbe.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "storage/dbf_routines.h"
+#include "storage/tdbe.h"
+#include "datagrid/dk_table.h"
+
+TAlbumBereich::TAlbumBereich(TDataSet* table) : vorher_(dbe_Select(static_cast<uint16_t>(table->Handle()))) {}
+
+TAlbumBereich::~TAlbumBereich() { dbe_Select(vorher_); }
+
+TEintragsLauf::TEintragsLauf(TArbeitsbereich& bereich, TProgrammDienste& dienste) : bereich_(bereich), d_(dienste)
+{
+}
+
+TEintragsLauf::TAnzeigeRuht::TAnzeigeRuht(TEintragsLauf& lauf, const QString& name) : lauf_(lauf), name_(name)
+{
+    lauf_.bereich_.Tabelle()->DisableControls();
+}
+
+TEintragsLauf::TAnzeigeRuht::~TAnzeigeRuht() { Ende(); }
+
+void TEintragsLauf::TAnzeigeRuht::Ende()
+{
+    if (!ruht_)
+        return;
+    ruht_ = false;
+    lauf_.Nachlauf(name_, [this] { lauf_.bereich_.Tabelle()->EnableControls(); });
+}
+
+void TEintragsLauf::Beginnen(const QString& verb)
+{
+    verb_ = verb;
+    besucht_ = 0;
+    geaendert_ = 0;
+    gesamt_ = 0;
+    fehlerGemerkt_ = false;
+    fehlerSatz_ = 0;
+    fehlerText_.clear();
+    fehlerCode_ = 0;
+    NachlaufVergessen();
+    esc_ = {};
+    escOffen_ = false;
+}
+
+bool TEintragsLauf::NurLesenAbgelehnt(const QString& wasNicht) { return bereich_.NurLesenAblehnen(wasNicht); }
+
+// ---------------------------------------------------------------------------
+// Collecting
+// ---------------------------------------------------------------------------
+
+bool TEintragsLauf::Sammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze)
+{
+    saetze.clear();
+    TAlbumBereich bereich(bereich_.Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    // The moves walk the area as the grid does. A move that fails leaves the
+    // area where it stood: the walk stops there, it would only meet the same
+    // entry again. A deleted entry is no row even where the engine's deleted
+    // setting lets a move stop on it.
+    bool ok = !ZugFehlgeschlagen(anfang());
+    while (ok && !dbe_Eof()) {
+        if (!dbe_Deleted())
+            saetze.push_back(dbe_RecNo());
+        ok = !ZugFehlgeschlagen(dbe_Skip(1));
+    }
+    if (!ok) {
+        FehlerMerken(TFehlerArt::Sammeln);
+        saetze.clear();
+    }
+    if (ZugFehlgeschlagen(dbe_Go(vorher)) && ok) {
+        // The entries are known; the area stays where the walk left it and
+        // the command's closing steps put it back.
+        d_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("Eintrag ") + QString::number(vorher) +
+                                                   QStringLiteral(" konnte nicht wieder eingestellt werden: ") +
+                                                   QString::fromUtf8(dbe_LastError()));
+    }
+    return ok;
+}
+
+bool TEintragsLauf::Angezeigte(std::vector<uint32_t>& saetze)
+{
+    return Sammeln([] { return dbe_GoTop(); }, saetze);
+}
+
+bool TEintragsLauf::AbSatz(uint32_t satz, std::vector<uint32_t>& saetze)
+{
+    return Sammeln([satz] { return dbe_Go(satz); }, saetze);
+}
+
+bool TEintragsLauf::NachNummer(const std::function<void(uint32_t satz)>& besuchen)
+{
+    TAlbumBereich bereich(bereich_.Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    const uint32_t total = dbe_RecCount();
+    bool ok = true;
+    for (uint32_t n = 1; n <= total && ok; ++n) {
+        if (dbe_Go(n) == 1)
+            besuchen(n);
+        else
+            ok = FehlerMerken(TFehlerArt::Sammeln, n);
+    }
+    dbe_Go(vorher);
+    return ok;
+}
+
+bool TEintragsLauf::MitFeld(const char* feld, std::vector<uint32_t>& saetze)
+{
+    saetze.clear();
+    const bool ok = NachNummer([&](uint32_t n) {
+        if (!dbe_Deleted() && (!feld || dbe_GetLogical(feld)))
+            saetze.push_back(n);
+    });
+    if (!ok)
+        saetze.clear();
+    return ok;
+}
+
+std::vector<uint32_t> TEintragsLauf::Alle() const
+{
+    TAlbumBereich bereich(bereich_.Tabelle());
+    std::vector<uint32_t> saetze(dbe_RecCount());
+    for (size_t i = 0; i < saetze.size(); ++i)
+        saetze[i] = uint32_t(i + 1);
+    return saetze;
+}
+
+// ---------------------------------------------------------------------------
+// Walking
+// ---------------------------------------------------------------------------
+
+TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
+                                    const std::function<TLaufSchritt()>& schritt, TWeise weise)
+{
+    TAlbumBereich bereich(bereich_.Tabelle());
+    const int vorher = dbe_SetOrder(0);
+    const int total = int(saetze.size());
+    TLaufEnde ende = TLaufEnde::Fertig;
+    fehlerGemerkt_ = false;  // a step may keep its failure itself
+    besucht_ = 0;
+    geaendert_ = 0;
+    gesamt_ = uint32_t(total);
+    int letztesProzent = -1;
+    for (int i = 0; i < total; ++i) {
+        if (anzeige.Abbruch()) {
+            // The Esc is used up here: a wait in the closing steps must not
+            // end at once for it.
+            anzeige.AbbruchVerbraucht();
+            esc_ = esc;
+            escOffen_ = true;
+            ende = TLaufEnde::Abbruch;
+            break;
+        }
+        // The gauge moves (and events go through) at each new percent and
+        // every 32 entries in between.
+        const int prozent = int(int64_t(i + 1) * 100 / total);
+        if (prozent != letztesProzent || (i & 31) == 0) {
+            letztesProzent = prozent;
+            anzeige.Fortschritt(total, i + 1);
+            // The events may have selected another area.
+            dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+        }
+        const uint32_t satz = saetze[size_t(i)];
+        if (dbe_Go(satz) != 1) {
+            FehlerMerken(TFehlerArt::Lesen, satz);
+            ende = TLaufEnde::Fehler;
+            break;
+        }
+        // Another program deleted the entry since it was collected.
+        if (weise.GeloeschteAuslassen && dbe_Deleted()) {
+            ++besucht_;
+            continue;
+        }
+        if (weise.DatensatzFolgt) {
+            bereich_.Dbe()->Go(satz);
+            dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+        }
+        schrittGeaendert_ = false;
+        const TLaufSchritt r = schritt();
+        dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+        if (r == TLaufSchritt::Fehler && schrittGeaendert_) {
+            ++besucht_;
+            ++geaendert_;
+        }
+        if (r == TLaufSchritt::Fehler) {
+            if (!fehlerGemerkt_)
+                FehlerMerken(TFehlerArt::Schreiben, satz);
+            ende = TLaufEnde::Fehler;
+            break;
+        }
+        if (r == TLaufSchritt::Ende)
+            break;
+        ++besucht_;
+        if (r == TLaufSchritt::Geaendert)
+            ++geaendert_;
+    }
+    // What was written before a stop is committed too; a commit that fails
+    // after a failure is not told over the failure that stopped the walk.
+    if (dbe_Commit() != 1 && ende != TLaufEnde::Fehler) {
+        FehlerMerken();
+        ende = TLaufEnde::Fehler;
+    }
+    dbe_SetOrder(vorher);
+    anzeige.Verbergen();
+    return ende;
+}
+
+void TEintragsLauf::Zaehlen(uint32_t gesamt, uint32_t besucht, uint32_t geaendert)
+{
+    gesamt_ = gesamt;
+    besucht_ = besucht;
+    geaendert_ = geaendert;
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+// ---------------------------------------------------------------------------
+
+bool TEintragsLauf::FehlerMerken(TFehlerArt art, uint32_t satz)
+{
+    fehlerGemerkt_ = true;
+    fehlerArt_ = art;
+    fehlerText_ = QString::fromUtf8(dbe_LastError());
+    fehlerCode_ = dbe_LastErrorCode();
+    fehlerSatz_ = satz != 0 ? satz : dbe_RecNo();
+    return false;
+}
+
+bool TEintragsLauf::FehlerMerken(TFehlerArt art, uint32_t satz, const QString& grund)
+{
+    fehlerGemerkt_ = true;
+    fehlerArt_ = art;
+    fehlerText_ = grund;
+    fehlerCode_ = 0;
+    fehlerSatz_ = satz;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Closing steps
+// ---------------------------------------------------------------------------
+
+QString TEintragsLauf::AktuellerGrund() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const Exception& e) {
+            return e.Message;
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        } catch (...) {
+            return QStringLiteral("Unbekannter Fehler");
+        }
+    } catch (...) {
+        return QString();
+    }
+}
+
+void TEintragsLauf::Nachlauf(const QString& name, const std::function<void()>& schritt, const QString& was) noexcept
+{
+    QString grund;
+    try {
+        schritt();
+        return;
+    } catch (...) {
+        grund = AktuellerGrund();
+    }
+    try {
+        const QString wasText =
+            was.isEmpty() ? QStringLiteral("die Anzeige konnte danach nicht neu gelesen werden") : was;
+        if (nachlaufFehler_.isEmpty())
+            nachlaufFehler_ = grund;
+        if (!nachlaufWas_.contains(wasText))
+            nachlaufWas_ << wasText;
+        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + wasText + QStringLiteral(": ") + grund);
+    } catch (...) {
+        // The log is out of reach too: the message of the command tells it.
+    }
+}
+
+void TEintragsLauf::Zurueck(const QString& name, uint32_t satz) noexcept
+{
+    Nachlauf(
+        name,
+        [&] {
+            {
+                TAlbumBereich bereich(bereich_.Tabelle());
+                if (ZugFehlgeschlagen(dbe_Go(satz)))
+                    throw Exception(QString::fromUtf8(dbe_LastError()));
+            }
+            // The dataset follows the area (the grid's current row).
+            bereich_.Dbe()->Go(satz);
+        },
+        QStringLiteral("der vorher gewählte Eintrag (Satz %1) konnte nicht wieder eingestellt werden").arg(satz));
+}
+
+QString TEintragsLauf::NachlaufSatz(bool mitGrund) const
+{
+    if (nachlaufWas_.isEmpty())
+        return QString();
+    QStringList teile;
+    for (const QString& was : nachlaufWas_)
+        // The view still shows what it showed before the command.
+        teile << (was.startsWith(QLatin1String("die Anzeige")) ? was + QStringLiteral(" und zeigt noch den Stand davor")
+                                                                : was);
+    QString satz = teile.join(QStringLiteral("; "));
+    satz[0] = satz[0].toUpper();
+    return mitGrund ? satz + QStringLiteral(": ") + GrundOhneNichtsGeaendert(nachlaufFehler_) : satz + QLatin1Char('.');
+}
+
+bool TEintragsLauf::NachlaufMelden(const QString& text)
+{
+    if (!NachlaufFehlgeschlagen())
+        return false;
+    Screen->SetCursor(crDefault);
+    ShowMessage(text.isEmpty() ? NachlaufSatz() : text + QLatin1Char(' ') + NachlaufSatz());
+    NachlaufVergessen();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The account
+// ---------------------------------------------------------------------------
+
+QString TEintragsLauf::ErledigtSatz() const
+{
+    if (gesamt_ == 0)
+        return QString();
+    if (besucht_ == 0)
+        return QStringLiteral("Es wurde kein Eintrag %1.").arg(verb_);
+    const QString wurden = besucht_ == 1 ? QStringLiteral("wurde") : QStringLiteral("wurden");
+    if (geaendert_ == besucht_ || verb_ == QLatin1String("bearbeitet"))
+        return QStringLiteral("Bis dahin %1 %2 von %3 Einträgen %4.").arg(wurden).arg(besucht_).arg(gesamt_).arg(verb_);
+    // A step that left its entry as it was counts as done, not as changed.
+    return QStringLiteral("Bis dahin %1 %2 von %3 Einträgen bearbeitet, %4 davon %5.")
+        .arg(wurden)
+        .arg(besucht_)
+        .arg(gesamt_)
+        .arg(geaendert_ == 0 ? QStringLiteral("keiner") : QString::number(geaendert_))
+        .arg(verb_);
+}
+
+bool TEintragsLauf::Melden(const QString& name, TLaufEnde ende, const QString& zusatz)
+{
+    switch (ende) {
+    case TLaufEnde::Fertig:
+        return false;
+    case TLaufEnde::Abbruch: {
+        QStringList teile{esc_.Text};
+        for (const QString& teil : {besucht_ > 0 ? ErledigtSatz() : QString(), zusatz, NachlaufSatz()})
+            if (!teil.isEmpty())
+                teile << teil;
+        if (esc_.Ton && EscTon)
+            EscTon();
+        if (!esc_.Log.isEmpty())
+            d_.Protokoll(QStringLiteral("Info"), esc_.Log);
+        Screen->SetCursor(crDefault);
+        escOffen_ = false;
+        NachlaufVergessen();
+        ShowMessage(teile.join(QLatin1Char(' ')));
+        return true;
+    }
+    case TLaufEnde::Fehler:
+        FehlerMelden(name, zusatz);
+        return true;
+    }
+    return true;
+}
+
+void TEintragsLauf::FehlerMelden(const QString& name, const QString& zusatz)
+{
+    // A walk that stopped says what it did before, then why it stopped.
+    const auto abgebrochen = [&](const QString& kopf) {
+        QStringList teile{kopf + QStringLiteral(" (Satz ") + QString::number(fehlerSatz_) +
+                          QStringLiteral("), die Bearbeitung wurde abgebrochen!")};
+        for (const QString& teil :
+             {ErledigtSatz(), zusatz, GrundOhneNichtsGeaendert(fehlerText_), NachlaufSatz(false)})
+            if (!teil.isEmpty())
+                teile << teil;
+        return teile.join(QLatin1Char(' '));
+    };
+    QString text;
+    switch (fehlerArt_) {
+    case TFehlerArt::Schreiben:
+        text = abgebrochen(QStringLiteral("Fehler beim Schreiben in das Fotoalbum"));
+        break;
+    case TFehlerArt::Lesen:
+        text = abgebrochen(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum"));
+        break;
+    case TFehlerArt::Sammeln: {
+        text = DatenbankBelegt(fehlerCode_)
+                   ? BelegtMeldung(bereich_.Dateien().Dbf(), fehlerText_, fehlerCode_)
+                   : QStringLiteral("Die Einträge des Fotoalbums konnten nicht gelesen werden, es wurde nichts "
+                                    "geändert! ") +
+                         fehlerText_;
+        if (!zusatz.isEmpty())
+            text += QLatin1Char(' ') + zusatz;
+        break;
+    }
+    }
+    Screen->SetCursor(crDefault);
+    NachlaufVergessen();
+    d_.FehlerKontextSetzen();
+    d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+    ShowMessage(text);
+}

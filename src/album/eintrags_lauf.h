@@ -1,0 +1,251 @@
+#pragma once
+// TEintragsLauf: the frame of every command that walks album entries: the
+// maintenance commands of the main window, the delete and copy/move
+// dialogs, copying into a new album, the ASCII import, the manager's merge,
+// the CD-R copy and the HTML export. A command adds only its step.
+//
+// - It collects the entries before the first is changed, so that a command
+//   that cannot reach them all changes none. "The shown entries" are
+//   exactly the rows the grid shows, in its order: the album's area is
+//   walked as the grid walks it (its order, its query and query bits, its
+//   scope; a deleted entry is never a row).
+// - It walks them by record number on the album's area (what a step writes
+//   never moves an entry within the walk), with the gauge, events let
+//   through and Esc tested before each entry. An entry that another program
+//   deleted meanwhile is left alone: a deleted entry is never changed, and
+//   its picture is never deleted, renamed or moved. What was written is
+//   committed at the end, also when the walk stopped.
+// - Its closing steps run on every way out, each on its own: a failure of
+//   one is logged and kept for the command's message, never a box of its
+//   own, and the steps after it still run.
+// - It gives one account: where the walk stopped, how many entries it did
+//   (and changed), what else the command did, and why it stopped.
+//
+// One object serves one command at a time (Beginnen starts its record).
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TArbeitsbereich;
+class TDataSet;
+class TProgrammDienste;
+
+// Selects the work area of `table` for direct engine calls and selects the
+// area before it again at the end of the scope.
+class TAlbumBereich {
+public:
+    explicit TAlbumBereich(TDataSet* table);
+    ~TAlbumBereich();
+    TAlbumBereich(const TAlbumBereich&) = delete;
+    TAlbumBereich& operator=(const TAlbumBereich&) = delete;
+
+private:
+    uint16_t vorher_;
+};
+
+// How a walk ended: all done, stopped by Esc, or stopped by a failure
+// (then the command reports the failure, never success).
+enum class TLaufEnde { Fertig, Abbruch, Fehler };
+
+// What one step answers: it changed the entry, it left the entry as it was
+// (or left it out), stop here (the step told the user why), or stop on a
+// failure (kept with FehlerMerken, else the engine's last error is taken).
+enum class TLaufSchritt { Geaendert, Unveraendert, Ende, Fehler };
+
+// What a walk shows of itself, and how Esc reaches it. The main window's
+// commands show the window's gauge, the dialogs their own.
+class TLaufAnzeige {
+public:
+    virtual ~TLaufAnzeige() = default;
+    // Entry `aktuell` of `gesamt` is next; events are let through.
+    virtual void Fortschritt(int gesamt, int aktuell) = 0;
+    // The walk is over: the gauge (and a busy window) go.
+    virtual void Verbergen() = 0;
+    // Esc was pressed for the running command; the flag is used up once
+    // the walk stopped for it.
+    virtual bool Abbruch() = 0;
+    virtual void AbbruchVerbraucht() = 0;
+};
+
+class TEintragsLauf {
+public:
+    // The kind of the failure kept for the report: a write the engine (or
+    // the file system) refused, a move onto an entry that failed in the
+    // middle of a walk, or a move that failed while the entries were
+    // collected (nothing changed).
+    enum class TFehlerArt { Schreiben, Lesen, Sammeln };
+
+    // What the message says when Esc stopped the walk, the action log's
+    // line (empty: none), and whether EscTon plays before the message.
+    struct TEsc {
+        QString Log;
+        QString Text = QStringLiteral("ESC gedrückt, abgebrochen!");
+        bool Ton = false;
+    };
+
+    // The album's controls held still while a command walks its entries.
+    // Letting them show the album again is a closing step of the command:
+    // a view that cannot be read then keeps its rows and adds no box of its
+    // own. Ende() does it at that point of the command, else the end of the
+    // scope does.
+    class TAnzeigeRuht {
+    public:
+        TAnzeigeRuht(TEintragsLauf& lauf, const QString& name);
+        ~TAnzeigeRuht();
+        void Ende();
+        TAnzeigeRuht(const TAnzeigeRuht&) = delete;
+        TAnzeigeRuht& operator=(const TAnzeigeRuht&) = delete;
+
+    private:
+        TEintragsLauf& lauf_;
+        QString name_;
+        bool ruht_ = true;
+    };
+
+    TEintragsLauf(TArbeitsbereich& bereich, TProgrammDienste& dienste);
+    TEintragsLauf(const TEintragsLauf&) = delete;
+    TEintragsLauf& operator=(const TEintragsLauf&) = delete;
+
+    // A command begins: what an earlier walk did is forgotten. `verb` says
+    // what a step does to an entry ("geändert", "gelöscht", ...).
+    void Beginnen(const QString& verb = QStringLiteral("bearbeitet"));
+    void VerbSetzen(const QString& verb) { verb_ = verb; }
+
+    // On an album open read-only: the message that `wasNicht` cannot be
+    // done, and true (the command then changes nothing). Every command that
+    // changes entries asks this first.
+    bool NurLesenAbgelehnt(const QString& wasNicht);
+
+    // ---- Collecting ------------------------------------------------------
+    // Each gives false when a move failed (another program keeps the
+    // album's index past the wait, a read error); then `saetze` is empty
+    // and the failure kept (TFehlerArt::Sammeln). The area stands where it
+    // stood afterwards.
+    // The rows the grid shows, in its order.
+    bool Angezeigte(std::vector<uint32_t>& saetze);
+    // The shown rows from record `satz` on, in the grid's order.
+    bool AbSatz(uint32_t satz, std::vector<uint32_t>& saetze);
+    // Every entry that is not deleted whose logical field `feld` is set
+    // (every entry when `feld` is null), whatever query is in force; read
+    // by record number, so no index is needed.
+    bool MitFeld(const char* feld, std::vector<uint32_t>& saetze);
+    // Visits every record by record number, deleted ones included,
+    // whatever query is in force: `besuchen` runs with the area on the
+    // record. False when a record could not be read.
+    bool NachNummer(const std::function<void(uint32_t satz)>& besuchen);
+    // Every record number, deleted ones included.
+    std::vector<uint32_t> Alle() const;
+
+    // ---- Walking ---------------------------------------------------------
+    struct TWeise {
+        // An entry found deleted is left out (false only for a walk over the
+        // deleted entries themselves, the recall).
+        bool GeloeschteAuslassen = true;
+        // The album's dataset follows the walk, so that the step may read
+        // and write the entry through the dataset and TDbe (else the step
+        // works on the engine's area alone, which is quicker).
+        bool DatensatzFolgt = false;
+    };
+    // Walks `saetze` by record number on the album's area (see above). The
+    // step runs with the album's area selected and on the entry.
+    TLaufEnde Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
+                         const std::function<TLaufSchritt()>& schritt, TWeise weise);
+    TLaufEnde Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
+                         const std::function<TLaufSchritt()>& schritt)
+    {
+        return Abarbeiten(anzeige, saetze, esc, schritt, TWeise());
+    }
+
+    // ---- Failures --------------------------------------------------------
+    // Keeps the engine's last error as the failure of kind `art` at record
+    // `satz` (else the selected area's current one); gives false.
+    bool FehlerMerken(TFehlerArt art = TFehlerArt::Schreiben, uint32_t satz = 0);
+    // Keeps a failure with a reason of the command's own (a file that could
+    // not be copied, say); gives false.
+    bool FehlerMerken(TFehlerArt art, uint32_t satz, const QString& grund);
+    bool HatFehler() const { return fehlerGemerkt_; }
+    // A step that fails after it had changed its entry says so before it
+    // answers: the entry counts as changed in the account.
+    void SchrittHatGeaendert() { schrittGeaendert_ = true; }
+
+    // ---- Closing steps ---------------------------------------------------
+    // Runs one closing step of command `name` (the album's position, the
+    // view read again, the count, the filter, the full-text index, the
+    // second view): on every way out, also after a failure. A failure is
+    // logged and kept for the command's one message; no box of its own.
+    // `was` names what the step does, for the message ("die Anzeige konnte
+    // danach nicht neu gelesen werden" when empty).
+    void Nachlauf(const QString& name, const std::function<void()>& schritt, const QString& was = QString()) noexcept;
+    // The closing step that puts the album's area back on record `satz`
+    // (the entry that was current before the command).
+    void Zurueck(const QString& name, uint32_t satz) noexcept;
+    bool NachlaufFehlgeschlagen() const { return !nachlaufWas_.isEmpty(); }
+    // What the closing steps met, as one sentence for the command's message
+    // (empty when they all went through); `mitGrund`: with the first reason.
+    QString NachlaufSatz(bool mitGrund = true) const;
+    void NachlaufVergessen()
+    {
+        nachlaufFehler_.clear();
+        nachlaufWas_.clear();
+    }
+
+    // ---- The account -----------------------------------------------------
+    // Entries the walk went through, those it changed, and all it was to
+    // visit.
+    uint32_t Besucht() const { return besucht_; }
+    uint32_t Geaendert() const { return geaendert_; }
+    uint32_t Gesamt() const { return gesamt_; }
+    // A walk done outside Abarbeiten counts its entries here.
+    void Zaehlen(uint32_t gesamt, uint32_t besucht, uint32_t geaendert);
+    // "Bis dahin wurden n von m Einträgen <verb>." (with how many of them
+    // were changed when that differs); empty when no walk ran.
+    QString ErledigtSatz() const;
+    // The one message of a walk that stopped: for Esc the Esc message with
+    // what the walk did, for a failure FehlerMelden. True when the walk
+    // stopped (its message shown); false for a walk that ran through.
+    // `zusatz`: what else the command did (files, say), said after what the
+    // walk went through.
+    bool Melden(const QString& name, TLaufEnde ende, const QString& zusatz = QString());
+    // Reports the failure kept last: the log, the error log's context and
+    // one message: "Fehler beim Schreiben in das Fotoalbum ..." for a
+    // refused write, "Fehler beim Lesen ..." for a failed move (each with
+    // the record, what the walk did before, `zusatz` and the reason), and
+    // for entries that could not be collected the busy message of the album
+    // (or the engine's reason).
+    void FehlerMelden(const QString& name, const QString& zusatz = QString());
+    // The message of a walk that ran through but whose closing steps
+    // failed: `text` (what it did) and what the steps met. False (nothing
+    // shown) when they all went through.
+    bool NachlaufMelden(const QString& text);
+
+    // The reason of the exception being handled (called in a catch block).
+    static QString AktuellerGrund() noexcept;
+
+    // Played when Esc stopped a walk whose TEsc asks for it, before its
+    // message (the main window's sound, when the settings want it).
+    std::function<void()> EscTon;
+
+private:
+    bool Sammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze);
+
+    TArbeitsbereich& bereich_;
+    TProgrammDienste& d_;
+    QString verb_ = QStringLiteral("bearbeitet");
+    uint32_t besucht_ = 0;
+    uint32_t geaendert_ = 0;
+    uint32_t gesamt_ = 0;
+    bool fehlerGemerkt_ = false;
+    TFehlerArt fehlerArt_ = TFehlerArt::Schreiben;
+    QString fehlerText_;
+    int fehlerCode_ = 0;
+    uint32_t fehlerSatz_ = 0;
+    QString nachlaufFehler_;   // the reason of the first closing step that failed
+    QStringList nachlaufWas_;  // what the failed steps were to do, each once
+    TEsc esc_;
+    bool escOffen_ = false;
+    bool schrittGeaendert_ = false;
+};

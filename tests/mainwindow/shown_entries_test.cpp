@@ -1,0 +1,154 @@
+// The commands over the shown entries act on exactly the rows the grid
+// shows, whatever order, filter, query bits or scope the view has: a deleted
+// entry is never a row, is never changed, and its picture is never renamed
+// or deleted. Checked against the album file and the picture folder.
+#include "maintenance_fixture.h"
+
+#include "mainwindow/bilder_wartung.h"
+#include "platform/data/dataset.h"
+
+#include <set>
+
+namespace {
+
+constexpr int kEintraege = 30;
+
+// Entry n is deleted when n % 5 == 0 and its picture cannot be reached when
+// n % 3 == 0; the short descriptions run against the record order.
+bool Geloescht(int n) { return n % 5 == 0; }
+
+void QueryBits(TMainForm& f)
+{
+    f.DbeBilder->Query(".F.");
+    for (uint32_t n : {2u, 5u, 7u, 10u, 11u})
+        f.DbeBilder->SetQueryBit(n, true);
+    f.TableBilder->Refresh();
+}
+
+struct TAnsicht {
+    const char* Name;
+    void (*Setzen)(TMainForm&);
+};
+
+const TAnsicht kAnsichten[] = {
+    {"TagOrder", [](TMainForm& f) { f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC"); }},
+    {"NaturalOrder", [](TMainForm& f) { f.Unsortiert2Click(nullptr); }},
+    {"Filter",
+     [](TMainForm& f) {
+         f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+         f.DbeBilder->Query("'b8' $ SHORTDESC");
+         f.TableBilder->Refresh();
+     }},
+    {"QueryBitsNaturalOrder",
+     [](TMainForm& f) {
+         f.Unsortiert2Click(nullptr);
+         QueryBits(f);
+     }},
+    {"QueryBitsTagOrder",
+     [](TMainForm& f) {
+         f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+         QueryBits(f);
+     }},
+    {"AvailableOnly", [](TMainForm& f) { f.NurverfuegbareBilderanzeigen1Click(nullptr); }},
+    {"Scope",
+     [](TMainForm& f) {
+         f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+         f.DbeBilder->SetScope("b75", "b85");
+         f.TableBilder->Refresh();
+     }},
+};
+
+void PrintTo(const TAnsicht& a, std::ostream* os) { *os << a.Name; }
+
+struct TBefehl {
+    const char* Name;
+    void (*Ausfuehren)(TMainForm&);
+    // Whether it changed an entry: the entry before and after, and whether
+    // the picture it named before is gone.
+    bool (*Geaendert)(const TSatzStand& vorher, const TSatzStand& nachher, bool bildWeg);
+};
+
+const TBefehl kBefehle[] = {
+    {"Replace", [](TMainForm& f) { f.Wartung().AlleBilderSaetzeErsetzen("SERIE", "NEU", DBE_REPL_TEXT); },
+     [](const TSatzStand& v, const TSatzStand& n, bool) { return v["SERIE"] != n["SERIE"]; }},
+    {"Marks", [](TMainForm& f) { f.Wartung().AlleBilderSaetzeMarkieren2("ANYWHERE"); },
+     [](const TSatzStand& v, const TSatzStand& n, bool) { return v["ANYWHERE"] != n["ANYWHERE"]; }},
+    {"DeleteShown", [](TMainForm& f) { f.BilderSatzLoeschen(3); },
+     [](const TSatzStand& v, const TSatzStand& n, bool) { return v.Geloescht != n.Geloescht; }},
+    {"Remeasure", [](TMainForm& f) { f.GroessedereingetragenenBilderneuermitteln1Click(nullptr); },
+     [](const TSatzStand& v, const TSatzStand& n, bool) { return v["BYTES"] != n["BYTES"]; }},
+    {"RenameShown", [](TMainForm& f) { f.AngezeigteBilderumbenennen1Click(nullptr); },
+     [](const TSatzStand& v, const TSatzStand& n, bool weg) { return v["PFAD"] != n["PFAD"] || weg; }},
+};
+
+void PrintTo(const TBefehl& b, std::ostream* os) { *os << b.Name; }
+
+}  // namespace
+
+class ShownEntriesTest : public MaintenanceTest,
+                         public ::testing::WithParamInterface<std::tuple<TAnsicht, TBefehl>> {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        std::vector<TTestEintrag> e;
+        for (int n = 1; n <= kEintraege; ++n) {
+            TTestEintrag t{"b" + std::to_string(100 - n)};
+            t.Pfad = Bild("bilder/bild" + std::to_string(n) + ".jpg").toStdString();
+            t.Bytes = 1;  // the files have 100 bytes: re-measuring changes it
+            t.Zugriff = n % 3 != 0;
+            t.Geloescht = Geloescht(n);
+            e.push_back(t);
+        }
+        AlbumAnlegen("TEST.DBF", e);
+        Oeffnen();
+        // Nothing asks to pack the album afterwards.
+        form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+    }
+
+    // The rows the grid's dataset delivers, from its first to its last, as
+    // record numbers.
+    std::vector<uint32_t> GridSaetze()
+    {
+        std::vector<uint32_t> saetze;
+        TDataSet* t = form->TableBilder;
+        for (t->First(); !t->Eof(); t->Next())
+            saetze.push_back(form->DbeBilder->RecNo());
+        return saetze;
+    }
+};
+
+TEST_P(ShownEntriesTest, TheCommandActsOnExactlyTheGridsRows)
+{
+    const auto& [ansicht, befehl] = GetParam();
+    ansicht.Setzen(*form);
+    const std::vector<uint32_t> zeilen = GridSaetze();
+    ASSERT_FALSE(zeilen.empty());
+    for (uint32_t n : zeilen)
+        EXPECT_FALSE(Geloescht(int(n))) << "the deleted entry " << n << " is a row";
+    const std::vector<TSatzStand> vorher = Lesen();
+    {
+        TAlleJa ja;
+        befehl.Ausfuehren(*form);
+    }
+    const std::vector<TSatzStand> nachher = Lesen();
+    ASSERT_EQ(nachher.size(), vorher.size());
+    std::set<uint32_t> geaendert;
+    for (size_t i = 0; i < nachher.size(); ++i) {
+        const std::string alt = WinToLinux(QString::fromStdString(vorher[i]["PFAD"]))->toStdString();
+        if (befehl.Geaendert(vorher[i], nachher[i], !std::filesystem::exists(alt)))
+            geaendert.insert(uint32_t(i + 1));
+        if (vorher[i].Geloescht)
+            EXPECT_EQ(nachher[i], vorher[i]) << "the deleted entry " << i + 1 << " changed";
+    }
+    EXPECT_EQ(geaendert, std::set<uint32_t>(zeilen.begin(), zeilen.end()));
+    // The pictures of the deleted entries stay where they were.
+    for (int n = 5; n <= kEintraege; n += 5)
+        EXPECT_TRUE(std::filesystem::exists(dir / ("bilder/bild" + std::to_string(n) + ".jpg"))) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewsAndCommands, ShownEntriesTest,
+                         ::testing::Combine(::testing::ValuesIn(kAnsichten), ::testing::ValuesIn(kBefehle)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
