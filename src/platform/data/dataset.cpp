@@ -613,16 +613,20 @@ void TDataSet::Insert()
 void TDataSet::Append()
 {
     BeginInsertAppend();
-    ClearBuffers();
-    TRecordBuffer& b = buffers_[0];
-    InitRecordBuffer(b);
-    InternalInitRecord(b);
-    b.flag = bfEOF;
-    recordCount_ = 1;
-    bof_ = false;
-    eof_ = false;
-    GetPriorRecords();
-    InternalLast();
+    // The new record goes below the table's last rows, read anew; a read
+    // that fails part way leaves the rows the controls showed.
+    KeepBuffersOnFailure([this] {
+        ClearBuffers();
+        TRecordBuffer& b = buffers_[0];
+        InitRecordBuffer(b);
+        InternalInitRecord(b);
+        b.flag = bfEOF;
+        recordCount_ = 1;
+        bof_ = false;
+        eof_ = false;
+        GetPriorRecords();
+        InternalLast();
+    });
     CursorPosChanged();
     EndInsertAppend();
 }

@@ -651,7 +651,8 @@ void PrintTo(const TStand& s, std::ostream* os)
 
 // A read that fills the window anew or moves it past its rows (a refresh, a
 // move to a bookmark, to the first or the last record, a page forward or
-// back, to a key) whose first, middle or last move fails: the dataset raises once and
+// back, to a key, the last rows above an appended record) whose first,
+// middle or last move fails: the dataset raises once, stays in browse, and
 // its window, active row and position flags stay what they were, its links
 // told nothing; once the reads work again, a refresh gives the same window
 // and the read gives what it gives without a fault.
@@ -680,6 +681,7 @@ TEST_F(DataSetTest, AReadThatFailsPartWayKeepsTheWindow)
          [&] { table.MoveBy(-20); }},
         {"FindKey", mitte, [&] { table.FindKey({"R10"}); }},
         {"FindNearest", mitte, [&] { table.FindNearest({"R1"}); }},
+        {"Append", mitte, [&] { table.Append(); }},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -711,6 +713,7 @@ TEST_F(DataSetTest, AReadThatFailsPartWayKeepsTheWindow)
             }
             dbi.FailMove = 0;
             EXPECT_EQ(ausnahmen, 1);
+            EXPECT_EQ(table.State(), dsBrowse);
             EXPECT_EQ(stand(), vorher);
             EXPECT_EQ(grid.Log, std::vector<std::string>());
 
