@@ -300,9 +300,13 @@ void TDataSet::SetBufferCount(int count)
     bufferCount_ = count;
     if (state_ == dsEdit || state_ == dsInsert)
         return;
-    GetNextRecords();
-    if (recordCount_ < bufferCount_ && recordCount_ > 0)
-        AdjustLinksFirstRecord(GetPriorRecords());
+    // The rows that fill the larger window: a read that fails part way
+    // leaves the rows the controls showed (the next read fills it).
+    KeepBuffersOnFailure([this] {
+        GetNextRecords();
+        if (recordCount_ < bufferCount_ && recordCount_ > 0)
+            AdjustLinksFirstRecord(GetPriorRecords());
+    });
 }
 
 void TDataSet::SetCurrentRecord(int index)

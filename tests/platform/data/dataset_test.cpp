@@ -725,4 +725,66 @@ TEST_F(DataSetTest, AReadThatFailsPartWayKeepsTheWindow)
     }
 }
 
+// A window made larger (a grid made taller) whose read of the rows that
+// fill it, below the rows or above them at the table's end, fails at its
+// first, middle or last move: the dataset raises once, its window, active
+// row and position flags stay what they were, its links told nothing; the
+// next refresh fills the larger window as the read does without a fault.
+TEST_F(DataSetTest, AWindowMadeLargerWhoseReadFailsPartWayKeepsItsRows)
+{
+    TRecordingLink grid;
+    grid.SetDataSource(&source);
+    const auto stand = [&] { return TStand{Window(grid), grid.ActiveRecord(), table.Bof(), table.Eof()}; };
+    struct Fall {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Fall faelle[] = {
+        {"in der Mitte: Zeilen darunter", [&] { table.MoveBy(25); }},
+        {"am Ende: Zeilen darüber",
+         [&] {
+             table.Last();
+             table.MoveBy(-3);
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const auto vorbereiten = [&] {
+            table.Close();
+            table.SetIndexName("NAME");
+            table.Open();
+            grid.SetBufferCount(10);
+            f.start();
+            grid.Log.clear();
+            dbi.Moves = 0;
+        };
+        vorbereiten();
+        const TStand vorher = stand();
+        grid.SetBufferCount(20);
+        const int zuege = dbi.Moves;
+        const TStand gelesen = stand();
+        ASSERT_GE(zuege, 3);
+        ASSERT_EQ(gelesen.rows.size(), 20u);
+
+        for (const int scheitern : {1, (zuege + 1) / 2, zuege}) {
+            SCOPED_TRACE("fehlschlagender Zug " + std::to_string(scheitern) + " von " + std::to_string(zuege));
+            vorbereiten();
+            dbi.FailMove = scheitern;
+            int ausnahmen = 0;
+            try {
+                grid.SetBufferCount(20);
+            } catch (const EDatabaseError&) {
+                ++ausnahmen;
+            }
+            dbi.FailMove = 0;
+            EXPECT_EQ(ausnahmen, 1);
+            EXPECT_EQ(stand(), vorher);
+            EXPECT_EQ(grid.Log, std::vector<std::string>());
+
+            table.Refresh();
+            EXPECT_EQ(stand(), gelesen);
+        }
+    }
+}
+
 }  // namespace
