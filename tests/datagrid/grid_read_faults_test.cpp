@@ -35,10 +35,10 @@ std::ostream& operator<<(std::ostream& os, const TAnsicht& a)
 
 // Where the grid stands before the read.
 enum class TStart {
-    Mitte,             // the current entry in the middle of the album
-    LetzteZeile,       // the first page, on its last row
-    ErsteZeileAmEnde,  // the last page, on its first row
-    LetzteZeileAmEnde, // the last page, on its last row (the album's last entry)
+    Mitte,              // the current entry in the middle of the album
+    LetzteZeile,        // the first page, on its last row
+    ErsteZeileAmEnde,   // the last page, on its first row
+    LetzteZeileAmEnde,  // the last page, on its last row (the album's last entry)
 };
 
 // The read, as the program makes it.
