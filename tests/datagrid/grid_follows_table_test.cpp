@@ -9,6 +9,7 @@
 #include "platform/data/data_source.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/engine_lock.h"
+#include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
 #include "platform/ui/prompt_service.h"
 #include "storage/tdbe.h"
@@ -33,11 +34,26 @@ std::string NeuText(int i)
     return text;
 }
 
+// Whether a path of the engine's I/O seam names a file of that extension
+// (".DBF"): the seam names a file it writes by its descriptor ("fd:8").
+bool IstDatei(const std::string& path, const char* endung)
+{
+    std::string datei = path;
+    if (path.rfind("fd:", 0) == 0) {
+        char ziel[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + path.substr(3)).c_str(), ziel, sizeof ziel);
+        datei = n > 0 ? std::string(ziel, size_t(n)) : std::string();
+    }
+    return QString::fromStdString(datei).endsWith(QLatin1String(endung), Qt::CaseInsensitive);
+}
+
 // The other program: forked before this one opens the album, it opens the
-// album shared when told and changes one entry (deleted, or a new
-// description), committed; or appends entries, committed; or appends an
+// album shared when told and changes one entry (deleted, a new description
+// or a new owner), committed; or appends entries, committed; or appends an
 // entry and stops itself inside that change, keeping the album's index
-// locked until it is let go.
+// locked until it is let go; or gives an entry a new owner and stops inside
+// that change once the entry is in the table file, before the album index's
+// change counter moves.
 class TAnderesProgramm {
 public:
     explicit TAnderesProgramm(const std::string& file)
@@ -70,7 +86,17 @@ public:
     }
     // Appends `count` entries "Neu 01", "Neu 02" ... (owner Anna), committed.
     bool Anhaengen(uint32_t count) { return Send('n', count, "") && Answer() == 'k'; }
-    // Lets the stopped program go on: it commits its entry.
+    // Gives entry `recno` the owner `owner` and stops inside that change
+    // once it wrote the entry into the table file, before it counts the
+    // album index's change counter up (the index lock held).
+    bool BesitzerGebenUndVorDemZaehlerAnhalten(uint32_t recno, const char* owner)
+    {
+        if (!Send('o', recno, owner, true) || Answer() != 'h')
+            return false;
+        int status = 0;
+        return ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    // Lets the stopped program go on: it finishes its change and commits.
     bool Weiter() { return ::kill(pid_, SIGCONT) == 0 && Answer() == 'k'; }
 
 private:
@@ -78,12 +104,14 @@ private:
         char op = 0;
         uint32_t recno = 0;
         char text[40] = {};
+        bool vorDemZaehler = false;  // stop before the change counter moves
     };
-    bool Send(char op, uint32_t recno, const char* text)
+    bool Send(char op, uint32_t recno, const char* text, bool vorDemZaehler = false)
     {
         Command c;
         c.op = op;
         c.recno = recno;
+        c.vorDemZaehler = vorDemZaehler;
         std::strncpy(c.text, text, sizeof c.text - 1);
         return ::write(toChild_[1], &c, sizeof c) == sizeof c;
     }
@@ -101,7 +129,25 @@ private:
         Command c;
         while (::read(toChild_[0], &c, sizeof c) == sizeof c && c.op != 'q') {
             bool ok = dbe_Use(file.c_str(), "ANDERES", DBE_SHARED, DBE_TYPE_FOX) != 0;
-            if (ok && c.op == 'a') {
+            // The first write of the index file after one of the table
+            // file is the change counter's: the stop comes before it.
+            bool tabelleGeschrieben = false, angehalten = false;
+            if (c.vorDemZaehler)
+                dbf::SetIoFaultHook([&](dbf::IoOp io, const std::string& path) {
+                    if (io != dbf::IoOp::Write || angehalten)
+                        return false;
+                    if (IstDatei(path, ".DBF")) {
+                        tabelleGeschrieben = true;
+                    } else if (tabelleGeschrieben && IstDatei(path, ".CDX")) {
+                        angehalten = true;
+                        (void)!::write(toParent_[1], "h", 1);
+                        ::raise(SIGSTOP);
+                    }
+                    return false;
+                });
+            if (ok && c.op == 'o') {
+                ok = dbe_Go(c.recno) && dbe_Replace("OWNER", DBE_REPL_TEXT, c.text);
+            } else if (ok && c.op == 'a') {
                 // The engine lock keeps the engine's own thread from giving
                 // the index lock back before the stop.
                 dbf::EngineLock engine;
@@ -118,6 +164,10 @@ private:
             }
             ok = ok && dbe_Commit();
             dbe_CloseAll();
+            dbf::SetIoFaultHook(nullptr);
+            // (A change that never reached the stop answers too.)
+            if (c.vorDemZaehler && !angehalten)
+                (void)!::write(toParent_[1], "f", 1);
             (void)!::write(toParent_[1], ok ? "k" : "f", 1);
         }
         std::_Exit(0);
@@ -265,6 +315,45 @@ TEST_F(GridFollowsTableTest, WithoutAChangeNothingIsReadAgain)
     KlickAufZeile(1);
     EXPECT_EQ(neu.mal, 1);
     EXPECT_EQ(Aktuell(), "Bild 2 neu");
+}
+
+// The other program stops inside a change after it wrote the entry into the
+// table file, before it counts the album index's change counter up, and
+// stays stopped long enough for the file times to settle (the stamp's clock
+// runs a minute ahead). A filtered grid that follows the album meanwhile
+// reads it in record order and keeps the filter's entries, which the engine
+// evaluates again only once the counter moved (so the change may show in
+// part or not yet). Once the other program went on, only the index file
+// changed since the grid looked: the next click shows the filter's entries
+// as the album holds them.
+TEST_F(GridFollowsTableTest, AChangeThatOnlyTheIndexCounterTellsShowsAtTheNextClick)
+{
+    struct Fall {
+        const char* was;
+        uint32_t eintrag;
+        const char* besitzer;
+        std::vector<std::string> danach;
+    };
+    const Fall faelle[] = {
+        {"ein Eintrag verlässt den Filter", 3, "Otto", {"Bild 1", "Bild 5"}},
+        {"ein Eintrag kommt in den Filter", 4, "Anna", {"Bild 1", "Bild 3", "Bild 4", "Bild 5"}},
+    };
+    SetChangeStampClock([] { return int64_t(QDateTime::currentMSecsSinceEpoch() + 60'000) * 1'000'000; });
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        ASSERT_NO_FATAL_FAILURE(Oeffnen(5, "OWNER = 'Anna'"));
+        ASSERT_EQ(Zeilen(), std::vector<std::string>({"Bild 1", "Bild 3", "Bild 5"}));
+        TNeuGelesen neu;
+        neu.SetDataSource(source.get());
+        ASSERT_TRUE(anderes->BesitzerGebenUndVorDemZaehlerAnhalten(f.eintrag, f.besitzer));
+        KlickAufZeile(0);
+        ASSERT_EQ(neu.mal, 1) << "the grid did not follow the table file's change";
+
+        ASSERT_TRUE(anderes->Weiter());
+        KlickAufZeile(0);
+        EXPECT_EQ(Zeilen(), f.danach);
+        EXPECT_EQ(Aktuell(), "Bild 1");
+    }
 }
 
 // Beside the other program stopped inside a change: in record order a key

@@ -1,5 +1,6 @@
 // The grid's and the dataset's reads that fill the rows anew (a refresh, a
-// move to a bookmark, to the first or last entry, a page up or down) when
+// move to a bookmark, to the first or last entry, a page up or down, the
+// rows above a new entry the grid appends at the album's end) when
 // one move of the album's work area fails part way: the failure is told
 // once with the engine's reason, the grid keeps the rows it showed and its
 // current row, and once the album reads again the next refresh shows the
@@ -34,9 +35,10 @@ std::ostream& operator<<(std::ostream& os, const TAnsicht& a)
 
 // Where the grid stands before the read.
 enum class TStart {
-    Mitte,             // the current entry in the middle of the album
-    LetzteZeile,       // the first page, on its last row
-    ErsteZeileAmEnde,  // the last page, on its first row
+    Mitte,              // the current entry in the middle of the album
+    LetzteZeile,        // the first page, on its last row
+    ErsteZeileAmEnde,   // the last page, on its first row
+    LetzteZeileAmEnde,  // the last page, on its last row (the album's last entry)
 };
 
 // The read, as the program makes it.
@@ -47,6 +49,7 @@ enum class TLesen {
     Ende,          // Ctrl+End in the grid
     SeiteVor,      // Page Down in the grid, from its last row
     SeiteZurueck,  // Page Up in the grid, from its first row
+    Anhaengen,     // Down in the grid on the album's last entry: a new entry, below the last rows read anew
 };
 
 class GridReadFaultsTest : public GridTest {
@@ -87,6 +90,7 @@ protected:
             table->Last();
             table->MoveBy(-(kSeite - 1));
             break;
+        case TStart::LetzteZeileAmEnde: table->Last(); break;
         }
     }
 
@@ -101,6 +105,7 @@ protected:
         case TLesen::Ende: Key(Qt::Key_End, Qt::ControlModifier); break;
         case TLesen::SeiteVor: Key(Qt::Key_PageDown); break;
         case TLesen::SeiteZurueck: Key(Qt::Key_PageUp); break;
+        case TLesen::Anhaengen: Key(Qt::Key_Down); break;
         }
     }
     // Whether the read is the dataset's own call, which raises to its caller.
@@ -143,6 +148,7 @@ TEST_F(GridReadFaultsTest, AReadThatFailsPartWayKeepsTheRowsAndTellsTheFailureOn
         {"Ende", TLesen::Ende, TStart::Mitte},
         {"Seite vor", TLesen::SeiteVor, TStart::LetzteZeile},
         {"Seite zurück", TLesen::SeiteZurueck, TStart::ErsteZeileAmEnde},
+        {"Anhängen", TLesen::Anhaengen, TStart::LetzteZeileAmEnde},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);

@@ -300,9 +300,13 @@ void TDataSet::SetBufferCount(int count)
     bufferCount_ = count;
     if (state_ == dsEdit || state_ == dsInsert)
         return;
-    GetNextRecords();
-    if (recordCount_ < bufferCount_ && recordCount_ > 0)
-        AdjustLinksFirstRecord(GetPriorRecords());
+    // The rows that fill the larger window: a read that fails part way
+    // leaves the rows the controls showed (the next read fills it).
+    KeepBuffersOnFailure([this] {
+        GetNextRecords();
+        if (recordCount_ < bufferCount_ && recordCount_ > 0)
+            AdjustLinksFirstRecord(GetPriorRecords());
+    });
 }
 
 void TDataSet::SetCurrentRecord(int index)
@@ -613,16 +617,20 @@ void TDataSet::Insert()
 void TDataSet::Append()
 {
     BeginInsertAppend();
-    ClearBuffers();
-    TRecordBuffer& b = buffers_[0];
-    InitRecordBuffer(b);
-    InternalInitRecord(b);
-    b.flag = bfEOF;
-    recordCount_ = 1;
-    bof_ = false;
-    eof_ = false;
-    GetPriorRecords();
-    InternalLast();
+    // The new record goes below the table's last rows, read anew; a read
+    // that fails part way leaves the rows the controls showed.
+    KeepBuffersOnFailure([this] {
+        ClearBuffers();
+        TRecordBuffer& b = buffers_[0];
+        InitRecordBuffer(b);
+        InternalInitRecord(b);
+        b.flag = bfEOF;
+        recordCount_ = 1;
+        bof_ = false;
+        eof_ = false;
+        GetPriorRecords();
+        InternalLast();
+    });
     CursorPosChanged();
     EndInsertAppend();
 }

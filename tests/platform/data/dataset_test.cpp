@@ -651,7 +651,8 @@ void PrintTo(const TStand& s, std::ostream* os)
 
 // A read that fills the window anew or moves it past its rows (a refresh, a
 // move to a bookmark, to the first or the last record, a page forward or
-// back, to a key) whose first, middle or last move fails: the dataset raises once and
+// back, to a key, the last rows above an appended record) whose first,
+// middle or last move fails: the dataset raises once, stays in browse, and
 // its window, active row and position flags stay what they were, its links
 // told nothing; once the reads work again, a refresh gives the same window
 // and the read gives what it gives without a fault.
@@ -680,6 +681,7 @@ TEST_F(DataSetTest, AReadThatFailsPartWayKeepsTheWindow)
          [&] { table.MoveBy(-20); }},
         {"FindKey", mitte, [&] { table.FindKey({"R10"}); }},
         {"FindNearest", mitte, [&] { table.FindNearest({"R1"}); }},
+        {"Append", mitte, [&] { table.Append(); }},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -711,12 +713,75 @@ TEST_F(DataSetTest, AReadThatFailsPartWayKeepsTheWindow)
             }
             dbi.FailMove = 0;
             EXPECT_EQ(ausnahmen, 1);
+            EXPECT_EQ(table.State(), dsBrowse);
             EXPECT_EQ(stand(), vorher);
             EXPECT_EQ(grid.Log, std::vector<std::string>());
 
             table.Refresh();
             EXPECT_EQ(stand(), vorher);
             f.lesen();
+            EXPECT_EQ(stand(), gelesen);
+        }
+    }
+}
+
+// A window made larger (a grid made taller) whose read of the rows that
+// fill it, below the rows or above them at the table's end, fails at its
+// first, middle or last move: the dataset raises once, its window, active
+// row and position flags stay what they were, its links told nothing; the
+// next refresh fills the larger window as the read does without a fault.
+TEST_F(DataSetTest, AWindowMadeLargerWhoseReadFailsPartWayKeepsItsRows)
+{
+    TRecordingLink grid;
+    grid.SetDataSource(&source);
+    const auto stand = [&] { return TStand{Window(grid), grid.ActiveRecord(), table.Bof(), table.Eof()}; };
+    struct Fall {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Fall faelle[] = {
+        {"in der Mitte: Zeilen darunter", [&] { table.MoveBy(25); }},
+        {"am Ende: Zeilen darüber",
+         [&] {
+             table.Last();
+             table.MoveBy(-3);
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const auto vorbereiten = [&] {
+            table.Close();
+            table.SetIndexName("NAME");
+            table.Open();
+            grid.SetBufferCount(10);
+            f.start();
+            grid.Log.clear();
+            dbi.Moves = 0;
+        };
+        vorbereiten();
+        const TStand vorher = stand();
+        grid.SetBufferCount(20);
+        const int zuege = dbi.Moves;
+        const TStand gelesen = stand();
+        ASSERT_GE(zuege, 3);
+        ASSERT_EQ(gelesen.rows.size(), 20u);
+
+        for (const int scheitern : {1, (zuege + 1) / 2, zuege}) {
+            SCOPED_TRACE("fehlschlagender Zug " + std::to_string(scheitern) + " von " + std::to_string(zuege));
+            vorbereiten();
+            dbi.FailMove = scheitern;
+            int ausnahmen = 0;
+            try {
+                grid.SetBufferCount(20);
+            } catch (const EDatabaseError&) {
+                ++ausnahmen;
+            }
+            dbi.FailMove = 0;
+            EXPECT_EQ(ausnahmen, 1);
+            EXPECT_EQ(stand(), vorher);
+            EXPECT_EQ(grid.Log, std::vector<std::string>());
+
+            table.Refresh();
             EXPECT_EQ(stand(), gelesen);
         }
     }
