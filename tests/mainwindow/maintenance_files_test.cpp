@@ -470,14 +470,19 @@ TEST_P(RenameFailsTest, ARenameWhoseEntryCannotBeWrittenKeepsEntryAndFileTogethe
         EXPECT_TRUE(std::filesystem::exists(dir / "platte/urlaub.jpg"));
         EXPECT_FALSE(std::filesystem::exists(neu));
         EXPECT_EQ(s, vorher);
-        EXPECT_NE(text.find("0 Bilder wurden umbenannt."), std::string::npos) << text;
+        EXPECT_NE(text.find("Es wurde kein Eintrag geändert. 0 Bilder wurden umbenannt."), std::string::npos) << text;
     } else {
         EXPECT_FALSE(std::filesystem::exists(dir / "platte/urlaub.jpg"));
         EXPECT_TRUE(std::filesystem::exists(neu));
         EXPECT_EQ(s[0]["PFAD"], Win(neu).toStdString());
         EXPECT_NE(text.find("Der Eintrag (Satz 1) nennt jetzt die umbenannte Datei"), std::string::npos) << text;
-        EXPECT_NE(text.find("1 Bild wurde umbenannt."), std::string::npos) << text;
+        // The entry names the renamed file: it was changed, and the message
+        // says so (never "nothing changed" beside a renamed picture).
+        EXPECT_NE(text.find("Bis dahin wurde 1 von 1 Einträgen geändert. 1 Bild wurde umbenannt."), std::string::npos)
+            << text;
     }
+    EXPECT_EQ(text.find("nichts geändert"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kein Eintrag geändert. 1 Bild"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(AlterPfad, RenameFailsTest, ::testing::Bool(),

@@ -136,3 +136,57 @@ TEST_F(MaintenanceSharedResultTest, DeletingTheSurplusKeepsAnEntryOfEachPictureW
     for (size_t i = 0; i < s.size(); ++i)
         EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
 }
+
+// The surplus of a duplicates search belongs to the query it made: in
+// another album opened afterwards, deleting the shown entries deletes them
+// all, whatever record numbers the search's groups had there.
+TEST_F(MaintenanceSharedResultTest, TheSurplusOfASearchDoesNotFollowIntoAnotherAlbum)
+{
+    auto e = std::vector<TTestEintrag>(5, TTestEintrag{"bild"});
+    const char* pfade[] = {"C:\\x\\bild.jpg", "C:\\y\\bild.jpg", "C:\\z\\bild.jpg", "C:\\x\\andere.jpg",
+                           "C:\\y\\andere.jpg"};
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].Pfad = pfade[i];
+        e[i].Bytes = i < 3 ? 500 : 200;
+    }
+    AlbumAnlegen("TEST.DBF", e);
+    Oeffnen();
+    form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
+            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
+            .Modal(NachrichtOk());
+        Klick(*form, "DoppelteBilder1Click");
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
+
+    // Another album, five other pictures; the same record numbers shown.
+    std::vector<TTestEintrag> andere;
+    for (int n = 1; n <= 5; ++n) {
+        TTestEintrag t{"anders" + std::to_string(n)};
+        t.Pfad = "C:\\w\\anders" + std::to_string(n) + ".jpg";
+        andere.push_back(t);
+    }
+    AlbumAnlegen("ANDERES.DBF", andere);
+    form->Album().AllesSchliessen();
+    form->BereichBilder().NameSetzen("ANDERES.DBF");
+    {
+        TPromptScript script;
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+    form->DbeBilder->Query(".F.");
+    for (uint32_t n : {2u, 3u, 5u})
+        form->DbeBilder->SetQueryBit(n, true);
+    form->TableBilder->Refresh();
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
+
+    TAlleJa prompts;
+    form->Wartung().BilderSatzLoeschen(3);
+    EXPECT_FALSE(prompts.Enthaelt("nicht gelöscht")) << (prompts.Texte.empty() ? "" : prompts.Texte[0].toStdString());
+    const auto s = Lesen(File("ANDERES.DBF"));
+    ASSERT_EQ(s.size(), 5u);
+    const std::vector<bool> geloescht{false, true, true, false, true};
+    for (size_t i = 0; i < s.size(); ++i)
+        EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
+}

@@ -303,6 +303,54 @@ TEST_F(StoppedHalfwayTest, ACollectionThatFailsAtAnyEntryWritesNothing)
     }
 }
 
+// A mark walk counts the entries it changed, not those whose mark stood
+// already: stopped after ten entries of which five were marked before, it
+// says that five of them were changed.
+TEST_F(StoppedHalfwayTest, AStoppedMarkWalkCountsOnlyTheEntriesItChanged)
+{
+    // The first ten rows are records 150 down to 141.
+    for (uint32_t n = 150; n > 140; n -= 2)
+        Setzen(n, "PRIVAT", "T");
+    form->TableBilder->Refresh();
+    TAlleJa prompts;
+    {
+        TZuege fehler(File("TEST.DBF"));
+        fehler.Zaehlen(kZehnEintraegeGelaufen + 1);
+        Befehl(kMarkieren);
+        EXPECT_EQ(fehler.Fehler(), 1);
+    }
+    ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
+    EXPECT_TRUE(prompts.Enthaelt("(Satz 140), die Bearbeitung wurde abgebrochen! Bis dahin wurden 10 von 150 "
+                                 "Einträgen bearbeitet, 5 davon geändert."))
+        << Zeile(prompts);
+    const auto s = Lesen();
+    for (uint32_t n = 141; n <= 150; ++n)
+        EXPECT_EQ(s[n - 1]["PRIVAT"], "T") << n;
+    EXPECT_EQ(s[139]["PRIVAT"], "F");
+}
+
+// The duplicates search read every entry, and then the album fails the
+// moves that make the found entries its query: the search ends with one
+// message that says why, and its closing steps ran (cursor, controls, the
+// command's guard).
+TEST_F(StoppedHalfwayTest, ADuplicatesSearchWhoseQueryCannotBeSetEndsWithOneMessage)
+{
+    TAlleJa prompts;
+    {
+        TZuege fehler(File("TEST.DBF"), false);
+        // Reading the entries by number: one move each, and one back.
+        fehler.Zaehlen(kEintraege + 2);
+        Application->Guarded(nullptr, [&] { form->Handler("DoppelteBilder1Click")(nullptr); });
+        EXPECT_GE(fehler.Fehler(), 1) << "the moves after the search were not reached";
+    }
+    // The two questions, then one message.
+    ASSERT_EQ(prompts.Texte.size(), 3u) << Zeile(prompts);
+    EXPECT_TRUE(prompts.Texte[2].contains("Die gefundenen Einträge konnten nicht angezeigt werden")) << Zeile(prompts);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_FALSE(form->Wartung().Aktiv());
+    EXPECT_FALSE(form->TableBilder->ControlsDisabled());
+}
+
 // The walk's move onto an entry fails (once): the entries before it are
 // changed, the rest not, and one message names the entry and the count.
 // When every move fails from there on, the re-read after the walk fails as

@@ -359,6 +359,29 @@ TEST_P(ReadOnlyAlbumTest, AlbumWideChangesSayTheAlbumIsReadOnlyAndChangeNothing)
         EXPECT_TRUE(form->TableBilder->Active()) << b.menue;
         EXPECT_EQ(form->DbeBilder->RecCount(), 2u) << b.menue;
     }
+    // The commands over the shown entries ask the same first, before any
+    // question, and never meet a refused write.
+    const struct {
+        std::function<void()> befehl;
+        const char* meldung;
+    } angezeigte[] = {
+        {[&] { form->MenuItem("AlleAngezeigtenBilderMarkieren2")->Click(); },
+         "die Markierungen können nicht geändert werden"},
+        {[&] { form->Wartung().AlleBilderSaetzeErsetzen("SERIE", "neu", DBE_REPL_TEXT); },
+         "seine Einträge können nicht geändert werden"},
+        {[&] { form->BilderSatzLoeschen(3); }, "seine Einträge können nicht gelöscht werden"},
+        {[&] { form->MenuItem("AngezeigteBilderumbenennen1")->Click(); }, "seine Bilder können nicht umbenannt werden"},
+        {[&] { form->MenuItem("GroessedereingetragenenBilderneuermitteln1")->Click(); },
+         "die Bildergrößen können nicht eingetragen werden"},
+        {[&] { form->MenuItem("Vorschaubilderneuerzeugen1")->Click(); },
+         "seine Vorschaubilder können nicht neu erzeugt werden"},
+    };
+    for (const auto& b : angezeigte) {
+        TLeser leser;
+        b.befehl();
+        EXPECT_EQ(leser.Texte.join("|").toStdString(),
+                  (QStringLiteral("Das Fotoalbum ist im \"Nur lesen Modus\" geöffnet, ") + b.meldung + "!").toStdString());
+    }
     BeendenUndUnveraendert();
 }
 
