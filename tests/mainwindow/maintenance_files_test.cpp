@@ -726,3 +726,38 @@ TEST_F(MaintenanceFilesTest, CountReportsWhatACopyWouldCopy)
         EXPECT_EQ(script.Pending(), 0u);
     }
 }
+
+// The removal stopped by Esc after the fifth entry says how many it went
+// through and how many of them it deleted, and exactly those are deleted.
+TEST_F(MaintenanceFilesTest, ARemovalStoppedByEscSaysHowManyItDeleted)
+{
+    const auto platte = dir / "usb";
+    Laufwerke({{"C", "/", "HD", "SYSTEM", "0000ABCD"}, {"U", platte.string(), "HD", "USB", "00000777"}});
+    std::vector<TTestEintrag> e;
+    for (int i = 1; i <= 8; ++i) {
+        // The even pictures are there, the odd ones gone.
+        if (i % 2 == 0)
+            lxtest::WriteFile(platte / "a" / ("bild" + std::to_string(i) + ".jpg"), "x");
+        e.push_back(Eintrag(QString("U:\\a\\bild%1.jpg").arg(i)));
+    }
+    AlbumAnlegen("TEST.DBF", e);
+    for (uint32_t n = 1; n <= 8; ++n)
+        Setzen(n, "LABELKENNU", "1911");  // 0x777
+    Oeffnen();
+    // Esc while the fifth picture is looked at.
+    BildDateiHakenSetzen([this](TBildDateiOp, const QString& pfad) {
+        if (pfad.endsWith("bild5.jpg"))
+            form->Dienste().AbbruchSetzen(true);
+        return 0;
+    });
+    TAlleJa prompts;
+    Klick(*form, "BilderDieNichtMehrVorhandenSindAustragen1Click");
+    BildDateiHakenSetzen({});
+    ASSERT_EQ(prompts.Texte.size(), 2u);  // the question, then one message
+    EXPECT_EQ(prompts.Texte[1].toStdString(),
+              "ESC gedrückt, Funktion abgebrochen! Bis dahin wurden 5 von 8 Einträgen bearbeitet, 3 davon gelöscht.");
+    std::vector<bool> weg;
+    for (const auto& satz : Lesen())
+        weg.push_back(satz.Geloescht);
+    EXPECT_EQ(weg, (std::vector<bool>{true, false, true, false, true, false, false, false}));
+}

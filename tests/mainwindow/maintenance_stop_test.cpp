@@ -12,11 +12,14 @@
 #include "album_halter.h"
 #include "grid_zeilen.h"
 #include "datagrid/dk_db_grid.h"
+#include "platform/data/field.h"
 #include "platform/dbf/file_io.h"
 #include "platform/ui/forms.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+
+#include <sstream>
 
 namespace {
 
@@ -114,6 +117,10 @@ struct TBefehl {
     const char* Verb;  // as the message says it
     std::function<void(TMainForm&)> Ausfuehren;
     std::function<bool(const TSatzStand&)> Geaendert;
+    size_t Fragen = 0;  // the questions it asks before it walks
+    // The field whose value the grid shows changed (none: the entry leaves
+    // the grid).
+    const char* Feld = nullptr;
 };
 
 // (How a test names its command.)
@@ -121,13 +128,24 @@ void PrintTo(const TBefehl& befehl, std::ostream* os) { *os << befehl.Was; }
 
 const TBefehl kErsetzen{"LABEL ersetzen", "geändert",
                         [](TMainForm& f) { f.Wartung().AlleBilderSaetzeErsetzen("LABEL", "neu", DBE_REPL_TEXT); },
-                        [](const TSatzStand& s) { return s["LABEL"] == "neu"; }};
+                        [](const TSatzStand& s) { return s["LABEL"] == "neu"; }, 0, "LABEL"};
 const TBefehl kLoeschen{"Angezeigte Einträge löschen", "gelöscht",
                         [](TMainForm& f) { f.Wartung().BilderSatzLoeschen(3); },
                         [](const TSatzStand& s) { return s.Geloescht; }};
 const TBefehl kMarkieren{"HTML-Markierungen setzen", "geändert",
                          [](TMainForm& f) { f.Handler("AlleAngezeigtenHTMLMarkierungenSetzenClick")(nullptr); },
-                         [](const TSatzStand& s) { return s["PRIVAT"] == "T"; }};
+                         [](const TSatzStand& s) { return s["PRIVAT"] == "T"; }, 0, "PRIVAT"};
+// The pictures have 100 bytes, the entries say 1.
+const TBefehl kMessen{"Größen neu ermitteln", "geändert",
+                      [](TMainForm& f) { f.GroessedereingetragenenBilderneuermitteln1Click(nullptr); },
+                      [](const TSatzStand& s) { return s["BYTES"] == "100"; }, 2, "BYTES"};
+const TBefehl kUmbenennen{"Angezeigte Bilder umbenennen", "geändert",
+                          [](TMainForm& f) {
+                              f.Einstellungen().Setzen("DateTimeFileName", false);
+                              f.AngezeigteBilderumbenennen1Click(nullptr);
+                          },
+                          // Renamed: a number with the suffix in capitals.
+                          [](const TSatzStand& s) { return s["PFAD"].ends_with(".JPG"); }, 1, "PFAD"};
 
 class StoppedHalfwayTest : public MaintenanceTest {
 protected:
@@ -140,6 +158,8 @@ protected:
         for (int n = 1; n <= kEintraege; ++n) {
             TTestEintrag t{"eintrag" + std::to_string(1000 - n)};
             t.Label = "alt" + std::to_string(n);
+            t.Pfad = Bild("bilder/b" + std::to_string(n) + ".jpg").toStdString();
+            t.Bytes = 1;
             e.push_back(t);
         }
         AlbumAnlegen("TEST.DBF", e);
@@ -150,6 +170,47 @@ protected:
         form->TableBilder->First();
         zeilenVorher = Zeilen();
         ASSERT_NE(zeilenVorher.find("eintrag850 | eintrag851"), std::string::npos) << zeilenVorher;
+    }
+
+    // Every record as another program reads the file from the disk (its
+    // deletion mark and the fields Lesen() reads), by record number.
+    std::vector<TSatzStand> DraussenGelesen()
+    {
+        static const char* kSkript = R"(import struct, sys
+data = open(sys.argv[1], 'rb').read()
+count, header, size = struct.unpack('<IHH', data[4:12])
+fields, pos, off = [], 32, 1
+while data[pos] != 0x0D:
+    name = data[pos:pos + 11].split(b'\0')[0].decode('latin-1')
+    fields.append((name, off, data[pos + 16]))
+    off += data[pos + 16]
+    pos += 32
+for n in range(count):
+    rec = data[header + n * size: header + (n + 1) * size]
+    out = ['*' if rec[0:1] == b'*' else ' ']
+    for name, o, l in fields:
+        out.append(name + '=' + rec[o:o + l].decode('cp1252').strip())
+    print('\t'.join(out))
+)";
+        std::vector<TSatzStand> saetze;
+        std::istringstream zeilen(RunScript("/usr/bin/python3", "lesen.py", kSkript, File("TEST.DBF")));
+        for (std::string zeile; std::getline(zeilen, zeile);) {
+            TSatzStand satz;
+            satz.Geloescht = zeile[0] == '*';
+            std::istringstream felder(zeile.substr(2));
+            for (std::string feld; std::getline(felder, feld, '\t');) {
+                const size_t gleich = feld.find('=');
+                std::string name = feld.substr(0, gleich);
+                for (char& c : name)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
+                std::string wert = feld.substr(gleich + 1);
+                if (name == "MARKIERT" || name == "ANYWHERE" || name == "PRIVAT" || name == "ZUGRIFF")
+                    wert = wert == "T" ? "T" : "F";
+                satz.Felder[name] = wert;
+            }
+            saetze.push_back(satz);
+        }
+        return saetze;
     }
 
     // The rows the grid paints (first data column), one line.
@@ -249,9 +310,12 @@ TEST_P(BusyHalfwayTest, BesideAProgramStoppedHalfwayTheCommandSaysWhatItDid)
 
 std::string BefehlsName(const ::testing::TestParamInfo<TBefehl>& info)
 {
-    return std::string(info.param.Was) == kErsetzen.Was    ? "Ersetzen"
-           : std::string(info.param.Was) == kLoeschen.Was ? "Loeschen"
-                                                           : "Markieren";
+    const std::string was = info.param.Was;
+    return was == kErsetzen.Was    ? "Ersetzen"
+           : was == kLoeschen.Was  ? "Loeschen"
+           : was == kMessen.Was    ? "Messen"
+           : was == kUmbenennen.Was ? "Umbenennen"
+                                    : "Markieren";
 }
 
 INSTANTIATE_TEST_SUITE_P(Befehle, BusyHalfwayTest, ::testing::Values(kErsetzen, kLoeschen), BefehlsName);
@@ -361,6 +425,13 @@ class WalkFailsTest : public StoppedHalfwayTest, public ::testing::WithParamInte
 TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
 {
     const auto& [befehl, auchDanach] = GetParam();
+    // The table's writes and syncs, in their order.
+    auto schreibenSync = std::make_shared<std::vector<dbf::IoOp>>();
+    dbf::SetIoFaultHook([schreibenSync](dbf::IoOp op, const std::string& pfad) {
+        if ((op == dbf::IoOp::Write || op == dbf::IoOp::Sync) && SeamDatei(pfad, "TEST.DBF"))
+            schreibenSync->push_back(op);
+        return false;
+    });
     TAlleJa prompts;
     {
         TZuege fehler(File("TEST.DBF"), !auchDanach);
@@ -368,9 +439,14 @@ TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
         Befehl(befehl);
         EXPECT_GE(fehler.Fehler(), 1);
     }
+    // What was written before the stop is committed: synced to the disk
+    // after the last write (before anything of this test reads the table).
+    dbf::SetIoFaultHook({});
+    ASSERT_FALSE(schreibenSync->empty());
+    EXPECT_EQ(schreibenSync->back(), dbf::IoOp::Sync) << "a write was left without a sync";
     const std::string zeilenNachher = Zeilen();
-    ASSERT_EQ(prompts.Texte.size(), 1u) << Zeile(prompts);
-    const QString text = prompts.Texte.front();
+    ASSERT_EQ(prompts.Texte.size(), 1u + befehl.Fragen) << Zeile(prompts);
+    const QString text = prompts.Texte.back();
     EXPECT_TRUE(text.contains("Fehler beim Lesen aus dem Fotoalbum")) << text.toStdString();
     EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
     EXPECT_EQ(text.contains("Anzeige konnte danach nicht neu gelesen werden"), auchDanach) << text.toStdString();
@@ -379,15 +455,33 @@ TEST_P(WalkFailsTest, AWalkThatFailsAtAnEntrySaysWhereAndHowMany)
     EXPECT_LT(geaendert, kEintraege);
     SagtWoUndWieviel(text, SatzNach(geaendert), geaendert, befehl.Verb);
     // A view that could not be read again keeps its rows; one read again
-    // no longer shows the entries the walk deleted (the first rows).
+    // no longer shows the entries the walk deleted (the first rows), and
+    // shows the changed values of the others.
     if (auchDanach || std::string(befehl.Was) != kLoeschen.Was)
         EXPECT_EQ(zeilenNachher, zeilenVorher) << "the grid lost its rows";
     else
         EXPECT_EQ(zeilenNachher.rfind("eintrag" + std::to_string(850 + geaendert) + " |", 0), 0u) << zeilenNachher;
+    if (!auchDanach && befehl.Feld) {
+        form->TableBilder->First();
+        TField* feld = form->TableBilder->FieldByName(befehl.Feld);
+        const std::string gezeigt = feld->DataType() == ftBoolean ? (feld->AsBoolean() ? "T" : "F")
+                                                                  : feld->AsString().trimmed().toStdString();
+        EXPECT_EQ(gezeigt, Lesen()[kEintraege - 1][befehl.Feld]) << "the grid shows the values from before";
+    }
+    // And the file holds it as another program reads it.
+    const auto drinnen = Lesen();
+    const auto draussen = DraussenGelesen();
+    ASSERT_EQ(draussen.size(), drinnen.size());
+    for (size_t i = 0; i < drinnen.size(); ++i) {
+        EXPECT_EQ(draussen[i].Geloescht, drinnen[i].Geloescht) << "entry " << i + 1;
+        for (const char* f : {"PFAD", "LABEL", "PRIVAT", "BYTES", "SHORTNAME"})
+            EXPECT_EQ(draussen[i][f], drinnen[i][f]) << "entry " << i + 1 << " " << f;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Befehle, WalkFailsTest,
-                         ::testing::Combine(::testing::Values(kErsetzen, kLoeschen, kMarkieren), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(kErsetzen, kLoeschen, kMarkieren, kMessen, kUmbenennen),
+                                            ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<TBefehl, bool>>& info) {
                              return BefehlsName({std::get<0>(info.param), info.index}) +
                                     (std::get<1>(info.param) ? "UndDanach" : "Einmal");
