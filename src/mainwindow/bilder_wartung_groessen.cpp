@@ -288,6 +288,10 @@ void TBilderWartung::GroessenSuche(const QString& name, bool doppelte, bool uebe
             ShowMessage(text);
         return;
     }
+    // The album shows the entries found: a filter is in force, which the
+    // reset ends.
+    ansicht_.FilterZeigen(doppelte ? QStringLiteral("Filter=Doppelte Bilder") : QStringLiteral("Filter=Gleiche Größe"));
+    ansicht_.SuchKnopfAktivieren(TAlbumAnsicht::TSuchKnopf::FilterReset, true);
     const bool zeit = !abgebrochen && u_.Optionen().CheckBoxBearbeitungszeitAnzeigen;
     if (zeit)
         d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Bearbeitungszeit = ") + ZeitMeldung());

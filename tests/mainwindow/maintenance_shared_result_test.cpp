@@ -124,6 +124,9 @@ TEST_F(MaintenanceSharedResultTest, DeletingTheSurplusKeepsAnEntryOfEachPictureW
         Klick(*form, "DoppelteBilder1Click");
     }
     ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
+    // The status says that a filter is in force, and the reset ends it.
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(4)->Text(), "Filter=Doppelte Bilder");
+    EXPECT_TRUE(form->ButNoneFilter->Enabled());
 
     AnderswoLoeschen(1);
     TAlleJa prompts;

@@ -611,10 +611,11 @@ bool WorkArea::ClearDeletedByTag(dbfexpr::QueryBitmap& bits, const IndexTag*& by
     // A tag FOR .NOT. DELETED() holds exactly the records not deleted: the
     // current order's first, then one whose entries were collected already
     // (by a query), then any.
+    // The order's tag first: making it usable may make the tag lists anew,
+    // which the list of orders must come after.
+    IndexTag* current = tagOrder_ ? tagOrder_->Tag() : nullptr;
     std::vector<OrderRef> orders = Orders();
-    if (tagOrder_) {
-        if (IndexTag* current = tagOrder_->Tag()) orders.insert(orders.begin(), {tagOrder_->file(), current});
-    }
+    if (current) orders.insert(orders.begin(), {tagOrder_->file(), current});
     for (const bool collectedOnly : {true, false}) {
         for (std::size_t i = 0; i < orders.size(); ++i) {
             IndexTag& tag = *orders[i].tag;
@@ -626,19 +627,21 @@ bool WorkArea::ClearDeletedByTag(dbfexpr::QueryBitmap& bits, const IndexTag*& by
             // A tag that cannot be read may have its file made anew: the
             // tags listed here may be gone, so the records decide.
             if (!TagEntriesOf(*table_, *orders[i].file, tag, bits.Size(), entries)) return false;
-            if (entries) {
-                if (members) {
-                    std::erase_if(*members, [&](std::uint32_t r) {
-                        if (entries->Test(r)) return false;
-                        bits.Clear(r);
-                        return true;
-                    });
-                } else {
-                    bits.AndWith(*entries);
-                }
-                by = &tag;
-                return true;
+            // The tag's entries could not be had (its file busy): the read
+            // may have made the tag lists anew, so the orders listed here
+            // may be gone; the records decide.
+            if (!entries) return false;
+            if (members) {
+                std::erase_if(*members, [&](std::uint32_t r) {
+                    if (entries->Test(r)) return false;
+                    bits.Clear(r);
+                    return true;
+                });
+            } else {
+                bits.AndWith(*entries);
             }
+            by = &tag;
+            return true;
         }
     }
     return false;
