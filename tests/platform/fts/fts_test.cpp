@@ -791,6 +791,7 @@ TEST_F(FtsIndex, ARebuildBesideAnotherProgramKeepsItsHandleAndItsAddsNumbers) {
     EXPECT_EQ(FtsSet(h, "neu"), 0);
     EXPECT_EQ(FtsPut(h, "dazu vier", 4), 4);
     EXPECT_GE(told, 1) << "the add did not wait for the build";
+    if (told == 0) toChild.Send('c');
     EXPECT_EQ(over, 1);
     EXPECT_EQ(ExitCode(pid), 0);
 
