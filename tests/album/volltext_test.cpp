@@ -101,16 +101,18 @@ void Aufbauen(const TAuftrag& a, const THelferDraht& draht)
     bilder.bereich.DateienSetzen(
         TAlbumDateien(WinOrdner(dbf.parent_path()), QString::fromStdString(dbf.filename().string())));
     ASSERT_TRUE(bilder.bereich.Oeffnen(false));
-    // The build lets events through after every entry.
+    // The build lets events through after every entry. (The calls posted
+    // end with `zeitgeber`.)
+    QObject zeitgeber;
     std::function<void()> nachsehen = [&] {
         if (bilder.fts->NumRecs() < 10) {
-            QTimer::singleShot(0, nachsehen);
+            QTimer::singleShot(0, &zeitgeber, nachsehen);
             return;
         }
         draht.Sagen('m');
         draht.Hoeren();  // killed meanwhile
     };
-    QTimer::singleShot(0, nachsehen);
+    QTimer::singleShot(0, &zeitgeber, nachsehen);
     bilder.bereich.FtsAufbauen(QStringLiteral("Helfer, "));
     draht.Sagen('e');  // the build ended: the test did not kill it
 }
@@ -402,17 +404,18 @@ TEST_F(VolltextTest, ARebuildBesideAnotherCopyThatAddsKeepsItsHandleAndItsNumber
     ASSERT_EQ(nebenan.Hoeren(), 'r');
 
     std::string worte;
+    QObject zeitgeber;  // the calls posted end with it
     const int vorDemBau = Fts().Handle();
     std::function<void()> mitten = [&] {
         if (Fts().Handle() == vorDemBau || Fts().NumRecs() < 10) {
-            QTimer::singleShot(0, mitten);
+            QTimer::singleShot(0, &zeitgeber, mitten);
             return;
         }
         nebenan.Sagen('a');
         worte += nebenan.Hoeren();
         worte += nebenan.Hoeren();
     };
-    QTimer::singleShot(0, mitten);
+    QTimer::singleShot(0, &zeitgeber, mitten);
     {
         TPromptScript still;
         Bilder().FtsAufbauen(QStringLiteral("Test, "));
@@ -566,15 +569,16 @@ TEST_F(VolltextTest, ARebuildThatCannotBeDoneSaysWhyAndLeavesTheOldEntries)
     JederSatzGefunden(30, "alt");
 
     QWidget fenster;
+    QObject zeitgeber;  // the calls posted end with it
     const int vorDemBau = Fts().Handle();
     std::function<void()> esc = [&] {
         if (Fts().Handle() == vorDemBau || Fts().NumRecs() < 10) {
-            QTimer::singleShot(0, esc);
+            QTimer::singleShot(0, &zeitgeber, esc);
             return;
         }
         QTest::keyClick(&fenster, Qt::Key_Escape);
     };
-    QTimer::singleShot(0, esc);
+    QTimer::singleShot(0, &zeitgeber, esc);
     {
         TPromptScript still;
         EXPECT_EQ(versuchen([&] { Bilder().FtsAufbauen(QStringLiteral("Test, ")); }),
