@@ -381,11 +381,19 @@ void TArbeitsbereich::FtsAufbauen(const QString& logPrefix)
         throw gescheitert(QStringLiteral("das Fotoalbum ist im \"Nur lesen Modus\" geöffnet"));
     TControlsDisabler aus(dbe_->DataSet());
     // The build holds the file's write transaction until Close puts it in
-    // place; a build that stops is dropped and the old entries stay.
+    // place; a build that stops, on any way out, is dropped and the old
+    // entries stay.
     const int handle = fts_->CreateIndex(ia, 20, 2, 1, 1);
     if (handle < 0)
         throw gescheitert(TFts::Grund(handle));
-    const QString grund = FtsEintragen(1, logPrefix);
+    QString grund;
+    try {
+        grund = FtsEintragen(1, logPrefix);
+    } catch (...) {
+        fts_->Discard();
+        FtsDateiOeffnen();
+        throw;
+    }
     if (!grund.isEmpty()) {
         fts_->Discard();
         throw gescheitert(grund);

@@ -52,14 +52,14 @@ TFts::~TFts() {
 }
 
 int TFts::OpenIndex(const QString& FileName, int A, int B) {
-    Discard();
+    Close();
     QByteArray name = NativeName(FileName);
     handle_ = name.isEmpty() ? kFtsErrUnusable : FtsOpen(name.constData(), A, B);
     return handle_;
 }
 
 int TFts::CreateIndex(const QString& FileName, int A, int B, int C, int D) {
-    Discard();
+    Close();
     QByteArray name = NativeName(FileName);
     handle_ = name.isEmpty() ? kFtsErrArgument : FtsCreate(name.constData(), A, B, C, D);
     return handle_;

@@ -24,10 +24,10 @@ public:
     ~TFts() override;  // closes an index that is still open; drops a build
 
     // The new handle (also stored), negative on failure. An index still open
-    // in this component is closed first (a build not finished with Close is
-    // dropped). CreateIndex starts building the index anew: Add fills it,
-    // Close puts it in place of the old entries as one change, Discard (or
-    // any failure) leaves the old entries.
+    // in this component is closed first. CreateIndex starts building the
+    // index anew: Add fills it, Close puts it in place of the old entries as
+    // one change; Discard, a failure, or the component freed before Close
+    // leave the old entries.
     int OpenIndex(const QString& FileName, int A, int B);
     int CreateIndex(const QString& FileName, int A, int B, int C, int D);
 

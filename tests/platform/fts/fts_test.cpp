@@ -329,7 +329,10 @@ TEST_F(FtsIndex, FileHoldsFoldedUtf8TextPerEntry) {
     EXPECT_EQ(text("SELECT body FROM fts WHERE rowid = 2"), "");
     EXPECT_EQ(text("SELECT count(*) FROM fts"), "2");
     sqlite3_close(db);
-    EXPECT_FALSE(fs::exists(file.string() + ".lxbuild"));
+    std::set<std::string> files;  // the index alone, no log or side file beside it
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, std::set<std::string>{"BILDER.IA"});
 }
 
 // Many single changes after a build (they are kept in a small side table
