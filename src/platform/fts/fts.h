@@ -126,7 +126,8 @@ int FtsDelete(int handle, int recNo);
 int FtsSet(int handle, std::string_view query);
 // The next matching entry number of the search, or 0 when there is none more.
 int FtsNextRec(int handle);
-// The number of entries (deleted ones included), or kFtsErrUnusable.
+// The number of entries (deleted ones included), or kFtsErrUnusable (or
+// another negative error code).
 int FtsNumRecs(int handle);
 // 1 when the text matches the query, 0 when not, or a negative error code.
 int FtsVerify(int handle, std::string_view text, std::string_view query, int mode);
