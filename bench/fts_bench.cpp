@@ -67,6 +67,27 @@ void BM_BulkBuild100k(benchmark::State& state) {
 }
 BENCHMARK(BM_BulkBuild100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The rebuild: the same 100 000 records over an existing index of 100 000,
+// rewritten inside one transaction of the file, while another handle has
+// it open as another program would.
+void BM_Rebuild100kInPlace(benchmark::State& state) {
+    std::string file = Folder() + "/REBUILD.IA";
+    int h = FtsCreate(file.c_str(), 20, 2, 1, 1);
+    for (int i = 0; i < kRecords; ++i) FtsAdd(h, AlbumRecord(i));
+    FtsClose(h);
+    const int other = FtsOpen(file.c_str(), 20, 0);
+    for (auto _ : state) {
+        h = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        for (int i = 0; i < kRecords; ++i) FtsAdd(h, AlbumRecord(i));
+        if (FtsClose(h) != 0) state.SkipWithError("rebuild failed");
+    }
+    if (FtsNumRecs(other) != kRecords) state.SkipWithError("the other handle lost the index");
+    FtsClose(other);
+    state.counters["file_MB"] = std::filesystem::file_size(file) / 1e6;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_Rebuild100kInPlace)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_AddWithCommit(benchmark::State& state) {
     int h = FtsOpen(Album().c_str(), 20, 0);
     int i = kRecords;

@@ -319,7 +319,7 @@ bool TArbeitsbereich::FtsOeffnen(const QString& logPrefix)
     const QString ia = dateien_.Ia();
     if (FileExists(ia)) {
         FtsDateiOeffnen();
-        return false;
+        return FtsAbgleichen(logPrefix);
     }
     // A read-only album writes nothing, so it gets no index: the search
     // finds none and says why (VolltextFehlt).
@@ -330,6 +330,29 @@ bool TArbeitsbereich::FtsOeffnen(const QString& logPrefix)
     }
     FtsAufbauen(logPrefix);
     return true;
+}
+
+bool TArbeitsbereich::FtsAbgleichen(const QString& logPrefix)
+{
+    if (nurLesen_ || ftsHandle_ <= 0)
+        return false;
+    // The index's count first: another program appends its record before
+    // the entry, so the album's count read after it is never behind it.
+    const int eintraege = fts_->NumRecs();
+    const uint32_t saetze = dbe_->RecCount();
+    if (eintraege < 0 || static_cast<uint32_t>(eintraege) == saetze)
+        return false;
+    if (static_cast<uint32_t>(eintraege) > saetze) {
+        FtsAufbauen(logPrefix);
+        return true;
+    }
+    const QString grund = FtsEintragen(static_cast<uint32_t>(eintraege) + 1, logPrefix);
+    if (!grund.isEmpty())
+        umgebung_.Protokoll(QStringLiteral("Info"),
+                            logPrefix + QStringLiteral("Volltexteinträge ab Satz %1 werden später nachgetragen: ")
+                                            .arg(eintraege + 1) +
+                                grund);
+    return false;
 }
 
 bool TArbeitsbereich::NurLesenAblehnen(const QString& wasNicht) const
@@ -349,13 +372,66 @@ bool TArbeitsbereich::VolltextFehlt()
 void TArbeitsbereich::FtsAufbauen(const QString& logPrefix)
 {
     const QString ia = dateien_.Ia();
+    ftsPuffer_.assign(static_cast<size_t>(std::max(0, dbe_->RecSize())) + 1, '\0');
+    const auto gescheitert = [&](const QString& grund) {
+        const QString text = QStringLiteral("Der Volltextindex ") + ia +
+                             QStringLiteral(" konnte nicht neu aufgebaut werden: ") + grund;
+        umgebung_.Protokoll(QStringLiteral("Fehler"), logPrefix + text);
+        FtsDateiOeffnen();
+        return EVolltextAufbau(text);
+    };
+    if (nurLesen_)
+        throw gescheitert(QStringLiteral("das Fotoalbum ist im \"Nur lesen Modus\" geöffnet"));
     TControlsDisabler aus(dbe_->DataSet());
-    fts_->CreateIndex(ia, 20, 2, 1, 1);
-    FtsEintragen(1, logPrefix);
+    // The build holds the file's write transaction until Close puts it in
+    // place; a build that stops, on any way out, is dropped and the old
+    // entries stay.
+    const int handle = fts_->CreateIndex(ia, 20, 2, 1, 1);
+    if (handle < 0)
+        throw gescheitert(TFts::Grund(handle));
+    QString grund;
+    try {
+        grund = FtsEintragen(1, logPrefix);
+    } catch (...) {
+        fts_->Discard();
+        FtsDateiOeffnen();
+        throw;
+    }
+    if (!grund.isEmpty()) {
+        fts_->Discard();
+        throw gescheitert(grund);
+    }
+    const int geschlossen = fts_->Close();
+    if (geschlossen < 0)
+        throw gescheitert(TFts::Grund(geschlossen));
     FtsDateiOeffnen();
 }
 
-void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
+int TArbeitsbereich::FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund)
+{
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    bool geloescht = false;
+    {
+        // (Selected anew each time: events let through meanwhile may select
+        // another area.)
+        const uint16_t andere = dbe_Select(bereich);
+        const bool gelesen = dbe_Go(satz) == 1;
+        if (gelesen) {
+            dbe_GetRecord(puffer.data());
+            geloescht = dbe_Deleted() != 0;
+        } else {
+            grund = QString::fromUtf8(dbe_LastError());
+        }
+        dbe_Select(andere);
+        if (!gelesen)
+            return kFtsSatzNichtLesbar;
+    }
+    // A deleted record keeps its entry number, but its entry is not found.
+    const QByteArray bild = geloescht ? QByteArray() : QByteArray(puffer.data(), int(puffer.size()) - 1);
+    return fts_->Put(bild, static_cast<int>(satz));
+}
+
+QString TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
 {
     TControlsDisabler aus(dbe_->DataSet());
     // Entry n is record n: the records are read by number on the engine's
@@ -378,35 +454,22 @@ void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
     status->Label1->SetCaption(QStringLiteral("Volltextdatenbank für Bilder wird erzeugt, bitte warten...."));
     status->SetHeight(80);
     status->Show();
-    QString lesefehler;
+    QString grund;
     for (int n = 0; n < anzahl; ++n) {
-        const uint32_t satz = ab + uint32_t(n);
-        bool geloescht = false;
-        {
-            // (Selected anew each time: the events let through below may
-            // select another area.)
-            const uint16_t andere = dbe_Select(bereich);
-            if (dbe_Go(satz) == 1) {
-                dbe_GetRecord(puffer.data());
-                geloescht = dbe_Deleted() != 0;
-            } else {
-                lesefehler = QString::fromUtf8(dbe_LastError());
-            }
-            dbe_Select(andere);
-        }
-        if (!lesefehler.isEmpty())
-            break;
-        const int antwort = fts_->Add(QByteArray(puffer.data(), int(puffer.size()) - 1));
+        // A record or an entry that does not go in stops the walk: the
+        // entries after it would get the wrong numbers.
+        const int antwort = FtsSatzEintragen(ab + uint32_t(n), puffer, grund);
         if (antwort < 0) {
-            const QString text = kFtsFehler + QString::number(antwort);
-            umgebung_.Protokoll(QStringLiteral("Fehler"), logPrefix + text);
-            ShowMessage(text);
+            if (grund.isEmpty())
+                grund = TFts::Grund(antwort);
+            umgebung_.Protokoll(QStringLiteral("Fehler"), logPrefix + kFtsFehler + QString::number(antwort));
+            break;
         }
         status->QKGauge1->SetProgress(n + 1);
-        // Deleted records keep their entry number but are not found.
-        if (geloescht && antwort > 0)
-            fts_->Delete(antwort);
-        Application->ProcessMessages();
+        if (Application->EscapePressed()) {
+            grund = QStringLiteral("ESC gedrückt");
+            break;
+        }
     }
     status.reset();
     {
@@ -415,11 +478,7 @@ void TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
         dbe_SetOrder(order);
         dbe_Select(andere);
     }
-    // A record that cannot be read stops the index there: the entries after
-    // it would get the wrong numbers.
-    if (!lesefehler.isEmpty())
-        throw EDatabaseError(QStringLiteral("Der Volltextindex konnte nicht vollständig aufgebaut werden: ") +
-                             lesefehler);
+    return grund;
 }
 
 void TArbeitsbereich::FtsNachtragen(uint32_t bisher, const QString& logPrefix)
@@ -428,11 +487,26 @@ void TArbeitsbereich::FtsNachtragen(uint32_t bisher, const QString& logPrefix)
     if (nurLesen_ || !FileExists(ia))
         return;
     const int order = dbe_->SetOrder(0);
-    ftsHandle_ = fts_->OpenIndex(ia, 20, 0);
-    if (ftsHandle_ > 0 && fts_->NumRecs() == static_cast<int>(bisher))
-        FtsEintragen(bisher + 1, logPrefix);
-    else
-        FtsAufbauen(logPrefix);
+    ftsPuffer_.assign(static_cast<size_t>(std::max(0, dbe_->RecSize())) + 1, '\0');
+    FtsDateiOeffnen();
+    try {
+        // Entries beyond the records before belong to other records: the
+        // index is built anew then.
+        const int eintraege = ftsHandle_ > 0 ? fts_->NumRecs() : ftsHandle_;
+        QString grund;
+        if (eintraege == kFtsErrUnusable || eintraege > static_cast<int>(bisher))
+            FtsAufbauen(logPrefix);
+        else if (eintraege >= 0)
+            grund = FtsEintragen(static_cast<uint32_t>(eintraege) + 1, logPrefix);
+        else
+            grund = TFts::Grund(eintraege);
+        if (!grund.isEmpty())
+            umgebung_.Protokoll(QStringLiteral("Info"),
+                                logPrefix + QStringLiteral("Volltexteinträge werden beim nächsten Öffnen nachgetragen: ") +
+                                    grund);
+    } catch (const EVolltextAufbau&) {
+        // Logged: the next open of the album brings the index in step.
+    }
     fts_->Close();
     dbe_->SetOrder(order);
 }
@@ -441,21 +515,6 @@ void TArbeitsbereich::FtsDateiOeffnen()
 {
     // A read-only album leaves its full-text file as it is: searches only.
     ftsHandle_ = fts_->OpenIndex(dateien_.Ia(), 20, nurLesen_ ? kFtsOpenReadOnly : 0);
-}
-
-void TArbeitsbereich::FtsVerwerfen()
-{
-    fts_->Close();
-    ftsPuffer_.clear();
-    // A read-only album could not build the index again: its file stays.
-    if (nurLesen_)
-        return;
-    const QString ia = dateien_.Ia();
-    if (FileExists(ia) && !DeleteFile(ia)) {
-        umgebung_.Protokoll(QStringLiteral("Info"), QStringLiteral("BilderDBFpacken1Click(), Volltextdatei ") + ia +
-                                                        QStringLiteral(" konnte nicht gelöscht werden!"));
-        ShowMessage(QStringLiteral("Volltextdatei ") + ia + QStringLiteral(" konnte nicht gelöscht werden!"));
-    }
 }
 
 QByteArray TArbeitsbereich::FtsSatzBild()
@@ -472,11 +531,34 @@ QByteArray TArbeitsbereich::FtsPufferBild() const
     return QByteArray(ftsPuffer_.data(), std::min<int>(laenge, static_cast<int>(ftsPuffer_.size())));
 }
 
-int TArbeitsbereich::FtsSchreiben(const QByteArray& bild)
+int TArbeitsbereich::FtsSchreiben(const QByteArray& bild) { return FtsSchreiben(bild, dbe_->RecNo()); }
+
+int TArbeitsbereich::FtsSchreiben(const QByteArray& bild, uint32_t satz)
 {
-    if (fts_->NumRecs() == static_cast<int>(dbe_->RecCount())) {
-        fts_->Replace(bild, static_cast<int>(dbe_->RecNo()));
-        return 0;
+    // An index another program kept locked at its open is opened again.
+    if (fts_->Handle() == kFtsErrBusy)
+        FtsDateiOeffnen();
+    const int vorhanden = fts_->Handle() == kFtsErrBusy ? kFtsErrBusy : fts_->NumRecs();
+    if (vorhanden < 0)
+        return vorhanden;
+    if (satz > static_cast<uint32_t>(vorhanden) + 1) {
+        const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+        const uint16_t vorher = dbe_Select(bereich);
+        const uint32_t gemerkt = dbe_RecNo();
+        std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+        dbe_Select(vorher);
+        QString grund;
+        int antwort = 0;
+        for (uint32_t r = static_cast<uint32_t>(vorhanden) + 1; r < satz && antwort >= 0; ++r)
+            antwort = FtsSatzEintragen(r, puffer, grund);
+        const uint16_t andere = dbe_Select(bereich);
+        dbe_Go(gemerkt);
+        dbe_Select(andere);
+        if (antwort < 0)
+            return antwort;
     }
-    return fts_->Add(bild);
+    const int antwort = fts_->Put(bild, static_cast<int>(satz));
+    if (antwort < 0)
+        return antwort;
+    return satz <= static_cast<uint32_t>(vorhanden) ? 0 : antwort;
 }

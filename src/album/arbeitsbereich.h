@@ -16,6 +16,7 @@
 #include "album/album_record.h"
 #include "storage/album_dateien.h"
 
+#include "platform/core/exceptions.h"
 #include "platform/core/string_list.h"
 
 #include <QByteArray>
@@ -36,6 +37,14 @@ class TProgrammDienste;
 // The result of DatenbankOeffnenPasswort; when another program (or another
 // table of this one) uses the album, the message in `belegt`.
 int AlbumExklusivOeffnen(TdkTable* table, TDbe* dbe, const TAlbumDateien& album, bool mitIndex, QString& belegt);
+
+// A full-text index that could not be built anew. The message says so and
+// why: "Der Volltextindex <file> konnte nicht neu aufgebaut werden: <reason>".
+// The index keeps the entries it had.
+class EVolltextAufbau : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TArbeitsbereich {
 public:
@@ -150,38 +159,53 @@ public:
 
     // ---- Full-text index -------------------------------------------------------
     // Opens the album's full-text index, or builds it from all records when
-    // its file is missing; a read-only album builds none (its index stays
-    // closed). The record buffer is made for the table's records first.
-    // True when the index was built.
+    // its file is missing, and brings an index behind its album in step: the
+    // records beyond its count get their entries (as the scan adds them); an
+    // index with more entries than the album has records is built anew. A
+    // read-only album builds and adds nothing (without an index file its
+    // index stays closed); an index that is unusable stays so (the search
+    // says so, the rebuild command makes it again). The record buffer is
+    // made for the table's records first. True when the index was built.
+    // Raises EVolltextAufbau when a build failed.
     bool FtsOeffnen(const QString& logPrefix);
     // True when the album is read-only and has no usable full-text index:
     // it cannot get one, so a full-text search is not possible.
     bool VolltextFehlt();
-    // Builds the full-text index file anew from all records under the
-    // progress window and opens it; failed adds are logged (`logPrefix`)
-    // and shown.
+    // Builds the full-text index anew from all records under the progress
+    // window (Esc stops it) and opens it. The file stays the same file:
+    // another program that has it open keeps its handle, searches the old
+    // entries meanwhile and sees the new ones when the build is put in
+    // place, at its end, as one change. When the build cannot be done
+    // (another program writes the index past the wait, Esc, a record that
+    // cannot be read, a write error, a read-only album) it raises
+    // EVolltextAufbau: the old entries stay and the index is open again.
     void FtsAufbauen(const QString& logPrefix);
     // After records were appended to the open table in one go (it held
     // `bisher` before): their entries are added to the album's full-text
-    // index when it holds exactly the entries of the records before them,
-    // else the index is built anew. An album without an index file, and a
-    // read-only album, are left so (an index is built when a writable album
-    // is opened). The index is closed after.
+    // index when it holds no entries beyond the records before them, else
+    // (or when it is unusable) the index is built anew. An album without an
+    // index file, and a read-only album, are left so (an index is built when
+    // a writable album is opened). What cannot be done now is logged and
+    // left to the next open. The index is closed after.
     void FtsNachtragen(uint32_t bisher, const QString& logPrefix);
-    // Closes the full-text index and removes its file (a failure is logged
-    // and shown); a read-only album keeps its file.
-    void FtsVerwerfen();
     // The last handle the full-text index answered to an open.
     int FtsHandle() const { return ftsHandle_; }
     // The current record's image, kept in the record buffer.
     QByteArray FtsSatzBild();
     // The record image the record buffer holds (as a copy filled it).
     QByteArray FtsPufferBild() const;
-    // Writes a record image into the full-text index: the current record's
-    // entry is replaced while the index holds one entry per record, else an
-    // entry is added. Gives the add's answer (negative: it failed), 0 after
-    // a replace.
+    // Writes a record image into the full-text index as the entry of record
+    // `satz` (without it: the current record). Records before it that have
+    // no entry yet (another program's, or one left while another program
+    // kept the index) get theirs first, so every entry has its record's
+    // number. 0 after a replace, the entry's number after an add, negative
+    // when it failed: kFtsErrBusy (-10) when another program keeps the index
+    // (a rebuild) past the wait, the entry then comes in with a later one or
+    // at the next open; kFtsSatzNichtLesbar when a record before it could
+    // not be read; else the engine's answer.
     int FtsSchreiben(const QByteArray& bild);
+    int FtsSchreiben(const QByteArray& bild, uint32_t satz);
+    static constexpr int kFtsSatzNichtLesbar = -20;
 
 protected:
     TProgrammDienste& Umgebung() const { return umgebung_; }
@@ -190,13 +214,21 @@ private:
     // Opens the existing full-text index file (for reading only when the
     // album is read-only).
     void FtsDateiOeffnen();
+    // Brings the open index in step with the album (see FtsOeffnen); true
+    // when it was built anew.
+    bool FtsAbgleichen(const QString& logPrefix);
     // Opens the area's album exclusively without its index on the table of
     // `halter`: true when it is held so (that table stays open); else false,
     // with the busy message in `belegt` when another program uses it.
     bool AlleinHalten(TArbeitsbereich& halter, QString& belegt);
-    // Adds the entries of the records from `ab` on, in natural order, under
-    // the progress window; failed adds are logged (`logPrefix`) and shown.
-    void FtsEintragen(uint32_t ab, const QString& logPrefix);
+    // Stores the entries of the records from `ab` on, by record number,
+    // under the progress window; Esc stops it. Empty when all went in, else
+    // why it stopped (logged with `logPrefix`).
+    QString FtsEintragen(uint32_t ab, const QString& logPrefix);
+    // Reads record `satz` by number on the engine's area into `puffer` and
+    // stores its entry (a deleted record's holds no text): the index's
+    // answer, or kFtsSatzNichtLesbar with the engine's reason in `grund`.
+    int FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund);
 
     TdkTable* tabelle_;
     TDbe* dbe_;

@@ -11,6 +11,7 @@
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "platform/data/field.h"
+#include "platform/fts/fts.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "shared/general_files.h"
@@ -584,11 +585,15 @@ void TOffenesAlbum::VolltextFehlerMelden(const QString& stelle, int antwort, con
 void TOffenesAlbum::VolltextEintragen()
 {
     const QByteArray bild = bilder_.FtsSatzBild();
+    const int antwort = bilder_.FtsSchreiben(bild);
     // No usable index (-18), or none open at all: nothing is indexed and
     // nothing reported; the rebuild command makes it again.
-    if (bilder_.Fts()->NumRecs() < 0)
+    if (antwort == kFtsErrUnusable)
         return;
-    const int antwort = bilder_.FtsSchreiben(bild);
+    if (antwort == kFtsErrBusy) {
+        VolltextSpaeter(QStringLiteral("TableBilderAfterPost()"), bilder_);
+        return;
+    }
     if (antwort < 0)
         VolltextFehlerMelden(QStringLiteral("TableBilderAfterPost()"), antwort,
                              QStringLiteral("FTSBilder.NumRecs=") + QString::number(bilder_.Fts()->NumRecs()) +
@@ -599,18 +604,39 @@ void TOffenesAlbum::VolltextEintragen()
 void TOffenesAlbum::ZielVolltextEintragen()
 {
     const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild());
+    if (antwort == kFtsErrBusy) {
+        VolltextSpaeter(QStringLiteral("FTSBilder3Add"), ziel_);
+        return;
+    }
     if (antwort < 0)
         VolltextFehlerMelden(QStringLiteral("FTSBilder3Add"), antwort,
                              QStringLiteral("FTSBilder3.NumRecs=") + QString::number(ziel_.Fts()->NumRecs()) +
                                  QStringLiteral(", DbeBilder3.RecCount=") + QString::number(ziel_.Dbe()->RecCount()));
 }
 
+// Another program keeps the index (it builds it anew) past the wait, or the
+// user stopped the wait: the entry is brought in with a later one or at the
+// next open. Logged only, so a run of entries asks nothing per entry.
+void TOffenesAlbum::VolltextSpaeter(const QString& stelle, TArbeitsbereich& bereich)
+{
+    dienste_.Protokoll(QStringLiteral("Info"),
+                       stelle + QStringLiteral(", der Volltexteintrag von Satz %1 wird später nachgetragen: ")
+                                    .arg(bereich.Dbe()->RecNo()) +
+                           TFts::Grund(kFtsErrBusy));
+}
+
 void TOffenesAlbum::VolltextNeuAufbauen()
 {
-    // The index is made from the records by number (FtsEintragen): the
-    // view's order, filter and scope stay as they are.
-    bilder_.FtsVerwerfen();
-    VolltextOeffnen();
+    if (!bilder_.Tabelle()->Active())
+        return;
+    ziel_.Fts()->Close();
+    // The index is made from the records by number, in place of the old
+    // entries as one change (FtsAufbauen); the view's order, filter and
+    // scope stay as they are. A build that fails raises EVolltextAufbau and
+    // leaves the old entries.
+    bilder_.FtsAufbauen(QStringLiteral("OeffneBilderFTS, "));
+    umgebung_.VolltextNeu();
+    ansicht_.SatzAnzahlZeigen();
 }
 
 // ---------------------------------------------------------------------------

@@ -153,7 +153,9 @@ public:
     // Opens the open album's full-text index, or builds it when it is missing.
     void VolltextOeffnen();
     // Puts the open album's current record, just saved, into its full-text
-    // index (a failure is logged and shown); nothing without a usable index.
+    // index as the entry of its record number (a failure is logged and
+    // shown); nothing without a usable index. While another program keeps
+    // the index (it builds it anew) the entry is logged and left for later.
     void VolltextEintragen();
     // The same for the target album (with the count of keys introduced).
     void ZielVolltextOeffnen();
@@ -161,7 +163,11 @@ public:
     // logged and shown).
     void ZielVolltextEintragen();
     // Builds the open album's full-text index anew from all its records, the
-    // filter in force kept.
+    // filter in force kept. Another program that has the index open keeps
+    // it and sees the new entries at the end. When the index could not be
+    // built anew it raises EVolltextAufbau (arbeitsbereich.h), whose Message
+    // is "Der Volltextindex <file> konnte nicht neu aufgebaut werden:
+    // <reason>"; the index then keeps its old entries and stays open.
     void VolltextNeuAufbauen();
 
     // ---- The album manager table ------------------------------------------------
@@ -195,6 +201,7 @@ public:
 private:
     int OeffnenLauf(bool wiederholen, bool picklistenFragen);
     void VolltextFehlerMelden(const QString& stelle, int antwort, const QString& zaehler);
+    void VolltextSpaeter(const QString& stelle, TArbeitsbereich& bereich);
     void ZielOeffnenLauf(bool wiederholen);
 
     TArbeitsbereich& bilder_;

@@ -18,6 +18,7 @@
 #include "platform/core/win_path.h"
 #include "platform/data/dataset.h"
 #include "platform/dbf/dbe.h"
+#include "platform/fts/fts.h"
 #include "platform/os/volumes.h"
 #include "platform/picture/picture_check.h"
 #include "platform/picture/picture_formats.h"
@@ -67,32 +68,6 @@ public:
 private:
     uint16_t vorher_;
 };
-
-// Entry n of the full-text index belongs to record n: records that came
-// without their entry (a write given up, an index that could not be opened
-// then) get theirs before record `recno` is added, deleted ones as deleted
-// entries, so the numbers stay in step. False when a record could not be
-// read: then record `recno` must not get the next entry, which is not its.
-bool FtsNachziehen(TFts* fts, uint16_t area, int32_t recno)
-{
-    const int vorhanden = fts->NumRecs();
-    if (vorhanden < 0 || vorhanden >= recno - 1)
-        return true;
-    TBereich bereich(area);
-    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
-    bool gelesen = true;
-    for (int32_t r = vorhanden + 1; r < recno && gelesen; ++r) {
-        gelesen = dbe_Go(uint32_t(r)) == 1;
-        if (!gelesen)
-            break;
-        dbe_GetRecord(puffer.data());
-        const int nummer = fts->Add(QByteArray(puffer.data(), int(puffer.size()) - 1));
-        if (nummer > 0 && dbe_Deleted())
-            fts->Delete(nummer);
-    }
-    dbe_Go(uint32_t(recno));
-    return gelesen;
-}
 
 }  // namespace
 
@@ -575,11 +550,15 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
     for (int i = 0; i < 4; ++i)
         MenuDrehung[i]->SetChecked(i == 0);
 
-    // The full-text entry: entry n belongs to record n.
-    TFts* fts = album_.Bilder().Fts();
+    // The full-text entry: entry n belongs to record n (the work area brings
+    // in the entries of records that came without theirs first).
+    TArbeitsbereich& bereich = album_.Bilder();
+    TFts* fts = bereich.Fts();
     if (fts && fts->Handle() <= 0) {
-        const QString ia = album_.Bilder().Dateien().Ia();
-        if (FileExists(ia) && fts->OpenIndex(ia, 20, 0) <= 0) {
+        const QString ia = bereich.Dateien().Ia();
+        // Busy: another program keeps the index now; the entry is written
+        // below or left for later.
+        if (FileExists(ia) && fts->OpenIndex(ia, 20, 0) <= 0 && fts->Handle() != kFtsErrBusy) {
             MessageDlg(QStringLiteral("Fehler beim Öffnen der Volltextdatenbank ") + ia +
                            QStringLiteral(", Vorgang wird abgebrochen!"),
                        mtWarning, TMsgDlgButtons{mbOK});
@@ -587,12 +566,16 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
         }
     }
     const QByteArray bild(puffer.data(), std::max<int>(0, int(puffer.size()) - 1));
-    int antwort = -1;
-    if (fts && fts->NumRecs() >= 0) {
-        if (FtsNachziehen(fts, static_cast<uint16_t>(dbe->DataSet()->Handle()), recno))
-            antwort = fts->NumRecs() >= recno ? fts->Replace(bild, recno) : fts->Add(bild);
-    }
-    if (antwort < 0) {
+    const int antwort = fts ? bereich.FtsSchreiben(bild, uint32_t(recno)) : -1;
+    if (antwort == kFtsErrBusy) {
+        // Another program builds the index anew (or the user stopped the
+        // wait for it): the entry comes in with a later one or when the
+        // album is opened next, and no picture asks about it.
+        Protokoll(QStringLiteral("Info"),
+                  QStringLiteral("SchreibeSatzInDatenbank, der Volltexteintrag von Satz %1 wird später nachgetragen: ")
+                          .arg(recno) +
+                      TFts::Grund(antwort));
+    } else if (antwort < 0) {
         Protokoll(QStringLiteral("Fehler"),
                   QStringLiteral("SchreibeSatzInDatenbank, Fehler beim Hinzufügen eines neuen Schlüssels für Volltextsuche : ") +
                       QString::number(antwort));

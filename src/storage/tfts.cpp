@@ -1,8 +1,11 @@
 #include "storage/tfts.h"
 
+#include <mutex>
 #include <string_view>
 
 #include "platform/core/win_path.h"
+#include "platform/dbf/engine_lock.h"
+#include "platform/dbf/lock_wait.h"
 #include "platform/fts/fts.h"
 
 namespace {
@@ -21,13 +24,31 @@ QByteArray NativeName(const QString& fileName) {
     return WinToLinuxName(fileName).value_or(QByteArray());
 }
 
+// The full-text engine waits as the DBF engine does (see tfts.h).
+void WartenWieDieDbfEngine() {
+    FtsSetWaiting({[] { return dbf::LockWaitNow(); },
+                   [](std::chrono::microseconds schritt) { dbf::LockWaitPause(schritt); },
+                   [] { return dbf::IndexLockWait(); },
+                   [](const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei) {
+                       const dbf::EngineLock lock;
+                       dbf::LockWaitState zustand;
+                       zustand.file = datei;
+                       zustand.waited = gewartet;
+                       zustand.over = vorbei;
+                       return dbf::TellLockWait(zustand);
+                   }});
+}
+
 }  // namespace
 
-TFts::TFts(TComponent* AOwner) : TComponent(AOwner) {}
+TFts::TFts(TComponent* AOwner) : TComponent(AOwner) {
+    static std::once_flag verbunden;
+    std::call_once(verbunden, WartenWieDieDbfEngine);
+}
 
 TFts::~TFts() {
     BeginDestroy();
-    Close();
+    Discard();
 }
 
 int TFts::OpenIndex(const QString& FileName, int A, int B) {
@@ -51,6 +72,7 @@ int TFts::Replace(const QByteArray& Text, int RecNo) {
     return FtsReplace(handle_, View(Text), RecNo);
 }
 int TFts::Delete(int RecNo) { return FtsDelete(handle_, RecNo); }
+int TFts::Put(const QByteArray& Text, int RecNo) { return FtsPut(handle_, View(Text), RecNo); }
 int TFts::SetQuery(const char* Query) { return FtsSet(handle_, View(Query)); }
 int TFts::SetQuery(const QByteArray& Query) { return FtsSet(handle_, View(Query)); }
 int TFts::NextRec() { return FtsNextRec(handle_); }
@@ -82,6 +104,32 @@ QString TFts::Meldung(int code) {
                                   "Fehler %1!")
                 .arg(code);
     }
+}
+
+QString TFts::Grund(int code) {
+    switch (code) {
+        case kFtsErrBusy:
+            return QStringLiteral("ein anderes Programm ändert die Volltextdatenbank gerade; bitte später noch einmal "
+                                  "versuchen");
+        case kFtsErrInUse:
+            return QStringLiteral("die Volltextdatei ist unbrauchbar und wird noch von einem anderen Programm "
+                                  "benutzt; sie wird neu angelegt, sobald kein anderes Programm sie mehr geöffnet hat");
+        case kFtsErrReadOnly:
+            return QStringLiteral("die Volltextdatei kann nicht geschrieben werden (schreibgeschützt)");
+        case kFtsErrWrite:
+            return QStringLiteral("die Volltextdatei konnte nicht geschrieben werden (Datenträger voll oder "
+                                  "Schreibfehler)");
+        case kFtsErrUnusable:
+            return QStringLiteral("die Volltextdatei ist beschädigt oder nicht lesbar");
+        default:
+            return QStringLiteral("die Volltextdatenbank antwortet mit dem Fehler %1").arg(code);
+    }
+}
+
+void TFts::Discard() {
+    if (handle_ > 0)
+        FtsDiscard(handle_);
+    handle_ = 0;
 }
 
 int TFts::Close() {

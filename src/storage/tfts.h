@@ -8,6 +8,10 @@
 // zero-terminated text, or a QByteArray (a zero byte inside counts as a
 // blank). File names are Windows-form paths ("C:\Bilder\BILDER.IA") or Linux
 // paths; they are mapped through the drive map.
+//
+// The engine waits for another program that writes the index as the DBF
+// engine waits for an album's index lock: the same clock, limit and
+// observer (the busy cursor and notice, events let through, Esc stops it).
 
 #include <QByteArray>
 #include <QString>
@@ -17,10 +21,13 @@
 class TFts : public TComponent {
 public:
     explicit TFts(TComponent* AOwner);
-    ~TFts() override;  // closes an index that is still open
+    ~TFts() override;  // closes an index that is still open; drops a build
 
     // The new handle (also stored), negative on failure. An index still open
-    // in this component is closed first.
+    // in this component is closed first. CreateIndex starts building the
+    // index anew: Add fills it, Close puts it in place of the old entries as
+    // one change; Discard, a failure, or the component freed before Close
+    // leave the old entries.
     int OpenIndex(const QString& FileName, int A, int B);
     int CreateIndex(const QString& FileName, int A, int B, int C, int D);
 
@@ -30,6 +37,9 @@ public:
     int Replace(const char* Text, int RecNo);
     int Replace(const QByteArray& Text, int RecNo);
     int Delete(int RecNo);
+    // Stores the text as entry RecNo: replaced (1..count) or appended
+    // (count + 1); RecNo, or a negative error code.
+    int Put(const QByteArray& Text, int RecNo);
     // Starts a search: the number of matches, 0 for none, -13 when the index
     // holds no keys.
     int SetQuery(const char* Query);
@@ -41,14 +51,19 @@ public:
     // 1 when the text matches the query (the engine gets Mode + 1).
     int Verify(const char* Text, const char* Query, int Mode);
     int Verify(const QByteArray& Text, const QByteArray& Query, int Mode);
-    // Closes the index; 0 when there was none open.
+    // Closes the index (committing a build); 0 when there was none open.
     int Close();
+    // Closes the index; a build is dropped and the old entries stay.
+    void Discard();
 
     int Handle() const { return handle_; }
 
     // Why a search cannot run, for the user, after a call answered the
     // negative `code` (kFtsErrNoKeys included).
     static QString Meldung(int code);
+    // Why a change of the index failed, for a message that says what could
+    // not be done ("... konnte nicht neu aufgebaut werden: " + Grund).
+    static QString Grund(int code);
 
 private:
     int handle_ = 0;

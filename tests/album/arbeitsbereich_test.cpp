@@ -228,15 +228,24 @@ TEST_F(ArbeitsbereichTest, TheFullTextIndexIsBuiltFromTheRecordsAndKeptInStep)
     bilder->Fts()->Close();
     EintraegeAnhaengen(Datei("TEST.DBF"), {"Wald im Schnee"});
     ASSERT_TRUE(bilder->Oeffnen(false));
-    EXPECT_FALSE(bilder->FtsOeffnen(QStringLiteral("Test, ")));
+    bilder->Dbe()->SetOrder(0);
     bilder->Dbe()->GoBottom();
-    EXPECT_GT(bilder->FtsSchreiben(bilder->FtsSatzBild()), 0);
+    ASSERT_EQ(bilder->Dbe()->RecNo(), 3u);
+    bilder->FtsPuffer().assign(static_cast<size_t>(bilder->Dbe()->RecSize()) + 1, '\0');
+    ASSERT_GT(bilder->Fts()->OpenIndex(bilder->Dateien().Ia(), 20, 0), 0);
+    EXPECT_EQ(bilder->FtsSchreiben(bilder->FtsSatzBild()), 3);
     EXPECT_EQ(bilder->Fts()->NumRecs(), 3);
     EXPECT_TRUE(bilder->FtsPufferBild().contains("Wald im Schnee"));
 
-    bilder->FtsVerwerfen();
-    EXPECT_FALSE(fs::exists(Datei("TEST.IA")));
-    EXPECT_TRUE(bilder->FtsPuffer().empty());
+    // Built anew: the same file, one entry per record.
+    struct stat vorher {}, nachher {};
+    ASSERT_EQ(::stat(Datei("TEST.IA").c_str(), &vorher), 0);
+    bilder->FtsAufbauen(QStringLiteral("Test, "));
+    ASSERT_EQ(::stat(Datei("TEST.IA").c_str(), &nachher), 0);
+    EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+    EXPECT_EQ(bilder->Fts()->NumRecs(), 3);
+    EXPECT_EQ(bilder->Fts()->SetQuery("schnee"), 1);
+    EXPECT_EQ(bilder->Fts()->NextRec(), 3);
     EXPECT_TRUE(umgebung.Aufrufe.isEmpty()) << umgebung.Aufrufe.join("\n").toStdString();
 }
 
@@ -261,9 +270,16 @@ TEST_F(ArbeitsbereichTest, AReadOnlyAlbumSearchesItsFullTextIndexWithoutWritingI
     bilder->Dbe()->GoTop();
     EXPECT_EQ(bilder->Fts()->Replace(bilder->FtsSatzBild(), 1), kFtsErrReadOnly);
     EXPECT_EQ(lxtest::ReadFile(Datei("TEST.IA")), vorher) << "changed while open";
-    // Dropping the index (before a rebuild) keeps the file it could not make again.
-    bilder->FtsVerwerfen();
-    EXPECT_TRUE(fs::exists(Datei("TEST.IA")));
+    // It cannot be built anew: the file stays, and so does the index.
+    try {
+        bilder->FtsAufbauen(QStringLiteral("Test, "));
+        ADD_FAILURE() << "a read-only album built its full-text index";
+    } catch (const EVolltextAufbau& e) {
+        EXPECT_TRUE(e.Message.contains("konnte nicht neu aufgebaut werden: das Fotoalbum ist im \"Nur lesen Modus\""))
+            << e.Message.toStdString();
+    }
+    EXPECT_EQ(bilder->Fts()->NumRecs(), 2);
+    bilder->Fts()->Close();
     bilder->Tabelle()->Close();
     EXPECT_EQ(lxtest::ReadFile(Datei("TEST.IA")), vorher) << "changed by the session";
     EXPECT_FALSE(fs::exists(Datei("TEST.IA-wal")));

@@ -7,8 +7,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
 #include <memory>
 
+#include "platform/dbf/lock_wait.h"
 #include "platform/fts/fts.h"
 #include "storage/tfts.h"
 #include "test_environment.h"
@@ -147,6 +153,109 @@ TEST_F(TFtsTest, ClosesItsIndexWhenReopenedOrFreed) {
     ASSERT_GT(handle, 0);
     owner.reset();  // the owner frees the component, which closes the index
     EXPECT_EQ(FtsNumRecs(handle), kFtsErrUnusable);
+}
+
+// A build is put in place by Close (also by the close of a new open), and
+// only then: dropped, or left by a component that is freed, it leaves the
+// entries before it.
+TEST_F(TFtsTest, ABuildCountsOnlyOnceItIsClosed) {
+    BuildAlbum({{"Eins", false}, {"Zwei", false}});
+    fts.Close();
+    TFts leser(nullptr);
+    ASSERT_GT(leser.OpenIndex(file, 20, 0), 0);
+    struct Case {
+        const char* what;
+        std::function<void(TFts&)> end;
+        int count;  // the reader's count afterwards
+    };
+    const Case cases[] = {
+        {"dropped", [](TFts& f) { f.Discard(); }, 2},
+        {"freed", [](TFts&) {}, 2},
+        {"closed", [](TFts& f) { EXPECT_EQ(f.Close(), 0); }, 3},
+        {"opened again", [&](TFts& f) { EXPECT_GT(f.OpenIndex(file, 20, 0), 0); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TFts bau(nullptr);
+            ASSERT_GT(bau.CreateIndex(file, 20, 2, 1, 1), 0);
+            for (const char* text : {"neu eins", "neu zwei", "neu drei"})
+                EXPECT_GT(bau.Add(RecordImage(text)), 0);
+            EXPECT_EQ(leser.NumRecs(), 2) << "the build counted before its end";
+            c.end(bau);
+        }
+        EXPECT_EQ(leser.NumRecs(), c.count);
+        if (c.count == 3) {
+            EXPECT_EQ(leser.SetQuery("neu"), 3);
+            BuildAlbum({{"Eins", false}, {"Zwei", false}});
+            fts.Close();
+        }
+    }
+}
+
+// The component waits for another program that writes the index as the DBF
+// engine waits for an album's index lock: by the engine's clock and limit,
+// telling the engine's observer, which may stop the wait.
+TEST_F(TFtsTest, WaitsForAnotherProgramAsTheDbfEngineDoes) {
+    BuildAlbum({{"Eins", false}});
+    fts.Close();
+    int zumKind[2], zumTest[2];
+    ASSERT_EQ(::pipe(zumKind), 0);
+    ASSERT_EQ(::pipe(zumTest), 0);
+    const std::string ia = (dir / "BILDER.IA").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Another program holds the index for its build until the test lets go.
+        const int b = FtsCreate(ia.c_str(), 20, 2, 1, 1);
+        char wort = b > 0 ? 'b' : 'x';
+        (void)!::write(zumTest[1], &wort, 1);
+        (void)!::read(zumKind[0], &wort, 1);
+        _exit(FtsDiscard(b) == 0 ? 0 : 1);
+    }
+    char wort = 0;
+    ASSERT_EQ(::read(zumTest[0], &wort, 1), 1);
+    ASSERT_EQ(wort, 'b');
+
+    std::atomic<dbf::LockWaitTime> jetzt{dbf::LockWaitTime{}};
+    int pausen = 0;
+    dbf::SetLockWaitClock({[&] { return jetzt.load(); }, [&](std::chrono::microseconds) {
+                               jetzt.store(jetzt.load() + std::chrono::seconds(1));
+                               ++pausen;
+                           }});
+    std::vector<std::string> gesagt;
+    bool aufhoeren = false;
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& s) {
+        gesagt.push_back(s.file + (s.over ? " vorbei" : " wartet"));
+        return !aufhoeren;
+    });
+    ASSERT_GT(fts.OpenIndex(file, 20, 0), 0);
+    EXPECT_EQ(fts.Add(RecordImage("Zwei")), kFtsErrBusy);
+    EXPECT_EQ(pausen, int(dbf::IndexLockWait() / std::chrono::seconds(1)));
+    ASSERT_FALSE(gesagt.empty());
+    EXPECT_EQ(gesagt.front(), ia + " wartet");
+    EXPECT_EQ(gesagt.back(), ia + " vorbei");
+
+    // Stopped by the observer (Esc): at its first word.
+    TFts zweiter(nullptr);
+    ASSERT_GT(zweiter.OpenIndex(file, 20, 0), 0);
+    gesagt.clear();
+    aufhoeren = true;
+    EXPECT_EQ(zweiter.Put(RecordImage("Zwei"), 2), kFtsErrBusy);
+    EXPECT_EQ(gesagt, (std::vector<std::string>{ia + " wartet", ia + " vorbei"}));
+    EXPECT_EQ(zweiter.NumRecs(), 1);
+    dbf::SetLockWaitObserver(nullptr);
+    dbf::SetLockWaitClock({});
+
+    wort = 'q';
+    (void)!::write(zumKind[1], &wort, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int f : {zumKind[0], zumKind[1], zumTest[0], zumTest[1]})
+        ::close(f);
+    EXPECT_EQ(zweiter.Put(RecordImage("Zwei"), 2), 2);
+    EXPECT_EQ(Hits("zwei"), std::vector<int>{2});
 }
 
 }  // namespace

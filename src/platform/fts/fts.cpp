@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fts/fts_text.h"
@@ -23,23 +24,61 @@ namespace {
 // version in its user version.
 constexpr int kApplicationId = 0x4C584941;
 constexpr int kLayoutVersion = 1;
-constexpr const char* kBuildSuffix = ".lxbuild";
+
+// The bytes of the index file that SQLite's unix locking uses: the pending
+// byte, the reserved byte and the shared range. While a program has the
+// file open in write-ahead-log mode it holds a read lock on the shared range.
+constexpr off_t kSqliteLockStart = 0x40000000;
+constexpr off_t kSqliteLockLength = 512;
+// In the "-shm" file beside it, every connection that has the log open
+// holds a read lock on this byte.
+constexpr off_t kShmInUseByte = 128;
+// Our own lock while a missing or unusable file is made anew (outside
+// SQLite's bytes): one program at a time makes it.
+constexpr off_t kMakeLockByte = kSqliteLockStart - 16;
+
+constexpr std::chrono::milliseconds kTellEvery{25};
+constexpr std::chrono::microseconds kWaitStep{5000};
+constexpr std::chrono::milliseconds kDefaultLimit{30000};
+
+using Time = std::chrono::steady_clock::time_point;
+using Ms = std::chrono::milliseconds;
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// The wait of one engine call (see "Waits" in fts.h).
+struct Wait {
+    bool running = false;
+    Time start{};
+    Ms nextTell{0};
+    Ms waited{0};
+    bool told = false;
+    bool gaveUp = false;
+};
+
 struct Index {
     sqlite3* db = nullptr;
-    std::string path;       // the index file
-    std::string buildPath;  // the side file while a new index is built, else empty
+    std::string path;  // the index file
     bool readOnly = false;
     bool readOnlyAsked = false;  // FtsOpen was asked for reading only
     bool broken = false;
-    // The file the connection has open (see Replaced).
-    dev_t device = 0;
-    ino_t inode = 0;
+    // A build: the connection holds the file's write transaction (FtsCreate
+    // to FtsClose); `buildFailed` once a write of it failed, so it is never
+    // committed.
+    bool building = false;
+    bool buildFailed = false;
+    // The file the connection has open (see FollowFile); for a broken
+    // handle, the file as it was when the handle broke.
+    struct stat file {};
+    // Waits: none at all (a step that may be left undone), the current
+    // call's, and until when changes answer busy at once.
+    bool noWait = false;
+    Wait wait;
+    Time busyUntil{};
+    bool busyRemembered = false;
     std::vector<int> hits;  // matches of the last FtsSet
     size_t nextHit = 0;
     sqlite3_stmt* putMain = nullptr;
@@ -50,13 +89,112 @@ struct Index {
     // see Matches).
     std::map<std::string, sqlite3_stmt*> queries;
 
-    ~Index() {
-        for (sqlite3_stmt* s : {putMain, putRecent, count, recentCount})
-            sqlite3_finalize(s);
+    // Closes the connection (a transaction still open is rolled back).
+    void Disconnect() {
+        for (sqlite3_stmt** s : {&putMain, &putRecent, &count, &recentCount}) {
+            sqlite3_finalize(*s);
+            *s = nullptr;
+        }
         for (auto& [sql, stmt] : queries)
             sqlite3_finalize(stmt);
+        queries.clear();
         if (db) sqlite3_close_v2(db);
+        db = nullptr;
     }
+    ~Index() { Disconnect(); }
+};
+
+// ---------------------------------------------------------------- waits
+
+std::recursive_mutex gMutex;
+FtsWaiting gWaiting;
+// The observer runs (it may let events through that call the engine).
+bool gObserving = false;
+
+Time Now() { return gWaiting.now ? gWaiting.now() : std::chrono::steady_clock::now(); }
+
+void Pause() {
+    if (gWaiting.pause)
+        gWaiting.pause(kWaitStep);
+    else
+        std::this_thread::sleep_for(kWaitStep);
+}
+
+Ms Limit() { return gWaiting.limit ? gWaiting.limit() : kDefaultLimit; }
+
+bool Tell(const std::string& path, Ms waited, bool over) {
+    if (!gWaiting.observer) return true;
+    gObserving = true;
+    struct Done {
+        ~Done() { gObserving = false; }
+    } done;
+    return gWaiting.observer(path, waited, over);
+}
+
+// One step of a wait: false when it is over (ran out, stopped, or a wait
+// is not allowed now); else it has paused and the caller tries again.
+bool WaitStep(Index& ix) {
+    if (ix.noWait || gObserving) return false;
+    const Time now = Now();
+    if (ix.busyRemembered && now < ix.busyUntil) return false;
+    Wait& w = ix.wait;
+    if (!w.running) {
+        w.running = true;
+        w.start = now;
+        w.nextTell = kTellEvery;
+    }
+    w.waited = std::chrono::duration_cast<Ms>(now - w.start);
+    if (w.waited >= Limit()) {
+        w.gaveUp = true;
+        return false;
+    }
+    if (w.waited >= w.nextTell) {
+        w.nextTell = w.waited + kTellEvery;
+        w.told = true;
+        if (!Tell(ix.path, w.waited, false)) {
+            w.gaveUp = true;
+            return false;
+        }
+    }
+    Pause();
+    return true;
+}
+
+// SQLite's busy handler: another connection holds the lock it needs.
+int OnBusy(void* index, int) { return WaitStep(*static_cast<Index*>(index)) ? 1 : 0; }
+
+// The wait of one engine call on a handle: the observer hears when a wait
+// it was told of is over; a wait given up is remembered (see "Waits").
+class WaitScope {
+public:
+    explicit WaitScope(Index& ix) : ix_(ix) { ix.wait = Wait{}; }
+    ~WaitScope() {
+        const Wait w = ix_.wait;
+        ix_.wait = Wait{};
+        if (w.told) Tell(ix_.path, w.waited, true);
+        if (w.gaveUp) {
+            ix_.busyRemembered = true;
+            ix_.busyUntil = Now() + Limit();
+        }
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    Index& ix_;
+};
+
+// A step that is left undone rather than waited for.
+class NoWait {
+public:
+    explicit NoWait(Index& ix) : ix_(ix), before_(ix.noWait) { ix.noWait = true; }
+    ~NoWait() { ix_.noWait = before_; }
+    NoWait(const NoWait&) = delete;
+    NoWait& operator=(const NoWait&) = delete;
+
+private:
+    Index& ix_;
+    bool before_;
 };
 
 // A query's statement, prepared at its first use; reset by the caller's
@@ -99,7 +237,8 @@ private:
 // the main table in one transaction.
 constexpr int kRecentLimit = 2000;
 
-std::mutex gMutex;
+// ---------------------------------------------------------------- handles
+
 std::map<int, std::unique_ptr<Index>> gIndexes;
 int gNextHandle = 1;
 
@@ -116,6 +255,8 @@ int Register(std::unique_ptr<Index> ix) {
     gIndexes[handle] = std::move(ix);
     return handle;
 }
+
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
 // Maps an SQLite failure to our codes. A file that turns out to be damaged
 // is never trusted again through this handle.
@@ -167,11 +308,15 @@ bool Prepare(Index& ix) {
            prep("SELECT count(*) FROM recent_content", &ix.recentCount);
 }
 
-void ConfigureConnection(sqlite3* db) {
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_busy_timeout(db, 2000);
-    Exec(db, "PRAGMA cell_size_check = ON");
+constexpr const char* kCreateTables =
+    "CREATE VIRTUAL TABLE fts USING fts5(body, tokenize = 'trigram case_sensitive 1');"
+    "CREATE VIRTUAL TABLE recent USING fts5(body, tokenize = 'trigram case_sensitive 1')";
+
+void ConfigureConnection(Index& ix) {
+    sqlite3_extended_result_codes(ix.db, 1);
+    sqlite3_db_config(ix.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_busy_handler(ix.db, OnBusy, &ix);
+    Exec(ix.db, "PRAGMA cell_size_check = ON");
 }
 
 // Steps a persistent statement that gives one integer.
@@ -192,33 +337,53 @@ int Count(Index& ix) {
 }
 
 // Moves the entries of "recent" into the main table, in one transaction.
-// A failure leaves them where they are; the next change tries again.
+// A failure (another program writing, for one) leaves them where they are;
+// the next change tries again.
 void Consolidate(Index& ix) {
+    const NoWait noWait(ix);
     int rc = SQLITE_OK;
     if (Exec(ix.db, "BEGIN IMMEDIATE", &rc) &&
         Exec(ix.db, "INSERT OR REPLACE INTO fts(rowid, body) SELECT rowid, body FROM recent",
              &rc) &&
         Exec(ix.db, "DELETE FROM recent", &rc) && Exec(ix.db, "COMMIT", &rc))
         return;
-    Exec(ix.db, "ROLLBACK");
-    Fail(ix, rc);
+    if (!sqlite3_get_autocommit(ix.db)) Exec(ix.db, "ROLLBACK");
+    if (!IsBusy(rc)) Fail(ix, rc);
 }
 
-// Stores the text as entry recNo: new entries get count + 1, existing ones
-// 1..count. Answers recNo or a negative error code.
-int Put(Index& ix, std::string_view text, int recNo, bool append) {
+enum class PutMode {
+    Append,   // count + 1
+    Replace,  // 1..count
+    Store,    // 1..count + 1
+};
+
+// Stores the text as entry recNo (see PutMode). Answers recNo or a negative
+// error code. A build writes into its open transaction; every other change
+// is a transaction of its own, which waits while another program writes.
+int Put(Index& ix, std::string_view text, int recNo, PutMode mode) {
     if (ix.broken) return kFtsErrUnusable;
     if (ix.readOnly) return kFtsErrReadOnly;
-    bool building = !ix.buildPath.empty();
-    if (!building && !Exec(ix.db, "BEGIN IMMEDIATE")) return kFtsErrWrite;
+    if (ix.building) {
+        // SQLite rolls the whole transaction back on some failures (disk
+        // full, I/O): the build is lost then, and nothing more may be
+        // written outside it.
+        if (ix.buildFailed || sqlite3_get_autocommit(ix.db)) {
+            ix.buildFailed = true;
+            return kFtsErrWrite;
+        }
+    } else {
+        int rc = SQLITE_OK;
+        if (!Exec(ix.db, "BEGIN IMMEDIATE", &rc)) return Fail(ix, rc);
+    }
     int result = Count(ix);
     if (result >= 0) {
-        if (append) recNo = result + 1;
-        if (recNo < 1 || recNo > result + (append ? 1 : 0)) {
+        const int last = mode == PutMode::Replace ? result : result + 1;
+        if (mode == PutMode::Append) recNo = result + 1;
+        if (recNo < 1 || recNo > last) {
             result = kFtsErrArgument;
         } else {
             std::string body = fts::Win1252ToUtf8(fts::FoldText(text));
-            sqlite3_stmt* put = building ? ix.putMain : ix.putRecent;
+            sqlite3_stmt* put = ix.building ? ix.putMain : ix.putRecent;
             sqlite3_bind_int(put, 1, recNo);
             sqlite3_bind_text(put, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
             int rc = sqlite3_step(put);
@@ -227,10 +392,13 @@ int Put(Index& ix, std::string_view text, int recNo, bool append) {
             result = rc == SQLITE_DONE ? recNo : Fail(ix, rc);
         }
     }
-    if (building) return result;
+    if (ix.building) {
+        if (result < 0 && result != kFtsErrArgument) ix.buildFailed = true;
+        return result;
+    }
     int rc = SQLITE_OK;
     if (result < 0 || !Exec(ix.db, "COMMIT", &rc)) {
-        Exec(ix.db, "ROLLBACK");
+        if (!sqlite3_get_autocommit(ix.db)) Exec(ix.db, "ROLLBACK");
         return result < 0 ? result : Fail(ix, rc);
     }
     int64_t recent = 0;
@@ -320,47 +488,47 @@ private:
     bool began_ = false;
 };
 
-bool SyncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 bool SyncFolderOf(const std::string& path) {
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
     ::close(fd);
     return ok;
 }
 
-void RemoveBuildFiles(const std::string& buildPath) {
-    ::unlink(buildPath.c_str());
-    ::unlink((buildPath + "-journal").c_str());
-}
+enum class Check { Sound, Unusable, Busy };
+
+// A query that failed: busy when another program kept the file locked past
+// the wait, else the file is no sound index.
+Check Verdict(int rc) { return IsBusy(rc) ? Check::Busy : Check::Unusable; }
 
 // Checks that an opened file is a sound index of ours.
-bool Validate(Index& ix) {
+Check Validate(Index& ix) {
     int64_t value = 0;
-    if (!QueryInt(ix.db, "PRAGMA application_id", value) || value != kApplicationId) return false;
-    if (!QueryInt(ix.db, "PRAGMA user_version", value) || value != kLayoutVersion) return false;
+    int rc = SQLITE_OK;
+    if (!QueryInt(ix.db, "PRAGMA application_id", value, &rc)) return Verdict(rc);
+    if (value != kApplicationId) return Check::Unusable;
+    if (!QueryInt(ix.db, "PRAGMA user_version", value, &rc)) return Verdict(rc);
+    if (value != kLayoutVersion) return Check::Unusable;
     if (!QueryInt(ix.db,
                   "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
                   " AND name IN ('fts', 'recent') AND sql LIKE '%fts5%trigram%'",
-                  value) ||
-        value != 2)
-        return false;
+                  value, &rc))
+        return Verdict(rc);
+    if (value != 2) return Check::Unusable;
 
     if (!ix.readOnly) {
-        // Write-ahead log while open: each change is one cheap, atomic commit.
+        // Write-ahead log while open: each change is one cheap, atomic
+        // commit, and readers go on reading while another program writes.
         Statement s;
         if (sqlite3_prepare_v2(ix.db, "PRAGMA journal_mode = WAL", -1, &s.stmt, nullptr) ==
                 SQLITE_OK &&
             sqlite3_step(s.stmt) == SQLITE_ROW) {
             Exec(ix.db, "PRAGMA synchronous = NORMAL");
+            // Only when no other program is at work on the file.
+            const NoWait noWait(ix);
             Exec(ix.db, "PRAGMA wal_checkpoint(TRUNCATE)");
         }
     }
@@ -371,36 +539,36 @@ bool Validate(Index& ix) {
     struct stat walInfo {};
     bool walPending = ::stat((ix.path + "-wal").c_str(), &walInfo) == 0 && walInfo.st_size > 0;
     int64_t pages = 0, pageSize = 0;
-    if (!QueryInt(ix.db, "PRAGMA page_count", pages) ||
-        !QueryInt(ix.db, "PRAGMA page_size", pageSize))
-        return false;
+    if (!QueryInt(ix.db, "PRAGMA page_count", pages, &rc) ||
+        !QueryInt(ix.db, "PRAGMA page_size", pageSize, &rc))
+        return Verdict(rc);
     struct stat info {};
-    if (::stat(ix.path.c_str(), &info) != 0) return false;
-    if (!walPending && pages * pageSize > static_cast<int64_t>(info.st_size)) return false;
+    if (::stat(ix.path.c_str(), &info) != 0) return Check::Unusable;
+    if (!walPending && pages * pageSize > static_cast<int64_t>(info.st_size)) return Check::Unusable;
 
     // Touch the contents and the index structures once.
     for (const char* sql :
          {"SELECT coalesce(max(rowid), 0) FROM fts", "SELECT count(*) FROM recent_content"})
-        if (!QueryInt(ix.db, sql, value)) return false;
+        if (!QueryInt(ix.db, sql, value, &rc)) return Verdict(rc);
     for (const char* sql : {"SELECT rowid FROM fts WHERE fts MATCH '\"lx-probe\"' LIMIT 1",
                             "SELECT rowid FROM recent WHERE recent MATCH '\"lx-probe\"' LIMIT 1"}) {
-        int rc = SQLITE_OK;
         QueryInt(ix.db, sql, value, &rc);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Verdict(rc);
     }
-    return true;
+    return Check::Sound;
 }
 
 // Opens the index file `path` on a new connection; null when it is missing
-// or no sound index of ours.
-std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked) {
+// or no sound index of ours (`err` kFtsErrUnusable), or when another program
+// kept it locked past the wait (`err` kFtsErrBusy).
+std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked, int& err) {
+    err = kFtsErrUnusable;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     auto ix = std::make_unique<Index>();
     ix->path = path;
     ix->readOnlyAsked = readOnlyAsked;
-    ix->device = info.st_dev;
-    ix->inode = info.st_ino;
+    ix->file = info;
     // Opened for reading only when the caller asks (a read-only album) or
     // the file has the read-only attribute, whoever runs the program (the
     // owner could write it anyway); one this process cannot write is opened
@@ -408,183 +576,333 @@ std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked
     const bool readOnly = readOnlyAsked || !(info.st_mode & S_IWUSR);
     const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (sqlite3_open_v2(path.c_str(), &ix->db, mode, nullptr) != SQLITE_OK) return nullptr;
-    ConfigureConnection(ix->db);
+    ConfigureConnection(*ix);
     ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
-    if (!Validate(*ix) || !Prepare(*ix)) return nullptr;
+    Check check = Check::Unusable;
+    {
+        const WaitScope wait(*ix);
+        check = Validate(*ix);
+    }
+    if (check == Check::Busy) err = kFtsErrBusy;
+    if (check != Check::Sound || !Prepare(*ix)) return nullptr;
+    err = 0;
     return ix;
 }
 
-// Another program of the album may build its index anew and put the new
-// file in place of the one this connection has open (or remove it): the
-// connection would go on reading and writing a file nobody finds again.
-// Before each use the file at the path is compared with the open one; a
-// different one is opened instead (a missing or unusable one leaves the
-// handle unusable). False when the handle is no longer usable.
-bool FollowFile(int handle, Index*& ix) {
-    if (!ix->buildPath.empty() || ix->broken) return !ix->broken;
+// Whether another open file holds a lock on these bytes that a write lock
+// would conflict with (another program, or one of this program's SQLite
+// connections); true also when it cannot be told.
+bool Locked(int fd, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;
+    return lock.l_type != F_UNLCK;
+}
+
+int OpenError() {
+    return errno == EACCES || errno == EPERM || errno == EROFS ? kFtsErrReadOnly : kFtsErrWrite;
+}
+
+// Makes the missing or unusable index file `path` anew, in place: an empty
+// index of ours, committed (see "File and safety" in fts.h). 0, or a
+// negative error code; kFtsErrInUse leaves the file as it is.
+int MakeAnew(const std::string& path) {
+    // A file this program still has open through a handle is in use by it
+    // (and a descriptor of our own on it, closed below, would drop the
+    // locks SQLite holds there for that handle).
     struct stat info {};
-    if (::stat(ix->path.c_str(), &info) == 0 && info.st_dev == ix->device && info.st_ino == ix->inode)
-        return true;
-    std::unique_ptr<Index> neu = OpenIndexFile(ix->path, ix->readOnlyAsked);
-    if (!neu) {
-        ix->broken = true;
-        return false;
+    const bool there = ::stat(path.c_str(), &info) == 0;
+    for (const auto& [handle, other] : gIndexes)
+        if (other->db && (other->path == path || (there && other->file.st_dev == info.st_dev &&
+                                                  other->file.st_ino == info.st_ino)))
+            return kFtsErrInUse;
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return OpenError();
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    // One program at a time makes it; another one waits and then finds it made.
+    {
+        Index waiter;
+        waiter.path = path;
+        const WaitScope wait(waiter);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kMakeLockByte;
+        lock.l_len = 1;
+        while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+            if (errno != EAGAIN && errno != EACCES) return kFtsErrWrite;
+            if (!WaitStep(waiter)) return kFtsErrBusy;
+        }
     }
+    int err = 0;
+    if (OpenIndexFile(path, false, err)) return 0;
+    if (err == kFtsErrBusy) return err;
+
+    // Another program that has the file open keeps SQLite's lock on it; one
+    // that has the log beside it open (its own file removed under it) keeps
+    // the lock of the shared-memory file. Then nothing is touched.
+    if (Locked(fd, kSqliteLockStart, kSqliteLockLength)) return kFtsErrInUse;
+    const std::string shm = path + "-shm";
+    const int shmFd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC);
+    if (shmFd >= 0) {
+        const bool used = Locked(shmFd, kShmInUseByte, 1);
+        ::close(shmFd);
+        if (used) return kFtsErrInUse;
+    } else if (errno != ENOENT) {
+        return kFtsErrInUse;  // cannot tell
+    }
+
+    // The logs are nobody's: they would be replayed onto the new file.
+    if (::ftruncate(fd, 0) != 0) return kFtsErrWrite;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) return kFtsErrWrite;
+
+    Index made;
+    made.path = path;
+    if (sqlite3_open_v2(path.c_str(), &made.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return kFtsErrWrite;
+    ConfigureConnection(made);
+    int rc = SQLITE_OK;
+    {
+        const WaitScope wait(made);
+        const bool ok =
+            Exec(made.db, "PRAGMA journal_mode = WAL", &rc) && Exec(made.db, "BEGIN IMMEDIATE", &rc) &&
+            Exec(made.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), &rc) &&
+            Exec(made.db, ("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str(), &rc) &&
+            Exec(made.db, kCreateTables, &rc) && Exec(made.db, "COMMIT", &rc);
+        if (!ok) {
+            if (!sqlite3_get_autocommit(made.db)) Exec(made.db, "ROLLBACK");
+            return IsBusy(rc) ? kFtsErrBusy : kFtsErrWrite;
+        }
+    }
+    made.Disconnect();  // the last connection: the log goes into the file
+    return ::fsync(fd) == 0 && SyncFolderOf(path) ? 0 : kFtsErrWrite;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// After a call: a handle that broke closes its connection, so it keeps no
+// lock on a file that is to be made anew, and remembers the file as it is
+// now; it tries again once the file has changed (see FollowFile).
+void Settle(Index& ix) {
+    if (!ix.broken || !ix.db) return;
+    struct stat info {};
+    if (::stat(ix.path.c_str(), &info) != 0) info = {};
+    ix.file = info;
+    ix.Disconnect();
+}
+
+// The file at the index's name may have been put there from outside in
+// place of the one this connection reads (copied over, removed), or made
+// anew after this handle found it unusable. Before each use the file at the
+// path is compared with the one the handle knows, and a different one is
+// opened instead. 0, or the error the call answers.
+int FollowFile(int handle, Index*& ix) {
+    if (ix->building) return ix->broken ? kFtsErrUnusable : 0;
+    struct stat info {};
+    const bool there = ::stat(ix->path.c_str(), &info) == 0;
+    if (!ix->broken) {
+        if (there && info.st_dev == ix->file.st_dev && info.st_ino == ix->file.st_ino) return 0;
+    } else if (!there || SameFile(info, ix->file)) {
+        return kFtsErrUnusable;
+    }
+    int err = 0;
+    std::unique_ptr<Index> neu = OpenIndexFile(ix->path, ix->readOnlyAsked, err);
+    if (!neu) {
+        if (err == kFtsErrBusy && !ix->broken) return kFtsErrBusy;
+        ix->broken = true;
+        Settle(*ix);
+        if (!there) ix->file = {};
+        return kFtsErrUnusable;
+    }
+    neu->busyRemembered = ix->busyRemembered;
+    neu->busyUntil = ix->busyUntil;
     gIndexes[handle] = std::move(neu);
     ix = gIndexes[handle].get();
-    return true;
+    return 0;
+}
+
+// One engine call on a handle: serialised, refused while the observer lets
+// events through, on the file at the index's name, with its wait.
+template <typename Body>
+int OnHandle(int handle, Body&& body) {
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
+    Index* ix = Find(handle);
+    if (!ix) return kFtsErrUnusable;
+    if (const int err = FollowFile(handle, ix)) return err;
+    int result = 0;
+    {
+        const WaitScope wait(*ix);
+        result = body(*ix);
+    }
+    Settle(*ix);
+    return result;
+}
+
+// Ends a handle; a build is committed (`commit`) or dropped.
+int CloseHandle(int handle, bool commit) {
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
+    auto it = gIndexes.find(handle);
+    if (it == gIndexes.end()) return kFtsErrArgument;
+    std::unique_ptr<Index> ix = std::move(it->second);
+    gIndexes.erase(it);
+
+    int result = 0;
+    if (ix->building && ix->db) {
+        const WaitScope wait(*ix);
+        int rc = SQLITE_OK;
+        const bool open = !sqlite3_get_autocommit(ix->db);
+        if (!(commit && open && !ix->broken && !ix->buildFailed && Exec(ix->db, "COMMIT", &rc))) {
+            if (!sqlite3_get_autocommit(ix->db)) Exec(ix->db, "ROLLBACK");
+            if (commit) result = IsBusy(rc) ? kFtsErrBusy : kFtsErrWrite;
+        }
+    } else if (ix->building && commit) {
+        result = kFtsErrWrite;  // the build broke and was rolled back
+    }
+    if (ix->db && !ix->readOnly && !ix->broken) {
+        // Leave a single, self-contained file behind (also readable from a
+        // read-only medium); left undone while another handle has it open.
+        const NoWait noWait(*ix);
+        Exec(ix->db, "PRAGMA journal_mode = DELETE");
+    }
+    return result;
 }
 
 }  // namespace
 
 int FtsOpen(const char* fileName, int, int b) {
-    std::lock_guard lock(gMutex);
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
     if (!fileName || !*fileName) return kFtsErrUnusable;
-    std::unique_ptr<Index> ix = OpenIndexFile(fileName, b == kFtsOpenReadOnly);
-    return ix ? Register(std::move(ix)) : kFtsErrUnusable;
+    int err = 0;
+    std::unique_ptr<Index> ix = OpenIndexFile(fileName, b == kFtsOpenReadOnly, err);
+    return ix ? Register(std::move(ix)) : err;
 }
 
 int FtsCreate(const char* fileName, int, int, int, int) {
-    std::lock_guard lock(gMutex);
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
     if (!fileName || !*fileName) return kFtsErrArgument;
-    auto ix = std::make_unique<Index>();
-    ix->path = fileName;
-    ix->buildPath = ix->path + kBuildSuffix;
-    RemoveBuildFiles(ix->buildPath);
-    if (sqlite3_open_v2(ix->buildPath.c_str(), &ix->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        RemoveBuildFiles(ix->buildPath);
-        return kFtsErrWrite;
-    }
-    ConfigureConnection(ix->db);
-    // The side file is thrown away when anything fails, so it needs no
-    // journal; the one transaction is made durable when FtsClose commits it.
-    bool ok =
-        Exec(ix->db, "PRAGMA journal_mode = OFF") && Exec(ix->db, "PRAGMA synchronous = OFF") &&
-        Exec(ix->db, "PRAGMA cache_size = -65536") &&
-        Exec(ix->db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str()) &&
-        Exec(ix->db, ("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str()) &&
-        Exec(ix->db, "BEGIN") &&
-        Exec(ix->db,
-             "CREATE VIRTUAL TABLE fts USING fts5(body, tokenize = 'trigram case_sensitive 1');"
-             "CREATE VIRTUAL TABLE recent USING fts5(body, tokenize = 'trigram case_sensitive "
-             "1')") &&
-        Prepare(*ix);
-    if (!ok) {
+    const std::string path = fileName;
+    for (bool madeAnew = false;;) {
+        int err = 0;
+        std::unique_ptr<Index> ix = OpenIndexFile(path, false, err);
+        if (ix && ix->readOnly) return kFtsErrReadOnly;
+        if (ix) {
+            // The old rows go and the new ones come in one transaction of
+            // the file: the old tables are dropped (far cheaper than
+            // deleting their rows) and made again.
+            int rc = SQLITE_OK;
+            bool ok = false;
+            {
+                const WaitScope wait(*ix);
+                ok = Exec(ix->db, "PRAGMA cache_size = -65536", &rc) &&
+                     Exec(ix->db, "BEGIN IMMEDIATE", &rc) && Exec(ix->db, "DROP TABLE fts", &rc) &&
+                     Exec(ix->db, "DROP TABLE recent", &rc) && Exec(ix->db, kCreateTables, &rc);
+            }
+            if (ok) {
+                ix->building = true;
+                return Register(std::move(ix));
+            }
+            if (!sqlite3_get_autocommit(ix->db)) Exec(ix->db, "ROLLBACK");
+            err = Fail(*ix, rc);
+        }
+        // Missing, or damaged (also beyond what the open checks): made
+        // anew, once.
+        if (err != kFtsErrUnusable || madeAnew) return err;
         ix.reset();
-        RemoveBuildFiles(fileName + std::string(kBuildSuffix));
-        return kFtsErrWrite;
+        if (const int made = MakeAnew(path)) return made;
+        madeAnew = true;
     }
-    return Register(std::move(ix));
 }
 
 int FtsAdd(int handle, std::string_view text) {
-    std::lock_guard lock(gMutex);
-    Index* ix = Find(handle);
-    return ix && FollowFile(handle, ix) ? Put(*ix, text, 0, true) : kFtsErrUnusable;
+    return OnHandle(handle, [&](Index& ix) { return Put(ix, text, 0, PutMode::Append); });
 }
 
 int FtsReplace(int handle, std::string_view text, int recNo) {
-    std::lock_guard lock(gMutex);
-    Index* ix = Find(handle);
-    return ix && FollowFile(handle, ix) ? Put(*ix, text, recNo, false) : kFtsErrUnusable;
+    return OnHandle(handle, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Replace); });
+}
+
+int FtsPut(int handle, std::string_view text, int recNo) {
+    return OnHandle(handle, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Store); });
 }
 
 int FtsDelete(int handle, int recNo) {
-    std::lock_guard lock(gMutex);
-    Index* ix = Find(handle);
-    return ix && FollowFile(handle, ix) ? Put(*ix, {}, recNo, false) : kFtsErrUnusable;
+    return OnHandle(handle, [&](Index& ix) { return Put(ix, {}, recNo, PutMode::Replace); });
 }
 
 int FtsSet(int handle, std::string_view query) {
-    std::lock_guard lock(gMutex);
-    Index* ix = Find(handle);
-    if (!ix || !FollowFile(handle, ix)) return kFtsErrUnusable;
-    ix->hits.clear();
-    ix->nextHit = 0;
-
-    const ReadTransaction transaction(*ix);
-    std::vector<std::string> words = fts::QueryWords(query);
-    if (!words.empty()) {
-        std::vector<int> main, recent, hidden;
-        // An empty side table (after a build) holds nothing to find.
-        int err = RecentEntries(*ix, hidden);
-        if (!err) err = Matches(*ix, "fts", words, main);
-        if (!err && !hidden.empty()) err = Matches(*ix, "recent", words, recent);
-        if (err) return err;
-        std::vector<int> visible;
-        std::set_difference(main.begin(), main.end(), hidden.begin(), hidden.end(),
-                            std::back_inserter(visible));
-        std::merge(visible.begin(), visible.end(), recent.begin(), recent.end(),
-                   std::back_inserter(ix->hits));
-        // A hit is a key: the index has keys.
-        if (!ix->hits.empty()) return static_cast<int>(ix->hits.size());
-    }
-    // Keys are texts that are not empty and not hidden by a newer entry.
-    int any = AnyRow(*ix, "SELECT 1 FROM recent WHERE body <> '' LIMIT 1");
-    if (any == 0)
-        any = AnyRow(*ix,
-                     "SELECT 1 FROM fts WHERE body <> ''"
-                     " AND rowid NOT IN (SELECT id FROM recent_content) LIMIT 1");
-    if (any < 0) return any;
-    if (any == 0) return kFtsErrNoKeys;
-    return 0;
+    return OnHandle(handle, [&](Index& ix) {
+        ix.hits.clear();
+        ix.nextHit = 0;
+        const ReadTransaction transaction(ix);
+        std::vector<std::string> words = fts::QueryWords(query);
+        if (!words.empty()) {
+            std::vector<int> main, recent, hidden;
+            // An empty side table (after a build) holds nothing to find.
+            int err = RecentEntries(ix, hidden);
+            if (!err) err = Matches(ix, "fts", words, main);
+            if (!err && !hidden.empty()) err = Matches(ix, "recent", words, recent);
+            if (err) return err;
+            std::vector<int> visible;
+            std::set_difference(main.begin(), main.end(), hidden.begin(), hidden.end(),
+                                std::back_inserter(visible));
+            std::merge(visible.begin(), visible.end(), recent.begin(), recent.end(),
+                       std::back_inserter(ix.hits));
+            // A hit is a key: the index has keys.
+            if (!ix.hits.empty()) return static_cast<int>(ix.hits.size());
+        }
+        // Keys are texts that are not empty and not hidden by a newer entry.
+        int any = AnyRow(ix, "SELECT 1 FROM recent WHERE body <> '' LIMIT 1");
+        if (any == 0)
+            any = AnyRow(ix,
+                         "SELECT 1 FROM fts WHERE body <> ''"
+                         " AND rowid NOT IN (SELECT id FROM recent_content) LIMIT 1");
+        if (any < 0) return any;
+        if (any == 0) return kFtsErrNoKeys;
+        return 0;
+    });
 }
 
 int FtsNextRec(int handle) {
-    std::lock_guard lock(gMutex);
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
     Index* ix = Find(handle);
     if (!ix || ix->broken) return kFtsErrUnusable;
     return ix->nextHit < ix->hits.size() ? ix->hits[ix->nextHit++] : 0;
 }
 
-int FtsNumRecs(int handle) {
-    std::lock_guard lock(gMutex);
-    Index* ix = Find(handle);
-    return ix && FollowFile(handle, ix) ? Count(*ix) : kFtsErrUnusable;
-}
+int FtsNumRecs(int handle) { return OnHandle(handle, [](Index& ix) { return Count(ix); }); }
 
 int FtsVerify(int handle, std::string_view text, std::string_view query, int) {
-    std::lock_guard lock(gMutex);
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
     if (!Find(handle)) return kFtsErrUnusable;
     std::vector<std::string> words = fts::QueryWords(query);
     if (words.empty()) return 0;
     return fts::MatchesAll(fts::FoldText(text), words) ? 1 : 0;
 }
 
-int FtsClose(int handle) {
-    std::lock_guard lock(gMutex);
-    auto it = gIndexes.find(handle);
-    if (it == gIndexes.end()) return kFtsErrArgument;
-    std::unique_ptr<Index> ix = std::move(it->second);
-    gIndexes.erase(it);
+int FtsClose(int handle) { return CloseHandle(handle, true); }
 
-    if (!ix->buildPath.empty()) {
-        // Finish the build: commit durably, then put the file in place.
-        bool ok = !ix->broken && Exec(ix->db, "COMMIT");
-        std::string buildPath = ix->buildPath, path = ix->path;
-        ix.reset();  // closes the connection
-        ok = ok && SyncFile(buildPath);
-        // A log left beside the old file by a process that died would be
-        // replayed onto the new file; drop it unless this process still has
-        // the old file open (then the log is live and SQLite's own).
-        bool oldInUse = std::any_of(gIndexes.begin(), gIndexes.end(),
-                                    [&](const auto& e) { return e.second->path == path; });
-        // A log that cannot be removed would be replayed onto the new file:
-        // then the old file stays.
-        if (ok && !oldInUse)
-            for (const char* suffix : {"-wal", "-shm", "-journal"})
-                ok = ok && (::unlink((path + suffix).c_str()) == 0 || errno == ENOENT);
-        if (!ok || ::rename(buildPath.c_str(), path.c_str()) != 0) {
-            RemoveBuildFiles(buildPath);
-            return kFtsErrWrite;
-        }
-        return SyncFolderOf(path) ? 0 : kFtsErrWrite;
-    }
-    if (!ix->readOnly && !ix->broken) {
-        // Leave a single, self-contained file behind (also readable from a
-        // read-only medium); fails harmlessly while another handle is open.
-        Exec(ix->db, "PRAGMA journal_mode = DELETE");
-    }
-    return 0;
+int FtsDiscard(int handle) { return CloseHandle(handle, false); }
+
+void FtsSetWaiting(FtsWaiting waiting) {
+    const std::lock_guard lock(gMutex);
+    gWaiting = std::move(waiting);
 }

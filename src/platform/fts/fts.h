@@ -39,15 +39,34 @@
 // rowid = entry number: "fts" holds the entries as built, "recent" the
 // entries changed since (it hides the same entry in "fts" and is moved into
 // it in one transaction every 2 000 entries, which keeps single changes
-// cheap). A file that is missing, not an index of ours,
-// truncated or found corrupt answers kFtsErrUnusable (-18) and is never
-// trusted further: the caller rebuilds it. Every change commits as one
-// transaction (write-ahead log while the index is open), so a crash leaves
-// the state before or after the change. FtsCreate builds a new index in a
-// side file ("<name>.lxbuild") in one transaction; FtsClose commits it and
-// renames it over the index file, so a build cut short leaves the old file
-// (or none) and never a half-built index. A file that cannot be written (for
-// example on a CD) opens for reading; changes then answer kFtsErrReadOnly.
+// cheap). A file that is missing, not an index of ours, truncated or found
+// corrupt answers kFtsErrUnusable (-18) and is never trusted further.
+// Every change commits as one transaction (write-ahead log while the index
+// is open), so a crash leaves the state before or after the change.
+//
+// Several programs may have the same index open. The file is never removed
+// or replaced: FtsCreate rewrites the rows of an existing index inside one
+// write transaction of the file itself, held until FtsClose commits it.
+// Meanwhile the other programs keep their handles and search the old rows;
+// they see the new ones when the build commits. A build that fails, is
+// dropped (FtsDiscard) or whose process dies leaves the old rows. Only a
+// missing or unusable file is made anew, in place: first an empty index,
+// committed, then the build as above; a file that another program still has
+// open (SQLite keeps its locks on the file while it has it open) is not
+// touched then (kFtsErrInUse). A log or shared-memory file that no program
+// uses any more is removed before the new file is made, so it is never
+// replayed onto it. A file that cannot be written (for example on a CD) opens
+// for reading; changes then answer kFtsErrReadOnly.
+//
+// Waits. A change waits while another program writes the index (a single
+// change for a moment, a build until it commits): in steps, up to a limit
+// (30 s unless set), telling an observer every 25 ms of it, which may stop
+// the wait (the program lets events through and stops on Esc). A wait that
+// ran out or was stopped answers kFtsErrBusy and changes nothing; for as long
+// as the limit after it, that handle's changes answer kFtsErrBusy at once
+// instead of waiting again while the other program is still at work. A call
+// made while the observer runs (from an event it let through) answers
+// kFtsErrBusy.
 //
 // The numeric arguments of FtsOpen and FtsCreate (the callers pass 20, 0 and
 // 20, 2, 1, 1) and the mode of FtsVerify are accepted for the callers' sake
@@ -56,36 +75,49 @@
 // (no change of its journal mode, no log beside it), changes answer
 // kFtsErrReadOnly, searches answer as ever.
 //
-// Another program of the album may build the index anew and put the new file
-// in place of the one a handle has open: every call but FtsNextRec and
-// FtsVerify first looks whether the file at the index's name is still the
-// one it reads, and opens the new one when it is not (a handle whose file
-// was removed, or replaced by no index of ours, answers kFtsErrUnusable).
+// A file put in place of the one a handle has open from outside (copied
+// over, or removed) is followed: every call but FtsNextRec and FtsVerify
+// first looks whether the file at the index's name is still the one it
+// reads, and opens the new one when it is not (a handle whose file was
+// removed, or replaced by no index of ours, answers kFtsErrUnusable). A
+// handle that found its file unusable tries again once the file has changed.
 //
 // All functions may be called from any thread; calls are serialised.
 
+#include <chrono>
+#include <functional>
+#include <string>
 #include <string_view>
 
 constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or file name
 constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
 constexpr int kFtsErrWrite = -9;      // the change could not be written (disk full, I/O)
 constexpr int kFtsErrBusy = -10;      // another program keeps the index locked past the wait
+constexpr int kFtsErrInUse = -11;     // unusable, but another program still has the file open
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
 // FtsOpen's last argument for an index used for reading only.
 constexpr int kFtsOpenReadOnly = 1;
 
-// Opens an existing index file; a positive handle, or kFtsErrUnusable.
+// Opens an existing index file; a positive handle, kFtsErrUnusable, or
+// kFtsErrBusy when another program kept it locked past the wait.
 // `b` kFtsOpenReadOnly: for reading only (see "File and safety").
 int FtsOpen(const char* fileName, int a, int b);
-// Starts a new, empty index for the file (see "File and safety" above); a
-// positive handle, or a negative error code.
+// Starts building the index of the file anew (see "File and safety"): the
+// handle holds the file's write transaction with no entries; FtsAdd fills
+// it, FtsClose commits it, FtsDiscard drops it. A positive handle, or a
+// negative error code (kFtsErrBusy, kFtsErrInUse, kFtsErrReadOnly,
+// kFtsErrWrite).
 int FtsCreate(const char* fileName, int a, int b, int c, int d);
 // Appends one entry; its number (count + 1), or a negative error code.
 int FtsAdd(int handle, std::string_view text);
 // Replaces the text of entry recNo (1..count); recNo, or a negative error code.
 int FtsReplace(int handle, std::string_view text, int recNo);
+// Stores the text as entry recNo, replacing it (1..count) or appending it
+// (count + 1); recNo, or a negative error code. Two programs that store the
+// same record's entry at once both land on its number.
+int FtsPut(int handle, std::string_view text, int recNo);
 // Deletes the text of entry recNo (1..count), keeping its number; recNo, or a
 // negative error code.
 int FtsDelete(int handle, int recNo);
@@ -94,9 +126,27 @@ int FtsDelete(int handle, int recNo);
 int FtsSet(int handle, std::string_view query);
 // The next matching entry number of the search, or 0 when there is none more.
 int FtsNextRec(int handle);
-// The number of entries (deleted ones included), or kFtsErrUnusable.
+// The number of entries (deleted ones included), or kFtsErrUnusable (or
+// another negative error code).
 int FtsNumRecs(int handle);
 // 1 when the text matches the query, 0 when not, or a negative error code.
 int FtsVerify(int handle, std::string_view text, std::string_view query, int mode);
-// Closes the handle (committing a new index); 0, or a negative error code.
+// Closes the handle; a build is committed (its entries replace the old ones
+// as one change). 0, or a negative error code (a build that could not be
+// committed left the old entries).
 int FtsClose(int handle);
+// Closes the handle; a build is dropped and the old entries stay. 0, or
+// kFtsErrArgument for an unknown handle.
+int FtsDiscard(int handle);
+
+// How the engine waits for another program (see "Waits"). Each part may be
+// left empty: the steady clock, a sleep, 30 s, no observer. The observer is
+// told on the waiting thread every 25 ms of a wait (`over` false; false
+// stops the wait) and once when a wait it was told of ends (`over` true).
+struct FtsWaiting {
+    std::function<std::chrono::steady_clock::time_point()> now;
+    std::function<void(std::chrono::microseconds)> pause;
+    std::function<std::chrono::milliseconds()> limit;
+    std::function<bool(const std::string& file, std::chrono::milliseconds waited, bool over)> observer;
+};
+void FtsSetWaiting(FtsWaiting waiting);

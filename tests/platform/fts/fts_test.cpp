@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -202,12 +205,17 @@ TEST_F(FtsIndex, EntryNumberFollowsRecordNumber) {
         {"replace beyond the count is refused", [&] { return FtsReplace(h, "x", 7); },
          kFtsErrArgument, 6},
         {"delete of entry 0 is refused", [&] { return FtsDelete(h, 0); }, kFtsErrArgument, 6},
+        {"storing entry 2 replaces it", [&] { return FtsPut(h, "gespeichert2", 2); }, 2, 6},
+        {"storing entry count + 1 appends it", [&] { return FtsPut(h, "gespeichert7", 7); }, 7, 7},
+        {"storing beyond count + 1 is refused", [&] { return FtsPut(h, "x", 9); }, kFtsErrArgument, 7},
+        {"storing entry 0 is refused", [&] { return FtsPut(h, "x", 0); }, kFtsErrArgument, 7},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(s.act(), s.result) << s.what;
         EXPECT_EQ(FtsNumRecs(h), s.count) << s.what;
     }
-    EXPECT_EQ(Hits(h, "neu2"), std::vector<int>{2});
+    EXPECT_EQ(Hits(h, "neu2"), std::vector<int>{});
+    EXPECT_EQ(Hits(h, "gespeichert"), (std::vector<int>{2, 7}));
     EXPECT_EQ(Hits(h, "wieder3"), std::vector<int>{3});
     EXPECT_EQ(Hits(h, "bild"), (std::vector<int>{1, 4, 5}));
 
@@ -215,7 +223,7 @@ TEST_F(FtsIndex, EntryNumberFollowsRecordNumber) {
     FtsClose(h);
     open.clear();
     h = Keep(FtsOpen(file.c_str(), 20, 0));
-    EXPECT_EQ(FtsNumRecs(h), 6);
+    EXPECT_EQ(FtsNumRecs(h), 7);
     EXPECT_EQ(Hits(h, "bild"), (std::vector<int>{1, 4, 5}));
 }
 
@@ -321,7 +329,10 @@ TEST_F(FtsIndex, FileHoldsFoldedUtf8TextPerEntry) {
     EXPECT_EQ(text("SELECT body FROM fts WHERE rowid = 2"), "");
     EXPECT_EQ(text("SELECT count(*) FROM fts"), "2");
     sqlite3_close(db);
-    EXPECT_FALSE(fs::exists(file.string() + ".lxbuild"));
+    std::set<std::string> files;  // the index alone, no log or side file beside it
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, std::set<std::string>{"BILDER.IA"});
 }
 
 // Many single changes after a build (they are kept in a small side table
@@ -467,6 +478,17 @@ TEST_F(FtsIndex, BuildCutShortLeavesNoHalfIndex) {
     int fresh = Keep(FtsOpen(file.c_str(), 20, 0));
     EXPECT_EQ(FtsNumRecs(fresh), 2);
     EXPECT_EQ(FtsSet(fresh, "neu"), 2);
+    EXPECT_EQ(FtsNumRecs(reader), 2) << "the reader sees the build once it is committed";
+
+    // A build that is dropped leaves the entries before it.
+    builder = FtsCreate(file.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(builder, 0);
+    EXPECT_EQ(FtsAdd(builder, "verworfen"), 1);
+    EXPECT_EQ(FtsDiscard(builder), 0);
+    EXPECT_EQ(FtsNumRecs(builder), kFtsErrUnusable);  // the handle is gone
+    EXPECT_EQ(FtsNumRecs(fresh), 2);
+    EXPECT_EQ(FtsSet(fresh, "verworfen"), 0);
+    EXPECT_EQ(FtsSet(reader, "neu"), 2);
 }
 
 // A process that dies with the index open leaves every finished change.
@@ -689,36 +711,357 @@ TEST_F(FtsIndex, RandomDamageNeverCrashes) {
     }
 }
 
-}  // namespace
+// ---------------------------------------------------------------- other programs
+//
+// The other program is a child process. It is forked before this process
+// opens the index (a connection must not be carried across a fork) and is
+// told each step through a pipe, one byte a step.
 
-// Another program of the album builds its index anew and puts the new file
-// in place of the one this process has open: the handle searches and writes
-// the new file from then on, never the old one nobody finds again; a file
-// removed leaves the handle unusable (-18), which the search reports.
-TEST_F(FtsIndex, AnIndexBuiltAnewByAnotherProcessIsFollowed) {
-    FtsClose(Build(file, {"alt eins", "alt zwei"}));
-    const int h = Keep(FtsOpen(file.c_str(), 20, 0));
-    ASSERT_GT(h, 0);
-    ASSERT_EQ(FtsSet(h, "alt"), 2);
-    pid_t pid = fork();
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fd), 0); }
+    ~Pipe() {
+        for (int f : fd) ::close(f);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void Send(char c) const { (void)!::write(fd[1], &c, 1); }
+    char Receive() const {
+        char c = 0;
+        return ::read(fd[0], &c, 1) == 1 ? c : '?';
+    }
+};
+
+// The child's exit code; a child ended by a signal gives 100 + the signal.
+int ExitCode(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+ino_t Inode(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The engine's waits as a test sets them, for the test's scope.
+class Waiting {
+public:
+    explicit Waiting(FtsWaiting waiting) { FtsSetWaiting(std::move(waiting)); }
+    ~Waiting() { FtsSetWaiting({}); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
+
+// A build in another process while this one, which had the index open
+// before, searches and adds: its handle stays valid, it searches the old
+// rows until the build commits, its add waits for the build and lands
+// under its record's number, and the file is the same file throughout.
+TEST_F(FtsIndex, ARebuildBesideAnotherProgramKeepsItsHandleAndItsAddsNumbers) {
+    FtsClose(Build(file, {"alt eins", "alt zwei", "alt drei"}));
+    const ino_t inode = Inode(file);
+    Pipe toChild, toParent;
+    const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
-        bool ok = b > 0 && FtsAdd(b, "neu eins") == 1 && FtsAdd(b, "neu zwei") == 2 && FtsAdd(b, "neu drei") == 3;
+        if (toChild.Receive() != 'g') _exit(2);
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        const bool ok = b > 0 && FtsAdd(b, "neu eins") == 1 && FtsAdd(b, "neu zwei") == 2 &&
+                        FtsAdd(b, "neu drei") == 3;
+        toParent.Send(ok ? 'b' : 'x');
+        if (toChild.Receive() != 'c') _exit(3);
         _exit(ok && FtsClose(b) == 0 ? 0 : 1);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int h = Keep(FtsOpen(file.c_str(), 20, 0));
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(Hits(h, "alt"), (std::vector<int>{1, 2, 3}));
+    // The first word of the wait lets the build commit: no time window.
+    int told = 0, over = 0;
+    const Waiting waiting({{}, {}, [] { return std::chrono::milliseconds(600000); },
+                           [&](const std::string& f, std::chrono::milliseconds, bool end) {
+                               EXPECT_EQ(f, file.string());
+                               if (end)
+                                   ++over;
+                               else if (told++ == 0)
+                                   toChild.Send('c');
+                               return true;
+                           }});
+    toChild.Send('g');
+    ASSERT_EQ(toParent.Receive(), 'b');
+
+    EXPECT_EQ(FtsNumRecs(h), 3) << "while the build runs, the old rows";
+    EXPECT_EQ(Hits(h, "alt"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(FtsSet(h, "neu"), 0);
+    EXPECT_EQ(FtsPut(h, "dazu vier", 4), 4);
+    EXPECT_GE(told, 1) << "the add did not wait for the build";
+    if (told == 0) toChild.Send('c');
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(ExitCode(pid), 0);
+
+    EXPECT_EQ(FtsNumRecs(h), 4);
+    EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Hits(h, "dazu"), std::vector<int>{4});
+    EXPECT_EQ(FtsSet(h, "alt"), 0);
+    EXPECT_EQ(FtsAdd(h, "fuenf"), 5);
+    EXPECT_EQ(Inode(file), inode) << "the index file was replaced";
+    const int fresh = Keep(FtsOpen(file.c_str(), 20, 0));
+    EXPECT_EQ(FtsNumRecs(fresh), 5);
+    EXPECT_EQ(Hits(fresh, "vier"), std::vector<int>{4});
+}
+
+// A change while another program holds the file for its build: the wait
+// runs out (a clock that moves on a second with every pause, so the limit
+// is reached at once) or the observer stops it (Esc); either way nothing is
+// written and the handle stays usable. After a wait ran out, the handle does
+// not wait again for a while; once the other program is done, its change
+// goes in. A call from the observer (an event it let through) is refused.
+TEST_F(FtsIndex, AChangeBesideABuildWaitsUntilTheLimitOrUntilStopped) {
+    FtsClose(Build(file, {"alt eins", "alt zwei", "alt drei"}));
+    Pipe toChild, toParent;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (toChild.Receive() != 'g') _exit(2);
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        toParent.Send(b > 0 && FtsAdd(b, "neu") == 1 ? 'b' : 'x');
+        if (toChild.Receive() != 'd') _exit(3);
+        _exit(FtsDiscard(b) == 0 ? 0 : 1);
+    }
+    const int h = Keep(FtsOpen(file.c_str(), 20, 0));
+    const int h2 = Keep(FtsOpen(file.c_str(), 20, 0));
+    ASSERT_GT(h, 0);
+    ASSERT_GT(h2, 0);
+
+    std::chrono::steady_clock::time_point now{};
+    int pauses = 0, told = 0, over = 0, fromObserver = 0;
+    bool stop = false;
+    const Waiting waiting({[&] { return now; },
+                           [&](std::chrono::microseconds) {
+                               now += std::chrono::seconds(1);
+                               ++pauses;
+                           },
+                           [] { return std::chrono::milliseconds(30000); },
+                           [&](const std::string&, std::chrono::milliseconds, bool end) {
+                               if (end) {
+                                   ++over;
+                                   return true;
+                               }
+                               ++told;
+                               fromObserver = FtsNumRecs(h);
+                               return !stop;
+                           }});
+    toChild.Send('g');
+    ASSERT_EQ(toParent.Receive(), 'b');
+
+    EXPECT_EQ(FtsPut(h, "dazu", 4), kFtsErrBusy) << "the wait ran out";
+    EXPECT_EQ(pauses, 30);
+    EXPECT_GE(told, 1);
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(fromObserver, kFtsErrBusy);
+    EXPECT_EQ(FtsNumRecs(h), 3);
+
+    pauses = told = over = 0;
+    EXPECT_EQ(FtsAdd(h, "dazu"), kFtsErrBusy) << "right after a wait ran out";
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(told, 0);
+
+    stop = true;
+    EXPECT_EQ(FtsReplace(h2, "ersetzt", 1), kFtsErrBusy) << "the wait was stopped";
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(FtsNumRecs(h2), 3);
+    EXPECT_EQ(Hits(h2, "alt"), (std::vector<int>{1, 2, 3}));
+
+    toChild.Send('d');
+    EXPECT_EQ(ExitCode(pid), 0);
+    pauses = 0;
+    EXPECT_EQ(FtsPut(h, "dazu", 4), 4);
+    EXPECT_EQ(FtsReplace(h2, "ersetzt", 1), 1);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(Hits(h, "alt"), (std::vector<int>{2, 3}));
+    EXPECT_EQ(Hits(h, "dazu"), std::vector<int>{4});
+    EXPECT_EQ(FtsSet(h, "neu"), 0);
+}
+
+// A build that never commits leaves the old rows however it ends: its
+// process killed, ended without closing, or the build dropped. The
+// handles of the others stay usable and the next build goes in.
+TEST_F(FtsIndex, ABuildThatNeverCommitsLeavesTheOldRows) {
+    struct Case {
+        const char* what;
+        char ending;  // 'k': SIGKILL, 'e': ends without closing, 'd': FtsDiscard
+        int exitCode;
+    };
+    const Case cases[] = {{"killed", 'k', 100 + SIGKILL}, {"ended", 'e', 0}, {"dropped", 'd', 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path index = dir / lxtest::Numbered("K", ++n);
+        FtsClose(Build(index, {"alt eins", "alt zwei", "alt drei"}));
+        Pipe toChild, toParent;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (toChild.Receive() != 'g') _exit(2);
+            const int b = FtsCreate(index.c_str(), 20, 2, 1, 1);
+            bool ok = b > 0;
+            for (int i = 1; ok && i <= 300; ++i)
+                ok = FtsAdd(b, lxtest::Numbered("neu", i)) == i;
+            toParent.Send(ok ? 'b' : 'x');
+            const char word = toChild.Receive();  // none when killed
+            if (word == 'd') ok = FtsDiscard(b) == 0;
+            _exit(ok ? 0 : 1);
+        }
+        const int h = Keep(FtsOpen(index.c_str(), 20, 0));
+        ASSERT_GT(h, 0);
+        toChild.Send('g');
+        ASSERT_EQ(toParent.Receive(), 'b');
+        if (c.ending == 'k')
+            ::kill(pid, SIGKILL);
+        else
+            toChild.Send(c.ending);
+        EXPECT_EQ(ExitCode(pid), c.exitCode);
+
+        const int fresh = Keep(FtsOpen(index.c_str(), 20, 0));
+        for (int handle : {h, fresh}) {
+            EXPECT_EQ(FtsNumRecs(handle), 3);
+            EXPECT_EQ(Hits(handle, "alt"), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(FtsSet(handle, "neu"), 0);
+        }
+        EXPECT_EQ(FtsPut(h, "vier", 4), 4);
+        const int b = FtsCreate(index.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        EXPECT_EQ(FtsAdd(b, "wieder eins"), 1);
+        EXPECT_EQ(FtsAdd(b, "wieder zwei"), 2);
+        EXPECT_EQ(FtsClose(b), 0);
+        EXPECT_EQ(FtsNumRecs(h), 2);
+        EXPECT_EQ(Hits(fresh, "wieder"), (std::vector<int>{1, 2}));
+    }
+}
+
+// A file that is no usable index is made anew in place (the same file),
+// without the log a dead process left beside it.
+TEST_F(FtsIndex, AnUnusableFileIsMadeAnewInPlace) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 500; ++i)
+        texts.push_back("Eintrag " + std::to_string(i) + " Sommerurlaub");
+    FtsClose(Build(file, texts));
+    const std::string good = lxtest::ReadFile(file);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool deadLog;  // a dead process's log beside it
+    };
+    const Case cases[] = {
+        {"empty file", "", false},
+        {"text file", "Dies ist kein Volltextindex.\n", false},
+        {"truncated to half", good.substr(0, good.size() / 2), false},
+        {"garbage with a dead process's log", std::string(8192, '\x5A'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        FtsClose(Build(file, {"tot vorher"}));
+        if (c.deadLog) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int h = FtsOpen(file.c_str(), 20, 0);
+                bool ok = h > 0;
+                for (int i = 0; i < 100; ++i)
+                    ok = ok && FtsAdd(h, "tot" + std::to_string(i)) > 0;
+                _exit(ok ? 0 : 1);
+            }
+            ASSERT_EQ(ExitCode(pid), 0);
+            ASSERT_TRUE(fs::exists(file.string() + "-wal"));
+        }
+        lxtest::WriteFile(file, c.bytes);
+        const ino_t inode = Inode(file);
+        ASSERT_EQ(FtsOpen(file.c_str(), 20, 0), kFtsErrUnusable);
+
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        EXPECT_EQ(FtsAdd(b, "neu eins"), 1);
+        EXPECT_EQ(FtsClose(b), 0);
+        EXPECT_EQ(Inode(file), inode);
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(FtsNumRecs(h), 1);
+        EXPECT_EQ(Hits(h, "neu"), std::vector<int>{1});
+        EXPECT_EQ(FtsSet(h, "tot"), 0);
+        FtsClose(h);
+    }
+}
+
+// An unusable file that another program still has open is not made anew
+// under it (kFtsErrInUse, not a byte changed); once that program closed
+// it, the build goes in.
+TEST_F(FtsIndex, AnUnusableFileAnotherProgramHasOpenIsLeftAlone) {
+    FtsClose(Build(file, {"alt eins", "alt zwei"}));
+    Pipe toChild, toParent;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (toChild.Receive() != 'g') _exit(2);
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        toParent.Send(h > 0 ? 'o' : 'x');
+        if (toChild.Receive() != 'q') _exit(3);
+        FtsClose(h);
+        _exit(0);
+    }
+    toChild.Send('g');
+    ASSERT_EQ(toParent.Receive(), 'o');
+    // The application id in the file's header spoilt from outside.
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "\0\0\0\0", 4, 68), 4);
+        ::close(fd);
+    }
+    const std::string bytes = lxtest::ReadFile(file);
+    EXPECT_EQ(FtsOpen(file.c_str(), 20, 0), kFtsErrUnusable);
+    EXPECT_EQ(FtsCreate(file.c_str(), 20, 2, 1, 1), kFtsErrInUse);
+    EXPECT_EQ(lxtest::ReadFile(file), bytes);
+
+    toChild.Send('q');
+    EXPECT_EQ(ExitCode(pid), 0);
+    const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(FtsAdd(b, "neu"), 1);
+    EXPECT_EQ(FtsClose(b), 0);
+    const int h = Keep(FtsOpen(file.c_str(), 20, 0));
+    EXPECT_EQ(FtsNumRecs(h), 1);
+    EXPECT_EQ(Hits(h, "neu"), std::vector<int>{1});
+}
+
+// A file put in place of the index from outside (copied over, removed) is
+// followed by a handle that has it open: it searches and writes the file
+// at the index's name, never the old one nobody finds again. A handle whose
+// file was removed answers -18 until the index is there again.
+TEST_F(FtsIndex, AFileReplacedOrRemovedFromOutsideIsFollowed) {
+    FtsClose(Build(file, {"alt eins", "alt zwei"}));
+    const fs::path other = dir / "ANDERS.IA";
+    FtsClose(Build(other, {"neu eins", "neu zwei", "neu drei"}));
+    const int h = Keep(FtsOpen(file.c_str(), 20, 0));
+    ASSERT_EQ(FtsSet(h, "alt"), 2);
+    fs::rename(other, file);
 
     EXPECT_EQ(FtsSet(h, "alt"), 0);
     EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(FtsNumRecs(h), 3);
     EXPECT_EQ(FtsAdd(h, "dazu"), 4);
     const int frisch = Keep(FtsOpen(file.c_str(), 20, 0));
     EXPECT_EQ(Hits(frisch, "dazu"), std::vector<int>{4});
+    FtsClose(frisch);
+    open.pop_back();
 
     fs::remove(file);
     EXPECT_EQ(FtsSet(h, "neu"), kFtsErrUnusable);
     EXPECT_EQ(FtsAdd(h, "weg"), kFtsErrUnusable);
+    const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(FtsAdd(b, "wieder da"), 1);
+    EXPECT_EQ(FtsClose(b), 0);
+    EXPECT_EQ(Hits(h, "wieder"), std::vector<int>{1});
 }
+
+}  // namespace

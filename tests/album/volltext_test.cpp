@@ -1,0 +1,326 @@
+// The open album's full-text index beside other programs of the album: a
+// rebuild keeps the file the others have open, and what they add during it
+// lands under its record's number; a rebuild that never finishes leaves the
+// old entries; an index behind its album is brought in step when the album
+// is opened. The other program is this test program started again as a
+// helper process (volltext_helfer.h) that works on the album as another copy
+// of the program would.
+#include "offenes_album_fixture.h"
+
+#include "album_ansicht_protokoll.h"
+#include "album_halter.h"
+#include "volltext_helfer.h"
+#include "bridge_test.h"
+#include "album/album_record.h"
+#include "platform/dbf/dbe.h"
+#include "platform/fts/fts.h"
+#include "platform/ui/prompt_script.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+LXTEST_VOLLTEXT_HELFER_TEST()
+
+namespace {
+
+namespace fs = std::filesystem;
+using lxtest::volltext::TRolle;
+using lxtest::volltext::TVolltextHelfer;
+
+ino_t Inode(const fs::path& datei)
+{
+    struct stat info {};
+    return ::stat(datei.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The description of record n: unique as a search word ("motiv07x").
+std::string Motiv(int n, const char* stand)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Motiv%02dx %s", n, stand);
+    return text;
+}
+
+class VolltextTest : public BridgeTestBase {
+protected:
+    void SetUp() override
+    {
+        BridgeTestBase::SetUp();
+        werkstatt = std::make_unique<TAlbumWerkstatt>(dir.path(), ansicht);
+    }
+    void TearDown() override
+    {
+        werkstatt.reset();
+        dbe_CloseAll();
+        BridgeTestBase::TearDown();
+    }
+
+    TArbeitsbereich& Bilder() { return werkstatt->bilder.bereich; }
+    TFts& Fts() { return *werkstatt->bilder.fts; }
+    fs::path Datei(const char* name) const { return dir.path() / name; }
+
+    // TEST.DBF with `anzahl` entries "MotivNNx alt", opened in the work
+    // area with its full-text index built.
+    void AlbumMitIndex(int anzahl)
+    {
+        TPromptScript still;
+        Bilder().Erzeugen(Bilder().Dateien(), kAlbumFelder);
+        Beschreiben(anzahl, "alt", true);
+        ASSERT_TRUE(Bilder().Oeffnen(false));
+        ASSERT_TRUE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+        ASSERT_EQ(Fts().NumRecs(), anzahl);
+    }
+    // Writes the descriptions "MotivNNx <stand>" of records 1..anzahl through
+    // an engine area of its own (appending them when `neu`), past the
+    // full-text index, as another program's change it has not indexed.
+    void Beschreiben(int anzahl, const char* stand, bool neu = false)
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "BESCHREIBEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (int n = 1; n <= anzahl; ++n) {
+            if (neu) {
+                ASSERT_EQ(dbe_AppendBlank(), 1);
+            } else {
+                ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
+            }
+            ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, Motiv(n, stand).c_str()), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    }
+    std::vector<int> Treffer(const std::string& wort)
+    {
+        std::vector<int> t;
+        if (Fts().SetQuery(QByteArray::fromStdString(wort)) > 0)
+            for (int r = Fts().NextRec(); r > 0; r = Fts().NextRec())
+                t.push_back(r);
+        return t;
+    }
+    // Every record 1..anzahl is found by its description (and only it).
+    void JederSatzGefunden(int anzahl, const char* stand)
+    {
+        for (int n = 1; n <= anzahl; ++n) {
+            char wort[16];
+            std::snprintf(wort, sizeof wort, "motiv%02dx", n);
+            EXPECT_EQ(Treffer(wort), std::vector<int>{n}) << wort;
+        }
+        EXPECT_EQ(Fts().SetQuery(QByteArray(stand)), anzahl) << stand;
+    }
+
+    TAlbumAnsichtProtokoll ansicht;
+    std::unique_ptr<TAlbumWerkstatt> werkstatt;
+};
+
+// The rebuild while another copy of the program adds a picture: the other
+// copy's handle stays valid, it finds the old entries while the rebuild
+// runs, its entry waits for the rebuild and lands under its record's number;
+// afterwards every record is found by its text, and the file is the same.
+TEST_F(VolltextTest, ARebuildBesideAnotherCopyThatAddsKeepsItsHandleAndItsNumbers)
+{
+    AlbumMitIndex(30);
+    const ino_t inode = Inode(Datei("TEST.IA"));
+    Beschreiben(30, "neu");
+    TVolltextHelfer nebenan(TRolle::Nebenan, Datei("TEST.DBF"));
+    ASSERT_EQ(nebenan.Hoeren(), 'r');
+
+    std::string worte;
+    QObject zeitgeber;  // the calls posted end with it
+    const int vorDemBau = Fts().Handle();
+    std::function<void()> mitten = [&] {
+        if (Fts().Handle() == vorDemBau || Fts().NumRecs() < 10) {
+            QTimer::singleShot(0, &zeitgeber, mitten);
+            return;
+        }
+        nebenan.Sagen('a');
+        worte += nebenan.Hoeren();
+        worte += nebenan.Hoeren();
+    };
+    QTimer::singleShot(0, &zeitgeber, mitten);
+    {
+        TPromptScript still;
+        Bilder().FtsAufbauen(QStringLiteral("Test, "));
+    }
+    if (worte.empty())
+        nebenan.Sagen('a');  // (the rebuild let no events through)
+    EXPECT_EQ(worte, "sw") << "s: the picture came in during the rebuild, w: its entry waited";
+    EXPECT_EQ(nebenan.Bericht(), "ok");
+    EXPECT_EQ(nebenan.Ende(), 0);
+
+    EXPECT_EQ(Inode(Datei("TEST.IA")), inode) << "the full-text file was replaced";
+    EXPECT_EQ(Fts().NumRecs(), 31);
+    JederSatzGefunden(30, "neu");
+    EXPECT_EQ(Treffer("sonnenaufgang"), std::vector<int>{31});
+    EXPECT_EQ(Fts().SetQuery("alt"), 0);
+}
+
+// A rebuild killed halfway (its process, SIGKILL) leaves the old entries:
+// this program's handle, open throughout, finds them, the next open leaves
+// them (the counts agree), and the next rebuild goes in.
+TEST_F(VolltextTest, ARebuildKilledHalfwayLeavesTheOldEntries)
+{
+    AlbumMitIndex(30);
+    Beschreiben(30, "neu");
+    {
+        TVolltextHelfer aufbau(TRolle::Aufbauen, Datei("TEST.DBF"));
+        ASSERT_EQ(aufbau.Hoeren(), 'm');
+        aufbau.Toeten();
+        EXPECT_EQ(aufbau.Ende(), 100 + SIGKILL);
+    }
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    JederSatzGefunden(30, "alt");
+    EXPECT_EQ(Fts().SetQuery("neu"), 0);
+
+    EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    JederSatzGefunden(30, "alt");
+    Bilder().FtsAufbauen(QStringLiteral("Test, "));
+    JederSatzGefunden(30, "neu");
+    EXPECT_TRUE(werkstatt->dienste.Aufrufe.isEmpty()) << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+}
+
+// An index behind its album (another copy appended entries without their
+// full-text entries, one of them deleted) is brought in step when the album
+// is opened: each record gets its entry under its number, the deleted one
+// an entry that is not found. An index with more entries than the album has
+// records is built anew.
+TEST_F(VolltextTest, AnIndexBehindItsAlbumIsBroughtInStepAtOpen)
+{
+    AlbumMitIndex(5);
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    {
+        TVolltextHelfer ohne(TRolle::OhneVolltext, Datei("TEST.DBF"));
+        EXPECT_EQ(ohne.Ende(), 0);
+    }
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, "))) << "caught up, not built anew";
+    }
+    EXPECT_EQ(Fts().NumRecs(), 8);
+    JederSatzGefunden(5, "alt");
+    EXPECT_EQ(Treffer("nachzuegler"), (std::vector<int>{6, 8}));
+    EXPECT_EQ(Treffer("drei"), std::vector<int>{8});
+
+    // Fewer records than entries: the album was made anew beside its old
+    // index.
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    for (const char* datei : {"TEST.DBF", "TEST.FPT", "TEST.CDX"})
+        fs::remove(Datei(datei));
+    {
+        TPromptScript still;
+        Bilder().Erzeugen(Bilder().Dateien(), kAlbumFelder);
+    }
+    Beschreiben(5, "frisch", true);
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_TRUE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    EXPECT_EQ(Fts().NumRecs(), 5);
+    JederSatzGefunden(5, "frisch");
+    EXPECT_EQ(Fts().SetQuery("nachzuegler"), 0);
+    EXPECT_TRUE(werkstatt->dienste.Aufrufe.isEmpty()) << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+}
+
+// The entry of a record whose predecessors have none yet (the scan's next
+// picture after entries left for later): those are brought in first, so
+// each entry has its record's number.
+TEST_F(VolltextTest, AnEntryBeyondTheIndexBringsTheEntriesBeforeItFirst)
+{
+    AlbumMitIndex(5);
+    {
+        TVolltextHelfer ohne(TRolle::OhneVolltext, Datei("TEST.DBF"));
+        EXPECT_EQ(ohne.Ende(), 0);
+    }
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "NEU", DBE_SHARED, DBE_TYPE_FOX), 0);
+    ASSERT_EQ(dbe_AppendBlank(), 1);
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Leuchtturm"), 1);
+    ASSERT_EQ(dbe_Commit(), 1);
+    ASSERT_EQ(dbe_RecNo(), 9u);
+    std::vector<char> puffer(size_t(dbe_RecSize()) + 1, '\0');
+    dbe_GetRecord(puffer.data());
+    dbe_Close();
+    dbe_Select(vorher);
+
+    EXPECT_EQ(Bilder().FtsSchreiben(QByteArray(puffer.data(), int(puffer.size()) - 1), 9), 9);
+    EXPECT_EQ(Fts().NumRecs(), 9);
+    EXPECT_EQ(Treffer("nachzuegler"), (std::vector<int>{6, 8}));
+    EXPECT_EQ(Treffer("leuchtturm"), std::vector<int>{9});
+    // Record 2 saved again: its entry is replaced, nothing added.
+    Bilder().Dbe()->SetOrder(0);
+    Bilder().Dbe()->Go(2);
+    EXPECT_EQ(Bilder().FtsSchreiben(Bilder().FtsSatzBild()), 0);
+    EXPECT_EQ(Fts().NumRecs(), 9);
+    EXPECT_EQ(Treffer("motiv02x"), std::vector<int>{2});
+}
+
+// A rebuild that cannot be done says so with its reason and leaves the old
+// entries, open: another copy holds the index for its own build past the
+// wait (the wait's clock runs out at once), or Esc stops it.
+TEST_F(VolltextTest, ARebuildThatCannotBeDoneSaysWhyAndLeavesTheOldEntries)
+{
+    AlbumMitIndex(30);
+    Beschreiben(30, "neu");
+    const auto versuchen = [&](const std::function<void()>& aufbauen) {
+        try {
+            aufbauen();
+        } catch (const EVolltextAufbau& e) {
+            return e.Message;
+        }
+        return QString();
+    };
+    const QString kopf = QStringLiteral("Der Volltextindex ") + Bilder().Dateien().Ia() +
+                         QStringLiteral(" konnte nicht neu aufgebaut werden: ");
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript still;
+        const QString meldung = versuchen([&] { werkstatt->album.VolltextNeuAufbauen(); });
+        EXPECT_EQ(meldung, kopf + TFts::Grund(kFtsErrBusy));
+        EXPECT_GT(schnell.Pausen(), 0);
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+    }
+    EXPECT_FALSE(werkstatt->umgebung.Aufrufe.contains("VolltextNeu"));
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    JederSatzGefunden(30, "alt");
+
+    QWidget fenster;
+    QObject zeitgeber;  // the calls posted end with it
+    const int vorDemBau = Fts().Handle();
+    std::function<void()> esc = [&] {
+        if (Fts().Handle() == vorDemBau || Fts().NumRecs() < 10) {
+            QTimer::singleShot(0, &zeitgeber, esc);
+            return;
+        }
+        QTest::keyClick(&fenster, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, &zeitgeber, esc);
+    {
+        TPromptScript still;
+        EXPECT_EQ(versuchen([&] { Bilder().FtsAufbauen(QStringLiteral("Test, ")); }),
+                  kopf + QStringLiteral("ESC gedrückt"));
+    }
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    JederSatzGefunden(30, "alt");
+
+    // Nothing in the way: the rebuild goes in.
+    werkstatt->album.VolltextNeuAufbauen();
+    EXPECT_TRUE(werkstatt->umgebung.Aufrufe.contains("VolltextNeu"));
+    JederSatzGefunden(30, "neu");
+}
+
+}  // namespace
