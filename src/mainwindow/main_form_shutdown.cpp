@@ -160,12 +160,20 @@ void TMainForm::EndeAusfuehren(TObject* Sender)
     });
 
     // The settings and the grid layout (GridSettingsSpeichern) each go to
-    // the file in one write.
+    // the file in one write. Settings that cannot be written are told with
+    // their reason as the grid layout's failure is: shown, and at an end
+    // the system asked for written to standard error and the error log.
     EndeSchritt(QStringLiteral("Einstellungen"), [this] {
         QKINI_Prog->BeginUpdate();
         try {
             QKINI_Prog->WriteINI();
             QKINI_Prog->EndUpdate();
+        } catch (const std::exception& e) {
+            QKINI_Prog->CancelUpdate();
+            const auto* ex = dynamic_cast<const Exception*>(&e);
+            Screen->SetCursor(crDefault);
+            ShowMessage(QStringLiteral("Fehler beim Schreiben der Einstellungen: ") +
+                        (ex ? ex->Message : QString::fromUtf8(e.what())));
         } catch (...) {
             QKINI_Prog->CancelUpdate();
             throw;

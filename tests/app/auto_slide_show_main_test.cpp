@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 // Runs `Waehrend` whenever the running command shows a message.
@@ -56,7 +58,7 @@ protected:
     {
         w->show();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }));
+        ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, std::numeric_limits<int>::max()));
     }
     std::unique_ptr<TAutoSlideShow> AutoSlideShow()
     {

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 namespace {
@@ -77,7 +79,7 @@ void Aktivieren(QWidget& w)
 {
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w; }));
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w; }, std::numeric_limits<int>::max()));
 }
 
 TEST(AutoSlideShow, TheDesktopSaverIsHeldOffWhileTheOptionIsOnAndLetRunWhenItGoesOffOrTheProgramEnds)

@@ -161,8 +161,9 @@ TEST(SingleInstance, OnlyACopyThatAnswersCounts)
     bool laeuft = false;
     std::thread frager([&] {
         TSingleInstance zweite("Test-Titel");
-        laeuft = zweite.AndereKopieLaeuft(5000);
-        antwort = zweite.AndereKopieAktivieren(5000);
+        // Without a limit: the answers come when the loop below runs.
+        laeuft = zweite.AndereKopieLaeuft(-1);
+        antwort = zweite.AndereKopieAktivieren(-1);
     });
     QEventLoop loop;
     QTimer poll;

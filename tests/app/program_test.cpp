@@ -186,8 +186,15 @@ TEST_F(ProgramTest, SigtermWithAnUnwritableSettingsFolderEndsWithoutABox)
     const std::string prompts = lxtest::ReadFile(dir / "prompts1.log");
     EXPECT_EQ(prompts.substr(std::min(promptsVorher.size(), prompts.size())), "");
     // The failure, with its reason in German, is in the error output and
-    // the error log.
+    // the error log; the settings' own write says so, as the grid layout's
+    // does.
     EXPECT_NE(fehlerausgabe.find("Lumadex.INI\" kann nicht erstellt werden: Datenträger schreibgeschützt"),
+              std::string::npos)
+        << fehlerausgabe;
+    EXPECT_NE(fehlerausgabe.find("QV-Lumadex beim Beenden (Message): QV-Lumadex v1.50: Fehler beim Schreiben der "
+                                 "Einstellungen: Datei \"" +
+                                 (dir / "win" / "Lumadex.INI").string() +
+                                 "\" kann nicht erstellt werden: Datenträger schreibgeschützt\n"),
               std::string::npos)
         << fehlerausgabe;
     // (The log is Windows-1252, which holds "ä" as Latin-1 does.)
@@ -195,6 +202,10 @@ TEST_F(ProgramTest, SigtermWithAnUnwritableSettingsFolderEndsWithoutABox)
         QString::fromLatin1(QByteArray::fromStdString(lxtest::ReadFile(dir / "home" / "LumadexLog.txt")))
             .toStdString();
     EXPECT_NE(fehlerprotokoll.find("Lumadex.INI\" kann nicht erstellt werden: Datenträger schreibgeschützt"),
+              std::string::npos)
+        << fehlerprotokoll;
+    EXPECT_NE(fehlerprotokoll.find("Beim Beenden: Fehler beim Schreiben der Einstellungen: Datei \"" +
+                                   (dir / "win" / "Lumadex.INI").string() + "\" kann nicht erstellt werden"),
               std::string::npos)
         << fehlerprotokoll;
     for (const std::string& text : {fehlerausgabe, fehlerprotokoll, prompts})

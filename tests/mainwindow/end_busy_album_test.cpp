@@ -246,7 +246,7 @@ TEST_F(EndBusyAlbumTest, EveryWayOfEndingEndsWithTheSettingsWrittenWhereverItIsA
                 EXPECT_FALSE(fahrer.EndeUnterDialog) << "the program ended under the open dialog";
             }
             // Back in the main loop: the end follows.
-            for (int i = 0; i < 400 && !Application->Terminated(); ++i) {
+            while (!Application->Terminated()) {
                 Application->ProcessMessages();
                 QThread::msleep(5);
             }

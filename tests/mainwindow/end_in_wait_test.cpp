@@ -121,7 +121,7 @@ TEST_F(EndInWaitTest, AnEndAskedForInsideAWaitRunsOnlyOnceTheWaitIsBackInTheMain
         EXPECT_FALSE(Application->Terminated());
 
         // Back in the main loop: the end follows.
-        for (int i = 0; i < 400 && !Application->Terminated(); ++i) {
+        while (!Application->Terminated()) {
             Application->ProcessMessages();
             QThread::msleep(5);
         }

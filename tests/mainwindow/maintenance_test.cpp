@@ -299,7 +299,7 @@ TEST_F(MaintenanceTest, TheTipsOfTheStartWaitForARunningCommand)
     // user chose) and ends.
     TPromptScript script;
     script.Modal([](TCustomForm& tipps) { tipps.ModalResult = mrOk; });
-    QTest::qWait(30);
+    QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, std::numeric_limits<int>::max());
     EXPECT_FALSE(form->Timer2->Enabled());
 }
 

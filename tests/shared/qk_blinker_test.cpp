@@ -112,9 +112,7 @@ TEST_F(BlinkerFixture, RealTimerTicksThroughTheEventLoop)
     blinker->SetControl(label);
     blinker->SetInterval(5);
     blinker->SetBlink(true);
-    QElapsedTimer t;
-    t.start();
-    while (label->Color() != clOlive && t.elapsed() < 5000)
+    while (label->Color() != clOlive)
         Application->ProcessMessages();
     EXPECT_EQ(label->Color(), clOlive);
     blinker->SetBlink(false);

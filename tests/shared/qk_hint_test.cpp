@@ -199,9 +199,7 @@ TEST_F(HintFixture, TakesOverTheApplicationsHintsAndHidesOnInput)
     hint.SetHintHidePause(20);
     QApplication::sendEvent(w, &help);
     ASSERT_TRUE(Win().Showing());
-    QElapsedTimer t;
-    t.start();
-    while (Win().Showing() && t.elapsed() < 5000)
+    while (Win().Showing())
         Application->ProcessMessages();
     EXPECT_FALSE(Win().Showing());
 

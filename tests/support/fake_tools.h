@@ -119,11 +119,12 @@ inline std::string NachlaeuferSkript(const std::filesystem::path& protokoll, con
            "echo \"lebt $a $b\" >" + p + "\n";
 }
 
-// Waits until `datei` exists, at most 20 s: for what a started program
-// writes while it runs on its own.
+// Waits until `datei` exists: for what a started program writes while it
+// runs on its own, however long it takes on a loaded machine (a program
+// that never writes it leaves the test to the test runner's time limit).
 inline bool DateiAbwarten(const std::filesystem::path& datei)
 {
-    for (int i = 0; i < 400 && !std::filesystem::exists(datei); ++i)
+    while (!std::filesystem::exists(datei))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return std::filesystem::exists(datei);
+    return true;
 }

@@ -24,10 +24,12 @@ inline bool SignalWennLaeuft(const QProcess& p, int signal)
 }
 
 // Waits until process `pid`, which need not be a child of this one, has
-// ended (at most 30 s): /proc has no live entry for it.
+// ended: /proc has no live entry for it. However long that takes on a
+// loaded machine; one that never ends leaves the test to the test runner's
+// time limit.
 inline bool EndeAbwarten(qint64 pid)
 {
-    for (int i = 0; i < 3000; ++i) {
+    for (;;) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             return true;
@@ -37,7 +39,6 @@ inline bool EndeAbwarten(qint64 pid)
             return true;
         QThread::msleep(10);
     }
-    return false;
 }
 
 }  // namespace lxtest

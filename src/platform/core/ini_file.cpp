@@ -4,6 +4,7 @@
 #include "platform/core/error_text.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/sys_utils.h"
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -87,31 +89,54 @@ bool TMemIniFile::ChangedOnDisk() const
     return !readError_.isEmpty() || stamp_.racy || !CurrentStamp().SameFile(stamp_);
 }
 
+// How often a file that another program's write is replacing is looked at
+// again while its name is missing, a millisecond apart.
+constexpr int kMissingLooks = 5000;
+
 void TMemIniFile::LoadFromDisk()
 {
     lines_.clear();
     dirty_ = false;
     readError_.clear();
-    stamp_ = CurrentStamp();
-    if (stamp_.error != 0) {
-        readError_ = FileErrorText(stamp_.error);
+    // A missing file is looked at again while a write of it is under way:
+    // on a file system that renames in steps (ntfs-3g) the name is missing
+    // for a moment while another copy puts its new file in place, and a
+    // file read as empty then would be written back without its settings.
+    for (int look = 0;; ++look) {
+        const bool lastLook = look + 1 >= kMissingLooks;
+        stamp_ = CurrentStamp();
+        if (stamp_.error != 0) {
+            readError_ = FileErrorText(stamp_.error);
+            return;
+        }
+        if (!stamp_.exists) {
+            if (linuxPath_.isEmpty() || lastLook)
+                return;
+            // A write that ended since the look has put its file in place.
+            const bool underway = SafeWriteUnderway(linuxPath_);
+            if (!underway && !CurrentStamp().exists)
+                return;
+            if (underway)
+                ::usleep(1000);
+            continue;
+        }
+        QFile file(linuxPath_);
+        errno = 0;
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (errno == ENOENT && !lastLook)
+                continue;  // gone between the looks: replaced meanwhile
+            readError_ = FileErrorText(file, errno);
+            return;
+        }
+        errno = 0;
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            readError_ = FileErrorText(file, errno);
+            return;
+        }
+        Parse(bytes);
         return;
     }
-    if (!stamp_.exists)
-        return;
-    QFile file(linuxPath_);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        readError_ = FileErrorText(file, errno);
-        return;
-    }
-    errno = 0;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        readError_ = FileErrorText(file, errno);
-        return;
-    }
-    Parse(bytes);
 }
 
 void TMemIniFile::CheckReadable()

@@ -6,7 +6,9 @@
 // Sections and keys are matched ignoring case, the first match wins; values are trimmed and taken as they
 // stand (no quotes, no escapes: "\" and ";" stay). Lines the reader does not
 // understand are kept as they were and skipped. A missing file reads as empty
-// and is created on the first write. A file that exists but cannot be read
+// and is created on the first write; while another program's write of it is
+// under way, its name may be missing only for a moment (on ntfs-3g, whose
+// rename over a file is no single step), and it is looked at again. A file that exists but cannot be read
 // (no permission, I/O error, no descriptors left) reads as empty too, but is
 // never replaced: every write throws EIniFileException until it can be read
 // again (it is tried again before each write). Sections and keys keep their order, new

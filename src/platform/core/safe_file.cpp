@@ -98,29 +98,47 @@ void ClearLeftovers(const QString& folder)
 // rename needs only a writable folder and would replace it anyway. A file
 // with further hard links is refused too: a rename would leave the other
 // names with the old bytes, and writing into the file itself could leave
-// every name with half a file after a crash.
+// every name with half a file after a crash. -1: the name was gone when
+// its write access was asked.
 int TargetRefusal(const struct stat& st, const QByteArray& path)
 {
-    if (!(st.st_mode & S_IWUSR) || ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+    if (!(st.st_mode & S_IWUSR))
         return EACCES;
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+        return errno == ENOENT ? -1 : errno;  // EACCES, EROFS, EIO, ... as it is
     if (st.st_nlink > 1)
         return EMLINK;
     return 0;
 }
+
+// Looks at a target that goes away between two looks before it counts as
+// absent: another program's write renames its file over the target, and a
+// file system that renames in steps (ntfs-3g links the old file to a name
+// of its own and unlinks it before it links the new one under the name)
+// leaves the name missing, or the old file with a second link, meanwhile.
+constexpr int kTargetLooks = 100;
 
 // The state of an existing target: 0 when there is none or it may be
 // replaced, else the refusal (ELOOP for a link, EISDIR for no plain file).
 int CheckTarget(const QString& target, struct stat& st, bool& exists)
 {
     const QByteArray path = Native(target);
-    exists = ::lstat(path.constData(), &st) == 0;
-    if (!exists)
-        return 0;
-    if (S_ISLNK(st.st_mode))
-        return ELOOP;
-    if (!S_ISREG(st.st_mode))
-        return EISDIR;
-    return TargetRefusal(st, path);
+    for (int look = 0; look < kTargetLooks; ++look) {
+        exists = ::lstat(path.constData(), &st) == 0;
+        if (!exists)
+            return 0;
+        if (S_ISLNK(st.st_mode))
+            return ELOOP;
+        if (!S_ISREG(st.st_mode))
+            return EISDIR;
+        const int refusal = TargetRefusal(st, path);
+        if (refusal == EMLINK && look + 1 < kTargetLooks)
+            continue;  // may be such a second link for a moment
+        if (refusal >= 0)
+            return refusal;
+    }
+    exists = false;  // it keeps going away: no file of its own stands there
+    return 0;
 }
 
 }  // namespace
@@ -132,6 +150,29 @@ QString RandomNamePart()
     for (int i = 0; i < 8; ++i)
         part += QLatin1Char(digits[QRandomGenerator::system()->bounded(36)]);
     return part;
+}
+
+bool SafeWriteUnderway(const QString& linuxTarget)
+{
+    const QString folder = FolderOf(linuxTarget);
+    const QString prefix = u'.' + linuxTarget.mid(linuxTarget.lastIndexOf(u'/') + 1).left(64) + QStringLiteral(".lxtmp");
+    DIR* dir = ::opendir(Native(folder).constData());
+    if (!dir)
+        return false;
+    bool underway = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch m = TempNamePattern().match(name);
+        const long pid = m.hasMatch() ? m.captured(1).toLong() : 0;
+        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) {
+            underway = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return underway;
 }
 
 void SafeFileHookSet(TSafeFileHook hook)

@@ -55,8 +55,11 @@ public:
     // Makes the temporary beside the target. It gets the permissions of
     // the file it replaces, else those the umask leaves of 0666. False
     // (errno set) when the target is a symbolic link (ELOOP), no file
-    // (EISDIR), read-only (EACCES) or hard-linked (EMLINK), or the
-    // temporary cannot be made.
+    // (EISDIR), read-only (EACCES: no write bit) or hard-linked (EMLINK),
+    // or when its write access is refused (errno as the system gives it:
+    // EACCES, EROFS, ...), or the temporary cannot be made. A target that
+    // goes away between the looks (another program's rename over it) is
+    // looked at again, and counts as absent while it stays away.
     bool Open();
     int Handle() const { return fd_; }
     const QString& TempPath() const { return temp_; }
@@ -67,7 +70,10 @@ public:
     // Syncs the temporary and puts it in place: over an existing target
     // when replace is set (checked again as in Open), else only when the
     // name is still free (EEXIST otherwise); then syncs the folder. On
-    // failure the temporary is gone.
+    // failure the temporary is gone. A rename over the target is one step
+    // on most file systems; ntfs-3g makes it several (the old file is
+    // unlinked before the new one is linked under the name), so others
+    // may find the name missing while the temporary still stands.
     bool Commit(bool replace);
 
     // Removes the temporary (also done by the destructor).
@@ -92,6 +98,12 @@ private:
 // appears meanwhile is replaced; on a file system with neither (FAT) the
 // name is tested right before. False and errno (EEXIST for a taken name).
 bool RenameNoReplace(const QString& fromLinux, const QString& toLinux);
+
+// Whether a safe write of the target is under way in a process of this
+// machine: its temporary stands beside the target and its process runs.
+// Until that write has put its file in place, a target that is missing may
+// only be between two names (see TSafeFile::Commit).
+bool SafeWriteUnderway(const QString& linuxTarget);
 
 // Eight random characters (0-9, a-z) for file names nobody can guess.
 QString RandomNamePart();

@@ -23,6 +23,7 @@ namespace {
 
 QString g_chosenSource;
 std::chrono::milliseconds g_watchdog{60000};
+std::function<std::chrono::steady_clock::time_point()> g_clock;
 std::function<void(const QString&)> g_fault;
 // Options set on each source, in the order set: every new helper sets them
 // again, so they stay for the program's later sessions on the source.
@@ -33,6 +34,11 @@ std::vector<std::pair<pid_t, std::chrono::steady_clock::time_point>> g_ending;
 // What the program asks of a helper, and what a helper sends back.
 enum TRequest : qint32 { rqSources, rqOpen, rqHasOption, rqWritable, rqOption, rqChoices, rqSetOption, rqFeeder, rqScan, rqCancel, rqEnd, rqOptions, rqButton };
 enum TReply : qint32 { rpAnswer, rpAlive };
+
+std::chrono::steady_clock::time_point Now()
+{
+    return g_clock ? g_clock() : std::chrono::steady_clock::now();
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -221,7 +227,7 @@ void Fault(const char* point)
 // watchdog's time hangs in its backend and is killed.
 void ReapEnding()
 {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     std::erase_if(g_ending, [&](const auto& ending) {
         const auto& [pid, since] = ending;
         if (::waitpid(pid, nullptr, WNOHANG) == pid)
@@ -286,7 +292,7 @@ public:
     {
         if (fd_ < 0 || !Send(fd_, request))
             return Lost(err);
-        auto heard = std::chrono::steady_clock::now();
+        auto heard = Now();
         bool cancelSent = false;
         std::vector<char> buffer;
         for (;;) {
@@ -299,7 +305,7 @@ public:
                     return Lost(err);
                 if (n > 0)
                     buffer.insert(buffer.end(), chunk, chunk + n);
-                heard = std::chrono::steady_clock::now();
+                heard = Now();
                 // Whole messages: an answer ends the call.
                 while (buffer.size() >= 4) {
                     quint32 size = 0;
@@ -322,7 +328,7 @@ public:
                 if (!Send(fd_, Message(qint32(rqCancel))))
                     return Lost(err);
             }
-            if (std::chrono::steady_clock::now() - heard > g_watchdog) {
+            if (Now() - heard > g_watchdog) {
                 Kill();
                 return Failed(err, "Der Scanner antwortet nicht mehr; die Verbindung zu ihm wurde beendet.");
             }
@@ -338,7 +344,7 @@ public:
         Send(fd_, Message(qint32(rqEnd)));
         ::close(fd_);
         fd_ = -1;
-        g_ending.emplace_back(pid_, std::chrono::steady_clock::now());
+        g_ending.emplace_back(pid_, Now());
         pid_ = -1;
         ReapEnding();
     }
@@ -368,6 +374,11 @@ private:
 void SetScanWatchdog(std::chrono::milliseconds silence)
 {
     g_watchdog = silence;
+}
+
+void SetScanClock(std::function<std::chrono::steady_clock::time_point()> now)
+{
+    g_clock = std::move(now);
 }
 
 void SetScanHelperFault(std::function<void(const QString& point)> fault)

@@ -57,6 +57,9 @@ bool ScanSources(QList<TScanSource>& sources, TPicError& err);
 // How long a helper may stay silent (between the pieces of a scan, or
 // before any answer) before it counts as hung; 60 s unless set.
 void SetScanWatchdog(std::chrono::milliseconds silence);
+// Test seam: the clock the watchdog reads (empty: the steady clock), so a
+// test lets the watchdog's time pass only once its backend is silent.
+void SetScanClock(std::function<std::chrono::steady_clock::time_point()> now);
 // Test seam: called inside the helper at "read" (before each piece the
 // source sends) and at "cancel" (before a scan without a picture is
 // cancelled); a fault that never returns is a hanging backend.

@@ -14,7 +14,10 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -467,43 +470,153 @@ TEST(IniFile, ASettingsFileThatCannotBeReplacedStaysWholeAndTheReasonIsGerman)
     }
 }
 
-// Two program copies share one settings file and end at once: each writes
-// the whole file under a name of its own and renames it over the old one,
-// so the file is at every moment one copy's whole file, never a mix; a
-// reader sees nothing else either.
-TEST(IniFile, TwoProcessesReplacingOneSettingsFileLeaveItWholeAtEveryMoment)
+namespace {
+
+// An NTFS stick as the desktop mounts one: a new image under `dir` mounted
+// through ntfs-3g, unmounted when the object goes.
+class NtfsStick {
+public:
+    explicit NtfsStick(const fs::path& dir) : image_(dir / "stick.img"), point_(dir / "stick")
+    {
+        if (::geteuid() != 0) {
+            missing_ = "mounting needs root";
+            return;
+        }
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            missing_ = "/dev/fuse is not there";
+            return;
+        }
+        for (const char* program : {"mkntfs", "ntfs-3g"})
+            if (!Run(std::string("command -v ") + program)) {
+                missing_ = std::string(program) + " is not installed";
+                return;
+            }
+        fs::create_directories(point_);
+        std::ofstream(image_).close();
+        fs::resize_file(image_, 16 << 20);
+        if (!Run("mkntfs -F -q -f " + image_.string()) || !Run("ntfs-3g " + image_.string() + " " + point_.string())) {
+            missing_ = "the image cannot be made or mounted";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~NtfsStick()
+    {
+        // ntfs-3g may hold the volume a moment after the last close.
+        for (int i = 0; mounted_ && i < 50 && !Run("umount " + point_.string()); ++i)
+            ::usleep(100000);
+        if (mounted_)
+            Run("umount -l " + point_.string());
+    }
+    NtfsStick(const NtfsStick&) = delete;
+    NtfsStick& operator=(const NtfsStick&) = delete;
+
+    const std::string& missing() const { return missing_; }
+    const fs::path& point() const { return point_; }
+
+private:
+    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+    fs::path image_, point_;
+    std::string missing_;
+    bool mounted_ = false;
+};
+
+// Two program copies share one settings file in `folder` and end at once,
+// round after round: each reads the file, writes its own keys under a name
+// of its own and renames that over the file. Every write of both succeeds;
+// the file is at every moment one copy's whole file, never a mix, and keeps
+// what neither copy wrote (a copy that read it as missing would drop that);
+// at the end it is the file of the copy that wrote last. `look` reads the
+// file as a reader meanwhile sees it.
+void TwoCopiesEndTogether(const fs::path& folder, const std::function<QByteArray(const fs::path&)>& look)
 {
-    lxtest::TempDir tmp;
-    const fs::path file = tmp / "Lumadex.INI";
+    const fs::path file = folder / "Lumadex.INI";
     constexpr int kRunden = 100;
     // Every whole file either copy writes, made beforehand elsewhere.
     QSet<QByteArray> ganze{QByteArray(kFiveLines)};
+    QByteArray letzte[2];
     {
         lxtest::TempDir probe;
         for (const char kopie : {'A', 'B'})
             for (int r = 0; r < kRunden; ++r) {
                 lxtest::WriteFile(probe / "Lumadex.INI", kFiveLines);
-                ganze << Einstellungen(Q(probe / "Lumadex.INI"), kopie, r);
+                letzte[kopie - 'A'] = Einstellungen(Q(probe / "Lumadex.INI"), kopie, r);
+                ganze << letzte[kopie - 'A'];
             }
     }
+    const size_t vorher = FileCount(folder);
     lxtest::WriteFile(file, kFiveLines);
+    // Each copy's rounds; the failures' messages, one a line.
+    const auto runden = [&](char kopie, const std::function<void()>& nachJederRunde) {
+        std::string fehler;
+        for (int r = 0; r < kRunden; ++r) {
+            try {
+                Einstellungen(Q(file), kopie, r);
+            } catch (const Exception& e) {
+                fehler += e.Message.toStdString() + "\n";
+            }
+            nachJederRunde();
+        }
+        return fehler;
+    };
+    int rohr[2];
+    ASSERT_EQ(::pipe(rohr), 0);
     const pid_t andere = ::fork();
     ASSERT_GE(andere, 0);
     if (andere == 0) {
-        for (int r = 0; r < kRunden; ++r)
-            Einstellungen(Q(file), 'B', r);
-        ::_exit(0);
+        ::close(rohr[0]);
+        const std::string fehler = runden('B', [] {});
+        const bool gesendet = ::write(rohr[1], fehler.data(), fehler.size()) == ssize_t(fehler.size());
+        ::_exit(gesendet ? 0 : 1);
     }
+    ::close(rohr[1]);
     int gemischt = 0;
-    for (int r = 0; r < kRunden; ++r) {
-        Einstellungen(Q(file), 'A', r);
+    const std::string fehlerA = runden('A', [&] {
         for (int blick = 0; blick < 3; ++blick)
-            gemischt += !ganze.contains(QByteArray::fromStdString(lxtest::ReadFile(file)));
-    }
+            gemischt += !ganze.contains(look(file));
+    });
+    std::string fehlerB;
+    char puffer[4096];
+    for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) > 0;)
+        fehlerB.append(puffer, size_t(n));
+    ::close(rohr[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(andere, &status, 0), andere);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy's write failed";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other copy ended by signal";
+    EXPECT_EQ(fehlerA, "");
+    EXPECT_EQ(fehlerB, "");
     EXPECT_EQ(gemischt, 0);
-    EXPECT_TRUE(ganze.contains(QByteArray::fromStdString(lxtest::ReadFile(file))));
-    EXPECT_EQ(FileCount(tmp.path()), 1u);
+    const QByteArray zuletzt = QByteArray::fromStdString(lxtest::ReadFile(file));
+    EXPECT_TRUE(zuletzt == letzte[0] || zuletzt == letzte[1]) << zuletzt.left(200).toStdString();
+    EXPECT_EQ(FileCount(folder), vorher + 1);  // no temporary left
+}
+
+QByteArray ReadBytes(const fs::path& file)
+{
+    return QByteArray::fromStdString(lxtest::ReadFile(file));
+}
+
+}  // namespace
+
+// On a folder of this machine's disk the rename over the file is one step:
+// a reader of the bytes never finds the file missing or a mix.
+TEST(IniFile, TwoProcessesReplacingOneSettingsFileLeaveItWholeAtEveryMoment)
+{
+    lxtest::TempDir tmp;
+    TwoCopiesEndTogether(tmp.path(), ReadBytes);
+}
+
+// On an NTFS stick through ntfs-3g the rename is several steps (the old
+// file is unlinked before the new one takes the name), so for a moment the
+// name is missing: a copy must neither take that for a refusal ("keine
+// Berechtigung") nor read the file as empty. A reader through the ini
+// layer sees a whole file at every moment.
+TEST(IniFile, TwoProcessesReplacingOneSettingsFileOnAnNtfsStick)
+{
+    lxtest::TempDir tmp;
+    NtfsStick stick(tmp.path());
+    if (!stick.missing().empty())
+        GTEST_SKIP() << "no NTFS stick here: " << stick.missing();
+    TwoCopiesEndTogether(stick.point(), [](const fs::path& file) { return TMemIniFile(Q(file)).Serialize(); });
 }

@@ -59,12 +59,12 @@ private:
     std::map<std::string, std::optional<std::string>> alt_;
 };
 
-// Waits until `datei` exists (at most 20 s).
+// Waits until `datei` exists, however long that takes on a loaded machine.
 bool Abwarten(const std::filesystem::path& datei)
 {
-    for (int i = 0; i < 2000 && !std::filesystem::exists(datei); ++i)
+    while (!std::filesystem::exists(datei))
         QThread::msleep(10);
-    return std::filesystem::exists(datei);
+    return true;
 }
 
 

@@ -32,12 +32,16 @@ QString Win(const std::filesystem::path& p)
     return LinuxToWin(Q(p)).value();
 }
 
+// Waits until the started program has written its line into `p`, however
+// long that takes on a loaded machine.
 bool WaitForFile(const std::filesystem::path& p)
 {
-    for (int i = 0; i < 500 && !std::filesystem::exists(p); ++i)
+    for (;;) {
+        const std::string text = std::filesystem::exists(p) ? lxtest::ReadFile(p) : std::string();
+        if (!text.empty() && text.back() == '\n')
+            return true;
         QThread::msleep(10);
-    QThread::msleep(50);
-    return std::filesystem::exists(p);
+    }
 }
 
 }  // namespace

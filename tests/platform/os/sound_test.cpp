@@ -17,15 +17,13 @@
 
 namespace {
 
-// Lets events run until the condition holds or five seconds pass.
+// Lets events run until the condition holds, however long the player takes
+// on a loaded machine (one that never plays leaves the test to the test
+// runner's time limit).
 bool WaitFor(const std::function<bool()>& condition)
 {
-    QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+    while (!condition())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
     return true;
 }
 

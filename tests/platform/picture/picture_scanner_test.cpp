@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/picture/picture_reader.h"
@@ -165,35 +170,61 @@ TEST(PictureScanner, ReaderLibraryScansTheChosenSource)
 
 namespace {
 
-// A helper fault that never returns at `point`: a backend that hangs there.
-class HangAt {
+// The watchdog's clock in a test: it stands still until it is moved on, so
+// no load on the machine lets the watchdog's time pass. Its reading lies in
+// memory shared with the helpers forked meanwhile, so a helper's fault can
+// move it too.
+class TestScanClock {
 public:
-    explicit HangAt(const QString& point)
+    TestScanClock()
     {
-        SetScanWatchdog(std::chrono::milliseconds(300));
-        SetScanHelperFault([point](const QString& at) {
-            if (at == point)
-                for (;;)
-                    ::pause();
-        });
+        void* shared = ::mmap(nullptr, sizeof(std::atomic<qint64>), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            throw std::runtime_error(std::strerror(errno));
+        passedMs_ = new (shared) std::atomic<qint64>(0);
+        SetScanClock([this] { return start_ + std::chrono::milliseconds(passedMs_->load()); });
     }
-    ~HangAt()
+    ~TestScanClock()
     {
-        SetScanHelperFault({});
-        SetScanWatchdog(std::chrono::seconds(60));
+        SetScanClock({});
+        ::munmap(passedMs_, sizeof *passedMs_);
     }
+    TestScanClock(const TestScanClock&) = delete;
+    TestScanClock& operator=(const TestScanClock&) = delete;
+
+    void Pass(std::chrono::milliseconds time) { passedMs_->fetch_add(time.count()); }
+
+private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<qint64>* passedMs_ = nullptr;
 };
 
-// Counts until no helper is left (a hung one is killed once the watchdog's
-// time has passed); false when one stays.
-bool HelpersEnd()
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (RunningScanHelpers() == 0)
-            return true;
-        ::usleep(1000);
+// In the helpers started from now on, a backend that goes silent at
+// `point`: its fault lets the watchdog's time pass on `clock` (an hour) and
+// never returns.
+class HangAt {
+public:
+    HangAt(const QString& point, TestScanClock& clock)
+    {
+        SetScanHelperFault([point, &clock](const QString& at) {
+            if (at != point)
+                return;
+            clock.Pass(std::chrono::hours(1));
+            for (;;)
+                ::pause();
+        });
     }
-    return false;
+    ~HangAt() { SetScanHelperFault({}); }
+};
+
+// Waits until no helper is left: the one told to end last ends by itself
+// (the watchdog's clock stands still, so none is killed). One that never
+// ends leaves the test to the test runner's time limit.
+void WaitForHelpersEnd()
+{
+    while (RunningScanHelpers() != 0)
+        ::usleep(1000);
 }
 
 }  // namespace
@@ -204,10 +235,12 @@ bool HelpersEnd()
 // helper, and the hung helper is ended once the watchdog's time is over.
 // Nothing here waits on time: the backend holds its second piece until the
 // program has sent the cancel (its side of the connection is descriptor 3
-// in the helper), and the watchdog's time is over when it is set to zero.
+// in the helper), and the watchdog's time passes when the test says so.
 TEST(PictureScanner, ABackendHangingInCancelHoldsNothingUp)
 {
     UseSaneTestBackend();
+    WaitForHelpersEnd();  // the ones that set the options: only this test's count below
+    TestScanClock clock;
     SetScanHelperFault([](const QString& at) {
         static int pieces = 0;  // counted in the helper
         if (at == "read" && ++pieces >= 2) {
@@ -237,24 +270,26 @@ TEST(PictureScanner, ABackendHangingInCancelHoldsNothingUp)
     EXPECT_EQ(s.Scan(img, err), TScanSession::srPicture) << err.Text.toStdString();
     s.Close();
     EXPECT_GE(RunningScanHelpers(), 1);
-    SetScanWatchdog(std::chrono::milliseconds(0));
+    clock.Pass(std::chrono::seconds(61));
     EXPECT_EQ(RunningScanHelpers(), 0);
-    SetScanWatchdog(std::chrono::seconds(60));
 }
 
 // A backend that goes silent in the middle of a scan: the watchdog ends
 // its helper and the scan fails with a message that says so, while the
 // caller is still asked in between; the next scan runs in a new helper
-// with the options set before.
+// with the options set before. The watchdog's time passes only once the
+// backend is silent, so starting the helper and setting the options take
+// what they take.
 TEST(PictureScanner, ASilentBackendIsAFailureNotAHang)
 {
     UseSaneTestBackend();
+    TestScanClock clock;
     TScanSession s;
     TPicError err;
     TPicImage img;
     int asked = 0;
     {
-        HangAt hang("read");  // in the helpers started from now on
+        HangAt hang("read", clock);
         ASSERT_TRUE(s.Open("test:1", err)) << err.Text.toStdString();
         ASSERT_TRUE(s.SetOption("resolution", "20", err));
         EXPECT_EQ(s.Scan(img, err, [&] { return ++asked < 0; }), TScanSession::srFailed);
@@ -265,5 +300,5 @@ TEST(PictureScanner, ASilentBackendIsAFailureNotAHang)
     ASSERT_EQ(s.Scan(img, err), TScanSession::srPicture) << err.Text.toStdString();
     EXPECT_DOUBLE_EQ(img.ResolutionX, 20.0);
     s.Close();
-    EXPECT_TRUE(HelpersEnd());
+    WaitForHelpersEnd();
 }

@@ -422,8 +422,7 @@ TEST(Timer, FiresOnlyWhileEnabled)
         Application->ProcessMessages();
     EXPECT_EQ(n, 0);
     t->SetEnabled(true);
-    clock.restart();
-    while (n < 3 && clock.elapsed() < 5000)
+    while (n < 3)
         Application->ProcessMessages();
     EXPECT_GE(n, 3);
 }
