@@ -2,6 +2,8 @@
 // record number, the closing steps and the one account of what was done.
 #include "album/eintrags_lauf.h"
 
+#include <algorithm>
+
 #include "album/arbeitsbereich.h"
 #include "album/programm_dienste.h"
 #include "platform/core/exceptions.h"
@@ -267,21 +269,24 @@ QString TEintragsLauf::AktuellerGrund() noexcept
 
 void TEintragsLauf::Nachlauf(const QString& name, const std::function<void()>& schritt, const QString& was) noexcept
 {
-    QString grund;
+    TNachlaufFehler fehler;
     try {
         schritt();
         return;
+    } catch (const EVolltextAufbau& e) {
+        // Its text says what failed and why.
+        fehler.Was = e.Message;
     } catch (...) {
-        grund = AktuellerGrund();
+        fehler.Was = was.isEmpty() ? QStringLiteral("die Anzeige konnte danach nicht neu gelesen werden") : was;
+        fehler.Grund = AktuellerGrund();
     }
     try {
-        const QString wasText =
-            was.isEmpty() ? QStringLiteral("die Anzeige konnte danach nicht neu gelesen werden") : was;
-        if (nachlaufFehler_.isEmpty())
-            nachlaufFehler_ = grund;
-        if (!nachlaufWas_.contains(wasText))
-            nachlaufWas_ << wasText;
-        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + wasText + QStringLiteral(": ") + grund);
+        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + fehler.Was +
+                                                   (fehler.Grund.isEmpty() ? QString() : QStringLiteral(": ") + fehler.Grund));
+        const bool bekannt = std::any_of(nachlauf_.begin(), nachlauf_.end(),
+                                         [&](const TNachlaufFehler& f) { return f.Was == fehler.Was; });
+        if (!bekannt)
+            nachlauf_.push_back(fehler);
     } catch (...) {
         // The log is out of reach too: the message of the command tells it.
     }
@@ -305,16 +310,24 @@ void TEintragsLauf::Zurueck(const QString& name, uint32_t satz) noexcept
 
 QString TEintragsLauf::NachlaufSatz(bool mitGrund) const
 {
-    if (nachlaufWas_.isEmpty())
-        return QString();
-    QStringList teile;
-    for (const QString& was : nachlaufWas_)
+    QStringList saetze;
+    QStringList gruende;
+    for (const TNachlaufFehler& f : nachlauf_) {
+        QString satz = f.Was;
         // The view still shows what it showed before the command.
-        teile << (was.startsWith(QLatin1String("die Anzeige")) ? was + QStringLiteral(" und zeigt noch den Stand davor")
-                                                                : was);
-    QString satz = teile.join(QStringLiteral("; "));
-    satz[0] = satz[0].toUpper();
-    return mitGrund ? satz + QStringLiteral(": ") + GrundOhneNichtsGeaendert(nachlaufFehler_) : satz + QLatin1Char('.');
+        if (satz.startsWith(QLatin1String("die Anzeige")))
+            satz += QStringLiteral(" und zeigt noch den Stand davor");
+        satz[0] = satz[0].toUpper();
+        // A reason is told once, with the first step that met it.
+        if (mitGrund && !f.Grund.isEmpty() && !gruende.contains(f.Grund)) {
+            satz += QStringLiteral(": ") + GrundOhneNichtsGeaendert(f.Grund);
+            gruende << f.Grund;
+        }
+        if (!satz.endsWith(QLatin1Char('.')) && !satz.endsWith(QLatin1Char('!')))
+            satz += QLatin1Char('.');
+        saetze << satz;
+    }
+    return saetze.join(QLatin1Char(' '));
 }
 
 bool TEintragsLauf::NachlaufMelden(const QString& text)

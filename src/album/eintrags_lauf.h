@@ -183,15 +183,11 @@ public:
     // The closing step that puts the album's area back on record `satz`
     // (the entry that was current before the command).
     void Zurueck(const QString& name, uint32_t satz) noexcept;
-    bool NachlaufFehlgeschlagen() const { return !nachlaufWas_.isEmpty(); }
-    // What the closing steps met, as one sentence for the command's message
-    // (empty when they all went through); `mitGrund`: with the first reason.
+    bool NachlaufFehlgeschlagen() const { return !nachlauf_.empty(); }
+    // What the closing steps met, as sentences for the command's message
+    // (empty when they all went through); `mitGrund`: with their reasons.
     QString NachlaufSatz(bool mitGrund = true) const;
-    void NachlaufVergessen()
-    {
-        nachlaufFehler_.clear();
-        nachlaufWas_.clear();
-    }
+    void NachlaufVergessen() { nachlauf_.clear(); }
 
     // ---- The account -----------------------------------------------------
     // Entries the walk went through, those it changed, and all it was to
@@ -243,8 +239,13 @@ private:
     QString fehlerText_;
     int fehlerCode_ = 0;
     uint32_t fehlerSatz_ = 0;
-    QString nachlaufFehler_;   // the reason of the first closing step that failed
-    QStringList nachlaufWas_;  // what the failed steps were to do, each once
+    // The closing steps that failed: what each was to do, and why (empty
+    // when its text says it), each once.
+    struct TNachlaufFehler {
+        QString Was;
+        QString Grund;
+    };
+    std::vector<TNachlaufFehler> nachlauf_;
     TEsc esc_;
     bool escOffen_ = false;
     bool schrittGeaendert_ = false;

@@ -384,8 +384,7 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
         // The full-text entries follow the records, also after Esc or a
         // failure; made anew first, so the view ends on the entry that was
         // current.
-        lauf_.Nachlauf(name, [this] { album_.VolltextNeuAufbauen(); },
-                       QStringLiteral("der Volltextindex konnte danach nicht neu aufgebaut werden"));
+        lauf_.Nachlauf(name, [this] { album_.VolltextNeuAufbauen(); });
         lauf_.Zurueck(name, gemerkt);
         lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
         lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });
