@@ -396,6 +396,9 @@ void TEintragsLauf::FehlerMelden(const QString& name, const QString& zusatz)
     case TFehlerArt::Lesen:
         text = abgebrochen(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum"));
         break;
+    case TFehlerArt::Datei:
+        text = abgebrochen(QStringLiteral("Fehler beim Schreiben einer Datei"));
+        break;
     case TFehlerArt::Sammeln: {
         text = DatenbankBelegt(fehlerCode_)
                    ? BelegtMeldung(bereich_.Dateien().Dbf(), fehlerText_, fehlerCode_)

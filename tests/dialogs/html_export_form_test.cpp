@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
+#include "offenes_album_fixture.h"
+
+#include "album/arbeitsbereich.h"
+#include "datagrid/dk_table.h"
+#include "storage/album_dateien.h"
 #include "dialogs/html_export_form.h"
 #include "platform/ui/prompt_script.h"
 #include "shared/nachrichten_dialog.h"
@@ -24,12 +29,34 @@ void Shot(TCustomForm& f, const QString& name)
     EXPECT_TRUE(f.Handle()->grab().toImage().save(dir + "/" + name + ".png"));
 }
 
+// The open album as the grid has it: its table hides deleted entries, as
+// the album grid's table does.
+struct TGridAlbum {
+    TdkTable table;
+    TDataSource source{&table};
+    TDbe dbe{nullptr};
+    TGridAlbum()
+    {
+        dbe.SetDataSource(&source);
+        table.GeloeschteVerbergen = true;
+    }
+};
+
 class HtmlFormTest : public AlbumTest {
 protected:
+    void Open(TGridAlbum& a, const char* name)
+    {
+        a.table.SetDatabaseName(QString::fromStdString(dir.str()));
+        a.table.SetTableName(name);
+        a.table.SetTableType(ttDXFOX);
+        a.table.Open();
+        bereich.DateienSetzen(TAlbumDateien(WinDir(), name));
+    }
     THTMLExportKontext Kontext()
     {
         THTMLExportKontext k;
-        k.Dbe = &album.dbe;
+        k.Bereich = &bereich;
+        k.Dienste = &dienste;
         k.ExportOrdner = WinDir("html");
         k.ProgrammOrdner = WinDir("prog");
         k.IniDatei = WinDir() + "Lumadex.INI";
@@ -47,7 +74,9 @@ protected:
             f.ModalResult = mrOk;
         };
     }
-    TTestAlbum album;
+    TGridAlbum album;
+    TDiensteProtokoll dienste{dir.path()};
+    TArbeitsbereich bereich{&album.table, &album.dbe, &album.source, nullptr, dienste};
     QList<int> sounds;
     int gaugeHidden = 0;
     QStringList timed;
