@@ -480,16 +480,13 @@ void TPicHTMLForm::BitBtnCreateClick()
         b->SetEnabled(false);
     Abbruch = false;
     TLaufEnde ende = TLaufEnde::Fertig;
-    bool begonnen = false;
+    QString nichtBegonnen;
     try {
         x.Beginnen(eintraege);
-        begonnen = true;
     } catch (const EInOutError& e) {
-        // Not even the first overview page: nothing was exported.
-        lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, saetze.empty() ? 0 : saetze.front(), e.Message);
-        ende = TLaufEnde::Fehler;
+        nichtBegonnen = e.Message;
     }
-    if (begonnen) {
+    if (nichtBegonnen.isEmpty()) {
         THTMLAnzeige anzeige(Abbruch);
         // The entries by record number; the dataset follows the walk, as the
         // pages read the entry's texts and thumbnail through it.
@@ -521,6 +518,16 @@ void TPicHTMLForm::BitBtnCreateClick()
         if (k_.GaugePanelVerbergen)
             k_.GaugePanelVerbergen();
     });
+    if (!nichtBegonnen.isEmpty()) {
+        // Not even the first overview page could be made: nothing was
+        // exported.
+        QString text = nichtBegonnen + QStringLiteral(" Es wurde nichts exportiert.");
+        if (lauf.NachlaufFehlgeschlagen())
+            text += QLatin1Char(' ') + lauf.NachlaufSatz();
+        lauf.NachlaufVergessen();
+        MessageDlg(text, mtError, {mbOK});
+        return;
+    }
     // What was written, said with a stop too.
     QString dateien = QStringLiteral("%1 Dateien wurden nach %2 geschrieben.").arg(x.Dateien).arg(ordner);
     if (x.Uebersprungen > 0)
