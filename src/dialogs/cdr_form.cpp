@@ -637,37 +637,37 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                 TLaufSchritt schritt = TLaufSchritt::Unveraendert;
                 if (LetzteGroesse >= 1) {
                     // Only the cleaned last part of the stored path names the copy.
-                    QString name = BereinigterDateiname(pfad);
-                    if (name.isEmpty()) {
+                    QString bildName = BereinigterDateiname(pfad);
+                    if (bildName.isEmpty()) {
                         Ueberspringen(pfad);
                         Status();
                         return schritt;
                     }
-                    if (vergeben.contains(name.toUpper())) {
+                    if (vergeben.contains(bildName.toUpper())) {
                         // Another picture of this album has this name already: the
                         // later one gets the next free number, nothing is overwritten.
                         ++Namensgleiche;
                         dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("TCDRForm.BilderKopieren(), \"") +
                                                                        auswahl + QStringLiteral("\" - Datei schon vorhanden ") +
-                                                                       name);
-                        const QString basis = Basisname(name);
-                        const QString endung = ExtractFileExt(name);
+                                                                       bildName);
+                        const QString basis = Basisname(bildName);
+                        const QString endung = ExtractFileExt(bildName);
                         for (int n = 1;; ++n) {
                             const QString neu = basis + QLatin1Char('_') + QString::number(n) + endung;
                             if (!vergeben.contains(neu.toUpper())) {
-                                name = neu;
+                                bildName = neu;
                                 break;
                             }
                         }
                     }
-                    // The name stays taken also when its copy fails, so the next
+                    // The bildName stays taken also when its copy fails, so the next
                     // picture of the name does not meet the same obstacle.
-                    vergeben.insert(name.toUpper());
-                    const QString ziel = ZielImOrdner(bilderOrdner, name);
+                    vergeben.insert(bildName.toUpper());
+                    const QString ziel = ZielImOrdner(bilderOrdner, bildName);
                     if (ziel.isEmpty() || !Kopieren(pfad, ziel)) {
                         Ueberspringen(pfad);
                     } else {
-                        kopien.insert(r, name);
+                        kopien.insert(r, bildName);
                         ++KopierteBilder;
                         schritt = TLaufSchritt::Geaendert;
                     }
