@@ -660,7 +660,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                             }
                         }
                     }
-                    // The bildName stays taken also when its copy fails, so the next
+                    // The name stays taken also when its copy fails, so the next
                     // picture of the name does not meet the same obstacle.
                     vergeben.insert(bildName.toUpper());
                     const QString ziel = ZielImOrdner(bilderOrdner, bildName);
