@@ -143,6 +143,9 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
                                     const std::function<TLaufSchritt()>& schritt, TWeise weise)
 {
     TAlbumBereich bereich(bereich_.Tabelle());
+    // The scope belongs to the order in force: it goes with the natural
+    // order of the walk and is set again with the order afterwards.
+    const QByteArray scopeVon = dbe_GetScope(0), scopeBis = dbe_GetScope(1);
     const int vorher = dbe_SetOrder(0);
     const int total = int(saetze.size());
     TLaufEnde ende = TLaufEnde::Fertig;
@@ -211,6 +214,12 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
         ende = TLaufEnde::Fehler;
     }
     dbe_SetOrder(vorher);
+    if ((!scopeVon.isEmpty() || !scopeBis.isEmpty()) && dbe_SetScope(scopeVon.constData(), scopeBis.constData()) != 1) {
+        // The view shows every entry of its order now; the message says so.
+        Nachlauf(QStringLiteral("Abarbeiten"),
+                 [] { throw Exception(QString::fromUtf8(dbe_LastError())); },
+                 QStringLiteral("der Bereich der Anzeige konnte nicht wieder eingestellt werden"));
+    }
     anzeige.Verbergen();
     return ende;
 }
@@ -408,6 +417,9 @@ void TEintragsLauf::FehlerMelden(const QString& name, const QString& zusatz)
         break;
     case TFehlerArt::Lesen:
         text = abgebrochen(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum"));
+        break;
+    case TFehlerArt::Datei:
+        text = abgebrochen(QStringLiteral("Fehler beim Schreiben einer Datei"));
         break;
     case TFehlerArt::Sammeln: {
         text = DatenbankBelegt(fehlerCode_)

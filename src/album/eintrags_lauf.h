@@ -76,8 +76,9 @@ public:
     // The kind of the failure kept for the report: a write the engine (or
     // the file system) refused, a move onto an entry that failed in the
     // middle of a walk, or a move that failed while the entries were
-    // collected (nothing changed).
-    enum class TFehlerArt { Schreiben, Lesen, Sammeln };
+    // collected (nothing changed); or a file the command writes beside the
+    // album (an exported page, a copied picture) that could not be written.
+    enum class TFehlerArt { Schreiben, Lesen, Sammeln, Datei };
 
     // What the message says when Esc stopped the walk, the action log's
     // line (empty: none), and whether EscTon plays before the message.

@@ -1,14 +1,23 @@
 #include "dialogs/album_manager.h"
 
 #include "album/arbeitsbereich.h"
+#include "album/album_record.h"
+#include "album/eintrags_lauf.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "datacontrols/dk_db_edit.h"
 #include "datacontrols/dk_record_view.h"
@@ -23,12 +32,14 @@
 #include "platform/core/win_path.h"
 #include "platform/data/dbi.h"
 #include "platform/data/field.h"
+#include "platform/dbf/dbe.h"
 #include "shared/general_files.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/picture_files.h"
 #include "shared/qk_auto_button.h"
 #include "shared/qk_blinker.h"
 #include "shared/qk_ini.h"
+#include "shared/routine_support.h"
 #include "shared/status4_form.h"
 #include "shared/utility_files.h"
 #include "storage/album_dateien.h"
@@ -62,6 +73,212 @@ TMenuItem* Eintrag(TComponent* owner, TMenuItem* parent, const char* name, const
         m->OnClick = [fn](TObject*) { fn(); };
     parent->Add(m);
     return m;
+}
+
+// ---- The merge's step ----------------------------------------------------------
+
+// How one field of the target gets its value from a source entry: by name; a
+// field of the same type and size as it is stored, another through its text
+// (converted as the engine's write converts it), a memo with its bytes.
+struct TFeldUebernahme {
+    enum class TArt { Roh, Text, Memo };
+    QByteArray Name;
+    TArt Art = TArt::Roh;
+    int QuellOffset = 0;
+    int ZielOffset = 0;
+    int Breite = 0;
+    bool Binaer = false;  // a picture memo (the thumbnail), else text
+};
+
+struct TFelder {
+    QByteArray Name;
+    char Typ = 0;
+    int Offset = 0;  // in the record image (0: the deletion flag)
+    int Breite = 0;
+    int Dezimal = 0;
+};
+
+// The fields of the selected area.
+std::vector<TFelder> FelderDesBereichs()
+{
+    std::vector<TFelder> felder;
+    for (int n = 1; n <= dbe_FieldCount(); ++n) {
+        const QByteArray name = dbe_FieldName(n);
+        felder.push_back({name, dbe_FieldType(name.constData()), dbe_FieldOffset(name.constData()) - 1,
+                          dbe_FieldWidth(name.constData()), dbe_FieldDecimals(name.constData())});
+    }
+    return felder;
+}
+
+// The plan for the source area `quelle` into the target area `ziel`.
+std::vector<TFeldUebernahme> UebernahmePlan(uint16_t quelle, uint16_t ziel)
+{
+    const uint16_t vorher = dbe_Select(quelle);
+    const std::vector<TFelder> quellFelder = FelderDesBereichs();
+    dbe_Select(ziel);
+    const std::vector<TFelder> zielFelder = FelderDesBereichs();
+    dbe_Select(vorher);
+    std::vector<TFeldUebernahme> plan;
+    for (const TFelder& z : zielFelder)
+        for (const TFelder& q : quellFelder) {
+            if (q.Name.compare(z.Name, Qt::CaseInsensitive) != 0)
+                continue;
+            TFeldUebernahme f;
+            f.Name = z.Name;
+            f.QuellOffset = q.Offset;
+            f.ZielOffset = z.Offset;
+            f.Breite = z.Breite;
+            if (z.Typ == 'M' || q.Typ == 'M') {
+                if (z.Typ != 'M' || q.Typ != 'M')
+                    break;  // a memo goes only into a memo
+                f.Art = TFeldUebernahme::TArt::Memo;
+                f.Binaer = z.Name.compare("VORSCHAU", Qt::CaseInsensitive) == 0;
+            } else if (z.Typ != q.Typ || z.Breite != q.Breite || z.Dezimal != q.Dezimal) {
+                f.Art = TFeldUebernahme::TArt::Text;
+            }
+            plan.push_back(f);
+            break;
+        }
+    return plan;
+}
+
+// Appends the entry the selected (source) area stands on to the album of
+// area `ziel`; false with the reason when the engine refused. A record
+// appended before a later write failed is marked deleted again, so no half
+// entry shows in the target.
+bool EintragAnhaengen(uint16_t ziel, const std::vector<TFeldUebernahme>& plan, QString& grund)
+{
+    const auto fehler = [&grund](const QString& vorne = QString()) {
+        grund = vorne + QString::fromUtf8(dbe_LastError());
+        return false;
+    };
+    std::vector<char> ein(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    if (dbe_GetRecord(ein.data()) != 1)
+        return fehler();
+    // What is taken through its text or its bytes is read before the target
+    // is selected.
+    std::vector<QByteArray> werte(plan.size());
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const TFeldUebernahme& f = plan[i];
+        if (f.Art == TFeldUebernahme::TArt::Text) {
+            werte[i] = dbe_GetTrimString(f.Name.constData());
+        } else if (f.Art == TFeldUebernahme::TArt::Memo) {
+            const long laenge = dbe_GetBlobLength(f.Name.constData());
+            if (laenge < 0)
+                return fehler();
+            if (laenge == 0)
+                continue;
+            char* memo = dbe_GetMemo(f.Name.constData(), 0);
+            if (!memo)
+                return fehler();
+            werte[i] = QByteArray(memo, laenge);
+            dbe_MemDealloc(memo);
+        }
+    }
+    const uint16_t quelle = dbe_Select(ziel);
+    bool ok = dbe_AppendBlank() == 1;
+    const uint32_t neu = ok ? dbe_RecNo() : 0;
+    if (ok) {
+        std::vector<char> aus(size_t(std::max(0, dbe_RecSize())), ' ');
+        for (const TFeldUebernahme& f : plan)
+            if (f.Art == TFeldUebernahme::TArt::Roh && size_t(f.ZielOffset + f.Breite) <= aus.size() &&
+                size_t(f.QuellOffset + f.Breite) < ein.size())
+                std::memcpy(aus.data() + f.ZielOffset, ein.data() + f.QuellOffset, size_t(f.Breite));
+        ok = dbe_PutRecord(aus.data()) == 1;
+    }
+    for (size_t i = 0; ok && i < plan.size(); ++i) {
+        const TFeldUebernahme& f = plan[i];
+        if (f.Art == TFeldUebernahme::TArt::Text)
+            ok = dbe_Replace(f.Name.constData(), DBE_REPL_TEXT, werte[i].constData()) == 1;
+        else if (f.Art == TFeldUebernahme::TArt::Memo && !werte[i].isEmpty())
+            ok = dbe_ReplaceBlob(f.Name.constData(), werte[i].constData(), uint32_t(werte[i].size()),
+                                 f.Binaer ? 1 : 0) == 1;
+    }
+    if (!ok) {
+        fehler();
+        if (neu != 0 && !(dbe_Go(neu) == 1 && dbe_Delete() == 1))
+            grund += QStringLiteral(" Der angefügte Eintrag (Satz %1) konnte nicht wieder entfernt werden, prüfen Sie "
+                                    "das Ziel-Fotoalbum!")
+                         .arg(neu);
+    }
+    dbe_Select(quelle);
+    return ok;
+}
+
+// The merge's gauge in its progress window; Esc there stops the walk.
+class TMergeAnzeige : public TLaufAnzeige {
+public:
+    explicit TMergeAnzeige(TStatus4Frm& fenster) : fenster_(fenster) {}
+    void Fortschritt(int gesamt, int aktuell) override
+    {
+        fenster_.Fortschritt(std::clamp(gesamt > 0 ? int(int64_t(aktuell) * 100 / gesamt) : 100, 1, 100));
+        Application->ProcessMessages();
+    }
+    void Verbergen() override {}
+    bool Abbruch() override { return EscAbbruch != 0; }
+    void AbbruchVerbraucht() override { EscAbbruch = 0; }
+
+private:
+    TStatus4Frm& fenster_;
+};
+
+// Makes the new target album without replacing any file: the album is made
+// in a folder of its own beside the target and its files are linked into
+// place (link never replaces), the table last. A file of the target's name
+// that is there already (a memo or index file left without its table) stops
+// it: the merge is refused. A table another program made meanwhile is kept
+// as it is; the merge then holds it as any existing target. False with the
+// reason.
+bool NeuesZielAnlegen(TOffenesAlbum& album, const QString& ordner, const QString& name, QString& grund)
+{
+    const auto linuxOrdner = WinToLinux(ordner);
+    if (!ForceDirectories(ordner) || !linuxOrdner) {
+        grund = QStringLiteral("Verzeichnis(se) ") + ordner + QStringLiteral(" konnte(n) nicht angelegt werden!");
+        return false;
+    }
+    QTemporaryDir werkstatt(*linuxOrdner + QStringLiteral("/.lumadex-neu-XXXXXX"));
+    const auto werkstattWin = werkstatt.isValid() ? LinuxToWin(werkstatt.path()) : std::nullopt;
+    if (!werkstattWin) {
+        grund = QStringLiteral("In ") + ordner + QStringLiteral(" kann nichts angelegt werden!");
+        return false;
+    }
+    album.Erzeugen(IncludeTrailingBackslash(*werkstattWin), name);
+    QStringList dateien = QDir(werkstatt.path()).entryList(QDir::Files, QDir::Name);
+    const qsizetype tabelle = dateien.indexOf(name);
+    if (tabelle < 0) {
+        grund = ordner + name + QStringLiteral(" konnte nicht erzeugt werden !");
+        return false;
+    }
+    dateien.move(tabelle, dateien.size() - 1);
+    QStringList verlinkt;
+    const auto zurueck = [&] {
+        // Only the names that still are the files made here go again.
+        for (const QString& d : verlinkt) {
+            struct stat neu {}, dort {};
+            const QByteArray ziel = QFile::encodeName(*linuxOrdner + u'/' + d);
+            if (::stat(QFile::encodeName(werkstatt.path() + u'/' + d).constData(), &neu) == 0 &&
+                ::stat(ziel.constData(), &dort) == 0 && neu.st_ino == dort.st_ino && neu.st_dev == dort.st_dev)
+                ::unlink(ziel.constData());
+        }
+    };
+    for (const QString& d : dateien) {
+        const QByteArray von = QFile::encodeName(werkstatt.path() + u'/' + d);
+        const QByteArray nach = QFile::encodeName(*linuxOrdner + u'/' + d);
+        if (::link(von.constData(), nach.constData()) == 0) {
+            verlinkt << d;
+            continue;
+        }
+        const int fehler = errno;
+        zurueck();
+        if (fehler == EEXIST && d == name)
+            return true;  // made meanwhile by another program: held below as it is
+        grund = fehler == EEXIST ? QStringLiteral("Die Datei ") + ordner + d +
+                                       QStringLiteral(" ist schon vorhanden, das Fotoalbum wird nicht angelegt!")
+                                 : ordner + d + QStringLiteral(" konnte nicht angelegt werden: ") +
+                                       QString::fromLocal8Bit(std::strerror(fehler));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -896,58 +1113,195 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         if (MessageDlg(zielOrdner + zielName + QStringLiteral(" nicht gefunden, jetzt erstellen ?"), mtConfirmation,
                        TMsgDlgButtons{mbYes, mbNo}) != mrYes)
             return;
-        album_.Erzeugen(IncludeTrailingBackslash(zielOrdner), zielName);
+        QString grund;
+        if (!NeuesZielAnlegen(album_, IncludeTrailingBackslash(zielOrdner), zielName, grund)) {
+            ShowMessage(grund);
+            return;
+        }
     }
-    const bool zusammengefuehrt = [&] {
+    const QString name = QStringLiteral("BitBtnMergeClick");
+    // The sources are read one after the other in the check's work area;
+    // the walk goes over each source's entries by record number.
+    TArbeitsbereich& quelle = album_.Pruefung();
+    // (The check's album is its own again once the merge has told its end.)
+    struct TDateienZurueck {
+        TArbeitsbereich& bereich;
+        const TAlbumDateien dateien;
+        ~TDateienZurueck() { bereich.DateienSetzen(dateien); }
+    } dateienZurueck{quelle, quelle.Dateien()};
+    TEintragsLauf lauf(quelle, dienste_);
+    lauf.Beginnen(QStringLiteral("angehängt"));
+    TLaufEnde ergebnis = TLaufEnde::Fertig;
+    uint32_t gesamt = 0, besucht = 0, angehaengt = 0;
+    QStringList ganz;          // sources whose entries all went in
+    QString teilweise;         // the source the merge stopped in, with how far
+    QStringList ausgelassen;   // sources not merged
+    bool gehalten = false;
+    {
         // The target is held alone while the entries go in (the open album
         // is closed for it when it is the target, and opened again after).
         TAlbumExklusiv halt(album_, TAlbumDateien(zielOrdner, zielName), table1_, dbe1_, true);
         if (!halt) {
             ShowMessage(halt.Meldung(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! "
                                                     "Öffnen Sie nur originale QV-Lumadex-Datenbanken!")));
-            return false;
+            CreateListView();
+            return;
         }
+        gehalten = true;
+        TSanduhr sanduhr;
         TStatus4Frm status(nullptr);
         status.Label1->SetCaption(QStringLiteral("Neues Fotoalbum wird zusammengeführt, bitte warten...."));
         status.Show();
-        // The entries appended go into the target's full-text index while it
-        // is still held alone, also those of the sources before a failed one.
+        EscAbbruch = 0;
         TFts fts(nullptr);
         TArbeitsbereich zielBereich(table1_, dbe1_, quelle1_, &fts, dienste_);
         zielBereich.DateienSetzen(TAlbumDateien(zielOrdner, zielName));
         const uint32_t bisher = dbe1_->RecCount();
-        bool angehaengt = true;
-        int quellen = 0;  // the sources whose entries went in
+        const auto zielHandle = static_cast<uint16_t>(table1_->Handle());
+
+        // Every source's entries are known before the first goes in: only
+        // the whole entries (a record another program is still appending
+        // stays out), none that is deleted. A source that stays busy is
+        // left out with its message.
+        struct TQuelle {
+            QString Pfad;
+            std::vector<uint32_t> Saetze;
+        };
+        std::vector<TQuelle> quellen;
         for (const QString& a : alben) {
-            // Only the whole entries of a source go in: a record another
-            // program is still appending stays out, and a source that stays
-            // busy is left out with its message.
+            const TAlbumDateien dateien = TAlbumDateien::AusPfad(a);
             QString belegt;
-            const int64_t ganze = album_.Pruefung().GanzeSaetze(TAlbumDateien::AusPfad(a), belegt);
-            if (ganze < 0 && !belegt.isEmpty()) {
-                ShowMessage(belegt);
+            const int64_t ganze = quelle.GanzeSaetze(dateien, belegt);
+            if (ganze < 0) {
+                ausgelassen << ExtractFileName(a);
+                ShowMessage(!belegt.isEmpty() ? belegt
+                                              : QStringLiteral("Anhängen der Datei ") + a +
+                                                    QStringLiteral(" hat NICHT funktioniert!"));
                 continue;
             }
-            dbe1_->SetGaugeHook(
-                [w = &status](uint32_t done, uint32_t total) { TStatus4Frm::GaugeHook(w, done, total); });
-            angehaengt =
-                ganze >= 0 && dbe1_->AppendFrom(a, 2, QStringLiteral("RECNO() <= ") + QString::number(ganze));
-            dbe1_->SetGaugeHook(nullptr);
-            if (!angehaengt) {
-                ShowMessage(QStringLiteral("Anhängen der Datei ") + a + QStringLiteral(" hat NICHT funktioniert!"));
+            quelle.DateienSetzen(dateien);
+            std::vector<uint32_t> saetze;
+            bool gelesen = false;
+            try {
+                gelesen = quelle.Oeffnen(dateien, false, &belegt, true) && lauf.MitFeld(nullptr, saetze);
+                if (!gelesen && !lauf.HatFehler())
+                    lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, 0,
+                                      !belegt.isEmpty() ? belegt : QString::fromUtf8(dbe_LastError()));
+            } catch (const std::exception&) {
+                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, 0, TEintragsLauf::AktuellerGrund());
+            }
+            lauf.Nachlauf(name, [&] { quelle.Tabelle()->Close(); },
+                          QStringLiteral("das Fotoalbum ") + a + QStringLiteral(" konnte nicht geschlossen werden"));
+            if (!gelesen) {
+                ergebnis = TLaufEnde::Fehler;
                 break;
             }
-            ++quellen;
+            std::erase_if(saetze, [ganze](uint32_t s) { return s > uint64_t(ganze); });
+            quellen.push_back({a, std::move(saetze)});
         }
-        zielBereich.FtsNachtragen(bisher, QStringLiteral("BitBtnMergeClick, "));
-        // Only a merge that took the entries of a source in has a result to
-        // open; every source busy (each one said so) merged nothing.
-        return angehaengt && quellen > 0;
-    }();
+        for (const TQuelle& q : quellen)
+            gesamt += uint32_t(q.Saetze.size());
+
+        // Each source's entries go in by record number.
+        TMergeAnzeige anzeige(status);
+        for (size_t i = 0; ergebnis == TLaufEnde::Fertig && i < quellen.size(); ++i) {
+            const TQuelle& q = quellen[i];
+            const TAlbumDateien dateien = TAlbumDateien::AusPfad(q.Pfad);
+            quelle.DateienSetzen(dateien);
+            QString belegt;
+            bool offen = false;
+            try {
+                offen = quelle.Oeffnen(dateien, false, &belegt, true);
+            } catch (const std::exception&) {
+                belegt = TEintragsLauf::AktuellerGrund();
+            }
+            if (!offen) {
+                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, q.Saetze.empty() ? 0 : q.Saetze.front(),
+                                  !belegt.isEmpty() ? belegt : QString::fromUtf8(dbe_LastError()));
+                ergebnis = TLaufEnde::Fehler;
+                break;
+            }
+            const std::vector<TFeldUebernahme> plan =
+                UebernahmePlan(static_cast<uint16_t>(quelle.Tabelle()->Handle()), zielHandle);
+            ergebnis = lauf.Abarbeiten(anzeige, q.Saetze,
+                                       {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!"),
+                                        QStringLiteral("ESC gedrückt, Funktion abgebrochen!")},
+                                       [&] {
+                                           QString grund;
+                                           if (EintragAnhaengen(zielHandle, plan, grund))
+                                               return TLaufSchritt::Geaendert;
+                                           lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, dbe_RecNo(), grund);
+                                           return TLaufSchritt::Fehler;
+                                       });
+            besucht += lauf.Besucht();
+            angehaengt += lauf.Geaendert();
+            lauf.Nachlauf(name, [&] { quelle.Tabelle()->Close(); },
+                          QStringLiteral("das Fotoalbum ") + q.Pfad + QStringLiteral(" konnte nicht geschlossen werden"));
+            if (ergebnis == TLaufEnde::Fertig)
+                ganz << QStringLiteral("%1 (%2)").arg(ExtractFileName(q.Pfad)).arg(lauf.Geaendert());
+            else
+                teilweise = QStringLiteral("%1 (%2 von %3)")
+                                .arg(ExtractFileName(q.Pfad))
+                                .arg(lauf.Geaendert())
+                                .arg(q.Saetze.size());
+            if (ergebnis != TLaufEnde::Fertig)
+                for (size_t k = i + 1; k < quellen.size(); ++k)
+                    ausgelassen << ExtractFileName(quellen[k].Pfad);
+        }
+        // The target is finished for what went in, on every way out: the
+        // records on the disk, the index, the full-text entries.
+        lauf.Nachlauf(
+            name,
+            [&] {
+                TAlbumBereich bereich(table1_);
+                if (dbe_Commit() != 1)
+                    throw Exception(QString::fromUtf8(dbe_LastError()));
+            },
+            QStringLiteral("das Ziel-Fotoalbum konnte nicht auf die Platte geschrieben werden"));
+        lauf.Nachlauf(
+            name,
+            [&] {
+                if (!zielBereich.HatAlleTags(kAlbumTags) && !FileExists(zielBereich.Dateien().Cdx()))
+                    zielBereich.TagsErzeugen(kAlbumTags, 34,
+                                             QStringLiteral("Bilderdatenbank (Fotoalbum) wird indiziert, bitte warten...."));
+            },
+            QStringLiteral("der Index des Ziel-Fotoalbums konnte nicht erstellt werden"));
+        lauf.Nachlauf(
+            name,
+            [&] {
+                // A new album gets its full-text index here, while it is
+                // still held alone; an existing one gets the new entries.
+                if (FileExists(zielBereich.Dateien().Ia())) {
+                    zielBereich.FtsNachtragen(bisher, name + QStringLiteral(", "));
+                } else {
+                    zielBereich.FtsAufbauen(name + QStringLiteral(", "));
+                    fts.Close();
+                }
+            },
+                      QStringLiteral("der Volltextindex des Ziel-Fotoalbums konnte nicht ergänzt werden"));
+    }
     // The open album, opened again after the hold, made its row the current
     // one: the list selects it.
-    CreateListView();
-    if (!zusammengefuehrt)
+    lauf.Nachlauf(name, [&] { CreateListView(); });
+    if (!gehalten)
+        return;
+    lauf.Zaehlen(gesamt, besucht, angehaengt);
+    // What went in where, said with a stop.
+    QStringList was;
+    if (!ganz.isEmpty())
+        was << QStringLiteral("Ganz angehängt an ") + ziel + QStringLiteral(": ") + ganz.join(QStringLiteral(", ")) +
+                   QLatin1Char('.');
+    if (!teilweise.isEmpty())
+        was << QStringLiteral("Zum Teil angehängt: ") + teilweise + QLatin1Char('.');
+    if (!ausgelassen.isEmpty())
+        was << QStringLiteral("Nicht angehängt: ") + ausgelassen.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (lauf.Melden(name, ergebnis, was.join(QLatin1Char(' '))))
+        return;
+    if (lauf.NachlaufMelden(QStringLiteral("Es wurden %1 Einträge an %2 angehängt.").arg(angehaengt).arg(ziel)))
+        return;
+    // Only a merge that took the entries of a source in has a result to
+    // open; every source busy (each one said so) merged nothing.
+    if (ganz.isEmpty())
         return;
     if (MessageDlg(QStringLiteral("Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"),
                    mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {

@@ -10,6 +10,7 @@
 #include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
+#include "album/eintrags_lauf.h"
 
 #include "controls/directory_chooser.h"
 #include "controls/spin_edit.h"
@@ -31,12 +32,23 @@
 #include "shared/general_files.h"
 #include "shared/qk_ini.h"
 #include "shared/routine_support.h"
+#include "shared/status4_form.h"
+#include "platform/dbf/dbe.h"
 #include "shared/utility_files.h"
 #include "storage/album_dateien.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 namespace {
+
+// The copy's walks let events through; Esc stops them.
+class TCdrAnzeige : public TLaufAnzeige {
+public:
+    void Fortschritt(int, int) override { Application->ProcessMessages(); }
+    void Verbergen() override {}
+    bool Abbruch() override { return EscAbbruch != 0; }
+    void AbbruchVerbraucht() override { EscAbbruch = 0; }
+};
 
 const QString kSektion = QStringLiteral("CDR-Zusammenstellen");
 
@@ -592,67 +604,87 @@ int TCDRForm::SetupEintraegeAnpassen(const QString& suchFeld, const QString& suc
     return 1;
 }
 
-bool TCDRForm::BilderKopieren(const QString& album, const QString& bilderOrdner, QHash<uint32_t, QString>& kopien)
+TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOrdner, QHash<uint32_t, QString>& kopien)
 {
     TDbe* dbe = album_.ZielWechseln(TAlbumDateien::AusPfad(album));
     if (!dbe)
-        return false;
-    dbe->SetOrder(0);
+        return TLaufEnde::Fertig;  // the user was told; the next album goes on
+    const QString name = QStringLiteral("BilderKopieren");
+    TEintragsLauf& lauf = *lauf_;
+    lauf.Beginnen(QStringLiteral("kopiert"));
     Namensgleiche = 0;
     QSet<QString> vergeben;  // upper-cased names written into this album's folder
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
                             : CheckBoxInternetMarkierteSaetze->Checked() ? QStringLiteral("Nur Internetmarkierte")
                                                                          : QStringLiteral("Alle");
-    for (uint32_t r = 1; r <= dbe->RecCount(); ++r) {
-        dbe->Go(r);
-        if (dbe->Deleted() || !EintragGewaehlt(dbe))
-            continue;
-        const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
-        LetzteGroesse = qktFileSize(pfad);
-        if (LetzteGroesse >= 1) {
-            // Only the cleaned last part of the stored path names the copy.
-            QString name = BereinigterDateiname(pfad);
-            if (name.isEmpty()) {
-                Ueberspringen(pfad);
-                continue;
-            }
-            if (vergeben.contains(name.toUpper())) {
-                // Another picture of this album has this name already: the
-                // later one gets the next free number, nothing is overwritten.
-                ++Namensgleiche;
-                dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("TCDRForm.BilderKopieren(), \"") + auswahl +
-                                                         QStringLiteral("\" - Datei schon vorhanden ") + name);
-                const QString basis = Basisname(name);
-                const QString endung = ExtractFileExt(name);
-                for (int n = 1;; ++n) {
-                    const QString neu = basis + QLatin1Char('_') + QString::number(n) + endung;
-                    if (!vergeben.contains(neu.toUpper())) {
-                        name = neu;
-                        break;
+    // The album's entries by record number, deleted ones left out.
+    std::vector<uint32_t> saetze;
+    TLaufEnde ende = TLaufEnde::Fertig;
+    if (!lauf.MitFeld(nullptr, saetze)) {
+        ende = TLaufEnde::Fehler;
+    } else {
+        TCdrAnzeige anzeige;
+        ende = lauf.Abarbeiten(
+            anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
+            [&] {
+                const uint32_t r = dbe_RecNo();
+                if (!EintragGewaehlt(dbe))
+                    return TLaufSchritt::Unveraendert;
+                ++Eintraege;
+                const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+                LetzteGroesse = qktFileSize(pfad);
+                TLaufSchritt schritt = TLaufSchritt::Unveraendert;
+                if (LetzteGroesse >= 1) {
+                    // Only the cleaned last part of the stored path names the copy.
+                    QString bildName = BereinigterDateiname(pfad);
+                    if (bildName.isEmpty()) {
+                        Ueberspringen(pfad);
+                        Status();
+                        return schritt;
+                    }
+                    if (vergeben.contains(bildName.toUpper())) {
+                        // Another picture of this album has this name already: the
+                        // later one gets the next free number, nothing is overwritten.
+                        ++Namensgleiche;
+                        dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("TCDRForm.BilderKopieren(), \"") +
+                                                                       auswahl + QStringLiteral("\" - Datei schon vorhanden ") +
+                                                                       bildName);
+                        const QString basis = Basisname(bildName);
+                        const QString endung = ExtractFileExt(bildName);
+                        for (int n = 1;; ++n) {
+                            const QString neu = basis + QLatin1Char('_') + QString::number(n) + endung;
+                            if (!vergeben.contains(neu.toUpper())) {
+                                bildName = neu;
+                                break;
+                            }
+                        }
+                    }
+                    // The name stays taken also when its copy fails, so the next
+                    // picture of the name does not meet the same obstacle.
+                    vergeben.insert(bildName.toUpper());
+                    const QString ziel = ZielImOrdner(bilderOrdner, bildName);
+                    if (ziel.isEmpty() || !Kopieren(pfad, ziel)) {
+                        Ueberspringen(pfad);
+                    } else {
+                        kopien.insert(r, bildName);
+                        ++KopierteBilder;
+                        schritt = TLaufSchritt::Geaendert;
                     }
                 }
-            }
-            // The name stays taken also when its copy fails, so the next
-            // picture of the name does not meet the same obstacle.
-            vergeben.insert(name.toUpper());
-            const QString ziel = ZielImOrdner(bilderOrdner, name);
-            if (ziel.isEmpty() || !Kopieren(pfad, ziel)) {
-                Ueberspringen(pfad);
-                continue;
-            }
-            kopien.insert(r, name);
-        }
-        ++Eintraege;
-        Status();
+                Status();
+                return schritt;
+            },
+            {true, true});
     }
-    album_.ZielSchliessen();
-    if (Namensgleiche > 0)
+    lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
+                  QStringLiteral("das Fotoalbum ") + album + QStringLiteral(" konnte nicht geschlossen werden"));
+    if (ende == TLaufEnde::Fertig && Namensgleiche > 0)
         ShowMessage(QStringLiteral("ACHTUNG, es wurden gleichnamige (nicht unbedingt doppelte!) Bilder festgestellt, "
                                    "CDR-Zusammenstellung wurde trotzdem abgeschlossen!\r\nDie späteren Bilder gleichen "
                                    "Namens wurden mit angehängter Nummer (z.B. _1) kopiert, die Einträge zeigen auf "
                                    "diese Kopien."));
-    return true;
+    return ende;
 }
 
 void TCDRForm::Ueberspringen(const QString& pfad)
@@ -661,8 +693,8 @@ void TCDRForm::Ueberspringen(const QString& pfad)
     dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("TCDRForm, nicht kopiert: ") + pfad);
 }
 
-bool TCDRForm::AlbumKopieren(const QString& album, const QString& datenbankOrdner,
-                             const QHash<uint32_t, QString>& kopien, const QString& bilderOrdner)
+TLaufEnde TCDRForm::AlbumKopieren(const QString& album, const QString& datenbankOrdner,
+                                  const QHash<uint32_t, QString>& kopien, const QString& bilderOrdner)
 {
     const QString ordner = ExtractFilePath(album);
     const QString name = ExtractFileName(album);
@@ -670,62 +702,116 @@ bool TCDRForm::AlbumKopieren(const QString& album, const QString& datenbankOrdne
     for (const QString& f : Treffer(ordner, Basisname(name) + QStringLiteral(".*"))) {
         // A file set copied only in part is not thinned: it would be a
         // broken album.
-        if (!Kopieren(ordner + f, datenbankOrdner + f))
-            return false;
+        if (!Kopieren(ordner + f, datenbankOrdner + f)) {
+            duennLauf_->FehlerMerken(TEintragsLauf::TFehlerArt::Datei, 0,
+                                QStringLiteral("Die Datei ") + ordner + f + QStringLiteral(" konnte nicht nach ") +
+                                    datenbankOrdner + QStringLiteral(" kopiert werden."));
+            return TLaufEnde::Fehler;
+        }
         if (f.compare(name, Qt::CaseInsensitive) == 0)
             zielName = f;
     }
-    SaetzeAusZielDBFLoeschenOderPfadErneuern(datenbankOrdner, zielName, bilderOrdner, kopien);
-    return true;
+    return SaetzeAusZielDBFLoeschenOderPfadErneuern(datenbankOrdner, zielName, bilderOrdner, kopien);
 }
 
-void TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
-                                                       const QString& bilderOrdner,
-                                                       const QHash<uint32_t, QString>& kopien)
+TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
+                                                            const QString& bilderOrdner,
+                                                            const QHash<uint32_t, QString>& kopien)
 {
     TDbe* dbe = album_.ZielWechseln(TAlbumDateien(IncludeTrailingBackslash(datenbankOrdner), datei));
     if (!dbe)
-        return;
+        return TLaufEnde::Fertig;  // the user was told
     TDataSet* t = dbe->DataSet();
-    dbe->SetOrder(0);
+    const QString name = QStringLiteral("SaetzeAusZielDBFLoeschenOderPfadErneuern");
+    TEintragsLauf& lauf = *duennLauf_;
+    lauf.Beginnen(QStringLiteral("bearbeitet"));
     // The tree's root up to (without) its final "\" goes off the front:
     // the entries point into the medium from its root.
     const QString wurzel = Wurzel();
     const QString vorne = wurzel.left(wurzel.size() - 1).toUpper();
-    for (uint32_t r = 1; r <= dbe->RecCount(); ++r) {
-        dbe->Go(r);
-        if (dbe->Deleted())
-            continue;
-        if (!EintragGewaehlt(dbe) || !kopien.contains(r)) {
-            dbe->Delete();
-            continue;
-        }
-        QString neu = (bilderOrdner + kopien.value(r)).toUpper();
-        if (neu.startsWith(vorne))
-            neu = neu.mid(vorne.size());
-        t->Edit();
-        t->FieldByName(QStringLiteral("PFAD"))->SetAsString(neu);
-        t->Post();
+    // Every record of the copy, by record number; deleted ones stay so.
+    const std::vector<uint32_t> saetze = lauf.Alle();
+    TCdrAnzeige anzeige;
+    const TLaufEnde ende = lauf.Abarbeiten(
+        anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
+        [&] {
+            const uint32_t r = dbe_RecNo();
+            try {
+                if (!EintragGewaehlt(dbe) || !kopien.contains(r)) {
+                    if (dbe_Delete() != 1)
+                        return TLaufSchritt::Fehler;
+                    return TLaufSchritt::Geaendert;
+                }
+                QString neu = (bilderOrdner + kopien.value(r)).toUpper();
+                if (neu.startsWith(vorne))
+                    neu = neu.mid(vorne.size());
+                t->Edit();
+                t->FieldByName(QStringLiteral("PFAD"))->SetAsString(neu);
+                t->Post();
+                return TLaufSchritt::Geaendert;
+            } catch (const std::exception&) {
+                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, r, TEintragsLauf::AktuellerGrund());
+                return TLaufSchritt::Fehler;
+            }
+        },
+        {true, true});
+    if (ende != TLaufEnde::Fertig) {
+        // The entries the walk did not reach still point at the pictures'
+        // old places: they leave the medium's album, which then holds the
+        // entries of the pictures copied and rewritten before the stop.
+        lauf.Nachlauf(
+            name,
+            [&] {
+                TAlbumBereich bereich(t);
+                for (size_t i = lauf.Besucht(); i < saetze.size(); ++i)
+                    if (dbe_Go(saetze[i]) != 1 || (!dbe_Deleted() && dbe_Delete() != 1))
+                        throw Exception(QString::fromUtf8(dbe_LastError()));
+                if (dbe_Commit() != 1)
+                    throw Exception(QString::fromUtf8(dbe_LastError()));
+            },
+            QStringLiteral("die nicht erreichten Einträge konnten nicht aus dem Fotoalbum ") + datenbankOrdner + datei +
+                QStringLiteral(" entfernt werden"));
     }
-    u_.PackeKopierteDBF();
-    album_.ZielSchliessen();
+    lauf.Nachlauf(name, [this] { u_.PackeKopierteDBF(); },
+                  QStringLiteral("das Fotoalbum ") + datenbankOrdner + datei +
+                      QStringLiteral(" konnte nicht gepackt werden"));
+    lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
+                  QStringLiteral("das Fotoalbum ") + datenbankOrdner + datei +
+                      QStringLiteral(" konnte nicht geschlossen werden"));
+    return ende;
 }
 
-void TCDRForm::BilderdatenKopieren()
+bool TCDRForm::BilderdatenKopieren()
 {
     Screen->SetCursor(crHourGlass);
     const QString wurzel = Wurzel();
+    const QString name = QStringLiteral("BilderdatenKopieren");
     bool geschlossen = false;
-    const QStringList alben =
-        album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked());
-    for (const QString& album : alben) {
+    const QStringList alben = album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked());
+    // One frame for the walks over the albums' pictures, one for the
+    // thinning of their copies, both in the target work area.
+    TEintragsLauf bilderLauf(album_.Ziel(), dienste_);
+    TEintragsLauf duennLauf(album_.Ziel(), dienste_);
+    lauf_ = &bilderLauf;
+    duennLauf_ = &duennLauf;
+    TEintragsLauf* bericht = &bilderLauf;  // the walk whose stop is told
+    TLaufEnde ende = TLaufEnde::Fertig;
+    QStringList fertig;  // albums on the medium with all their chosen entries
+    QString gestoppt;    // what the medium holds of the album the copy stopped in
+    QStringList ausgelassen;
+    for (int i = 0; i < alben.size(); ++i) {
+        const QString& album = alben[i];
         const QString ordner = ExtractFilePath(album);
-        const QString name = ExtractFileName(album);
-        if (album_.IstGeoeffnet(ordner, name)) {
+        const QString dateiName = ExtractFileName(album);
+        if (ende != TLaufEnde::Fertig) {
+            ausgelassen << dateiName;
+            continue;
+        }
+        if (album_.IstGeoeffnet(ordner, dateiName)) {
             album_.AllesSchliessen();
             geschlossen = true;
         }
-        const QString basis = Basisname(name);
+        const QString basis = Basisname(dateiName);
         const QString bilder = wurzel + QString::fromLatin1(kCdrBilderOrdner) + basis + QStringLiteral("\\");
         const QString datenbank = wurzel + QString::fromLatin1(kCdrDatenbankOrdner) + basis + QStringLiteral("\\");
         if (!ForceDirectories(bilder)) {
@@ -741,13 +827,53 @@ void TCDRForm::BilderdatenKopieren()
         if (!FileExists(album))
             continue;
         QHash<uint32_t, QString> kopien;
-        if (!BilderKopieren(album, bilder, kopien) || !AlbumKopieren(album, datenbank, kopien, bilder))
-            break;
+        const TLaufEnde bilderEnde = BilderKopieren(album, bilder, kopien);
+        // Also after a stop the album goes on the medium: with the entries
+        // whose pictures were copied before it.
+        const TLaufEnde duennEnde = AlbumKopieren(album, datenbank, kopien, bilder);
+        if (bilderEnde != TLaufEnde::Fertig) {
+            ende = bilderEnde;
+            bericht = &bilderLauf;
+            gestoppt = QStringLiteral("Das Fotoalbum %1 auf dem Datenträger enthält nur die Einträge der %2 bis dahin "
+                                      "kopierten Bilder.")
+                           .arg(dateiName)
+                           .arg(kopien.size());
+            if (duennEnde != TLaufEnde::Fertig || duennLauf.NachlaufFehlgeschlagen())
+                gestoppt += QStringLiteral(" Es konnte danach nicht fertiggestellt werden, prüfen Sie es!");
+        } else if (duennEnde != TLaufEnde::Fertig) {
+            ende = duennEnde;
+            bericht = &duennLauf;
+            gestoppt = QStringLiteral("Das Fotoalbum %1 auf dem Datenträger enthält nur die bis dahin bearbeiteten "
+                                      "Einträge.")
+                           .arg(dateiName);
+        } else {
+            fertig << dateiName;
+        }
     }
+    // The closing steps: the open album back, the status, the cursor.
     if (geschlossen)
-        album_.WiederOeffnen();
-    Status();
+        bericht->Nachlauf(name, [this] { album_.WiederOeffnen(); },
+                          QStringLiteral("das geöffnete Fotoalbum konnte nicht wieder geöffnet werden"));
+    bericht->Nachlauf(name, [this] { Status(); });
     Screen->SetCursor(crDefault);
+    lauf_ = nullptr;
+    duennLauf_ = nullptr;
+    if (ende == TLaufEnde::Fertig) {
+        bilderLauf.NachlaufMelden(QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel));
+        return true;
+    }
+    QStringList zusatz{QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel)};
+    if (!fertig.isEmpty())
+        zusatz << QStringLiteral("Ganz auf dem Datenträger: ") + fertig.join(QStringLiteral(", ")) + QLatin1Char('.');
+    zusatz << gestoppt;
+    if (!ausgelassen.isEmpty())
+        zusatz << QStringLiteral("Nicht kopiert: ") + ausgelassen.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!UebersprungeneBilder.isEmpty())
+        zusatz << QString::number(UebersprungeneBilder.size()) +
+                      QStringLiteral(" Bilder konnten nicht kopiert werden, ihre Einträge fehlen auf der CDR: ") +
+                      UebersprungeneBilder.join(QStringLiteral(", "));
+    bericht->Melden(name, ende, zusatz.join(QLatin1Char(' ')));
+    return false;
 }
 
 bool TCDRForm::AltenInhaltLoeschen()
@@ -817,6 +943,7 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     Eintraege = 0;
     WarnungGezeigt = false;
     KopierFehler = false;
+    KopierteBilder = 0;
     UebersprungeneBilder.clear();
     inhalt_.clear();
     const auto schliessenFragen = [] {
@@ -865,6 +992,7 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     const bool daten = CheckBoxNurMarkierteDatenbanken->Checked() || CheckBoxAlleSaetze->Checked() ||
                        CheckBoxBenutzerMarkierteSaetze->Checked() || CheckBoxCDRMarkierteSaetze->Checked() ||
                        CheckBoxInternetMarkierteSaetze->Checked();
+    bool kopiert = true;
     if (daten)
         BilderDatenKalkulieren();
     if (Eintraege == 0)
@@ -874,13 +1002,19 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     if (daten) {
         const int64_t mb = GesamtBytes / 1024 / 1024;
         if (SpinEditCDRGroesse->Value() >= mb || WarnungGezeigt)
-            BilderdatenKopieren();
+            kopiert = BilderdatenKopieren();
         else
             MessageDlg(QStringLiteral("Die ausgewählte Datenmenge passt nicht NICHT auf den Zieldatenträger, demarkieren "
                                       "Sie einige Fotoalben und/oder einige Bilder !"),
                        mtError, TMsgDlgButtons{mbOK});
     }
     InhaltSchreiben();
+    if (!kopiert) {
+        // The stop was told with what the medium holds; it is not ready to
+        // be burned.
+        fertig();
+        return schliessenFragen();
+    }
     if (!UebersprungeneBilder.isEmpty())
         ShowMessage(QString::number(UebersprungeneBilder.size()) +
                     QStringLiteral(" Bilder konnten nicht kopiert werden, ihre Einträge fehlen auf der CDR: ") +

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "album/eintrags_lauf.h"
+
 #include "platform/ui/buttons.h"
 #include "platform/ui/ext_ctrls.h"
 #include "platform/ui/forms.h"
@@ -83,7 +85,9 @@ public:
     void BilderDatenKalkulieren();
     bool ErzeugeZielStruktur();
     void KopiereProgramm();
-    void BilderdatenKopieren();
+    // The albums' pictures and file sets into the tree; false when a walk
+    // stopped (its one message was shown).
+    bool BilderdatenKopieren();
     int SetupEintraegeAnpassen(const QString& suchFeld, const QString& suchWert, const QString& wertFeld,
                                const QString& wert);
     // True when the entry the third work area stands on is selected by
@@ -102,16 +106,23 @@ public:
     // skipped: its entry is left off the medium's album, its path listed
     // here and named in the closing messages; the album goes on.
     bool KopierFehler = false;
+    // Pictures copied into the tree in this run.
+    int KopierteBilder = 0;
     QStringList UebersprungeneBilder;
 
 private:
     QString Wurzel() const;
     bool BildergroessenAddieren(const QString& album);
-    bool BilderKopieren(const QString& album, const QString& bilderOrdner, QHash<uint32_t, QString>& kopien);
-    bool AlbumKopieren(const QString& album, const QString& datenbankOrdner, const QHash<uint32_t, QString>& kopien,
-                       const QString& bilderOrdner);
-    void SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
-                                                 const QString& bilderOrdner, const QHash<uint32_t, QString>& kopien);
+    // The walks over an album's entries in the target work area (through
+    // the frames lauf_ and duennLauf_): the copy of the chosen entries'
+    // pictures, the file set's copy and its thinning. Each gives how its
+    // walk ended.
+    TLaufEnde BilderKopieren(const QString& album, const QString& bilderOrdner, QHash<uint32_t, QString>& kopien);
+    TLaufEnde AlbumKopieren(const QString& album, const QString& datenbankOrdner,
+                            const QHash<uint32_t, QString>& kopien, const QString& bilderOrdner);
+    TLaufEnde SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
+                                                      const QString& bilderOrdner,
+                                                      const QHash<uint32_t, QString>& kopien);
     // Copies a file into the tree and lists it in the content file.
     bool Kopieren(const QString& quelle, const QString& ziel);
     void Ueberspringen(const QString& pfad);
@@ -129,4 +140,6 @@ private:
     TProgrammDienste& dienste_;
     TAlbumManagerUmgebung& u_;
     QStringList inhalt_;  // relative paths written in this run
+    TEintragsLauf* lauf_ = nullptr;      // the picture walk of the running copy
+    TEintragsLauf* duennLauf_ = nullptr;  // the thinning walk of the running copy
 };

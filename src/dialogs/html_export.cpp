@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -218,23 +219,23 @@ QStringList HTMLKopfStandard()
 
 // ---- Entries through the engine ----------------------------------------------
 
-// The entries the walk visits: the query count also counts the deleted
-// entries that the album's order passes over.
-int TDbeHTMLExportQuelle::Anzahl()
+// The entries the album's order visits, with their heads.
+bool TDbeHTMLExportQuelle::Sammeln(std::vector<THTMLEintrag>& eintraege)
 {
+    eintraege.clear();
     const uint32_t position = dbe_->RecNo();
-    int anzahl = 0;
     for (dbe_->GoTop(); !dbe_->Eof(); dbe_->Skip(1))
-        ++anzahl;
+        if (!dbe_->Deleted())
+            eintraege.push_back({dbe_->RecNo(), dbe_->GetTrimString("PFAD").trimmed(),
+                                 dbe_->GetTrimString("TYPE").trimmed()});
     dbe_->Go(position);
-    return anzahl;
+    return true;
 }
-void TDbeHTMLExportQuelle::ErsterEintrag() { dbe_->GoTop(); }
-void TDbeHTMLExportQuelle::NaechsterEintrag() { dbe_->Skip(1); }
-long TDbeHTMLExportQuelle::Position() { return long(dbe_->RecNo()); }
-void TDbeHTMLExportQuelle::GeheZu(long position) { dbe_->Go(uint32_t(position)); }
-QString TDbeHTMLExportQuelle::Pfad() { return dbe_->GetTrimString("PFAD").trimmed(); }
-QString TDbeHTMLExportQuelle::Typ() { return dbe_->GetTrimString("TYPE").trimmed(); }
+bool TDbeHTMLExportQuelle::Gehe(uint32_t satz)
+{
+    dbe_->Go(satz);
+    return dbe_->RecNo() == satz;
+}
 QString TDbeHTMLExportQuelle::Kurzbeschreibung() { return dbe_->GetTrimString("SHORTDESC").trimmed(); }
 
 QString TDbeHTMLExportQuelle::Notiz()
@@ -346,6 +347,9 @@ THTMLExport::THTMLExport(THTMLExportQuelle& quelle, const THTMLExportEinstellung
     : quelle_(quelle), e_(einstellungen), ordner_(exportOrdner), kopf_(KopfMitZeichensatz(kopfVorlage))
 {
 }
+
+// A page left open (a run that ended without Beenden) is closed by its file.
+THTMLExport::~THTMLExport() = default;
 
 QString THTMLExport::Linux(const QString& name) const
 {
@@ -590,138 +594,173 @@ void THTMLExport::Vorschau(const QString& vorschauName, const QString& quelle, b
 
 void THTMLExport::Ausfuehren()
 {
-    auto meldung = [this](const QString& caption, const QString& text, int hoehe) {
-        if (Meldung)
-            Meldung(caption, text, hoehe);
-    };
+    std::vector<THTMLEintrag> eintraege;
+    quelle_.Sammeln(eintraege);
+    Beginnen(eintraege);
+    try {
+        for (size_t i = 0; i < eintraege.size(); ++i) {
+            if (Abbruch && Abbruch()) {
+                if (Meldung)
+                    Meldung(kHinweis, QStringLiteral("Mit ESC abgebrochen!"), 130);
+                break;
+            }
+            if (quelle_.Gehe(eintraege[i].Satz))
+                Eintrag(eintraege[i].Satz);
+        }
+    } catch (...) {
+        try {
+            Beenden();
+        } catch (...) {
+            // The first failure is the one told.
+        }
+        throw;
+    }
+    Beenden();
+}
+
+void THTMLExport::Beginnen(const std::vector<THTMLEintrag>& eintraege)
+{
+    eintraege_ = eintraege;
     weiter_ = true;
-    meldung(kHinweis, QStringLiteral("Erzeuge und kopiere jetzt die Daten ....bitte warten Sie bis zur Abschlussmeldung..."),
-            150);
-    int seitenNummer = 0;
+    if (Meldung)
+        Meldung(kHinweis,
+                QStringLiteral("Erzeuge und kopiere jetzt die Daten ....bitte warten Sie bis zur Abschlussmeldung..."),
+                150);
+    seitenNummer_ = 0;
     Uebersprungen = 0;
     UebersprungenNamen.clear();
+    Exportiert = 0;
+    Dateien = 0;
     vorigeSeite_.clear();
     naechsteSeite_.clear();
     kurzQueue_.clear();
     langQueue_.clear();
-    const int proSeite = e_.PicAnz;
-    const int anzahl = quelle_.Anzahl();
-
     // The pages are counted from the entries that are exported, so the
     // "last page" link always names a page that is written.
-    int jpgs = 0;
-    quelle_.ErsterEintrag();
-    for (int i = 0; i < anzahl; ++i) {
-        if (quelle_.Typ() == u"1")
-            ++jpgs;
-        quelle_.NaechsterEintrag();
-    }
-    quelle_.ErsterEintrag();
-    const int letzte = proSeite > 0 ? jpgs / proSeite - (jpgs % proSeite == 0 ? 1 : 0) : 0;
-
+    jpgs_ = 0;
+    for (const THTMLEintrag& e : eintraege_)
+        if (e.Typ == u"1")
+            ++jpgs_;
+    const int proSeite = e_.PicAnz;
+    letzte_ = proSeite > 0 ? jpgs_ / proSeite - (jpgs_ % proSeite == 0 ? 1 : 0) : 0;
     uebersicht_ = QStringLiteral("galvora.htm");
-    Seite seite;
-    seite.Oeffnen(ordner_ + uebersicht_);
-    Kopf(seite);
-    int zellen = 1, exportiert = 0;
-    const bool notizNoetig = e_.LangbeschreibungInUebersicht || e_.LangbeschreibungInGrossanzeige;
-    for (int i = 0; i < anzahl; ++i) {
-        if (Abbruch && Abbruch()) {
-            meldung(kHinweis, QStringLiteral("Mit ESC abgebrochen!"), 130);
-            break;
-        }
-        if (Fortschritt)
-            Fortschritt(i, anzahl);
-        const QString pfad = quelle_.Pfad();
-        if (quelle_.Typ() != u"1") {
-            meldung(kHinweis,
-                    QStringLiteral("In dieser Version können nur JPG-Bilder ins HTML-Format exportiert werden!"), 150);
-            quelle_.NaechsterEintrag();
-            continue;
-        }
-        const QString bild = BildName(pfad);
-        const QString vorschau = u'_' + bild;
-        const auto quelleLinux = WinToLinux(pfad);
-        bool quelleDa = quelleLinux && QFileInfo(*quelleLinux).isFile();
+    seite_ = std::make_unique<Seite>();
+    seite_->Oeffnen(ordner_ + uebersicht_);
+    Kopf(*seite_);
+    zellen_ = 1;
+}
+
+bool THTMLExport::Eintrag(uint32_t satz)
+{
+    const auto stelle = std::find_if(eintraege_.begin(), eintraege_.end(),
+                                     [satz](const THTMLEintrag& e) { return e.Satz == satz; });
+    if (stelle == eintraege_.end() || !seite_)
+        return false;
+    const size_t i = size_t(stelle - eintraege_.begin());
+    if (Fortschritt)
+        Fortschritt(int(i), int(eintraege_.size()));
+    const QString pfad = stelle->Pfad;
+    if (stelle->Typ != u"1") {
+        if (Meldung)
+            Meldung(kHinweis, QStringLiteral("In dieser Version können nur JPG-Bilder ins HTML-Format exportiert werden!"),
+                    150);
+        return false;
+    }
+    const QString bild = BildName(pfad);
+    const QString vorschau = u'_' + bild;
+    const auto quelleLinux = WinToLinux(pfad);
+    bool quelleDa = quelleLinux && QFileInfo(*quelleLinux).isFile();
+    try {
+        Vorschau(vorschau, pfad, quelleDa);
+    } catch (const EInOutError& fehler) {
+        // Without its thumbnail the entry has nothing to show.
+        Ueberspringen(pfad, fehler.Message);
+        return false;
+    }
+    ++Dateien;
+    const QString seitenName = SeitenName(bild);
+    QString originalRef;
+    if (quelleDa) {
+        int kopien = 0;
         try {
-            Vorschau(vorschau, pfad, quelleDa);
+            Kopieren(pfad, bild);
+            ++kopien;
+            if (e_.HauptbilderSkalieren && !ErzeugeGrossBild(Linux(bild), e_.HauptbilderBreite, e_.JPGQualitaet) && Meldung)
+                Meldung(QStringLiteral("Error"),
+                        QStringLiteral("Fehler beim Skalieren des Grossbildes ") + ordner_ + bild + QStringLiteral(" !"),
+                        150);
+            if (e_.OriginalAuchExportieren) {
+                originalRef = QStringLiteral("original_") + bild;
+                Kopieren(pfad, originalRef);
+                ++kopien;
+            }
+            Dateien += kopien;
         } catch (const EInOutError& fehler) {
-            // Without its thumbnail the entry has nothing to show.
+            // Shown by its thumbnail, as a missing picture is.
             Ueberspringen(pfad, fehler.Message);
-            quelle_.NaechsterEintrag();
-            continue;
-        }
-        const QString seitenName = SeitenName(bild);
-        QString originalRef;
-        if (quelleDa) {
-            try {
-                Kopieren(pfad, bild);
-                if (e_.HauptbilderSkalieren && !ErzeugeGrossBild(Linux(bild), e_.HauptbilderBreite, e_.JPGQualitaet))
-                    meldung(QStringLiteral("Error"),
-                            QStringLiteral("Fehler beim Skalieren des Grossbildes ") + ordner_ + bild + QStringLiteral(" !"),
-                            150);
-                if (e_.OriginalAuchExportieren) {
-                    originalRef = QStringLiteral("original_") + bild;
-                    Kopieren(pfad, originalRef);
-                }
-            } catch (const EInOutError& fehler) {
-                // Shown by its thumbnail, as a missing picture is.
-                Ueberspringen(pfad, fehler.Message);
-                for (const QString& datei : {bild, originalRef})
-                    if (!datei.isEmpty())
-                        BildLoeschen(ordner_ + datei);
-                originalRef.clear();
-                quelleDa = false;
-            }
-        }
-        // A missing picture is shown by its thumbnail.
-        const QString bildRef = quelleDa ? bild : vorschau;
-        kurz_ = quelle_.Kurzbeschreibung();
-        notiz_ = notizNoetig ? quelle_.Notiz() : QString();
-        seite.Zeile(Zelle(e_.BildInHTMLFormat ? seitenName : bildRef, vorschau));
-        const QString beschreibungZelle = QStringLiteral(
-            "<td width=\"20%\"><div align=\"center\"><font size=\"1\" face=\"Arial, Helvetica, sans-serif\">");
-        if (e_.KurzbeschreibungInUebersicht)
-            kurzQueue_ << beschreibungZelle + HTMLText(kurz_) + QStringLiteral("</font></div></td>");
-        if (e_.LangbeschreibungInUebersicht)
-            langQueue_ << beschreibungZelle + HTMLText(notiz_) + QStringLiteral("</font></div></td>");
-        ++exportiert;
-        quelle_.NaechsterEintrag();
-        if (e_.BildInHTMLFormat) {
-            naechsteSeite_.clear();
-            const int verbleibend = anzahl - i - 1;
-            if (verbleibend > 0) {
-                const long position = quelle_.Position();
-                for (int k = 0; k < verbleibend; ++k) {
-                    if (k > 0)
-                        quelle_.NaechsterEintrag();
-                    if (quelle_.Typ() == u"1") {
-                        naechsteSeite_ = SeitenName(BildName(quelle_.Pfad()));
-                        break;
-                    }
-                }
-                quelle_.GeheZu(position);
-            }
-            if (naechsteSeite_.isEmpty())
-                weiter_ = false;
-            try {
-                BildSeite(seitenName, bild, bildRef, originalRef);
-            } catch (const EInOutError& fehler) {
-                Ueberspringen(pfad, fehler.Message);
-            }
-            vorigeSeite_ = seitenName;
-        }
-        ++zellen;
-        if (letzte > 0 && zellen > proSeite && exportiert < jpgs) {
-            Fuss(seite, seitenNummer - 1, seitenNummer + 1, letzte);
-            seite.Schliessen();
-            uebersicht_ = QStringLiteral("galvora") + Zahl(seitenNummer + 1) + QStringLiteral(".htm");
-            seite.Oeffnen(ordner_ + uebersicht_);
-            ++seitenNummer;
-            Kopf(seite);
-            zellen = 1;
+            for (const QString& datei : {bild, originalRef})
+                if (!datei.isEmpty())
+                    BildLoeschen(ordner_ + datei);
+            originalRef.clear();
+            quelleDa = false;
         }
     }
-    Fuss(seite, seitenNummer - 1, -1, letzte);
-    seite.Schliessen();
+    // A missing picture is shown by its thumbnail.
+    const QString bildRef = quelleDa ? bild : vorschau;
+    const bool notizNoetig = e_.LangbeschreibungInUebersicht || e_.LangbeschreibungInGrossanzeige;
+    kurz_ = quelle_.Kurzbeschreibung();
+    notiz_ = notizNoetig ? quelle_.Notiz() : QString();
+    seite_->Zeile(Zelle(e_.BildInHTMLFormat ? seitenName : bildRef, vorschau));
+    const QString beschreibungZelle =
+        QStringLiteral("<td width=\"20%\"><div align=\"center\"><font size=\"1\" face=\"Arial, Helvetica, sans-serif\">");
+    if (e_.KurzbeschreibungInUebersicht)
+        kurzQueue_ << beschreibungZelle + HTMLText(kurz_) + QStringLiteral("</font></div></td>");
+    if (e_.LangbeschreibungInUebersicht)
+        langQueue_ << beschreibungZelle + HTMLText(notiz_) + QStringLiteral("</font></div></td>");
+    ++Exportiert;
+    if (e_.BildInHTMLFormat) {
+        // The next picture page: that of the next JPEG entry.
+        naechsteSeite_.clear();
+        for (size_t k = i + 1; k < eintraege_.size(); ++k)
+            if (eintraege_[k].Typ == u"1") {
+                naechsteSeite_ = SeitenName(BildName(eintraege_[k].Pfad));
+                break;
+            }
+        if (naechsteSeite_.isEmpty())
+            weiter_ = false;
+        try {
+            BildSeite(seitenName, bild, bildRef, originalRef);
+            ++Dateien;
+        } catch (const EInOutError& fehler) {
+            Ueberspringen(pfad, fehler.Message);
+        }
+        vorigeSeite_ = seitenName;
+    }
+    ++zellen_;
+    if (letzte_ > 0 && zellen_ > e_.PicAnz && Exportiert < jpgs_) {
+        Fuss(*seite_, seitenNummer_ - 1, seitenNummer_ + 1, letzte_);
+        seite_->Schliessen();
+        uebersicht_ = QStringLiteral("galvora") + Zahl(seitenNummer_ + 1) + QStringLiteral(".htm");
+        seite_->Oeffnen(ordner_ + uebersicht_);
+        ++seitenNummer_;
+        Kopf(*seite_);
+        zellen_ = 1;
+    }
+    return true;
+}
+
+void THTMLExport::Beenden()
+{
+    if (!seite_)
+        return;
+    // The page is closed (its handle given back) also when its foot cannot
+    // be written.
+    const std::unique_ptr<Seite> seite = std::move(seite_);
+    try {
+        Fuss(*seite, seitenNummer_ - 1, -1, letzte_);
+    } catch (...) {
+        seite->Schliessen();
+        throw;
+    }
+    seite->Schliessen();
 }

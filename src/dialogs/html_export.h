@@ -20,7 +20,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TQKINI;
 class TDbe;
@@ -59,38 +62,37 @@ struct THTMLExportEinstellungen {
 QStringList HTMLKopfVorlage();
 QStringList HTMLKopfStandard();
 
-// The entries to export, walked from the first in the album's current order.
+// An entry to export as known before the run: its record, its stored path
+// (trimmed) and its type.
+struct THTMLEintrag {
+    uint32_t Satz = 0;
+    QString Pfad;
+    QString Typ;
+};
+
+// The entries to export.
 class THTMLExportQuelle {
 public:
     virtual ~THTMLExportQuelle() = default;
-    // Entries that pass the album's filter.
-    virtual int Anzahl() = 0;
-    virtual void ErsterEintrag() = 0;
-    // One entry on; stays on the last at the end.
-    virtual void NaechsterEintrag() = 0;
-    // Remembers the current entry and goes back to it.
-    virtual long Position() = 0;
-    virtual void GeheZu(long position) = 0;
-    // Fields of the current entry (PFAD trimmed; TYPE; SHORTDESC trimmed).
-    virtual QString Pfad() = 0;
-    virtual QString Typ() = 0;
+    // The entries that pass the album's filter, in its current order, with
+    // their heads.
+    virtual bool Sammeln(std::vector<THTMLEintrag>& eintraege) = 0;
+    // Makes entry `satz` the current one; false when it cannot be reached.
+    virtual bool Gehe(uint32_t satz) = 0;
+    // Fields of the current entry (SHORTDESC trimmed).
     virtual QString Kurzbeschreibung() = 0;
     virtual QString Notiz() = 0;
     // The entry's thumbnail turned by its rotation; null when it has none.
     virtual QImage Vorschaubild() = 0;
 };
 
-// The album's entries through its engine companion.
+// The album's entries through its engine companion (the fields are read
+// from the companion's dataset, which stands on the current entry).
 class TDbeHTMLExportQuelle : public THTMLExportQuelle {
 public:
     explicit TDbeHTMLExportQuelle(TDbe* dbe) : dbe_(dbe) {}
-    int Anzahl() override;
-    void ErsterEintrag() override;
-    void NaechsterEintrag() override;
-    long Position() override;
-    void GeheZu(long position) override;
-    QString Pfad() override;
-    QString Typ() override;
+    bool Sammeln(std::vector<THTMLEintrag>& eintraege) override;
+    bool Gehe(uint32_t satz) override;
     QString Kurzbeschreibung() override;
     QString Notiz() override;
     QImage Vorschaubild() override;
@@ -115,6 +117,9 @@ public:
     // exportOrdner: Windows-form folder, ending in "\".
     THTMLExport(THTMLExportQuelle& quelle, const THTMLExportEinstellungen& einstellungen,
                 const QString& exportOrdner, const QStringList& kopfVorlage);
+    ~THTMLExport();
+    THTMLExport(const THTMLExport&) = delete;
+    THTMLExport& operator=(const THTMLExport&) = delete;
 
     // A timed message: caption, text, height.
     std::function<void(const QString& caption, const QString& text, int height)> Meldung;
@@ -123,14 +128,29 @@ public:
     // Asked before each entry; true stops the run (Esc).
     std::function<bool()> Abbruch;
 
-    // The export run over all entries. An overview page that cannot be
-    // written raises EInOutError; files written so far stay. An entry whose
-    // picture cannot be copied is shown by its thumbnail and counted; one
-    // whose thumbnail or page cannot be written is left out and counted;
-    // the run goes on with the next.
+    // The export run over all entries of the source, walked in its order.
+    // An overview page that cannot be written raises EInOutError; files
+    // written so far stay. An entry whose picture cannot be copied is shown
+    // by its thumbnail and counted; one whose thumbnail or page cannot be
+    // written is left out and counted; the run goes on with the next.
     void Ausfuehren();
 
-    // What the last run skipped: the count and the entries' paths.
+    // The same run in three parts, for a walk that the caller drives (the
+    // dialog walks the album's shown entries by record number): Beginnen
+    // opens the first overview page for these entries; Eintrag exports the
+    // entry `satz`, which the source stands on (true: it was exported,
+    // false: left out); Beenden writes the foot of the last overview page
+    // and closes it, on every way out. Each raises EInOutError when an
+    // overview page cannot be written.
+    void Beginnen(const std::vector<THTMLEintrag>& eintraege);
+    bool Eintrag(uint32_t satz);
+    void Beenden();
+
+    // What the last run did: the entries exported and the files written
+    // for them (thumbnails, copies, picture pages), and what it skipped:
+    // the count and the entries' paths.
+    int Exportiert = 0;
+    int Dateien = 0;
     int Uebersprungen = 0;
     QStringList UebersprungenNamen;
 
@@ -157,6 +177,12 @@ private:
     QString ordner_;
     QStringList kopf_;
     // Run state.
+    std::vector<THTMLEintrag> eintraege_;
+    std::unique_ptr<Seite> seite_;
+    int seitenNummer_ = 0;
+    int letzte_ = 0;
+    int zellen_ = 1;
+    int jpgs_ = 0;
     QString uebersicht_;
     QString kurz_;
     QString notiz_;

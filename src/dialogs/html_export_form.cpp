@@ -1,5 +1,11 @@
 #include "dialogs/html_export_form.h"
 
+#include "album/arbeitsbereich.h"
+#include "album/eintrags_lauf.h"
+#include "datagrid/dk_table.h"
+#include "platform/dbf/dbe.h"
+#include "storage/tdbe.h"
+
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -401,6 +407,23 @@ void TPicHTMLForm::btnViewClick()
     qktOpenWithAssociated(k_.ExportOrdner + QStringLiteral("galvora.htm"));
 }
 
+namespace {
+
+// The dialog's caption shows the entry in hand; Esc in the dialog stops.
+class THTMLAnzeige : public TLaufAnzeige {
+public:
+    explicit THTMLAnzeige(bool& abbruch) : abbruch_(abbruch) {}
+    void Fortschritt(int, int) override { Application->ProcessMessages(); }
+    void Verbergen() override {}
+    bool Abbruch() override { return abbruch_; }
+    void AbbruchVerbraucht() override { abbruch_ = false; }
+
+private:
+    bool& abbruch_;
+};
+
+}  // namespace
+
 void TPicHTMLForm::BitBtnCreateClick()
 {
     const QString ordner = k_.ExportOrdner;
@@ -418,41 +441,105 @@ void TPicHTMLForm::BitBtnCreateClick()
                    mtWarning, {mbOK});
         return;
     }
-    TDbeHTMLExportQuelle quelle(k_.Dbe);
+    const QString name = QStringLiteral("BitBtnCreateClick");
+    TEintragsLauf lauf(*k_.Bereich, *k_.Dienste);
+    lauf.Beginnen(QStringLiteral("exportiert"));
+    TDbe* dbe = k_.Bereich->Dbe();
+    dbe->PostIfEditing();
+    // The rows the grid shows, in its order, with what the pages need to
+    // know ahead (names, types), all read before the first file is written.
+    std::vector<uint32_t> saetze;
+    std::vector<THTMLEintrag> eintraege;
+    bool gelesen = lauf.Angezeigte(saetze);
+    if (gelesen) {
+        TAlbumBereich bereich(k_.Bereich->Tabelle());
+        const uint32_t vorher = dbe_RecNo();
+        for (uint32_t satz : saetze) {
+            if (dbe_Go(satz) != 1) {
+                gelesen = lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, satz);
+                break;
+            }
+            if (!dbe_Deleted())
+                eintraege.push_back({satz, QString::fromUtf8(dbe_GetTrimString("PFAD")).trimmed(),
+                                     QString::fromUtf8(dbe_GetTrimString("TYPE")).trimmed()});
+        }
+        dbe_Go(vorher);
+    }
+    if (!gelesen) {
+        lauf.FehlerMelden(name);
+        return;
+    }
+    TDbeHTMLExportQuelle quelle(dbe);
     THTMLExport x(quelle, Einstellungen(), ordner, memTop->Lines()->ToStringList());
     x.Meldung = [this](const QString& caption, const QString& text, int hoehe) { Meldung(caption, text, hoehe); };
     x.Fortschritt = [this](int i, int n) { SetCaption(QString::number(i) + u'/' + QString::number(n)); };
-    x.Abbruch = [this] {
-        Application->ProcessMessages();
-        const bool stop = Abbruch;
-        Abbruch = false;
-        return stop;
-    };
     const QString caption = Caption();
+    const uint32_t gemerkt = dbe->RecNo();
     Screen->SetCursor(crHourGlass);
     for (TBitBtn* b : {BitBtnClose, BitBtnCreate, btnView})
         b->SetEnabled(false);
-    auto aufraeumen = [&] {
+    Abbruch = false;
+    TLaufEnde ende = TLaufEnde::Fertig;
+    QString nichtBegonnen;
+    try {
+        x.Beginnen(eintraege);
+    } catch (const EInOutError& e) {
+        nichtBegonnen = e.Message;
+    }
+    if (nichtBegonnen.isEmpty()) {
+        THTMLAnzeige anzeige(Abbruch);
+        // The entries by record number; the dataset follows the walk, as the
+        // pages read the entry's texts and thumbnail through it.
+        ende = lauf.Abarbeiten(
+            anzeige, saetze, {QString(), QStringLiteral("Mit ESC abgebrochen!")},
+            [&] {
+                const uint32_t satz = dbe_RecNo();
+                try {
+                    return x.Eintrag(satz) ? TLaufSchritt::Geaendert : TLaufSchritt::Unveraendert;
+                } catch (const EInOutError& e) {
+                    lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, satz, e.Message);
+                    return TLaufSchritt::Fehler;
+                }
+            },
+            {true, true});
+        lauf.Nachlauf(name, [&] { x.Beenden(); },
+                      QStringLiteral("die letzte Übersichtsseite konnte nicht geschrieben werden"));
+    }
+    lauf.Zurueck(name, gemerkt);
+    lauf.Nachlauf(name, [&] {
         Screen->SetCursor(crDefault);
         const auto erste = WinToLinux(ordner + QStringLiteral("galvora.htm"));
         btnView->SetEnabled(erste && QFileInfo::exists(*erste));
         BitBtnCreate->SetEnabled(true);
         BitBtnClose->SetEnabled(true);
         SetCaption(caption);
-    };
-    try {
-        x.Ausfuehren();
-    } catch (const Exception& e) {
-        aufraeumen();
-        MessageDlg(e.Message, mtError, {mbOK});
+    });
+    lauf.Nachlauf(name, [&] {
+        if (k_.GaugePanelVerbergen)
+            k_.GaugePanelVerbergen();
+    });
+    if (!nichtBegonnen.isEmpty()) {
+        // Not even the first overview page could be made: nothing was
+        // exported.
+        QString text = nichtBegonnen + QStringLiteral(" Es wurde nichts exportiert.");
+        if (lauf.NachlaufFehlgeschlagen())
+            text += QLatin1Char(' ') + lauf.NachlaufSatz();
+        lauf.NachlaufVergessen();
+        MessageDlg(text, mtError, {mbOK});
         return;
     }
-    aufraeumen();
+    // What was written, said with a stop too.
+    QString dateien = QStringLiteral("%1 Dateien wurden nach %2 geschrieben.").arg(x.Dateien).arg(ordner);
+    if (x.Uebersprungen > 0)
+        dateien += QLatin1Char(' ') + QString::number(x.Uebersprungen) + QStringLiteral(" Einträge übersprungen: ") +
+                   x.UebersprungenNamen.join(QStringLiteral(", "));
+    if (lauf.Melden(name, ende, dateien))
+        return;
+    if (lauf.NachlaufMelden(QStringLiteral("Es wurden %1 Einträge exportiert.").arg(x.Exportiert)))
+        return;
     QString abschluss = QStringLiteral("HTML-Export abgeschlossen...");
     if (x.Uebersprungen > 0)
         abschluss += QStringLiteral("\n") + QString::number(x.Uebersprungen) +
                      QStringLiteral(" Einträge übersprungen: ") + x.UebersprungenNamen.join(QStringLiteral(", "));
     Meldung(QStringLiteral("Hinweis"), abschluss, 150);
-    if (k_.GaugePanelVerbergen)
-        k_.GaugePanelVerbergen();
 }

@@ -21,14 +21,19 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/std_ctrls.h"
 
+class TArbeitsbereich;
 class TDbe;
+class TProgrammDienste;
 class TQKINI;
 
 inline constexpr int Hlp_HTMLxExport = 7130;
 
 // What the dialog uses of the main window.
 struct THTMLExportKontext {
-    TDbe* Dbe = nullptr;           // the open album's engine companion
+    // The open album's work area (its grid's table and engine companion):
+    // the export walks the rows its grid shows.
+    TArbeitsbereich* Bereich = nullptr;
+    TProgrammDienste* Dienste = nullptr;
     QString ExportOrdner;          // the options' HTML export folder, ending in "\"
     QString ProgrammOrdner;        // ending in "\"
     QString IniDatei;              // the main ini file

@@ -172,7 +172,8 @@ void TMainForm::BilderHTMLExport1Click(TObject*)
     if (BilderDBFOffen() == 0)
         return;
     THTMLExportKontext k;
-    k.Dbe = DbeBilder;
+    k.Bereich = &BereichBilder();
+    k.Dienste = &Dienste();
     k.ExportOrdner = optionen_->Text(QStringLiteral("HTMLExportPfad"));
     if (!k.ExportOrdner.isEmpty())
         k.ExportOrdner = IncludeTrailingBackslash(k.ExportOrdner);

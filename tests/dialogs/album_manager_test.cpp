@@ -15,12 +15,19 @@
 #include "dialogs/program_settings.h"
 #include "platform/core/drive_map.h"
 #include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/prompt_script.h"
 #include "shared/nachrichten_dialog.h"
 #include "storage/album_dateien.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,7 +66,7 @@ struct TFall {
 
 void PrintTo(const TFall& fall, std::ostream* os) { *os << fall.Name; }
 
-class AlbumManagerTest : public BridgeTestBase, public ::testing::WithParamInterface<TFall> {
+class AlbumManagerBasis : public BridgeTestBase {
 public:
     void SetUp() override
     {
@@ -225,6 +232,8 @@ public:
     std::map<std::string, size_t> vorher;
     std::unique_ptr<TAlbumHalter> halter;
 };
+
+class AlbumManagerTest : public AlbumManagerBasis, public ::testing::WithParamInterface<TFall> {};
 
 const TFall kFaelle[] = {
     {"OpensAnotherAlbumChosenInTheList",
@@ -559,5 +568,240 @@ TEST_F(AlbumManagerTest, ReadingAllAlbumsAgainCountsABusyOneAsNotRead)
     EXPECT_EQ(halter->Loslassen(), 0);
 }
 
+
+}  // namespace
+
+namespace {
+
+// The descriptions of a table's records that are not deleted, read by record
+// number through an engine area of its own.
+QStringList Beschreibungen(const fs::path& dbf)
+{
+    QStringList texte;
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    if (dbe_Use(dbf.c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX) == 0)
+        return {"nicht lesbar"};
+    dbe_SetOrder(0);
+    for (uint32_t n = 1; n <= dbe_RecCount(); ++n)
+        if (dbe_Go(n) == 1 && !dbe_Deleted())
+            texte << QString::fromLatin1(dbe_GetTrimString("SHORTDESC"));
+    dbe_Close();
+    dbe_Select(vorher);
+    return texte;
+}
+
+// Counts the moves of the engine's work areas on one table (through the
+// engine's move seam) and fails the `fehlerBei`-th of them, once (0: none).
+// Or, with `danach`, runs it once that move was made, at the next point
+// where the running command lets events through (outside every call of the
+// engine).
+class TZugZaehler {
+public:
+    TZugZaehler(std::string tabelle, int fehlerBei, std::function<void()> danach = {})
+        : stand_(std::make_shared<TStand>())
+    {
+        stand_->danach = std::move(danach);
+        dbf::SetMoveFaultHook([stand = stand_, tabelle = std::move(tabelle), fehlerBei](const std::string& pfad) {
+            if (pfad != tabelle)
+                return false;
+            if (++stand->zuege != fehlerBei)
+                return false;
+            if (!stand->danach) {
+                ++stand->fehler;
+                return true;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [stand] {
+                    if (stand->aus)
+                        return;
+                    stand->erreicht = true;
+                    stand->danach();
+                },
+                Qt::QueuedConnection);
+            return false;
+        });
+    }
+    ~TZugZaehler()
+    {
+        dbf::SetMoveFaultHook({});
+        stand_->aus = true;
+    }
+    int Zuege() const { return stand_->zuege; }
+    int Fehler() const { return stand_->fehler; }
+    bool Erreicht() const { return stand_->erreicht; }
+
+private:
+    struct TStand {
+        std::function<void()> danach;
+        int zuege = 0;
+        int fehler = 0;
+        bool erreicht = false;
+        bool aus = false;
+    };
+    std::shared_ptr<TStand> stand_;
+};
+
+enum class TStoerung { Zug, Halter };
+enum class TStelle { Erste, Mitte, Letzte };
+
+struct TMergeFall {
+    TStoerung Stoerung;
+    TStelle Stelle;
+};
+
+std::string MergeFallName(const ::testing::TestParamInfo<TMergeFall>& info)
+{
+    const char* stelle[] = {"Erste", "Mitte", "Letzte"};
+    return std::string(info.param.Stoerung == TStoerung::Zug ? "Zugfehler" : "AngehaltenesProgramm") +
+           stelle[int(info.param.Stelle)];
+}
+
+// The merge of both albums into a new album while a source fails it at its
+// first, a middle or its last entry: a move of the engine on the source
+// fails there (the move seam), or another program takes the source's index
+// there and is stopped (a process of its own). The source ALBUMA holds
+// "eins", a deleted entry, "vier", "fuenf", "sechs"; ALBUMB "drei".
+class MergeStoerungTest : public AlbumManagerBasis {};
+class MergeStoerungFall : public MergeStoerungTest, public ::testing::WithParamInterface<TMergeFall> {};
+
+// The entries of ALBUMA the merge takes, in order.
+const QStringList kQuellTexte{"eins", "vier", "fuenf", "sechs"};
+
+TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
+{
+    const TMergeFall fall = GetParam();
+    lxtest::EintraegeAnhaengen(Datei("ALBUMA.DBF"), {"vier", "fuenf", "sechs"});
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("ALBUMA.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
+        ASSERT_EQ(dbe_Go(2), 1);
+        ASSERT_EQ(dbe_Delete(), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    }
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    Markieren(m, "ALBUMA.DBF");
+    Markieren(m, "ALBUMB.DBF");
+    const std::string quelle = Datei("ALBUMA.DBF").string();
+
+    // A merge that runs through, counted: its last moves on ALBUMA are the
+    // walk's, one for each entry.
+    int zuege = 0;
+    {
+        TPromptScript s;
+        MergeBis(s, "PROBE.DBF");
+        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+        TZugZaehler zaehler(quelle, 0);
+        m.BitBtnMergeClick();
+        zuege = zaehler.Zuege();
+        EXPECT_EQ(s.Pending(), 0u);
+    }
+    ASSERT_EQ(Beschreibungen(Datei("PROBE.DBF")), kQuellTexte + QStringList{"drei"});
+    const int eintrag = fall.Stelle == TStelle::Erste ? 1 : fall.Stelle == TStelle::Mitte ? 3 : 4;
+    const int zug = zuege - int(kQuellTexte.size()) + eintrag;
+    const uint32_t satz = std::array<uint32_t, 4>{1, 3, 4, 5}[size_t(eintrag - 1)];
+
+    TPromptScript s;
+    MergeBis(s, "ZIEL.DBF");
+    if (fall.Stoerung == TStoerung::Zug) {
+        s.Answer(TPromptKind::Message, mrOk, "Fehler beim Lesen aus dem Fotoalbum");
+        TZugZaehler fehler(quelle, zug);
+        m.BitBtnMergeClick();
+        ASSERT_EQ(fehler.Fehler(), 1) << "the walk's move was not reached";
+    } else {
+        halter = std::make_unique<TAlbumHalter>(quelle, THalteArt::Spaeter);
+        ASSERT_TRUE(halter->Haelt());
+        lxtest::TSchnelleWartezeit schnell;
+        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+        TZugZaehler imLauf(quelle, zug, [this] {
+            ASSERT_TRUE(halter->Sperren());
+            ASSERT_TRUE(halter->Anhalten());
+        });
+        m.BitBtnMergeClick();
+        EXPECT_TRUE(imLauf.Erreicht() || fall.Stelle == TStelle::Letzte) << "the walk let no events through";
+    }
+    QStringList meldungen;
+    for (const TPromptRecord& r : s.Records())
+        if (r.Kind == TPromptKind::Message)
+            meldungen << r.Text;
+    EXPECT_EQ(s.Pending(), 0u);
+
+    const QStringList ziel = Beschreibungen(Datei("ZIEL.DBF"));
+    if (fall.Stoerung == TStoerung::Zug) {
+        // The entries before the failing one went in, nothing after it.
+        EXPECT_EQ(ziel, kQuellTexte.mid(0, eintrag - 1));
+        ASSERT_EQ(meldungen.size(), 1) << meldungen.join(" | ").toStdString();
+        const QString text = meldungen.front();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum (Satz %1), die Bearbeitung "
+                                                   "wurde abgebrochen!")
+                                        .arg(satz)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(eintrag == 1 ? QStringLiteral("Es wurde kein Eintrag angehängt.")
+                                               : QStringLiteral("Bis dahin wurden %1 von 5 Einträgen angehängt.")
+                                                     .arg(eintrag - 1)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Zum Teil angehängt: ALBUMA.DBF (%1 von 4).").arg(eintrag - 1)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("Nicht angehängt: ALBUMB.DBF.")) << text.toStdString();
+        EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
+    } else {
+        // The stopped program keeps the source's index: the walk reads the
+        // entries by record number and needs none of it. Every whole entry
+        // went in, not the record the other program is still appending.
+        EXPECT_EQ(meldungen.size(), 0) << meldungen.join(" | ").toStdString();
+        EXPECT_EQ(ziel, kQuellTexte + QStringList{"drei"});
+        EXPECT_EQ(halter->Loslassen(), 0);
+    }
+    // The target is finished for what went in: one full-text entry per
+    // record, each found, and its index.
+    EXPECT_EQ(lxtest::VolltextEintraege(Datei("ZIEL.IA")), int(Eintraege(Datei("ZIEL.DBF"))));
+    for (const QString& wort : ziel)
+        EXPECT_EQ(lxtest::VolltextTreffer(Datei("ZIEL.IA"), wort.toLatin1().constData()), 1) << wort.toStdString();
+    EXPECT_TRUE(fs::exists(Datei("ZIEL.CDX")));
+    // Its closing steps ran: the open album with its views, the cursor, the
+    // sources closed, the list.
+    OffenAuf("ALBUMB.DBF");
+    EXPECT_FALSE(werkstatt->pruefung.tabelle.Active());
+    EXPECT_FALSE(werkstatt->manager.tabelle.ControlsDisabled());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(m.ListView1->ItemCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stellen, MergeStoerungFall,
+                         ::testing::Values(TMergeFall{TStoerung::Zug, TStelle::Erste},
+                                           TMergeFall{TStoerung::Zug, TStelle::Mitte},
+                                           TMergeFall{TStoerung::Zug, TStelle::Letzte},
+                                           TMergeFall{TStoerung::Halter, TStelle::Erste},
+                                           TMergeFall{TStoerung::Halter, TStelle::Mitte},
+                                           TMergeFall{TStoerung::Halter, TStelle::Letzte}),
+                         MergeFallName);
+
+// A new target is never made over a file of its name: a memo file left
+// without its table stops the merge before anything is made or written, and
+// the file stays as it was.
+TEST_F(MergeStoerungTest, ANewTargetIsNeverMadeOverAFileOfItsName)
+{
+    {
+        std::ofstream rest(Datei("ZIEL.FPT"), std::ios::binary);
+        rest << "Fremde Notizen";
+    }
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    Markieren(m, "ALBUMA.DBF");
+    TPromptScript s;
+    MergeBis(s, "ZIEL.DBF");
+    s.Answer(TPromptKind::Message, mrOk, "ZIEL.FPT ist schon vorhanden, das Fotoalbum wird nicht angelegt!");
+    m.BitBtnMergeClick();
+    EXPECT_EQ(s.Pending(), 0u);
+    EXPECT_EQ(s.Records().size(), 4u);
+    EXPECT_FALSE(fs::exists(Datei("ZIEL.DBF")));
+    EXPECT_EQ(lxtest::DateiInhalt(Datei("ZIEL.FPT")), "Fremde Notizen");
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind(".lumadex", 0), 0u) << e.path();
+    OffenAuf("ALBUMB.DBF");
+}
 
 }  // namespace

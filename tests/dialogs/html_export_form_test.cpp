@@ -6,9 +6,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
+#include "offenes_album_fixture.h"
+#include "album_halter.h"
+
+#include "album/arbeitsbereich.h"
+#include "datagrid/dk_table.h"
+#include "platform/core/win1252.h"
+#include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
+#include "platform/ui/forms.h"
+#include "storage/album_dateien.h"
 #include "dialogs/html_export_form.h"
 #include "platform/ui/prompt_script.h"
 #include "shared/nachrichten_dialog.h"
@@ -24,12 +36,34 @@ void Shot(TCustomForm& f, const QString& name)
     EXPECT_TRUE(f.Handle()->grab().toImage().save(dir + "/" + name + ".png"));
 }
 
+// The open album as the grid has it: its table hides deleted entries, as
+// the album grid's table does.
+struct TGridAlbum {
+    TdkTable table;
+    TDataSource source{&table};
+    TDbe dbe{nullptr};
+    TGridAlbum()
+    {
+        dbe.SetDataSource(&source);
+        table.GeloeschteVerbergen = true;
+    }
+};
+
 class HtmlFormTest : public AlbumTest {
 protected:
+    void Open(TGridAlbum& a, const char* name)
+    {
+        a.table.SetDatabaseName(QString::fromStdString(dir.str()));
+        a.table.SetTableName(name);
+        a.table.SetTableType(ttDXFOX);
+        a.table.Open();
+        bereich.DateienSetzen(TAlbumDateien(WinDir(), name));
+    }
     THTMLExportKontext Kontext()
     {
         THTMLExportKontext k;
-        k.Dbe = &album.dbe;
+        k.Bereich = &bereich;
+        k.Dienste = &dienste;
         k.ExportOrdner = WinDir("html");
         k.ProgrammOrdner = WinDir("prog");
         k.IniDatei = WinDir() + "Lumadex.INI";
@@ -47,7 +81,9 @@ protected:
             f.ModalResult = mrOk;
         };
     }
-    TTestAlbum album;
+    TGridAlbum album;
+    TDiensteProtokoll dienste{dir.path()};
+    TArbeitsbereich bereich{&album.table, &album.dbe, &album.source, nullptr, dienste};
     QList<int> sounds;
     int gaugeHidden = 0;
     QStringList timed;
@@ -205,3 +241,237 @@ TEST_F(HtmlFormTest, NoExportFolderSetWritesNothing)
     f.BitBtnCreateClick();
     EXPECT_FALSE(QFile::exists("galvora.htm"));
 }
+
+namespace {
+
+QByteArray Bytes(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    return f.readAll();
+}
+
+// The record numbers of the rows a dataset shows, in its order.
+std::vector<uint32_t> GezeigteSaetze(TDbe& dbe)
+{
+    std::vector<uint32_t> saetze;
+    const uint32_t vorher = dbe.RecNo();
+    for (dbe.GoTop(); !dbe.Eof(); dbe.Skip(1))
+        saetze.push_back(dbe.RecNo());
+    dbe.Go(vorher);
+    return saetze;
+}
+
+// The thumbnails the overview page shows, in its order.
+QStringList Vorschauen(const QString& seite)
+{
+    QFile f(seite);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << seite.toStdString();
+    QStringList namen;
+    static const QRegularExpression bild(QStringLiteral("<img src=\"(_[^\"]+)\""));
+    for (auto it = bild.globalMatch(QString::fromLatin1(f.readAll())); it.hasNext();)
+        namen << it.next().captured(1);
+    return namen;
+}
+
+// The export walks exactly the rows the grid shows: in its order (a tag on
+// the description), its filter, never a deleted entry. Records 1..6 show
+// "Bild 6".."Bild 1" with the pictures r1..r6.jpg; record 4 is deleted and
+// the filter hides "Bild 2" (record 5).
+TEST_F(HtmlFormTest, TheExportWalksExactlyTheRowsTheGridShows)
+{
+    std::vector<TTestEintrag> eintraege;
+    for (int n = 1; n <= 6; ++n)
+        eintraege.push_back({*LinuxToWin(DrawPicture(Linux("bilder/r%1.jpg").arg(n), 32, 24)), "1",
+                             QString("Bild %1").arg(7 - n)});
+    MakeAlbum("ALBUM.DBF", eintraege);
+    {
+        ASSERT_NE(dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
+        ASSERT_EQ(dbe_Go(4), 1);
+        ASSERT_EQ(dbe_Delete(), 1);
+        ASSERT_EQ(dbe_IndexTag(nullptr, "KURZ", "Lower(ShortDesc)", 0, 0, nullptr), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+    }
+    Open(album, "ALBUM.DBF");
+    album.dbe.SetOrder(1);
+    album.dbe.Query("SHORTDESC <> 'Bild 2'");
+    album.dbe.Go(3);
+    const std::vector<uint32_t> gezeigt = GezeigteSaetze(album.dbe);
+    ASSERT_EQ(gezeigt, (std::vector<uint32_t>{6, 3, 2, 1}));
+
+    TPicHTMLForm f(nullptr, Kontext());
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrNo, "vorher löschen").Modal(Timed()).Modal(Timed());
+    f.BitBtnCreateClick();
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(timed.last(), "Hinweis: HTML-Export abgeschlossen...");
+    const QString out = *WinToLinux(WinDir("html"));
+    EXPECT_EQ(Vorschauen(out + "/galvora.htm"), (QStringList{"_r6.jpg", "_r3.jpg", "_r2.jpg", "_r1.jpg"}));
+    // Read back from the album file in an area of its own: the entries not
+    // deleted whose description passes the filter are those exported.
+    QStringList erwartet;
+    ASSERT_NE(dbe_Use((dir / "ALBUM.DBF").c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX), 0);
+    dbe_SetOrder(0);
+    for (uint32_t n = 1; n <= dbe_RecCount(); ++n)
+        if (dbe_Go(n) == 1 && !dbe_Deleted() && QString(dbe_GetTrimString("SHORTDESC")) != "Bild 2")
+            erwartet << QString("r%1.jpg").arg(n);
+    dbe_Close();
+    QStringList bilder = QDir(out).entryList({"r*.jpg"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(bilder, erwartet);
+    // The grid stands where it stood, in its order and filter.
+    EXPECT_EQ(album.dbe.RecNo(), 3u);
+    EXPECT_EQ(GezeigteSaetze(album.dbe), gezeigt);
+}
+
+enum class TStoerung { Zug, Halter };
+struct TWalkFall {
+    TStoerung Stoerung;
+    int Zeile;  // the row (1..4) where it happens
+};
+
+class HtmlWalkStoerung : public HtmlFormTest, public ::testing::WithParamInterface<TWalkFall> {};
+
+// The export of the four rows (records 1, 2, 4, 5; record 3 is deleted)
+// while the album fails it at the first, a middle or the last row: the
+// engine's move onto it fails (the move seam), or another program takes
+// the album's index there and is stopped. One message says where it
+// stopped, how many entries it exported and how many files it wrote; the
+// last overview page is closed, the buttons, the caption, the cursor and the
+// grid's row come back.
+TEST_P(HtmlWalkStoerung, OneMessageSaysWhatWasExportedAndTheDialogComesBack)
+{
+    const TWalkFall fall = GetParam();
+    std::vector<TTestEintrag> eintraege;
+    for (int n = 1; n <= 5; ++n)
+        eintraege.push_back({*LinuxToWin(DrawPicture(Linux("bilder/b%1.jpg").arg(n), 32, 24)), "1",
+                             QString("Bild %1").arg(n)});
+    MakeAlbum("ALBUM.DBF", eintraege);
+    {
+        ASSERT_NE(dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
+        ASSERT_EQ(dbe_Go(3), 1);
+        ASSERT_EQ(dbe_Delete(), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+    }
+    Open(album, "ALBUM.DBF");
+    album.dbe.Go(2);
+    const std::string tabelle = (dir / "ALBUM.DBF").string();
+    const std::vector<uint32_t> zeilen{1, 2, 4, 5};
+
+    // A run that goes through, its moves on the album noted with the
+    // dialog's caption, which names the entry in hand ("i/n").
+    QStringList beschriftung;
+    {
+        THTMLExportKontext k = Kontext();
+        k.ExportOrdner = WinDir("probe");
+        TPicHTMLForm probe(nullptr, k);
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrNo, "vorher löschen").Modal(Timed()).Modal(Timed());
+        dbf::SetMoveFaultHook([&](const std::string& pfad) {
+            if (pfad == tabelle)
+                beschriftung << probe.Caption();
+            return false;
+        });
+        probe.BitBtnCreateClick();
+        dbf::SetMoveFaultHook({});
+    }
+    // The first move of row k: made while the caption still names row k-1.
+    const auto erster = [&](const QString& text) { return int(beschriftung.indexOf(text)) + 1; };
+    const int proZeile = erster("1/4") - erster("0/4");
+    ASSERT_GT(erster("0/4"), 0);
+    ASSERT_GT(proZeile, 0);
+    const int zug = fall.Zeile == 1 ? erster("0/4") - proZeile : erster(QString("%1/4").arg(fall.Zeile - 2));
+
+    timed.clear();
+    TPicHTMLForm f(nullptr, Kontext());
+    const QString caption = f.Caption();
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrNo, "vorher löschen").Modal(Timed());
+    int zuege = 0, fehler = 0;
+    std::unique_ptr<lxtest::TAlbumHalter> halter;
+    if (fall.Stoerung == TStoerung::Zug) {
+        script.Answer(TPromptKind::Message, mrOk, "Fehler beim Lesen aus dem Fotoalbum");
+        dbf::SetMoveFaultHook([&](const std::string& pfad) {
+            const bool dran = pfad == tabelle && ++zuege == zug;
+            fehler += dran;
+            return dran;
+        });
+        f.BitBtnCreateClick();
+        dbf::SetMoveFaultHook({});
+        EXPECT_EQ(fehler, 1) << "the row's move was not reached";
+    } else {
+        script.Modal(Timed());
+        halter = std::make_unique<lxtest::TAlbumHalter>(tabelle, lxtest::THalteArt::Spaeter);
+        ASSERT_TRUE(halter->Haelt());
+        lxtest::TSchnelleWartezeit schnell;
+        bool erreicht = false;
+        dbf::SetMoveFaultHook([&](const std::string& pfad) {
+            if (pfad == tabelle && ++zuege == zug)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        erreicht = true;
+                        ASSERT_TRUE(halter->Sperren());
+                        ASSERT_TRUE(halter->Anhalten());
+                    },
+                    Qt::QueuedConnection);
+            return false;
+        });
+        f.BitBtnCreateClick();
+        dbf::SetMoveFaultHook({});
+        EXPECT_TRUE(erreicht || fall.Zeile == 4) << "the walk let no events through";
+    }
+    EXPECT_EQ(script.Pending(), 0u);
+    QStringList meldungen;
+    for (const TPromptRecord& r : script.Records())
+        if (r.Kind == TPromptKind::Message)
+            meldungen << r.Text;
+    const QString out = *WinToLinux(WinDir("html"));
+    const QStringList vorschauen = Vorschauen(out + "/galvora.htm");
+    if (fall.Stoerung == TStoerung::Zug) {
+        ASSERT_EQ(meldungen.size(), 1) << meldungen.join(" | ").toStdString();
+        const QString text = meldungen.front();
+        const int vorher = fall.Zeile - 1;
+        EXPECT_TRUE(text.startsWith(QString("Fehler beim Lesen aus dem Fotoalbum (Satz %1), die Bearbeitung wurde "
+                                            "abgebrochen!")
+                                        .arg(zeilen[size_t(fall.Zeile - 1)])))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(vorher == 0 ? QString("Es wurde kein Eintrag exportiert.")
+                                              : QString("Bis dahin %1 %2 von 4 Einträgen exportiert.")
+                                                    .arg(vorher == 1 ? "wurde" : "wurden")
+                                                    .arg(vorher)))
+            << text.toStdString();
+        // Each exported entry: thumbnail, copy, picture page.
+        EXPECT_TRUE(text.contains(QString("%1 Dateien wurden nach ").arg(3 * vorher))) << text.toStdString();
+        EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
+        EXPECT_EQ(vorschauen.size(), vorher);
+        EXPECT_FALSE(timed.contains("Hinweis: HTML-Export abgeschlossen..."));
+    } else {
+        EXPECT_EQ(meldungen.size(), 0) << meldungen.join(" | ").toStdString();
+        EXPECT_EQ(vorschauen, (QStringList{"_b1.jpg", "_b2.jpg", "_b4.jpg", "_b5.jpg"}));
+        EXPECT_EQ(halter->Loslassen(), 0);
+    }
+    // The closing steps ran on every way out.
+    EXPECT_TRUE(Win1252Decode(Bytes(out + "/galvora.htm")).endsWith("</html>\r\n"));
+    EXPECT_TRUE(f.BitBtnCreate->Enabled());
+    EXPECT_TRUE(f.BitBtnClose->Enabled());
+    EXPECT_TRUE(f.btnView->Enabled());
+    EXPECT_EQ(f.Caption(), caption);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(gaugeHidden, 2);
+    EXPECT_FALSE(album.table.ControlsDisabled());
+    EXPECT_EQ(album.dbe.RecNo(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zeilen, HtmlWalkStoerung,
+                         ::testing::Values(TWalkFall{TStoerung::Zug, 1}, TWalkFall{TStoerung::Zug, 3},
+                                           TWalkFall{TStoerung::Zug, 4}, TWalkFall{TStoerung::Halter, 1},
+                                           TWalkFall{TStoerung::Halter, 3}, TWalkFall{TStoerung::Halter, 4}),
+                         [](const ::testing::TestParamInfo<TWalkFall>& info) {
+                             return std::string(info.param.Stoerung == TStoerung::Zug ? "Zugfehler"
+                                                                                     : "AngehaltenesProgramm") +
+                                    "Zeile" + std::to_string(info.param.Zeile);
+                         });
+
+}  // namespace

@@ -6,6 +6,12 @@
 
 #include "mainwindow/bilder_wartung.h"
 #include "platform/data/dataset.h"
+#include "dialogs/html_export_form.h"
+#include "platform/core/win_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <set>
 
@@ -85,8 +91,7 @@ void PrintTo(const TBefehl& b, std::ostream* os) { *os << b.Name; }
 
 }  // namespace
 
-class ShownEntriesTest : public MaintenanceTest,
-                         public ::testing::WithParamInterface<std::tuple<TAnsicht, TBefehl>> {
+class ShownEntriesBasis : public MaintenanceTest {
 protected:
     void SetUp() override
     {
@@ -117,6 +122,9 @@ protected:
         return saetze;
     }
 };
+
+class ShownEntriesTest : public ShownEntriesBasis,
+                         public ::testing::WithParamInterface<std::tuple<TAnsicht, TBefehl>> {};
 
 TEST_P(ShownEntriesTest, TheCommandActsOnExactlyTheGridsRows)
 {
@@ -152,3 +160,59 @@ INSTANTIATE_TEST_SUITE_P(ViewsAndCommands, ShownEntriesTest,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });
+
+// The HTML export shows exactly the grid's rows, in its order: one
+// thumbnail per row on the overview page, none of a deleted entry or of an
+// entry the view hides; the grid keeps its rows and its current row.
+class ShownEntriesExportTest : public ShownEntriesBasis, public ::testing::WithParamInterface<TAnsicht> {};
+
+TEST_P(ShownEntriesExportTest, TheHtmlExportShowsExactlyTheGridsRows)
+{
+    {
+        // Every entry a JPEG entry, which the export takes.
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(File("TEST.DBF").c_str(), "TYPEN", DBE_SHARED, DBE_TYPE_FOX), 0);
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+            ASSERT_EQ(dbe_Go(n), 1);
+            ASSERT_EQ(dbe_Replace("TYPE", DBE_REPL_TEXT, "1"), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+        form->TableBilder->Refresh();
+    }
+    GetParam().Setzen(*form);
+    const std::vector<uint32_t> zeilen = GridSaetze();
+    ASSERT_FALSE(zeilen.empty());
+    const uint32_t aktuell = form->DbeBilder->RecNo();
+    const QString ordner = QString::fromStdString((dir / "html").string());
+    QDir().mkpath(ordner);
+    THTMLExportKontext k;
+    k.Bereich = &form->BereichBilder();
+    k.Dienste = &form->Dienste();
+    k.ExportOrdner = *LinuxToWin(ordner) + "\\";
+    k.ProgrammOrdner = k.ExportOrdner;
+    k.IniDatei = k.ExportOrdner + "Lumadex.INI";
+    TPicHTMLForm f(nullptr, k);
+
+    f.txtPicAnz->SetWert(0);  // all on one page
+    TAlleJa ja;
+    f.BitBtnCreateClick();
+    QStringList erwartet;
+    for (uint32_t n : zeilen)
+        erwartet << QString("_bild%1.jpg").arg(n);
+    QFile seite(ordner + "/galvora.htm");
+    ASSERT_TRUE(seite.open(QIODevice::ReadOnly));
+    QStringList gezeigt;
+    static const QRegularExpression bild(QStringLiteral("<img src=\"(_[^\"]+)\""));
+    for (auto it = bild.globalMatch(QString::fromLatin1(seite.readAll())); it.hasNext();)
+        gezeigt << it.next().captured(1);
+    EXPECT_EQ(gezeigt, erwartet);
+    EXPECT_EQ(QDir(ordner).entryList({"_*.jpg"}, QDir::Files).size(), erwartet.size());
+    // The grid keeps its rows (its scope too) and its current row.
+    EXPECT_EQ(GridSaetze(), zeilen);
+    EXPECT_EQ(form->DbeBilder->RecNo(), aktuell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ShownEntriesExportTest, ::testing::ValuesIn(kAnsichten),
+                         [](const auto& info) { return std::string(info.param.Name); });

@@ -21,6 +21,8 @@
 #include "platform/core/drive_map.h"
 #include "platform/core/win1252.h"
 #include "platform/data/field.h"
+#include "platform/dbf/file_io.h"
+#include "platform/ui/forms.h"
 #include "platform/os/folders.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/menus.h"
@@ -31,6 +33,8 @@
 #include "shared/utility_files.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -1432,3 +1436,133 @@ TEST_F(ToolsTest, OpeningTheChosenAlbumKeepsItsRowCurrentInTheManager)
                                       (dir.path() / "db" / "LXMan.DBF").string());
     EXPECT_EQ(man, "[('BILDER.DBF', 3), ('BILD_NEU.DBF', 1)]\n");
 }
+
+namespace {
+
+// The copy's walk over ALBUMA's entries fails at its first, a middle or its
+// last entry: the engine's move onto it fails (the move seam). One message
+// says where it stopped, how many entries and pictures it copied and what
+// the medium holds; the medium's ALBUMA is finished for what was copied
+// (its entries point at the pictures copied before the stop, packed),
+// ALBUMB is not copied, the open album is open again and nothing says the
+// tree is ready to be burned.
+class CdrStoppTest : public CdrTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CdrStoppTest, OneMessageSaysWhatTheMediumHolds)
+{
+    const int eintrag = GetParam();
+    const std::string quelle = File("ALBUMA.DBF");
+    const auto neu = [&](const char* ordner) {
+        auto cdr = std::make_unique<TCDRForm>(nullptr, form->Album(), form->Dienste(), U());
+        cdr->FormShow();
+        cdr->EditCDRDir->SetText(Win(dir.path() / ordner) + "\\");
+        cdr->CheckBoxAlleSaetze->SetChecked(true);
+        cdr->CheckBoxMitLumadex->SetChecked(false);
+        return cdr;
+    };
+    // A run that goes through, its moves on ALBUMA noted with the entries
+    // counted so far (the copy's step counts each entry it takes).
+    std::vector<int> gezaehlt;
+    {
+        std::filesystem::create_directories(dir.path() / "probe");
+        auto cdr = neu("probe");
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+            .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
+            .Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
+            .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        TCDRForm* c = cdr.get();
+        dbf::SetMoveFaultHook([&](const std::string& pfad) {
+            if (pfad == quelle)
+                gezaehlt.push_back(c->Eintraege);
+            return false;
+        });
+        int nach = -1;
+        EXPECT_TRUE(cdr->Assistent1CanPageChange(2, nach));
+        dbf::SetMoveFaultHook({});
+        ASSERT_EQ(script.Pending(), 0u);
+    }
+    // The size reckoning counted both albums' four entries first; the
+    // copy's first entry of ALBUMA moves while the count is 4, the k-th
+    // while it is 3 + k.
+    const auto erster = [&](int zahl) {
+        return int(std::find(gezaehlt.begin(), gezaehlt.end(), zahl) - gezaehlt.begin()) + 1;
+    };
+    const int proEintrag = erster(6) - erster(5);
+    ASSERT_GT(proEintrag, 0);
+    const int zug = eintrag == 1 ? erster(5) - proEintrag : erster(3 + eintrag);
+
+    auto cdr = neu("cdr");
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrYes, "gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?");
+    // The medium's album packed with its full-text index: the count is told
+    // from two entries on.
+    if (eintrag > 2)
+        script.Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.");
+    script.Answer(TPromptKind::Message, mrOk, "Fehler beim Lesen aus dem Fotoalbum")
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    int zuege = 0, fehler = 0;
+    dbf::SetMoveFaultHook([&](const std::string& pfad) {
+        const bool dran = pfad == quelle && ++zuege == zug;
+        fehler += dran;
+        return dran;
+    });
+    int nach = -1;
+    EXPECT_TRUE(cdr->Assistent1CanPageChange(2, nach));
+    dbf::SetMoveFaultHook({});
+    EXPECT_EQ(fehler, 1) << "the entry's move was not reached";
+    EXPECT_EQ(script.Pending(), 0u);
+    QStringList meldungen;
+    for (const TPromptRecord& r : script.Records())
+        if (r.Kind == TPromptKind::Message && r.Text.contains("Fehler"))
+            meldungen << r.Text;
+    ASSERT_EQ(meldungen.size(), 1) << meldungen.join(" | ").toStdString();
+    const QString text = meldungen.front();
+    const int vorher = eintrag - 1;  // entries 1 and 2 have their pictures
+    EXPECT_TRUE(text.startsWith(QString("Fehler beim Lesen aus dem Fotoalbum (Satz %1), die Bearbeitung wurde "
+                                        "abgebrochen!")
+                                    .arg(eintrag)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(vorher == 0 ? QString("Es wurde kein Eintrag kopiert.")
+                                          : QString("Bis dahin %1 %2 von 3 Einträgen kopiert.")
+                                                .arg(vorher == 1 ? "wurde" : "wurden")
+                                                .arg(vorher)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("%1 Bilder wurden nach ").arg(vorher))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString("Das Fotoalbum ALBUMA.DBF auf dem Datenträger enthält nur die Einträge der %1 "
+                                      "bis dahin kopierten Bilder.")
+                                  .arg(vorher)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Nicht kopiert: ALBUMB.DBF.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
+
+    // The medium's ALBUMA: the entries of the pictures copied, each there.
+    const auto tree = dir.path() / "cdr";
+    const std::vector<std::string> alle{"\\DATA\\PICS\\ALBUMA\\X.JPG", "\\DATA\\PICS\\ALBUMA\\X_1.JPG"};
+    const auto a = Eintraege((tree / "Data" / "Database" / "ALBUMA" / "ALBUMA.DBF").string());
+    EXPECT_EQ(a, std::vector<std::string>(alle.begin(), alle.begin() + vorher));
+    for (const auto& p : a)
+        EXPECT_TRUE(std::filesystem::exists(tree / "Data" / "Pics" / "ALBUMA" /
+                                            QString::fromStdString(p).section('\\', -1).toLower().toStdString()))
+            << p;
+    EXPECT_FALSE(std::filesystem::exists(tree / "Data" / "Database" / "ALBUMB" / "ALBUMB.DBF"));
+    // The closing steps: the open album is open again, the target area
+    // closed, the cursor back, the wizard shown.
+    EXPECT_TRUE(form->TableBilder->Active());
+    EXPECT_FALSE(form->Album().Ziel().Tabelle()->Active());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_FALSE(cdr->PanelMeldung->Visible());
+    EXPECT_TRUE(cdr->Assistent1->Visible());
+    // The source is untouched.
+    EXPECT_EQ(Eintraege(File("ALBUMA.DBF")).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Eintraege, CdrStoppTest, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Erster" : info.param == 2 ? "Mittlerer" : "Letzter");
+                         });
+
+}  // namespace
