@@ -34,8 +34,9 @@ constexpr auto kWriterTurn = std::chrono::milliseconds(50);
 class CdxBusy : public CdxError {
 public:
     CdxBusy(const std::string& path, dbf::IndexBusyCause cause)
-        : CdxError(Stopped(cause) ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
-                                  : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
+        : CdxError(cause == dbf::IndexBusyCause::WaitStopped
+                       ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
+                       : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
           path_(path), cause_(cause)
     {
     }

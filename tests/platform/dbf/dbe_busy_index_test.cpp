@@ -1082,8 +1082,8 @@ struct SlowSyncs {
 // A wait for the index lock ran out (or the user stopped it) beside a
 // holder stopped inside a write. While the holder stays stopped, the calls
 // after it answer busy at once (no pause, the observer not told again),
-// saying that the file is still locked after the wait before, not that
-// this call waited. Once the holder goes on into a run of appends 20 ms
+// saying that the file is still locked, not that this call waited or was
+// stopped. Once the holder goes on into a run of appends 20 ms
 // apart without commit, saves after every few of its appends wait their
 // turn and succeed; both processes' records end up in every tag.
 TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
@@ -1103,8 +1103,8 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         {"the user stops the wait", true,
          "Das Warten auf das Album ALBUM.DBF wurde abgebrochen: die Indexdatei ALBUM.CDX ist von einem anderen "
          "Programm gesperrt.",
-         "Das Warten auf das Album ALBUM.DBF wurde abgebrochen, und die Indexdatei ALBUM.CDX ist weiterhin von "
-         "einem anderen Programm gesperrt."},
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1175,6 +1175,78 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
         dbe_CloseAll();
         ExpectAlbumHolds(file, expected);
+    }
+}
+
+// The program's user actions: a wait ran out, or the user stopped it (Esc),
+// in one action, and the file is still locked. A later call of the same
+// action is refused at once with that action's own wait ("blieb ...
+// gesperrt", "wurde abgebrochen"); a call of the next action, which neither
+// waited nor was stopped, is told only that the album is still locked.
+TEST_F(BusyIndexTest, TheNextActionIsToldTheAlbumIsStillLockedNotAWaitOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        bool stop;  // the user stops the wait (Esc) at its third step
+        const char* ownWait;
+        const char* nextAction;
+    };
+    const Case cases[] = {
+        {"the wait runs out", false,
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX blieb 30 "
+         "Sekunden lang gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen.",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt; eben wurde schon 30 Sekunden lang darauf gewartet. Es wurde nichts geändert; bitte "
+         "später noch einmal versuchen."},
+        {"the user stops the wait", true,
+         "Das Warten auf das Album ALBUM.DBF wurde abgebrochen: die Indexdatei ALBUM.CDX ist von einem anderen "
+         "Programm gesperrt. Es wurde nichts geändert.",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(mine, 0) << dbe_LastError();
+        Pipe toParent, toHolder;
+        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+
+        WaitWatch watch;
+        WatchWaits(watch, c.stop);
+        // (Record 1 is the holder's; its write needs the index lock.)
+        auto save = [&](int32_t nr) {
+            dbe_Select(mine);
+            return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
+        };
+        auto expectBusy = [](const std::string& what, const std::string& message) {
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
+            EXPECT_EQ(std::string(dbe_LastError()), message) << what;
+        };
+        {
+            QuickLockWaits quick;
+            dbf::BeginUserAction();
+            EXPECT_FALSE(save(10));
+            expectBusy("the save that waited", c.ownWait);
+            EXPECT_FALSE(save(11));
+            expectBusy("a save of the same action", c.ownWait);
+            dbf::BeginUserAction();
+            EXPECT_FALSE(save(12));
+            expectBusy("a save of the next action", c.nextAction);
+            dbe_SetOrder(1);
+            EXPECT_EQ(dbe_Seek("HALTER1"), 0);
+            expectBusy("a seek of the next action", c.nextAction);
+        }
+        EXPECT_EQ(watch.waits, 1) << "a call after the first waited again";
+        dbf::SetLockWaitObserver({});
+
+        ASSERT_EQ(::kill(holder, SIGCONT), 0);
+        toHolder.Send('g');
+        EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
+        EXPECT_TRUE(save(13)) << dbe_LastError();
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
     }
 }
 
