@@ -80,8 +80,12 @@ constexpr off_t kIndexWaiting = kIndexLock + 1;
 constexpr off_t kIndexReaderWaiting = kIndexLock + 2;
 // How long a process that gave the lock to a waiting one lets it go first.
 constexpr auto kHandOverGrace = std::chrono::milliseconds(5);
-// A lock given back this long ago or less is still this process's turn to
-// hand over (see AcquireIndexLock).
+// After an offer went untaken, no offer for this long, doubled with each
+// further one up to the most (see OfferDue).
+constexpr auto kFirstOfferPause = std::chrono::milliseconds(10);
+constexpr auto kLongestOfferPause = std::chrono::seconds(1);
+// A lock given back this long ago or less (on the wait's clock) is still
+// this process's turn to hand over (see AcquireIndexLock).
 constexpr auto kRecentRelease = std::chrono::milliseconds(50);
 // How often a wait for the index lock tells its observer (see
 // AcquireIndexLock).
@@ -135,7 +139,7 @@ void CdxFile::BeginAccess(bool write)
             // watcher.
             const auto now = lastUse_;
             const bool handOver = LeaseRegistry::ActiveAccesses() == 0 && now - heldSince_ >= kMinTurn &&
-                                  WaiterSeen(now, now - heldSince_);
+                                  OfferDue() && WaiterSeen(now, now - heldSince_);
             const bool upgrade = write && lockMode_ == LockMode::Read;
             if (!handOver) {
                 // A held read lock becomes the write lock in place when no
@@ -211,9 +215,14 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     // it first, as a lock handed over does: taken again at once, the waiter
     // (which tries only every so often) would never get its turn beside a
     // process that saves again and again.
-    if (!handedOver && std::chrono::steady_clock::now() - releasedAt_ < kRecentRelease &&
-        WaiterPresent(kWriterTurn))
-        handedOver = true;
+    const auto sinceRelease = dbf::LockWaitNow() - releasedAt_;
+    if (!handedOver && released_ && sinceRelease >= std::chrono::steady_clock::duration::zero() &&
+        sinceRelease < kRecentRelease) {
+        if (WaiterPresent(kWriterTurn))
+            handedOver = OfferDue();
+        else
+            untakenOffers_ = 0;  // whoever left offers untaken waits no more
+    }
     if (!handedOver) {
         if (IndexLock(fd_, type)) {
             lockMode_ = mode;
@@ -249,6 +258,7 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
         const auto start = dbf::LockWaitNow();
         while (!dbf::LockedByOther(fd_, F_WRLCK, kIndexLock) && dbf::LockWaitNow() - start < kHandOverGrace)
             dbf::LockWaitPause(std::chrono::microseconds(20));
+        NoteOffer(dbf::LockedByOther(fd_, F_WRLCK, kIndexLock));
     }
     // A process that dies gives its lock back at once, a busy one after
     // its turn. The holder keeps the file sound (a stopped process keeps it
@@ -410,6 +420,31 @@ bool CdxFile::WaiterPresent(std::chrono::steady_clock::duration turn) const
     return dbf::LockedByOther(fd_, F_WRLCK, kIndexReaderWaiting);
 }
 
+bool CdxFile::OfferDue() const
+{
+    // (A time further ahead than any pause was read on another clock: a
+    // test's clock replaced since.)
+    const auto ahead = offersResume_ - dbf::LockWaitNow();
+    return ahead <= std::chrono::steady_clock::duration::zero() || ahead > kLongestOfferPause;
+}
+
+void CdxFile::NoteOffer(bool taken)
+{
+    if (taken) {
+        untakenOffers_ = 0;
+        return;
+    }
+    // The waiting mark stands, the lock stayed free: its process does not
+    // try (stopped inside its wait, or it remembers busy and makes no
+    // access). Offered again only a while later, so it costs the grace now
+    // and then rather than after every release; a waiter that only missed
+    // the offer gets the next one soon.
+    const auto pause = std::min<std::chrono::steady_clock::duration>(
+        kFirstOfferPause * (1 << std::min(untakenOffers_, 10)), kLongestOfferPause);
+    offersResume_ = dbf::LockWaitNow() + pause;
+    ++untakenOffers_;
+}
+
 bool CdxFile::WaiterSeen(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration turn)
 {
     if (now - waiterLookedAt_ < kWaiterLookEvery)
@@ -442,7 +477,8 @@ void CdxFile::EndAccess()
         if (fd_ >= 0)
             IndexLock(fd_, F_UNLCK);
         lockMode_ = LockMode::None;
-        releasedAt_ = std::chrono::steady_clock::now();
+        released_ = true;
+        releasedAt_ = dbf::LockWaitNow();
     }
     dbf::EngineMutex().unlock();
 }
@@ -467,7 +503,8 @@ void CdxFile::ReleaseLease()
             if (file.fd_ >= 0)
                 IndexLock(file.fd_, F_UNLCK);
             file.lockMode_ = LockMode::None;
-            file.releasedAt_ = std::chrono::steady_clock::now();
+            file.released_ = true;
+            file.releasedAt_ = dbf::LockWaitNow();
         }
     } done{*this};
     if (leaseOwner_)

@@ -586,6 +586,11 @@ private:
     // The same, looked at no more often than every few hundred microseconds
     // (false in between).
     bool WaiterSeen(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration turn);
+    // Whether the lock may be offered to a waiting process now: false for
+    // a while after an offer went untaken (the waiting mark is stale).
+    bool OfferDue() const;
+    // An offer ended: the waiter took the lock, or left it (see OfferDue).
+    void NoteOffer(bool taken);
     bool HasUnflushedChanges() const;
     void FlushShared();
     // Writes pending pages, the free list and headers (Flush's work).
@@ -728,8 +733,13 @@ private:
     LockMode lockMode_ = LockMode::None;  // the index lock this process has
     std::chrono::steady_clock::time_point heldSince_{};  // start of this turn
     std::chrono::steady_clock::time_point lastUse_{};    // end of the last access
-    // When this process last gave the index lock back (none yet: the epoch).
+    // When this process last gave the index lock back (wait clock).
+    bool released_ = false;
     std::chrono::steady_clock::time_point releasedAt_{};
+    // Offers to a waiting process that went untaken in a row, and when the
+    // next may be made (wait clock; see OfferDue).
+    int untakenOffers_ = 0;
+    std::chrono::steady_clock::time_point offersResume_{};
     std::chrono::steady_clock::time_point waiterLookedAt_{};
     LeaseOwner* leaseOwner_ = nullptr;
     // A refresh failed: the next access reads the headers anew.

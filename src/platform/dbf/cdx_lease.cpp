@@ -218,7 +218,7 @@ void LeaseRegistry::Watch()
                 // (Unused for a step: any waiter's turn has come.)
                 const auto turn = now - file.lastUse_ >= kWatchStep ? std::chrono::steady_clock::duration(kWriterTurn)
                                                                     : now - file.heldSince_;
-                return turn >= kMinTurn && file.WaiterPresent(turn);
+                return turn >= kMinTurn && file.OfferDue() && file.WaiterPresent(turn);
             });
             DropExpiredMarks();
         } catch (...) {

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "dbe_test_util.h"
@@ -34,6 +36,7 @@
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
+#include "shared_album.h"
 
 namespace {
 
@@ -42,24 +45,30 @@ using dbetest::EngineTest;
 using dbetest::ExitCode;
 using dbetest::Pipe;
 
-// Lock waits measured by the test's own clock: each pause moves it on by a
-// whole second (and sleeps the step), so the engine's 30-second wait for
-// the index lock passes in a few milliseconds.
+// Lock waits measured by the test's own clock, which stands still but for
+// the pauses of the waits: each moves it on by `step` (a whole second unless
+// said; and sleeps the pause), so the engine's 30-second wait for the index
+// lock passes in a few milliseconds.
 class QuickLockWaits {
 public:
-    QuickLockWaits()
+    explicit QuickLockWaits(std::chrono::steady_clock::duration step = std::chrono::seconds(1))
     {
         // (The engine's lease watcher reads the clock on a thread of its own.)
         dbf::SetLockWaitClock({[this] { return now_.load(); },
-                               [this](std::chrono::microseconds step) {
-                                   now_.store(now_.load() + std::chrono::seconds(1));
-                                   std::this_thread::sleep_for(step);
+                               [this, step](std::chrono::microseconds pause) {
+                                   ++pauses_;
+                                   Advance(step);
+                                   std::this_thread::sleep_for(pause);
                                }});
     }
     ~QuickLockWaits() { dbf::SetLockWaitClock({}); }
+    // The pauses of every wait so far.
+    int Pauses() const { return pauses_; }
+    void Advance(std::chrono::steady_clock::duration time) { now_.store(now_.load() + time); }
 
 private:
     std::atomic<dbf::LockWaitTime> now_{dbf::LockWaitTime{}};
+    int pauses_ = 0;
 };
 
 // Every file of a folder with its bytes and inode.
@@ -165,6 +174,37 @@ protected:
             return -1;
         return pid;
     }
+
+    // The children a test started: each one the test did not reap is
+    // killed and reaped as the test leaves (a failed assertion leaves no
+    // stopped process behind).
+    class Children {
+    public:
+        Children() = default;
+        Children(const Children&) = delete;
+        Children& operator=(const Children&) = delete;
+        ~Children()
+        {
+            for (const pid_t pid : pids_) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        pid_t Add(pid_t pid)
+        {
+            if (pid > 0) pids_.push_back(pid);
+            return pid;
+        }
+        // Its exit code (see ExitCode); it is reaped.
+        int Reap(pid_t pid)
+        {
+            pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+            return ExitCode(pid);
+        }
+
+    private:
+        std::vector<pid_t> pids_;
+    };
 
     // Observes the waits for the index lock: counts those that ended, and
     // stops each (as the user's Esc) at its third step when `stop`.
@@ -773,18 +813,23 @@ TEST_F(BusyIndexTest, ASharedOpenWithoutReliableLocksIsExclusive)
 // opened before reads the tag list again, but only the first waits; its
 // wait running out (or the user stopping it) makes the file busy for the
 // calls after it, which answer at once from the tags known, with the busy
-// code, never a false "no such tag". Once the holder lets go, the first
-// call takes the lock and the file is no longer busy.
+// code, never a false "no such tag" (and say that the file is still
+// locked). Once the holder lets go, the first call takes the lock and the
+// file is no longer busy.
 TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
 {
     struct Case {
         const char* what;
         bool stop;  // the user stops the wait (Esc) at its third step
-        const char* message;
+        const char* waitMessage;  // of the call that waited
+        const char* stillMessage;
     };
     const Case cases[] = {
-        {"the wait runs out", false, "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt"},
-        {"the user stops the wait", true, "Das Warten auf das Album ALBUM.DBF wurde abgebrochen"},
+        {"the wait runs out", false, "die Indexdatei ALBUM.CDX blieb 30 Sekunden lang gesperrt",
+         "die Indexdatei ALBUM.CDX ist weiterhin gesperrt; eben wurde schon 30 Sekunden lang darauf gewartet"},
+        {"the user stops the wait", true, "Das Warten auf das Album ALBUM.DBF wurde abgebrochen",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -800,9 +845,12 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
         WatchWaits(watch, c.stop);
         {
             QuickLockWaits quick;
+            bool waited = false;
             auto expectBusy = [&](const std::string& what) {
                 EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
-                EXPECT_NE(std::string(dbe_LastError()).find(c.message), std::string::npos)
+                const char* message = waited ? c.stillMessage : c.waitMessage;
+                waited = true;
+                EXPECT_NE(std::string(dbe_LastError()).find(message), std::string::npos)
                     << what << ": " << dbe_LastError();
             };
             for (int round = 0; round < 20; ++round) {
@@ -1182,7 +1230,8 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
 // in one action, and the file is still locked. A later call of the same
 // action is refused at once with that action's own wait ("blieb ...
 // gesperrt", "wurde abgebrochen"); a call of the next action, which neither
-// waited nor was stopped, is told only that the album is still locked.
+// waited nor was stopped, is told only that the album is still locked. (The
+// program is a process of its own: one that declares actions stays one.)
 TEST_F(BusyIndexTest, TheNextActionIsToldTheAlbumIsStillLockedNotAWaitOfItsOwn)
 {
     struct Case {
@@ -1204,48 +1253,65 @@ TEST_F(BusyIndexTest, TheNextActionIsToldTheAlbumIsStillLockedNotAWaitOfItsOwn)
          "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
          "weiterhin gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen."},
     };
+    const char* const calls[] = {"the save that waited", "a save of the same action", "a save of the next action",
+                                 "a seek of the next action"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = FreshAlbum();
-        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
-        ASSERT_NE(mine, 0) << dbe_LastError();
-        Pipe toParent, toHolder;
-        const pid_t holder = StartStopped(StoppedHolder, file, toParent, toHolder);
-        ASSERT_GT(holder, 0) << "the holder did not stop itself";
-
-        WaitWatch watch;
-        WatchWaits(watch, c.stop);
-        // (Record 1 is the holder's; its write needs the index lock.)
-        auto save = [&](int32_t nr) {
-            dbe_Select(mine);
-            return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
-        };
-        auto expectBusy = [](const std::string& what, const std::string& message) {
-            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
-            EXPECT_EQ(std::string(dbe_LastError()), message) << what;
-        };
-        {
+        Children children;
+        // The program: opens the album, and on the word makes its calls in
+        // two actions; it sends back each call's answer and message, then
+        // the number of waits its observer saw end.
+        Pipe fromProgram, toProgram;
+        const pid_t program = children.Add(::fork());
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            const uint16_t area = dbe_Use(file.c_str(), "PROGRAMM", DBE_SHARED, DBE_TYPE_FOX);
+            fromProgram.Send(area ? 'o' : 'x');
+            if (!area || toProgram.Receive() != 'g') std::_Exit(2);
+            WaitWatch watch;
+            WatchWaits(watch, c.stop);
             QuickLockWaits quick;
+            auto tell = [&](const std::string& text) {
+                for (const char ch : text) fromProgram.Send(ch);
+                fromProgram.Send('\0');
+            };
+            auto told = [&](int answer) {
+                tell(std::to_string(answer) + " " + std::to_string(dbe_LastErrorCode()) + " " + dbe_LastError());
+            };
+            // (Record 1 is the holder's; its write needs the index lock.)
+            const int32_t nr = 10;
+            auto save = [&] { return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1; };
             dbf::BeginUserAction();
-            EXPECT_FALSE(save(10));
-            expectBusy("the save that waited", c.ownWait);
-            EXPECT_FALSE(save(11));
-            expectBusy("a save of the same action", c.ownWait);
+            told(save());
+            told(save());
             dbf::BeginUserAction();
-            EXPECT_FALSE(save(12));
-            expectBusy("a save of the next action", c.nextAction);
+            told(save());
             dbe_SetOrder(1);
-            EXPECT_EQ(dbe_Seek("HALTER1"), 0);
-            expectBusy("a seek of the next action", c.nextAction);
+            told(dbe_Seek("HALTER1"));
+            tell(std::to_string(watch.waits));
+            dbe_CloseAll();
+            std::_Exit(0);
         }
-        EXPECT_EQ(watch.waits, 1) << "a call after the first waited again";
-        dbf::SetLockWaitObserver({});
+        ASSERT_EQ(fromProgram.Receive(), 'o') << "the program could not open the album";
+        Pipe toParent, toHolder;
+        const pid_t holder = children.Add(StartStopped(StoppedHolder, file, toParent, toHolder));
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        toProgram.Send('g');
+        auto heard = [&] {
+            std::string text;
+            for (char ch; ::read(fromProgram.fd[0], &ch, 1) == 1 && ch != '\0';) text += ch;
+            return text;
+        };
+        const std::string busy = " " + std::to_string(DBE_ERR_BUSY) + " ";
+        for (std::size_t i = 0; i < std::size(calls); ++i)
+            EXPECT_EQ(heard(), "0" + busy + (i < 2 ? c.ownWait : c.nextAction)) << calls[i];
+        EXPECT_EQ(heard(), "1") << "waits: a call after the first waited again";
+        EXPECT_EQ(children.Reap(program), 0);
 
         ASSERT_EQ(::kill(holder, SIGCONT), 0);
         toHolder.Send('g');
-        EXPECT_EQ(ExitCode(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
-        EXPECT_TRUE(save(13)) << dbe_LastError();
-        dbe_CloseAll();
+        EXPECT_EQ(children.Reap(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
         ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
     }
 }
@@ -1443,6 +1509,186 @@ TEST_F(BusyIndexTest, BesideAProgramThatSavesAgainAndAgainEachSaveGetsItsTurn)
     ASSERT_EQ(dbe_Go(1), 1);
     EXPECT_EQ(std::stol(dbe_GetString("NR")), 12);
     dbe_CloseAll();
+}
+
+// Another copy is stopped (SIGSTOP) inside its wait for the index lock, to
+// read or to change the file, its waiting mark left set; the holder it
+// waited for ended. This process saves again and again: the lock it gives
+// back goes first to a waiting process, but that one never takes it. After
+// one offer left untaken, the saves offer none for a while (the mark is
+// stale): they do not pause after every release; once that while is over
+// (on the wait's clock), the lock is offered again. Continued, the copy
+// gets the lock and ends its call.
+TEST_F(BusyIndexTest, BesideACopyStoppedInsideItsWaitSavesOfferTheLockOnlyNowAndThen)
+{
+    struct Case {
+        const char* what;
+        bool change;  // the copy waits to change the file (else to read it)
+    };
+    const Case cases[] = {{"a copy waiting to read", false}, {"a copy waiting to change", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(mine, 0) << dbe_LastError();
+        // The copy: opens the album now, and on the word waits for the lock
+        // (its first step stops it) to seek or to append.
+        Pipe fromCopy, toCopy;
+        Children children;
+        const pid_t copy = children.Add(::fork());
+        ASSERT_GE(copy, 0);
+        if (copy == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            if (!dbe_Use(file.c_str(), "KOPIE", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            fromCopy.Send('o');
+            if (toCopy.Receive() != 'w') std::_Exit(3);
+            dbf::SetLockWaitObserver([stopped = false](const dbf::LockWaitState& state) mutable {
+                if (!state.over && !stopped) {
+                    stopped = true;
+                    ::raise(SIGSTOP);
+                }
+                return true;
+            });
+            dbe_SetOrder(1);
+            const bool done = c.change ? AppendNamed("KOPIE", 5) && dbe_Commit() : dbe_Seek("HALTER1") == 1;
+            dbe_CloseAll();
+            std::_Exit(done ? 0 : 4);
+        }
+        ASSERT_EQ(fromCopy.Receive(), 'o') << "the copy could not open the album";
+        Pipe toParent, toHolder;
+        const pid_t holder = children.Add(StartStopped(StoppedHolder, file, toParent, toHolder));
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        toCopy.Send('w');
+        int status = 0;
+        ASSERT_EQ(::waitpid(copy, &status, WUNTRACED), copy);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the copy did not wait";
+        ASSERT_EQ(::kill(holder, SIGCONT), 0);
+        toHolder.Send('g');
+        ASSERT_EQ(children.Reap(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
+
+        QuickLockWaits clock(std::chrono::milliseconds(1));
+        auto save = [&](int32_t nr) {
+            dbe_Select(mine);
+            return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
+        };
+        for (int32_t nr = 0; nr < 3; ++nr) ASSERT_TRUE(save(nr)) << dbe_LastError();
+        const int offered = clock.Pauses();
+        EXPECT_GT(offered, 0) << "the lock was never offered to the waiting copy";
+        for (int32_t nr = 3; nr < 40; ++nr) ASSERT_TRUE(save(nr)) << dbe_LastError();
+        EXPECT_EQ(clock.Pauses(), offered) << "the saves kept offering the lock to the stopped copy";
+        clock.Advance(std::chrono::minutes(1));
+        for (int32_t nr = 40; nr < 43; ++nr) ASSERT_TRUE(save(nr)) << dbe_LastError();
+        EXPECT_GT(clock.Pauses(), offered) << "the lock was not offered again a while later";
+
+        ASSERT_EQ(::kill(copy, SIGCONT), 0);
+        EXPECT_EQ(children.Reap(copy), 0) << "2 open, 3 word, 4 its seek or append";
+        dbe_Select(mine);
+        ASSERT_EQ(dbe_Go(1), 1);
+        EXPECT_EQ(std::stol(dbe_GetString("NR")), 42);
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, c.change ? std::set<std::string>{"HALTER1", "HALTER2", "KOPIE"}
+                                        : std::set<std::string>{"HALTER1", "HALTER2"});
+    }
+}
+
+namespace {
+
+// What two processes tell each other through memory both share (mapped
+// before the fork) about a wait for an index lock.
+struct TurnWatch {
+    std::atomic<bool> holding{false};  // the saver holds the lock, inside a save
+    std::atomic<bool> waiting{false};  // the waiter waits for it
+    std::atomic<int> offers{0};        // pauses of the saver's waits (its offers among them)
+    std::atomic<int> saves{0};         // the saver's saves done
+    std::atomic<bool> ended{false};    // the saver is done and closed the file
+};
+
+}  // namespace
+
+// A process that saves again and again (one access that changes the index
+// file, then the lock given back, as a commit ends its hold) while another
+// waits for the lock: the lock it gave back a moment ago goes to the
+// waiting process first, and its own next save waits until that one has
+// it. Told apart without timing: the waiter tries only when the saver
+// pauses in a wait (its wait's clock stands still, so its offer lasts
+// until it is taken; the waiter's pauses last until the saver pauses), so
+// a saver that takes its lock straight back saves to its end first.
+TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
+{
+    const std::string path = Path("TURN.CDX");
+    {
+        auto cdx = dbfcdx::CdxFile::Create(path);
+        dbfcdx::CdxTagSpec spec;
+        spec.name = "K";
+        spec.keyExpression = "K";
+        spec.keyLength = 8;
+        cdx->AddTag(spec, dbfcdx::CdxKeySet(8));
+        cdx->Close();
+    }
+    void* shared = ::mmap(nullptr, sizeof(TurnWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    TurnWatch& turn = *new (shared) TurnWatch;
+    struct Unmap {
+        void* shared;
+        ~Unmap() { ::munmap(shared, sizeof(TurnWatch)); }
+    } unmap{shared};
+    // Waits (a minute at most, should the other process be gone) until `done`.
+    auto awaitUntil = [](auto done) {
+        const auto begun = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - begun < std::chrono::minutes(1))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return done();
+    };
+    constexpr int kSaves = 20;
+
+    Children children;
+    const pid_t saver = children.Add(::fork());
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        dbf::SetLockWaitObserver(nullptr);
+        const dbf::LockWaitTime still = dbf::LockWaitNow();
+        dbf::SetLockWaitClock({[still] { return still; }, [&turn](std::chrono::microseconds step) {
+                                   ++turn.offers;
+                                   std::this_thread::sleep_for(step);
+                               }});
+        auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+        for (int i = 0; i < kSaves; ++i) {
+            const bool inserted = cdx->Access([&] {
+                if (i == 0) {
+                    // The waiter comes while this process holds the lock.
+                    turn.holding = true;
+                    if (!awaitUntil([&] { return turn.waiting.load(); })) std::_Exit(2);
+                }
+                return cdx->FindTag("K")->Insert("S" + std::to_string(100 + i), std::uint32_t(i + 1));
+            });
+            if (!inserted) std::_Exit(3);
+            cdx->ReleaseLease();
+            ++turn.saves;
+        }
+        cdx.reset();
+        turn.ended = true;
+        std::_Exit(0);
+    }
+    // This process's waits pause until the saver pauses in one of its own.
+    int offersSeen = 0;
+    dbf::SetLockWaitClock({{}, [&](std::chrono::microseconds) {
+                               turn.waiting = true;
+                               awaitUntil([&] { return turn.offers.load() > offersSeen || turn.ended.load(); });
+                               offersSeen = turn.offers;
+                           }});
+    ASSERT_TRUE(awaitUntil([&] { return turn.holding.load(); })) << "the saver did not begin";
+    auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+    int savesBefore = -1;
+    EXPECT_TRUE(cdx->Access([&] {
+        savesBefore = turn.saves;
+        return cdx->FindTag("K")->Insert("W", 1000);
+    }));
+    cdx->ReleaseLease();
+    EXPECT_TRUE(turn.waiting) << "this process did not wait for the lock";
+    EXPECT_EQ(savesBefore, 1) << "the saver did not let the waiter go first at its next save";
+    EXPECT_EQ(children.Reap(saver), 0) << "2 nobody waited, 3 a save failed";
+    EXPECT_EQ(turn.saves, kSaves);
+    EXPECT_EQ(cdx->ReadAccess([&] { return cdx->FindTag("K")->Count(); }), std::size_t(kSaves + 1));
 }
 
 // An access to a shared index file whose refresh (the change counter, or
