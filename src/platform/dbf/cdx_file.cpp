@@ -93,6 +93,12 @@ constexpr auto kTellEvery = std::chrono::milliseconds(25);
 // How often a holder past its turn looks for the waiting mark (a system call)
 // between accesses: a run of changes does not pay for a look each time.
 constexpr auto kWaiterLookEvery = std::chrono::microseconds(250);
+// A holder whose beat (see LeaseRegistry::BeatStarts) stood this long is
+// taken for stopped: a running one moves it every kBeatEvery, but a loaded
+// machine may keep its watch thread waiting for a while.
+constexpr auto kBeatPatience = std::chrono::milliseconds(250);
+// How often a look that waits for the beat to move reads it.
+constexpr auto kBeatLookEvery = std::chrono::milliseconds(2);
 
 bool IndexLock(int fd, short type) { return dbf::LockByte(fd, type, kIndexLock); }
 
@@ -226,17 +232,19 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     if (!handedOver) {
         if (IndexLock(fd_, type)) {
             lockMode_ = mode;
+            LeaseRegistry::BeatStarts(*this);
             ForgetBusy();
             return;
         }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
         // A wait ran out (or was stopped) a short while ago. While the
-        // holder made no progress since, busy at once, without waiting
-        // again. A holder that went on (the standing waiting mark asks it
-        // to hand over) is waited for as by any wait: one access of the
-        // holder may last longer than any turn (a commit on a slow medium),
-        // and the wait stays the user's to stop.
+        // holder made no progress since (its beat stands: it is stopped),
+        // busy at once, without waiting again. A holder that runs again
+        // (the standing waiting mark asks it to hand over) is waited for as
+        // by any wait: one access of the holder may last longer than any
+        // turn (a commit on a slow medium), and the wait stays the user's
+        // to stop.
         if (BusyRemembered() && !HolderProgressed()) {
             // (Within the user action whose wait it was, the message tells
             // that wait.)
@@ -281,7 +289,15 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     // a waiter that keeps missing it never gets its turn beside a holder
     // that saves again and again.
     std::chrono::milliseconds toldAt{0};
+    // The holder's trace as the wait began: a beat that stood all the wait
+    // long needs no further look to be taken for stopped.
+    HolderTrace atStart;
+    std::chrono::steady_clock::time_point startedAt{};
     const bool got = RetryIndexLock(type, [&](std::chrono::milliseconds waited) {
+        if (!told.told) {
+            atStart = TraceOfHolder();
+            startedAt = std::chrono::steady_clock::now();
+        }
         if (waited >= limit)
             return false;
         if (told.told && waited - toldAt < kTellEvery)
@@ -293,9 +309,10 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     });
     if (got) {
         lockMode_ = mode;
+        LeaseRegistry::BeatStarts(*this);
         return;
     }
-    RememberBusy(stopped);
+    RememberBusy(stopped, atStart, startedAt);
     throw CdxBusy(path_, stopped ? dbf::IndexBusyCause::WaitStopped : dbf::IndexBusyCause::WaitRanOut);
 }
 
@@ -327,13 +344,16 @@ bool CdxFile::BusyRemembered() const
     return since >= std::chrono::steady_clock::duration::zero() && since < dbf::IndexLockWait();
 }
 
-void CdxFile::RememberBusy(bool stopped)
+void CdxFile::RememberBusy(bool stopped, const HolderTrace& atStart, std::chrono::steady_clock::time_point startedAt)
 {
     busyKnown_ = true;
     busyStopped_ = stopped;
     busyAction_ = dbf::CurrentUserAction();
     busySince_ = dbf::LockWaitNow();
     busyTrace_ = TraceOfHolder();
+    busyTraceSince_ = busyTrace_.known && atStart.known && !Moved(atStart, busyTrace_)
+                          ? startedAt
+                          : std::chrono::steady_clock::now();
     // The writer's waiting mark stays while busy is remembered: a holder
     // that goes on hands the lock over after its turn, as to a waiting
     // process, and what it wrote meanwhile shows as its progress.
@@ -360,6 +380,7 @@ CdxFile::HolderTrace CdxFile::TraceOfHolder()
     // Read without the lock: a change counter read half-written only counts
     // as progress, which costs one turn's wait.
     HolderTrace trace;
+    trace.beating = dbf::LockHeldByOtherAt(fd_, kIndexBeat, kBeatSpan, trace.beat);
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         return trace;
@@ -373,23 +394,38 @@ CdxFile::HolderTrace CdxFile::TraceOfHolder()
     return trace;
 }
 
+bool CdxFile::Moved(const HolderTrace& before, const HolderTrace& now)
+{
+    return !now.known || !before.known || now.version != before.version || now.size != before.size ||
+           now.beating != before.beating || (now.beating && now.beat != before.beat);
+}
+
 bool CdxFile::HolderProgressed()
 {
-    // Progress of the holder is what it leaves in the file: each hand-over
-    // of a writer counts the change counter up (as it writes what it kept),
-    // a tag build grows the file. A stopped holder leaves both as they are;
-    // a working one, asked by the standing mark, hands over after its turn
-    // and so shows progress, however long one access of its lasts. (Which
-    // process holds the lock cannot be told: open-file-description locks
-    // name no owner.) A lock only readers hold leaves no trace at all: they
-    // always get their turn.
-    if (!dbf::LockedByOther(fd_, F_RDLCK, kIndexLock))
+    // Progress of the holder shows in its beat, which a running process
+    // moves every few milliseconds, however long one access of its lasts (a
+    // commit whose syncs are slow), and in what it leaves in the file: each
+    // hand-over of a writer counts the change counter up (as it writes what
+    // it kept), a tag build grows the file. A stopped holder leaves all of
+    // them as they are; a new holder has a beat of its own. (Which process
+    // holds the lock cannot be told: open-file-description locks name no
+    // owner.)
+    HolderTrace now = TraceOfHolder();
+    // A beat that stood only a short while may yet move: looked at again
+    // until it stood long enough.
+    while (!Moved(busyTrace_, now) && now.beating &&
+           std::chrono::steady_clock::now() - busyTraceSince_ < kBeatPatience) {
+        std::this_thread::sleep_for(kBeatLookEvery);
+        now = TraceOfHolder();
+    }
+    if (Moved(busyTrace_, now)) {
+        busyTrace_ = now;
+        busyTraceSince_ = std::chrono::steady_clock::now();
         return true;
-    const HolderTrace now = TraceOfHolder();
-    const bool moved = !now.known || !busyTrace_.known || now.version != busyTrace_.version ||
-                       now.size != busyTrace_.size;
-    busyTrace_ = now;
-    return moved;
+    }
+    // Readers of a program without a beat leave no trace at all: they
+    // always get their turn.
+    return !now.beating && !dbf::LockedByOther(fd_, F_RDLCK, kIndexLock);
 }
 
 CdxRefreshFailed CdxFile::DropView(const std::exception& why)
@@ -476,6 +512,7 @@ void CdxFile::EndAccess()
         }
         if (fd_ >= 0)
             IndexLock(fd_, F_UNLCK);
+        LeaseRegistry::BeatEnds(*this);
         lockMode_ = LockMode::None;
         released_ = true;
         releasedAt_ = dbf::LockWaitNow();
@@ -502,6 +539,7 @@ void CdxFile::ReleaseLease()
             LeaseRegistry::Released(file);
             if (file.fd_ >= 0)
                 IndexLock(file.fd_, F_UNLCK);
+            LeaseRegistry::BeatEnds(file);
             file.lockMode_ = LockMode::None;
             file.released_ = true;
             file.releasedAt_ = dbf::LockWaitNow();
@@ -1354,17 +1392,18 @@ void CdxFile::Close()
     if (fd_ < 0)
         return;
     ForgetBusy();
-    try {
-        Flush();
-    } catch (...) {
-        if (ownsFd_)
-            ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
-    if (ownsFd_)
-        ::close(fd_);
-    fd_ = -1;
+    // (The beat goes before its descriptor: the watch thread moves it.)
+    struct Closing {
+        CdxFile& file;
+        ~Closing()
+        {
+            LeaseRegistry::BeatEnds(file);
+            if (file.ownsFd_)
+                ::close(file.fd_);
+            file.fd_ = -1;
+        }
+    } closing{*this};
+    Flush();
 }
 
 }  // namespace dbfcdx

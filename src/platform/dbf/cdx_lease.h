@@ -11,11 +11,20 @@
 #include "platform/dbf/lock_wait.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace dbfcdx {
 
 class CdxFile;
+
+// The beat of an index lock's holder (see LeaseRegistry::BeatStarts): one
+// byte locked within this range of the index file (far beyond any page,
+// after the index lock and the waiting marks), moved on to the next every
+// few milliseconds while the holder runs.
+constexpr std::uint64_t kIndexBeat = (std::uint64_t(1) << 40) + 16;
+constexpr std::uint64_t kBeatSpan = std::uint64_t(1) << 24;
+constexpr auto kBeatEvery = std::chrono::milliseconds(10);
 
 // How long a held lock stays held while another process waits, when the
 // holder keeps using it: a turn long enough to batch a run of changes. A
@@ -76,6 +85,15 @@ struct LeaseRegistry {
     // In a child process after fork: the parent keeps its locks and writes
     // what they kept; the child forgets them and has no watch thread.
     static void ForgetAfterFork();
+    // The file's index lock was taken (BeatStarts) or given back (BeatEnds;
+    // no-op when it does not beat): while this process has it, the file's
+    // beat shows other processes that this one runs. The watch thread moves
+    // it on every kBeatEvery without the engine lock, so it moves also while
+    // one access lasts long (a commit whose syncs are slow); a stopped
+    // process's beat stands. (Which process holds a lock cannot be asked:
+    // open-file-description locks name no owner.)
+    static void BeatStarts(CdxFile& file);
+    static void BeatEnds(CdxFile& file);
 
 private:
     static void Watch();
@@ -84,6 +102,8 @@ private:
     // Takes back the standing waiting marks whose time is over (on the
     // wait's clock).
     static void DropExpiredMarks();
+    // Moves every beat on to its next byte.
+    static void MoveBeats();
     // Gives back the held locks no access uses and `wanted` picks.
     template <typename Wanted>
     static void ReleaseUnused(Wanted&& wanted);

@@ -41,11 +41,11 @@ bool TellLockWait(const LockWaitState& state);
 // How long an access waits for the index lock before it gives up and the
 // table counts as busy (30 s unless set). For as long again after such a
 // wait ran out (or was stopped), the file remembers busy (see CdxFile,
-// shared use): while the holder makes no progress, its accesses answer
-// busy at once, so one command waits once, however often it reads the
-// file; a holder that goes on is waited for as by any wait, until it hands
-// the lock over (however long its own access lasts), the limit passes or
-// the observer stops the wait.
+// shared use): while the holder makes no progress (it is stopped: its beat
+// stands), its accesses answer busy at once, so one command waits once,
+// however often it reads the file; a holder that runs again is waited for
+// as by any wait, until it hands the lock over (however long its own
+// access lasts), the limit passes or the observer stops the wait.
 void SetIndexLockWait(std::chrono::milliseconds limit);
 std::chrono::milliseconds IndexLockWait();
 

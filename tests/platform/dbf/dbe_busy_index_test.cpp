@@ -1125,6 +1125,55 @@ struct SlowSyncs {
     std::_Exit(0);
 }
 
+// The holder (a child process) on a slow medium: opens the album and saves
+// a record (HALTER0); in its next save it says so ('h') and is stopped
+// (SIGSTOP) inside the first sync of its index file, with the index lock
+// held and its change begun. Continued, it goes on saving (an append and a
+// commit each, named W0, W1, ...), saying 's' after each, until the word
+// 'x' (or two minutes). Every sync from the stop on is slow: it lasts until
+// the test waits for the index lock (`hurry`), the one it was stopped in up
+// to a minute, each later one half a second at most (a save then takes
+// about 2 s). At the end it commits and ends: 0 when every call succeeded.
+[[noreturn]] void HolderStoppedInsideASlowSave(const std::string& file, const Pipe& toParent, const Pipe& toHolder,
+                                               SlowSyncs& slow)
+{
+    auto save = [](const std::string& name, int32_t nr) {
+        return dbe_AppendBlank() && dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) &&
+               dbe_Replace("NR", DBE_REPL_LONG, &nr) && dbe_Commit();
+    };
+    if (!dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+    if (!save("HALTER0", 1000)) std::_Exit(3);
+    bool stopped = false;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& what) {
+        if (op != dbf::IoOp::Sync) return false;
+        auto slowUntil = [&](std::chrono::steady_clock::duration most) {
+            const auto begun = std::chrono::steady_clock::now();
+            while (!slow.hurry && std::chrono::steady_clock::now() - begun < most)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        if (stopped) {
+            slowUntil(std::chrono::milliseconds(500));
+        } else if (dbetest::KindOfIoPath(what) == ".CDX") {
+            stopped = true;
+            toParent.Send('h');
+            ::raise(SIGSTOP);
+            slowUntil(std::chrono::minutes(1));
+        }
+        return false;
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
+        if (!save("W" + std::to_string(i), 2000 + i)) std::_Exit(4);
+        toParent.Send('s');
+        struct pollfd p = {toHolder.fd[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1) break;
+    }
+    slow.hurry = true;
+    if (!dbe_Commit()) std::_Exit(5);
+    dbe_CloseAll();
+    std::_Exit(0);
+}
+
 }  // namespace
 
 // A wait for the index lock ran out (or the user stopped it) beside a
@@ -1314,6 +1363,106 @@ TEST_F(BusyIndexTest, TheNextActionIsToldTheAlbumIsStillLockedNotAWaitOfItsOwn)
         EXPECT_EQ(children.Reap(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
         ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
     }
+}
+
+// A wait for the index lock ran out beside a holder stopped (SIGSTOP) inside
+// a save, and while it stays stopped the next save here is refused at once:
+// no second wait. Then it is continued into saves on a slow medium, its
+// syncs slow (the first one until this process waits for the lock): before
+// it has written anything more, its beat shows that it runs again, so each
+// save here waits its turn, as any wait does, and succeeds, while the
+// holder keeps saving; both processes' records end up in every tag.
+TEST_F(BusyIndexTest, BesideACopyThatRunsAgainEverySaveWaitsItsTurn)
+{
+    const std::string file = FreshAlbum();
+    const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+    ASSERT_NE(mine, 0) << dbe_LastError();
+    void* shared = ::mmap(nullptr, sizeof(SlowSyncs), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    SlowSyncs& slow = *new (shared) SlowSyncs;
+    struct Unmap {
+        void* shared;
+        ~Unmap() { ::munmap(shared, sizeof(SlowSyncs)); }
+    } unmap{shared};
+    Children children;
+    Pipe toParent, toHolder;
+    const pid_t holder = children.Add(StartStopped(
+        [&slow](const std::string& f, const Pipe& up, const Pipe& down) { HolderStoppedInsideASlowSave(f, up, down, slow); },
+        file, toParent, toHolder));
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
+
+    // The observer: counts the waits that ended; each step tells the
+    // holder that this process waits.
+    int waits = 0;
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+        if (state.over)
+            ++waits;
+        else
+            slow.hurry = true;
+        return true;
+    });
+    SwitchableLockWaits clock;
+    auto save = [&](int32_t nr) {
+        dbe_Select(mine);
+        return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
+    };
+    auto expectBusy = [](const std::string& what, const char* message) {
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
+        EXPECT_NE(std::string(dbe_LastError()).find(message), std::string::npos) << what << ": " << dbe_LastError();
+    };
+    ASSERT_FALSE(save(10));
+    expectBusy("the save that waited", "die Indexdatei ALBUM.CDX blieb 30 Sekunden lang gesperrt.");
+    const int pauses = clock.Pauses();
+    EXPECT_FALSE(save(11));
+    expectBusy("a save beside the stopped holder", "ist weiterhin gesperrt; eben wurde schon 30 Sekunden");
+    EXPECT_EQ(clock.Pauses(), pauses) << "a save waited again beside the stopped holder";
+    EXPECT_EQ(waits, 1);
+
+    // The holder's beat, as another opener sees it.
+    const dbf::FileHandle look(::open(Path("album/ALBUM.CDX").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(look.valid());
+    auto beat = [&] {
+        std::uint64_t at = 0;
+        return dbf::LockHeldByOtherAt(look.get(), dbfcdx::kIndexBeat, dbfcdx::kBeatSpan, at) ? at : 0;
+    };
+    const std::uint64_t stoppedBeat = beat();
+    EXPECT_NE(stoppedBeat, 0u) << "the holder shows no beat";
+
+    // Continued, time passing as it does: once its beat moved (it runs),
+    // every save here waits its turn.
+    clock.quick = false;
+    slow.hurry = false;
+    ASSERT_EQ(::kill(holder, SIGCONT), 0);
+    const auto continued = std::chrono::steady_clock::now();
+    while (beat() == stoppedBeat && std::chrono::steady_clock::now() - continued < std::chrono::minutes(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(beat(), stoppedBeat) << "the continued holder's beat stood";
+    int32_t saved = 0;
+    for (int32_t nr = 100; nr < 108; ++nr) {
+        SCOPED_TRACE("save " + std::to_string(nr));
+        if (save(nr))
+            saved = nr;
+        else
+            ADD_FAILURE() << dbe_LastError();
+        slow.hurry = false;  // the holder's next syncs are slow again
+    }
+    EXPECT_GT(waits, 1) << "no save waited for the holder";
+    slow.hurry = true;
+    toHolder.Send('x');
+    EXPECT_EQ(children.Reap(holder), 0) << "2 open, 3 save before the stop, 4 save after it, 5 commit";
+    dbf::SetLockWaitObserver({});
+
+    // The holder's saves, each told by an 's'; the last save here stands.
+    std::set<std::string> expected{"HALTER0"};
+    for (struct pollfd p = {toParent.fd[0], POLLIN, 0}; ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);)
+        if (toParent.Receive() == 's') expected.insert("W" + std::to_string(expected.size() - 1));
+    EXPECT_GT(expected.size(), 1u) << "the holder saved nothing after it was continued";
+    dbe_Select(mine);
+    ASSERT_EQ(dbe_Go(1), 1);
+    EXPECT_EQ(saved, 107);
+    EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
+    dbe_CloseAll();
+    ExpectAlbumHolds(file, expected);
 }
 
 // A wait for the index lock ran out beside a holder stopped inside a
@@ -1598,6 +1747,7 @@ namespace {
 struct TurnWatch {
     std::atomic<bool> holding{false};  // the saver holds the lock, inside a save
     std::atomic<bool> waiting{false};  // the waiter waits for it
+    std::atomic<bool> taken{false};    // the waiter has it
     std::atomic<int> offers{0};        // pauses of the saver's waits (its offers among them)
     std::atomic<int> saves{0};         // the saver's saves done
     std::atomic<bool> ended{false};    // the saver is done and closed the file
@@ -1610,9 +1760,10 @@ struct TurnWatch {
 // waits for the lock: the lock it gave back a moment ago goes to the
 // waiting process first, and its own next save waits until that one has
 // it. Told apart without timing: the waiter tries only when the saver
-// pauses in a wait (its wait's clock stands still, so its offer lasts
-// until it is taken; the waiter's pauses last until the saver pauses), so
-// a saver that takes its lock straight back saves to its end first.
+// pauses in a wait (the waiter's pauses last until the saver pauses; the
+// saver's wait clock stands still until the waiter had the lock, so its
+// offer lasts until it is taken), so a saver that takes its lock straight
+// back saves to its end first.
 TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
 {
     const std::string path = Path("TURN.CDX");
@@ -1640,6 +1791,8 @@ TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
         return done();
     };
     constexpr int kSaves = 20;
+    // (Opened before the saver begins: its open waits for nobody.)
+    auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
 
     Children children;
     const pid_t saver = children.Add(::fork());
@@ -1647,39 +1800,43 @@ TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
     if (saver == 0) {
         dbf::SetLockWaitObserver(nullptr);
         const dbf::LockWaitTime still = dbf::LockWaitNow();
-        dbf::SetLockWaitClock({[still] { return still; }, [&turn](std::chrono::microseconds step) {
+        std::atomic<std::chrono::steady_clock::duration> passed{};
+        dbf::SetLockWaitClock({[&] { return still + passed.load(); }, [&](std::chrono::microseconds step) {
                                    ++turn.offers;
+                                   if (turn.taken) passed.store(passed.load() + std::chrono::milliseconds(1));
                                    std::this_thread::sleep_for(step);
                                }});
-        auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+        // (The parent's file object stays untouched here.)
+        auto own = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
         for (int i = 0; i < kSaves; ++i) {
-            const bool inserted = cdx->Access([&] {
+            const bool inserted = own->Access([&] {
                 if (i == 0) {
                     // The waiter comes while this process holds the lock.
                     turn.holding = true;
                     if (!awaitUntil([&] { return turn.waiting.load(); })) std::_Exit(2);
                 }
-                return cdx->FindTag("K")->Insert("S" + std::to_string(100 + i), std::uint32_t(i + 1));
+                return own->FindTag("K")->Insert("S" + std::to_string(100 + i), std::uint32_t(i + 1));
             });
             if (!inserted) std::_Exit(3);
-            cdx->ReleaseLease();
+            own->ReleaseLease();
             ++turn.saves;
         }
-        cdx.reset();
+        own.reset();
         turn.ended = true;
         std::_Exit(0);
     }
-    // This process's waits pause until the saver pauses in one of its own.
-    int offersSeen = 0;
+    // This process's waits pause until the saver pauses in one of its own
+    // (after this process began to wait).
+    ASSERT_TRUE(awaitUntil([&] { return turn.holding.load(); })) << "the saver did not begin";
+    int offersSeen = turn.offers;
     dbf::SetLockWaitClock({{}, [&](std::chrono::microseconds) {
                                turn.waiting = true;
                                awaitUntil([&] { return turn.offers.load() > offersSeen || turn.ended.load(); });
                                offersSeen = turn.offers;
                            }});
-    ASSERT_TRUE(awaitUntil([&] { return turn.holding.load(); })) << "the saver did not begin";
-    auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
     int savesBefore = -1;
     EXPECT_TRUE(cdx->Access([&] {
+        turn.taken = true;
         savesBefore = turn.saves;
         return cdx->FindTag("K")->Insert("W", 1000);
     }));
