@@ -522,7 +522,9 @@ TEST_F(BusyIndexTest, AWriterKilledRightAfterItsAppendsLosesNoRecord)
 // A reader stopped (SIGSTOP) right after a read keeps no other process
 // from opening and reading the album, at once (the lock waits here give up
 // at the first pause). A writer waits for the stopped reader and reports
-// the album busy, writing nothing; once the reader goes on, writes succeed.
+// the album busy, writing nothing; its next change is refused at once, not
+// after a second wait (the reader's beat stands). Once the reader goes on,
+// writes succeed.
 TEST_F(BusyIndexTest, AStoppedReaderKeepsNoOtherReaderOut)
 {
     const std::string file = MakeAlbum();
@@ -574,6 +576,10 @@ TEST_F(BusyIndexTest, AStoppedReaderKeepsNoOtherReaderOut)
         const std::string error = dbe_LastError();
         EXPECT_NE(error.find("Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt"), std::string::npos)
             << error;
+        const int pauses = quick.Pauses();
+        EXPECT_EQ(dbe_AppendBlank(), 0);
+        EXPECT_NE(std::string(dbe_LastError()).find("ist weiterhin gesperrt"), std::string::npos) << dbe_LastError();
+        EXPECT_EQ(quick.Pauses(), pauses) << "the writer waited again beside the stopped reader";
         EXPECT_EQ(dbe_RecCount(), 2u);
         EXPECT_EQ(ImageOf(Path("album")), before) << "a file was changed, moved or made";
     }
