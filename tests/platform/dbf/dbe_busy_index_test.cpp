@@ -6,7 +6,10 @@
 // committed record in every tag. A holder inside a long call whose progress
 // hook waits (as a progress window's event loop does) gives the lock back
 // first. The observer of the wait (the program's Esc) stops it, and a forked
-// child leaves the areas and locks of its parent alone.
+// child leaves the areas and locks of its parent alone. After a wait ran
+// out, a holder that stays stopped costs no second wait, and one that runs
+// again (its beat moves) is waited for; a lock given back goes to a waiting
+// process first, but not again and again to one stopped inside its wait.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
