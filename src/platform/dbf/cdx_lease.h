@@ -3,7 +3,8 @@
 // lock back while the program does not call into the engine: when another
 // process waits for it, or when it has not been used for a short while.
 // It also takes back the waiting marks that files which remember busy keep
-// standing, once their time is over.
+// standing, once their time is over, and moves the beats of the files whose
+// index lock this process has (which show other processes that it runs).
 // Everything here runs under the engine lock (engine_lock.h).
 #pragma once
 
