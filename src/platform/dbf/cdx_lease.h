@@ -5,7 +5,8 @@
 // It also takes back the waiting marks that files which remember busy keep
 // standing, once their time is over, and moves the beats of the files whose
 // index lock this process has (which show other processes that it runs).
-// Everything here runs under the engine lock (engine_lock.h).
+// Everything here runs under the engine lock (engine_lock.h) but the moves
+// of the beats, which have a lock of their own.
 #pragma once
 
 #include "platform/dbf/cdx_page.h"
