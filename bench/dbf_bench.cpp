@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <signal.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "album_layout.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
+#include "platform/dbf/lock_wait.h"
 
 namespace {
 
@@ -507,6 +509,56 @@ void BM_DbfAppendWithAlbumTagsNewProcessExclusive(benchmark::State& state)
     AppendInNewProcesses(state, 1, DBE_EXCLUSIVE);
 }
 BENCHMARK(BM_DbfAppendWithAlbumTagsNewProcessExclusive)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Saves of one record (move, write a field, commit: the index lock taken
+// and given back each time) in an album opened shared, 600 in a row. Arg 1:
+// beside another copy stopped (SIGSTOP) inside its wait for the album's
+// index lock, its waiting mark left set, which never takes the lock it is
+// offered; arg 0: alone, the reference.
+void BM_DbfSavesBesideAStoppedWaiter(benchmark::State& state)
+{
+    constexpr int kSaves = 600;
+    const bool waiter = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string file = TaggedAlbum();
+        if (!dbe_Use(file.c_str(), nullptr, DBE_SHARED, 2)) std::abort();
+        AppendRows(1, 1);
+        pid_t child = -1;
+        if (waiter) {
+            // This copy holds the index lock (keys of an append wait for
+            // their fields) while the other opens the album and waits.
+            if (!dbe_AppendBlank()) std::abort();
+            child = ::fork();
+            if (child == 0) {
+                dbf::SetLockWaitObserver([](const dbf::LockWaitState& s) {
+                    if (!s.over) ::raise(SIGSTOP);
+                    return true;
+                });
+                dbe_Use(file.c_str(), "WARTET", DBE_SHARED, 2);
+                std::_Exit(0);
+            }
+            int status = 0;
+            if (child < 0 || ::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) std::abort();
+            if (!dbe_Commit()) std::abort();
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kSaves; ++i) {
+            const std::int32_t nr = i;
+            if (!dbe_Go(1) || !dbe_Replace("Bytes", DBE_REPL_LONG, &nr) || !dbe_Commit())
+                state.SkipWithError(dbe_LastError());
+        }
+        state.PauseTiming();
+        dbe_CloseAll();
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSaves);
+}
+BENCHMARK(BM_DbfSavesBesideAStoppedWaiter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // SQLite appending the same rows with 24 indexes, as many rows as
 // BM_DbfAppendWithAlbumTags (the table and indexes made beforehand).

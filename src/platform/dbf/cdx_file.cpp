@@ -80,8 +80,12 @@ constexpr off_t kIndexWaiting = kIndexLock + 1;
 constexpr off_t kIndexReaderWaiting = kIndexLock + 2;
 // How long a process that gave the lock to a waiting one lets it go first.
 constexpr auto kHandOverGrace = std::chrono::milliseconds(5);
-// A lock given back this long ago or less is still this process's turn to
-// hand over (see AcquireIndexLock).
+// After an offer went untaken, no offer for this long, doubled with each
+// further one up to the most (see OfferDue).
+constexpr auto kFirstOfferPause = std::chrono::milliseconds(10);
+constexpr auto kLongestOfferPause = std::chrono::seconds(1);
+// A lock given back this long ago or less (on the wait's clock) is still
+// this process's turn to hand over (see AcquireIndexLock).
 constexpr auto kRecentRelease = std::chrono::milliseconds(50);
 // How often a wait for the index lock tells its observer (see
 // AcquireIndexLock).
@@ -89,6 +93,12 @@ constexpr auto kTellEvery = std::chrono::milliseconds(25);
 // How often a holder past its turn looks for the waiting mark (a system call)
 // between accesses: a run of changes does not pay for a look each time.
 constexpr auto kWaiterLookEvery = std::chrono::microseconds(250);
+// A holder whose beat (see LeaseRegistry::BeatStarts) stood this long is
+// taken for stopped: a running one moves it every kBeatEvery, but a loaded
+// machine may keep its watch thread waiting for a while.
+constexpr auto kBeatPatience = std::chrono::milliseconds(250);
+// How often a look that waits for the beat to move reads it.
+constexpr auto kBeatLookEvery = std::chrono::milliseconds(2);
 
 bool IndexLock(int fd, short type) { return dbf::LockByte(fd, type, kIndexLock); }
 
@@ -135,7 +145,7 @@ void CdxFile::BeginAccess(bool write)
             // watcher.
             const auto now = lastUse_;
             const bool handOver = LeaseRegistry::ActiveAccesses() == 0 && now - heldSince_ >= kMinTurn &&
-                                  WaiterSeen(now, now - heldSince_);
+                                  OfferDue() && WaiterSeen(now, now - heldSince_);
             const bool upgrade = write && lockMode_ == LockMode::Read;
             if (!handOver) {
                 // A held read lock becomes the write lock in place when no
@@ -211,23 +221,30 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     // it first, as a lock handed over does: taken again at once, the waiter
     // (which tries only every so often) would never get its turn beside a
     // process that saves again and again.
-    if (!handedOver && std::chrono::steady_clock::now() - releasedAt_ < kRecentRelease &&
-        WaiterPresent(kWriterTurn))
-        handedOver = true;
+    const auto sinceRelease = dbf::LockWaitNow() - releasedAt_;
+    if (!handedOver && released_ && sinceRelease >= std::chrono::steady_clock::duration::zero() &&
+        sinceRelease < kRecentRelease) {
+        if (WaiterPresent(kWriterTurn))
+            handedOver = OfferDue();
+        else
+            untakenOffers_ = 0;  // whoever left offers untaken waits no more
+    }
     if (!handedOver) {
         if (IndexLock(fd_, type)) {
             lockMode_ = mode;
+            LeaseRegistry::BeatStarts(*this);
             ForgetBusy();
             return;
         }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
         // A wait ran out (or was stopped) a short while ago. While the
-        // holder made no progress since, busy at once, without waiting
-        // again. A holder that went on (the standing waiting mark asks it
-        // to hand over) is waited for as by any wait: one access of the
-        // holder may last longer than any turn (a commit on a slow medium),
-        // and the wait stays the user's to stop.
+        // holder made no progress since (its beat stands: it is stopped),
+        // busy at once, without waiting again. A holder that runs again
+        // (the standing waiting mark asks it to hand over) is waited for as
+        // by any wait: one access of the holder may last longer than any
+        // turn (a commit on a slow medium), and the wait stays the user's
+        // to stop.
         if (BusyRemembered() && !HolderProgressed()) {
             // (Within the user action whose wait it was, the message tells
             // that wait.)
@@ -249,6 +266,7 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
         const auto start = dbf::LockWaitNow();
         while (!dbf::LockedByOther(fd_, F_WRLCK, kIndexLock) && dbf::LockWaitNow() - start < kHandOverGrace)
             dbf::LockWaitPause(std::chrono::microseconds(20));
+        NoteOffer(dbf::LockedByOther(fd_, F_WRLCK, kIndexLock));
     }
     // A process that dies gives its lock back at once, a busy one after
     // its turn. The holder keeps the file sound (a stopped process keeps it
@@ -271,7 +289,15 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     // a waiter that keeps missing it never gets its turn beside a holder
     // that saves again and again.
     std::chrono::milliseconds toldAt{0};
+    // The holder's trace as the wait began: a beat that stood all the wait
+    // long needs no further look to be taken for stopped.
+    HolderTrace atStart;
+    std::chrono::steady_clock::time_point startedAt{};
     const bool got = RetryIndexLock(type, [&](std::chrono::milliseconds waited) {
+        if (!told.told) {
+            atStart = TraceOfHolder();
+            startedAt = std::chrono::steady_clock::now();
+        }
         if (waited >= limit)
             return false;
         if (told.told && waited - toldAt < kTellEvery)
@@ -283,9 +309,10 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
     });
     if (got) {
         lockMode_ = mode;
+        LeaseRegistry::BeatStarts(*this);
         return;
     }
-    RememberBusy(stopped);
+    RememberBusy(stopped, atStart, startedAt);
     throw CdxBusy(path_, stopped ? dbf::IndexBusyCause::WaitStopped : dbf::IndexBusyCause::WaitRanOut);
 }
 
@@ -317,13 +344,16 @@ bool CdxFile::BusyRemembered() const
     return since >= std::chrono::steady_clock::duration::zero() && since < dbf::IndexLockWait();
 }
 
-void CdxFile::RememberBusy(bool stopped)
+void CdxFile::RememberBusy(bool stopped, const HolderTrace& atStart, std::chrono::steady_clock::time_point startedAt)
 {
     busyKnown_ = true;
     busyStopped_ = stopped;
     busyAction_ = dbf::CurrentUserAction();
     busySince_ = dbf::LockWaitNow();
     busyTrace_ = TraceOfHolder();
+    busyTraceSince_ = busyTrace_.known && atStart.known && !Moved(atStart, busyTrace_)
+                          ? startedAt
+                          : std::chrono::steady_clock::now();
     // The writer's waiting mark stays while busy is remembered: a holder
     // that goes on hands the lock over after its turn, as to a waiting
     // process, and what it wrote meanwhile shows as its progress.
@@ -350,6 +380,7 @@ CdxFile::HolderTrace CdxFile::TraceOfHolder()
     // Read without the lock: a change counter read half-written only counts
     // as progress, which costs one turn's wait.
     HolderTrace trace;
+    trace.beating = dbf::LockHeldByOtherAt(fd_, kIndexBeat, kBeatSpan, trace.beat);
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         return trace;
@@ -363,23 +394,38 @@ CdxFile::HolderTrace CdxFile::TraceOfHolder()
     return trace;
 }
 
+bool CdxFile::Moved(const HolderTrace& before, const HolderTrace& now)
+{
+    return !now.known || !before.known || now.version != before.version || now.size != before.size ||
+           now.beating != before.beating || (now.beating && now.beat != before.beat);
+}
+
 bool CdxFile::HolderProgressed()
 {
-    // Progress of the holder is what it leaves in the file: each hand-over
-    // of a writer counts the change counter up (as it writes what it kept),
-    // a tag build grows the file. A stopped holder leaves both as they are;
-    // a working one, asked by the standing mark, hands over after its turn
-    // and so shows progress, however long one access of its lasts. (Which
-    // process holds the lock cannot be told: open-file-description locks
-    // name no owner.) A lock only readers hold leaves no trace at all: they
-    // always get their turn.
-    if (!dbf::LockedByOther(fd_, F_RDLCK, kIndexLock))
+    // Progress of the holder shows in its beat, which a running process
+    // moves every few milliseconds, however long one access of its lasts (a
+    // commit whose syncs are slow), and in what it leaves in the file: each
+    // hand-over of a writer counts the change counter up (as it writes what
+    // it kept), a tag build grows the file. A stopped holder leaves all of
+    // them as they are; a new holder has a beat of its own. (Which process
+    // holds the lock cannot be told: open-file-description locks name no
+    // owner.)
+    HolderTrace now = TraceOfHolder();
+    // A beat that stood only a short while may yet move: looked at again
+    // until it stood long enough.
+    while (!Moved(busyTrace_, now) && now.beating &&
+           std::chrono::steady_clock::now() - busyTraceSince_ < kBeatPatience) {
+        std::this_thread::sleep_for(kBeatLookEvery);
+        now = TraceOfHolder();
+    }
+    if (Moved(busyTrace_, now)) {
+        busyTrace_ = now;
+        busyTraceSince_ = std::chrono::steady_clock::now();
         return true;
-    const HolderTrace now = TraceOfHolder();
-    const bool moved = !now.known || !busyTrace_.known || now.version != busyTrace_.version ||
-                       now.size != busyTrace_.size;
-    busyTrace_ = now;
-    return moved;
+    }
+    // Readers of a program without a beat leave no trace at all: they
+    // always get their turn.
+    return !now.beating && !dbf::LockedByOther(fd_, F_RDLCK, kIndexLock);
 }
 
 CdxRefreshFailed CdxFile::DropView(const std::exception& why)
@@ -408,6 +454,31 @@ bool CdxFile::WaiterPresent(std::chrono::steady_clock::duration turn) const
     if (turn >= kWriterTurn)
         return dbf::LockedByOther(fd_, F_WRLCK, kIndexWaiting, 2);
     return dbf::LockedByOther(fd_, F_WRLCK, kIndexReaderWaiting);
+}
+
+bool CdxFile::OfferDue() const
+{
+    // (A time further ahead than any pause was read on another clock: a
+    // test's clock replaced since.)
+    const auto ahead = offersResume_ - dbf::LockWaitNow();
+    return ahead <= std::chrono::steady_clock::duration::zero() || ahead > kLongestOfferPause;
+}
+
+void CdxFile::NoteOffer(bool taken)
+{
+    if (taken) {
+        untakenOffers_ = 0;
+        return;
+    }
+    // The waiting mark stands, the lock stayed free: its process does not
+    // try (stopped inside its wait, or it remembers busy and makes no
+    // access). Offered again only a while later, so it costs the grace now
+    // and then rather than after every release; a waiter that only missed
+    // the offer gets the next one soon.
+    const auto pause = std::min<std::chrono::steady_clock::duration>(
+        kFirstOfferPause * (1 << std::min(untakenOffers_, 10)), kLongestOfferPause);
+    offersResume_ = dbf::LockWaitNow() + pause;
+    ++untakenOffers_;
 }
 
 bool CdxFile::WaiterSeen(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration turn)
@@ -441,8 +512,10 @@ void CdxFile::EndAccess()
         }
         if (fd_ >= 0)
             IndexLock(fd_, F_UNLCK);
+        LeaseRegistry::BeatEnds(*this);
         lockMode_ = LockMode::None;
-        releasedAt_ = std::chrono::steady_clock::now();
+        released_ = true;
+        releasedAt_ = dbf::LockWaitNow();
     }
     dbf::EngineMutex().unlock();
 }
@@ -466,8 +539,10 @@ void CdxFile::ReleaseLease()
             LeaseRegistry::Released(file);
             if (file.fd_ >= 0)
                 IndexLock(file.fd_, F_UNLCK);
+            LeaseRegistry::BeatEnds(file);
             file.lockMode_ = LockMode::None;
-            file.releasedAt_ = std::chrono::steady_clock::now();
+            file.released_ = true;
+            file.releasedAt_ = dbf::LockWaitNow();
         }
     } done{*this};
     if (leaseOwner_)
@@ -1317,17 +1392,18 @@ void CdxFile::Close()
     if (fd_ < 0)
         return;
     ForgetBusy();
-    try {
-        Flush();
-    } catch (...) {
-        if (ownsFd_)
-            ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
-    if (ownsFd_)
-        ::close(fd_);
-    fd_ = -1;
+    // (The beat goes before its descriptor: the watch thread moves it.)
+    struct Closing {
+        CdxFile& file;
+        ~Closing()
+        {
+            LeaseRegistry::BeatEnds(file);
+            if (file.ownsFd_)
+                ::close(file.fd_);
+            file.fd_ = -1;
+        }
+    } closing{*this};
+    Flush();
 }
 
 }  // namespace dbfcdx

@@ -378,17 +378,18 @@ public:
     // back once that time is over, on the same clock, by the lease watcher
     // when no access comes): a holder that goes on hands the lock over
     // after its turn, as to a process that waits. An access that finds the
-    // lock held then looks whether the holder made progress since the last
-    // look (see HolderProgressed): while it made none, CdxBusy at once,
-    // without waiting again, saying that the file is still busy after the
-    // wait before (stopped or run out, as it was); when it did, the access
-    // waits as any (the whole limit, told to the observer, which may stop
-    // it): one access of the holder may last longer than any turn (a
-    // commit on a slow medium). The first access that gets the lock
-    // forgets it all. So a command that reads the file many times (the tag
-    // list of every order call, a walk over many albums) waits once beside
-    // a stopped holder and answers busy for the rest, one Esc ends it all,
-    // and beside a holder that went on, the next save waits its turn.
+    // lock held then looks whether the holder made progress (see
+    // HolderProgressed: its beat moved, or what it leaves in the file):
+    // while it made none (it is stopped), CdxBusy at once, without waiting
+    // again, saying that the file is still busy (see IndexBusyCause); when
+    // it did (it runs again), the access waits as any (the whole limit,
+    // told to the observer, which may stop it): one access of the holder
+    // may last longer than any turn (a commit on a slow medium). The first
+    // access that gets the lock forgets it all. So a command that reads the
+    // file many times (the tag list of every order call, a walk over many
+    // albums) waits once beside a stopped holder and answers busy for the
+    // rest, one Esc ends it all, and beside a holder that runs again, every
+    // save waits its turn.
     //
     // A failed refresh is trusted in nothing. When the change counter or
     // the headers cannot be read at the start of an access (an I/O error),
@@ -564,21 +565,28 @@ private:
     // when it said stop first.
     template <typename GoOn>
     bool RetryIndexLock(short type, GoOn&& goOn);
+    struct HolderTrace;
     // A wait ran out (`stopped`: its observer stopped it): busy is
-    // remembered, the writer's waiting mark stays (see SetShared).
-    void RememberBusy(bool stopped);
+    // remembered, the writer's waiting mark stays (see SetShared);
+    // `atStart` is the holder's trace as the wait began, at `startedAt`.
+    void RememberBusy(bool stopped, const HolderTrace& atStart, std::chrono::steady_clock::time_point startedAt);
     // Busy is no longer remembered; the standing waiting mark goes.
     void ForgetBusy();
     // What another process's work leaves in the file without the lock:
-    // the change counter and the file's size.
+    // the change counter and the file's size; and the holder's beat.
     struct HolderTrace {
-        bool known = false;  // both could be read
+        bool known = false;  // the counter and the size could be read
         std::uint32_t version = 0;
         std::uint64_t size = 0;
+        bool beating = false;  // a beat is held (at `beat`)
+        std::uint64_t beat = 0;
     };
     HolderTrace TraceOfHolder();
-    // Whether the holder of the lock made progress since the last look
-    // (at the end of the wait, or the last access that asked).
+    static bool Moved(const HolderTrace& before, const HolderTrace& now);
+    // Whether the holder of the lock made progress since the trace last
+    // moved (seen at the end of the wait, or by an access that asked): a
+    // beat that stood a short while only is looked at again until it moves
+    // or has stood kBeatPatience.
     bool HolderProgressed();
     // Whether another process waits for the lock and its turn has come
     // after this one held it for `turn` (see kMinTurn, kWriterTurn).
@@ -586,6 +594,11 @@ private:
     // The same, looked at no more often than every few hundred microseconds
     // (false in between).
     bool WaiterSeen(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration turn);
+    // Whether the lock may be offered to a waiting process now: false for
+    // a while after an offer went untaken (the waiting mark is stale).
+    bool OfferDue() const;
+    // An offer ended: the waiter took the lock, or left it (see OfferDue).
+    void NoteOffer(bool taken);
     bool HasUnflushedChanges() const;
     void FlushShared();
     // Writes pending pages, the free list and headers (Flush's work).
@@ -728,8 +741,13 @@ private:
     LockMode lockMode_ = LockMode::None;  // the index lock this process has
     std::chrono::steady_clock::time_point heldSince_{};  // start of this turn
     std::chrono::steady_clock::time_point lastUse_{};    // end of the last access
-    // When this process last gave the index lock back (none yet: the epoch).
+    // When this process last gave the index lock back (wait clock).
+    bool released_ = false;
     std::chrono::steady_clock::time_point releasedAt_{};
+    // Offers to a waiting process that went untaken in a row, and when the
+    // next may be made (wait clock; see OfferDue).
+    int untakenOffers_ = 0;
+    std::chrono::steady_clock::time_point offersResume_{};
     std::chrono::steady_clock::time_point waiterLookedAt_{};
     LeaseOwner* leaseOwner_ = nullptr;
     // A refresh failed: the next access reads the headers anew.
@@ -743,7 +761,8 @@ private:
     // The writer's waiting mark stands (until busyMarkUntil_, wait clock).
     bool busyMarked_ = false;
     std::chrono::steady_clock::time_point busyMarkUntil_{};
-    HolderTrace busyTrace_;  // the holder's trace at the last look
+    HolderTrace busyTrace_;  // the holder's trace as it last moved
+    std::chrono::steady_clock::time_point busyTraceSince_{};  // since when it stands
 };
 
 }  // namespace dbfcdx

@@ -9,9 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <fcntl.h>
 #include <new>
 #include <pthread.h>
+#include <random>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace dbf {
@@ -70,6 +75,21 @@ struct State {
     // after fork makes them anew in place: the parent's may be locked.)
     std::mutex* sleepMutex = new std::mutex;
     std::condition_variable* wake = new std::condition_variable;
+    // The beats: which byte of the beat range each file that has its
+    // index lock holds locked now (under beatMutex, which the watch thread
+    // takes without the engine lock; made anew after fork, as sleepMutex).
+    struct Beat {
+        const CdxFile* file;
+        int fd;
+        std::uint64_t at;
+    };
+    std::mutex* beatMutex = new std::mutex;
+    std::vector<Beat> beats;
+    std::atomic<bool> anyBeating{false};
+    // The next beat's place in the range (under beatMutex): from a random
+    // start, so processes (a child after fork too) do not follow each other.
+    std::uint64_t nextBeat = 0;
+    bool beatSeeded = false;
 };
 
 State& S()
@@ -141,6 +161,79 @@ void LeaseRegistry::DropExpiredMarks()
             file->ForgetBusy();
 }
 
+namespace {
+
+// The byte the next beat locks (under beatMutex).
+std::uint64_t NextBeat(State& s)
+{
+    if (!s.beatSeeded) {
+        try {
+            std::random_device random;
+            s.nextBeat = (std::uint64_t(random()) << 32) ^ random();
+        } catch (const std::exception&) {
+            s.nextBeat = std::uint64_t(::getpid()) * 2654435761u ^
+                         std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+        s.beatSeeded = true;
+    }
+    return kIndexBeat + s.nextBeat++ % kBeatSpan;
+}
+
+}  // namespace
+
+void LeaseRegistry::BeatStarts(CdxFile& file)
+{
+    State& s = S();
+    StartWatch();
+    {
+        const std::lock_guard<std::mutex> lock(*s.beatMutex);
+        for (const State::Beat& beat : s.beats)
+            if (beat.file == &file)
+                return;
+        const std::uint64_t at = NextBeat(s);
+        // (Without it the process only shows no beat: a waiter then goes by
+        // what the holder leaves in the file.)
+        if (!dbf::SignalLock(file.fd_, F_RDLCK, at))
+            return;
+        s.beats.push_back({&file, file.fd_, at});
+    }
+    {
+        std::lock_guard<std::mutex> lock(*s.sleepMutex);
+        s.anyBeating = true;
+    }
+    s.wake->notify_one();
+}
+
+void LeaseRegistry::BeatEnds(CdxFile& file)
+{
+    State& s = S();
+    const std::lock_guard<std::mutex> lock(*s.beatMutex);
+    for (auto it = s.beats.begin(); it != s.beats.end(); ++it) {
+        if (it->file != &file)
+            continue;
+        dbf::SignalLock(it->fd, F_UNLCK, it->at);
+        s.beats.erase(it);
+        break;
+    }
+    if (s.beats.empty())
+        s.anyBeating = false;
+}
+
+void LeaseRegistry::MoveBeats()
+{
+    State& s = S();
+    const std::lock_guard<std::mutex> lock(*s.beatMutex);
+    for (State::Beat& beat : s.beats) {
+        // The next byte first, then the last one given back: the beat never
+        // vanishes in between.
+        const std::uint64_t next = NextBeat(s);
+        if (dbf::SignalLock(beat.fd, F_RDLCK, next)) {
+            dbf::SignalLock(beat.fd, F_UNLCK, beat.at);
+            beat.at = next;
+        }
+    }
+}
+
 void LeaseRegistry::Released(CdxFile& file)
 {
     State& s = S();
@@ -186,15 +279,22 @@ void LeaseRegistry::Watch()
         s.started = true;
     }
     s.wake->notify_all();
+    std::chrono::steady_clock::time_point lastBeat{};
     for (;;) {
         // Nothing that goes wrong in one round may end the thread: the
         // locks it gives back would then stay with this process.
         try {
             {
                 std::unique_lock<std::mutex> lock(*s.sleepMutex);
-                s.wake->wait(lock, [&] { return s.anyHeld.load() || s.anyMarked.load(); });
+                s.wake->wait(lock, [&] { return s.anyHeld.load() || s.anyMarked.load() || s.anyBeating.load(); });
             }
-            std::this_thread::sleep_for(s.anyHeld ? kWatchStep : kMarkWatchStep);
+            std::this_thread::sleep_for(s.anyHeld || s.anyBeating ? kWatchStep : kMarkWatchStep);
+            // The beats move on whatever the program does (the engine lock
+            // plays no part: one access may last long).
+            if (s.anyBeating && std::chrono::steady_clock::now() - lastBeat >= kBeatEvery) {
+                MoveBeats();
+                lastBeat = std::chrono::steady_clock::now();
+            }
             // While the program keeps calling in, its own accesses hand a
             // held lock over (BeginAccess); the thread looks only once it
             // paused, and never waits for the engine lock (the program
@@ -218,7 +318,7 @@ void LeaseRegistry::Watch()
                 // (Unused for a step: any waiter's turn has come.)
                 const auto turn = now - file.lastUse_ >= kWatchStep ? std::chrono::steady_clock::duration(kWriterTurn)
                                                                     : now - file.heldSince_;
-                return turn >= kMinTurn && file.WaiterPresent(turn);
+                return turn >= kMinTurn && file.OfferDue() && file.WaiterPresent(turn);
             });
             DropExpiredMarks();
         } catch (...) {
@@ -246,6 +346,12 @@ void LeaseRegistry::ForgetAfterFork()
     s.started = false;
     new (s.sleepMutex) std::mutex;
     new (s.wake) std::condition_variable;
+    // The beats are on the open file descriptions the parent shares: its to
+    // move and to give back. The child's own start elsewhere.
+    new (s.beatMutex) std::mutex;
+    s.beats.clear();
+    s.anyBeating = false;
+    s.beatSeeded = false;
 }
 
 void CdxFile::ReleaseIdleLeases() { LeaseRegistry::ReleaseIdle(); }

@@ -3,19 +3,30 @@
 // lock back while the program does not call into the engine: when another
 // process waits for it, or when it has not been used for a short while.
 // It also takes back the waiting marks that files which remember busy keep
-// standing, once their time is over.
-// Everything here runs under the engine lock (engine_lock.h).
+// standing, once their time is over, and moves the beats of the files whose
+// index lock this process has (which show other processes that it runs).
+// Everything here runs under the engine lock (engine_lock.h) but the moves
+// of the beats, which have a lock of their own.
 #pragma once
 
 #include "platform/dbf/cdx_page.h"
 #include "platform/dbf/lock_wait.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace dbfcdx {
 
 class CdxFile;
+
+// The beat of an index lock's holder (see LeaseRegistry::BeatStarts): one
+// byte locked within this range of the index file (far beyond any page,
+// after the index lock and the waiting marks), moved on to the next every
+// few milliseconds while the holder runs.
+constexpr std::uint64_t kIndexBeat = (std::uint64_t(1) << 40) + 16;
+constexpr std::uint64_t kBeatSpan = std::uint64_t(1) << 24;
+constexpr auto kBeatEvery = std::chrono::milliseconds(10);
 
 // How long a held lock stays held while another process waits, when the
 // holder keeps using it: a turn long enough to batch a run of changes. A
@@ -34,8 +45,9 @@ constexpr auto kWriterTurn = std::chrono::milliseconds(50);
 class CdxBusy : public CdxError {
 public:
     CdxBusy(const std::string& path, dbf::IndexBusyCause cause)
-        : CdxError(Stopped(cause) ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
-                                  : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
+        : CdxError(cause == dbf::IndexBusyCause::WaitStopped
+                       ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
+                       : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
           path_(path), cause_(cause)
     {
     }
@@ -75,6 +87,15 @@ struct LeaseRegistry {
     // In a child process after fork: the parent keeps its locks and writes
     // what they kept; the child forgets them and has no watch thread.
     static void ForgetAfterFork();
+    // The file's index lock was taken (BeatStarts) or given back (BeatEnds;
+    // no-op when it does not beat): while this process has it, the file's
+    // beat shows other processes that this one runs. The watch thread moves
+    // it on every kBeatEvery without the engine lock, so it moves also while
+    // one access lasts long (a commit whose syncs are slow); a stopped
+    // process's beat stands. (Which process holds a lock cannot be asked:
+    // open-file-description locks name no owner.)
+    static void BeatStarts(CdxFile& file);
+    static void BeatEnds(CdxFile& file);
 
 private:
     static void Watch();
@@ -83,6 +104,8 @@ private:
     // Takes back the standing waiting marks whose time is over (on the
     // wait's clock).
     static void DropExpiredMarks();
+    // Moves every beat on to its next byte.
+    static void MoveBeats();
     // Gives back the held locks no access uses and `wanted` picks.
     template <typename Wanted>
     static void ReleaseUnused(Wanted&& wanted);

@@ -253,6 +253,22 @@ bool LockedByOther(int fd, short type, std::uint64_t offset, std::uint64_t lengt
     return fl.l_type != F_UNLCK;
 }
 
+bool LockHeldByOtherAt(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t& at)
+{
+    if (LockFaulted(fd)) return false;
+    struct flock fl = ByteRange(F_WRLCK, offset);
+    fl.l_len = off_t(length);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+    at = std::uint64_t(fl.l_start);
+    return true;
+}
+
+bool SignalLock(int fd, short type, std::uint64_t offset)
+{
+    struct flock fl = ByteRange(type, offset);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
 bool LockByteWait(int fd, short type, std::uint64_t offset, int timeoutMs)
 {
     auto until = LockWaitNow() + std::chrono::milliseconds(timeoutMs);

@@ -133,6 +133,16 @@ bool LockByteWait(int fd, short type, std::uint64_t offset, int timeoutMs);
 bool LockedByOther(int fd, short type, std::uint64_t offset);
 // The same for the `length` bytes from `offset`.
 bool LockedByOther(int fd, short type, std::uint64_t offset, std::uint64_t length);
+// Where another open file description holds a lock within the `length`
+// bytes from `offset` (the first the system names): false when none does,
+// or when that cannot be asked.
+bool LockHeldByOtherAt(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t& at);
+// A lock of one byte that only signals something to other processes (the
+// beat of an index lock's holder, see LeaseRegistry::BeatStarts): set or
+// cleared at once, from a thread of its own, so outside the seam, whose
+// hooks run on the thread that calls the engine. Nothing waits for it, and
+// a medium that takes no locks has no shared use, hence no such signal.
+bool SignalLock(int fd, short type, std::uint64_t offset);
 // Whether byte-range locks on the file system that holds `path` reach every
 // process that may open the file: false (with the reason) for network mounts
 // that keep their locks on this machine (NFS mounted "nolock" or with

@@ -40,8 +40,9 @@ std::string MakeBusyMessage(const std::string& tablePath, const std::string& ind
         return "Das Warten auf das Album " + table + " wurde abgebrochen: die Indexdatei " + index +
                " ist von einem anderen Programm gesperrt. Es wurde nichts geändert.";
     case IndexBusyCause::StillAfterStop:
-        return "Das Warten auf das Album " + table + " wurde abgebrochen, und die Indexdatei " + index +
-               " ist weiterhin von einem anderen Programm gesperrt. Es wurde nichts geändert.";
+        // (This call neither waited nor was stopped: an earlier one was.)
+        return "Das Album " + table + " wird gerade von einem anderen Programm benutzt: die Indexdatei " + index +
+               " ist weiterhin gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen.";
     case IndexBusyCause::StillAfterWait:
         return "Das Album " + table + " wird gerade von einem anderen Programm benutzt: die Indexdatei " + index +
                " ist weiterhin gesperrt; eben wurde schon " + seconds +

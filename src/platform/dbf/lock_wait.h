@@ -41,11 +41,11 @@ bool TellLockWait(const LockWaitState& state);
 // How long an access waits for the index lock before it gives up and the
 // table counts as busy (30 s unless set). For as long again after such a
 // wait ran out (or was stopped), the file remembers busy (see CdxFile,
-// shared use): while the holder makes no progress, its accesses answer
-// busy at once, so one command waits once, however often it reads the
-// file; a holder that goes on is waited for as by any wait, until it hands
-// the lock over (however long its own access lasts), the limit passes or
-// the observer stops the wait.
+// shared use): while the holder makes no progress (it is stopped: its beat
+// stands), its accesses answer busy at once, so one command waits once,
+// however often it reads the file; a holder that runs again is waited for
+// as by any wait, until it hands the lock over (however long its own
+// access lasts), the limit passes or the observer stops the wait.
 void SetIndexLockWait(std::chrono::milliseconds limit);
 std::chrono::milliseconds IndexLockWait();
 
@@ -55,8 +55,8 @@ std::chrono::milliseconds IndexLockWait();
 // action still running, the message words it as that action's own wait
 // ("blieb ... gesperrt", "wurde abgebrochen"): the user waited in this very
 // action. A wait of an earlier action gives the wording of a refusal after
-// it ("weiterhin gesperrt"). A process that declares no actions always gets
-// the latter.
+// it ("weiterhin gesperrt"), which claims no wait of this action and no
+// stop. A process that declares no actions always gets the latter.
 void BeginUserAction();
 std::uint64_t CurrentUserAction();
 
@@ -66,6 +66,7 @@ enum class IndexBusyCause {
     WaitStopped,     // the user stopped this call's wait
     StillAfterWait,  // a wait ran out a short while ago and the file is still locked
     StillAfterStop,  // the user stopped a wait a short while ago and the file is still locked
+                     // (told as still locked: neither this call's wait nor its stop)
     OthersReading,   // a change within a read: other processes read the file now (nothing waited)
 };
 

@@ -6,7 +6,10 @@
 // committed record in every tag. A holder inside a long call whose progress
 // hook waits (as a progress window's event loop does) gives the lock back
 // first. The observer of the wait (the program's Esc) stops it, and a forked
-// child leaves the areas and locks of its parent alone.
+// child leaves the areas and locks of its parent alone. After a wait ran
+// out, a holder that stays stopped costs no second wait, and one that runs
+// again (its beat moves) is waited for; a lock given back goes to a waiting
+// process first, but not again and again to one stopped inside its wait.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "dbe_test_util.h"
@@ -34,6 +39,7 @@
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
+#include "shared_album.h"
 
 namespace {
 
@@ -42,24 +48,30 @@ using dbetest::EngineTest;
 using dbetest::ExitCode;
 using dbetest::Pipe;
 
-// Lock waits measured by the test's own clock: each pause moves it on by a
-// whole second (and sleeps the step), so the engine's 30-second wait for
-// the index lock passes in a few milliseconds.
+// Lock waits measured by the test's own clock, which stands still but for
+// the pauses of the waits: each moves it on by `step` (a whole second unless
+// said; and sleeps the pause), so the engine's 30-second wait for the index
+// lock passes in a few milliseconds.
 class QuickLockWaits {
 public:
-    QuickLockWaits()
+    explicit QuickLockWaits(std::chrono::steady_clock::duration step = std::chrono::seconds(1))
     {
         // (The engine's lease watcher reads the clock on a thread of its own.)
         dbf::SetLockWaitClock({[this] { return now_.load(); },
-                               [this](std::chrono::microseconds step) {
-                                   now_.store(now_.load() + std::chrono::seconds(1));
-                                   std::this_thread::sleep_for(step);
+                               [this, step](std::chrono::microseconds pause) {
+                                   ++pauses_;
+                                   Advance(step);
+                                   std::this_thread::sleep_for(pause);
                                }});
     }
     ~QuickLockWaits() { dbf::SetLockWaitClock({}); }
+    // The pauses of every wait so far.
+    int Pauses() const { return pauses_; }
+    void Advance(std::chrono::steady_clock::duration time) { now_.store(now_.load() + time); }
 
 private:
     std::atomic<dbf::LockWaitTime> now_{dbf::LockWaitTime{}};
+    int pauses_ = 0;
 };
 
 // Every file of a folder with its bytes and inode.
@@ -165,6 +177,37 @@ protected:
             return -1;
         return pid;
     }
+
+    // The children a test started: each one the test did not reap is
+    // killed and reaped as the test leaves (a failed assertion leaves no
+    // stopped process behind).
+    class Children {
+    public:
+        Children() = default;
+        Children(const Children&) = delete;
+        Children& operator=(const Children&) = delete;
+        ~Children()
+        {
+            for (const pid_t pid : pids_) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        pid_t Add(pid_t pid)
+        {
+            if (pid > 0) pids_.push_back(pid);
+            return pid;
+        }
+        // Its exit code (see ExitCode); it is reaped.
+        int Reap(pid_t pid)
+        {
+            pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+            return ExitCode(pid);
+        }
+
+    private:
+        std::vector<pid_t> pids_;
+    };
 
     // Observes the waits for the index lock: counts those that ended, and
     // stops each (as the user's Esc) at its third step when `stop`.
@@ -482,7 +525,9 @@ TEST_F(BusyIndexTest, AWriterKilledRightAfterItsAppendsLosesNoRecord)
 // A reader stopped (SIGSTOP) right after a read keeps no other process
 // from opening and reading the album, at once (the lock waits here give up
 // at the first pause). A writer waits for the stopped reader and reports
-// the album busy, writing nothing; once the reader goes on, writes succeed.
+// the album busy, writing nothing; its next change is refused at once, not
+// after a second wait (the reader's beat stands). Once the reader goes on,
+// writes succeed.
 TEST_F(BusyIndexTest, AStoppedReaderKeepsNoOtherReaderOut)
 {
     const std::string file = MakeAlbum();
@@ -534,6 +579,10 @@ TEST_F(BusyIndexTest, AStoppedReaderKeepsNoOtherReaderOut)
         const std::string error = dbe_LastError();
         EXPECT_NE(error.find("Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt"), std::string::npos)
             << error;
+        const int pauses = quick.Pauses();
+        EXPECT_EQ(dbe_AppendBlank(), 0);
+        EXPECT_NE(std::string(dbe_LastError()).find("ist weiterhin gesperrt"), std::string::npos) << dbe_LastError();
+        EXPECT_EQ(quick.Pauses(), pauses) << "the writer waited again beside the stopped reader";
         EXPECT_EQ(dbe_RecCount(), 2u);
         EXPECT_EQ(ImageOf(Path("album")), before) << "a file was changed, moved or made";
     }
@@ -773,18 +822,23 @@ TEST_F(BusyIndexTest, ASharedOpenWithoutReliableLocksIsExclusive)
 // opened before reads the tag list again, but only the first waits; its
 // wait running out (or the user stopping it) makes the file busy for the
 // calls after it, which answer at once from the tags known, with the busy
-// code, never a false "no such tag". Once the holder lets go, the first
-// call takes the lock and the file is no longer busy.
+// code, never a false "no such tag" (and say that the file is still
+// locked). Once the holder lets go, the first call takes the lock and the
+// file is no longer busy.
 TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
 {
     struct Case {
         const char* what;
         bool stop;  // the user stops the wait (Esc) at its third step
-        const char* message;
+        const char* waitMessage;  // of the call that waited
+        const char* stillMessage;
     };
     const Case cases[] = {
-        {"the wait runs out", false, "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt"},
-        {"the user stops the wait", true, "Das Warten auf das Album ALBUM.DBF wurde abgebrochen"},
+        {"the wait runs out", false, "die Indexdatei ALBUM.CDX blieb 30 Sekunden lang gesperrt",
+         "die Indexdatei ALBUM.CDX ist weiterhin gesperrt; eben wurde schon 30 Sekunden lang darauf gewartet"},
+        {"the user stops the wait", true, "Das Warten auf das Album ALBUM.DBF wurde abgebrochen",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -800,9 +854,12 @@ TEST_F(BusyIndexTest, AStoppedHolderCostsTheCallsAboutOrdersOneWait)
         WatchWaits(watch, c.stop);
         {
             QuickLockWaits quick;
+            bool waited = false;
             auto expectBusy = [&](const std::string& what) {
                 EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
-                EXPECT_NE(std::string(dbe_LastError()).find(c.message), std::string::npos)
+                const char* message = waited ? c.stillMessage : c.waitMessage;
+                waited = true;
+                EXPECT_NE(std::string(dbe_LastError()).find(message), std::string::npos)
                     << what << ": " << dbe_LastError();
             };
             for (int round = 0; round < 20; ++round) {
@@ -1077,13 +1134,62 @@ struct SlowSyncs {
     std::_Exit(0);
 }
 
+// The holder (a child process) on a slow medium: opens the album and saves
+// a record (HALTER0); in its next save it says so ('h') and is stopped
+// (SIGSTOP) inside the first sync of its index file, with the index lock
+// held and its change begun. Continued, it goes on saving (an append and a
+// commit each, named W0, W1, ...), saying 's' after each, until the word
+// 'x' (or two minutes). Every sync from the stop on is slow: it lasts until
+// the test waits for the index lock (`hurry`), the one it was stopped in up
+// to a minute, each later one half a second at most (a save then takes
+// about 2 s). At the end it commits and ends: 0 when every call succeeded.
+[[noreturn]] void HolderStoppedInsideASlowSave(const std::string& file, const Pipe& toParent, const Pipe& toHolder,
+                                               SlowSyncs& slow)
+{
+    auto save = [](const std::string& name, int32_t nr) {
+        return dbe_AppendBlank() && dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) &&
+               dbe_Replace("NR", DBE_REPL_LONG, &nr) && dbe_Commit();
+    };
+    if (!dbe_Use(file.c_str(), "HALTER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+    if (!save("HALTER0", 1000)) std::_Exit(3);
+    bool stopped = false;
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& what) {
+        if (op != dbf::IoOp::Sync) return false;
+        auto slowUntil = [&](std::chrono::steady_clock::duration most) {
+            const auto begun = std::chrono::steady_clock::now();
+            while (!slow.hurry && std::chrono::steady_clock::now() - begun < most)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        if (stopped) {
+            slowUntil(std::chrono::milliseconds(500));
+        } else if (dbetest::KindOfIoPath(what) == ".CDX") {
+            stopped = true;
+            toParent.Send('h');
+            ::raise(SIGSTOP);
+            slowUntil(std::chrono::minutes(1));
+        }
+        return false;
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
+        if (!save("W" + std::to_string(i), 2000 + i)) std::_Exit(4);
+        toParent.Send('s');
+        struct pollfd p = {toHolder.fd[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1) break;
+    }
+    slow.hurry = true;
+    if (!dbe_Commit()) std::_Exit(5);
+    dbe_CloseAll();
+    std::_Exit(0);
+}
+
 }  // namespace
 
 // A wait for the index lock ran out (or the user stopped it) beside a
 // holder stopped inside a write. While the holder stays stopped, the calls
 // after it answer busy at once (no pause, the observer not told again),
-// saying that the file is still locked after the wait before, not that
-// this call waited. Once the holder goes on into a run of appends 20 ms
+// saying that the file is still locked, not that this call waited or was
+// stopped. Once the holder goes on into a run of appends 20 ms
 // apart without commit, saves after every few of its appends wait their
 // turn and succeed; both processes' records end up in every tag.
 TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
@@ -1103,8 +1209,8 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         {"the user stops the wait", true,
          "Das Warten auf das Album ALBUM.DBF wurde abgebrochen: die Indexdatei ALBUM.CDX ist von einem anderen "
          "Programm gesperrt.",
-         "Das Warten auf das Album ALBUM.DBF wurde abgebrochen, und die Indexdatei ALBUM.CDX ist weiterhin von "
-         "einem anderen Programm gesperrt."},
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1176,6 +1282,196 @@ TEST_F(BusyIndexTest, AfterAWaitEndedSavesWaitTheirTurnBesideAHolderThatGoesOn)
         dbe_CloseAll();
         ExpectAlbumHolds(file, expected);
     }
+}
+
+// The program's user actions: a wait ran out, or the user stopped it (Esc),
+// in one action, and the file is still locked. A later call of the same
+// action is refused at once with that action's own wait ("blieb ...
+// gesperrt", "wurde abgebrochen"); a call of the next action, which neither
+// waited nor was stopped, is told only that the album is still locked. (The
+// program is a process of its own: one that declares actions stays one.)
+TEST_F(BusyIndexTest, TheNextActionIsToldTheAlbumIsStillLockedNotAWaitOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        bool stop;  // the user stops the wait (Esc) at its third step
+        const char* ownWait;
+        const char* nextAction;
+    };
+    const Case cases[] = {
+        {"the wait runs out", false,
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX blieb 30 "
+         "Sekunden lang gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen.",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt; eben wurde schon 30 Sekunden lang darauf gewartet. Es wurde nichts geändert; bitte "
+         "später noch einmal versuchen."},
+        {"the user stops the wait", true,
+         "Das Warten auf das Album ALBUM.DBF wurde abgebrochen: die Indexdatei ALBUM.CDX ist von einem anderen "
+         "Programm gesperrt. Es wurde nichts geändert.",
+         "Das Album ALBUM.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei ALBUM.CDX ist "
+         "weiterhin gesperrt. Es wurde nichts geändert; bitte später noch einmal versuchen."},
+    };
+    const char* const calls[] = {"the save that waited", "a save of the same action", "a save of the next action",
+                                 "a seek of the next action"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        Children children;
+        // The program: opens the album, and on the word makes its calls in
+        // two actions; it sends back each call's answer and message, then
+        // the number of waits its observer saw end.
+        Pipe fromProgram, toProgram;
+        const pid_t program = children.Add(::fork());
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            const uint16_t area = dbe_Use(file.c_str(), "PROGRAMM", DBE_SHARED, DBE_TYPE_FOX);
+            fromProgram.Send(area ? 'o' : 'x');
+            if (!area || toProgram.Receive() != 'g') std::_Exit(2);
+            WaitWatch watch;
+            WatchWaits(watch, c.stop);
+            QuickLockWaits quick;
+            auto tell = [&](const std::string& text) {
+                for (const char ch : text) fromProgram.Send(ch);
+                fromProgram.Send('\0');
+            };
+            auto told = [&](int answer) {
+                tell(std::to_string(answer) + " " + std::to_string(dbe_LastErrorCode()) + " " + dbe_LastError());
+            };
+            // (Record 1 is the holder's; its write needs the index lock.)
+            const int32_t nr = 10;
+            auto save = [&] { return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1; };
+            dbf::BeginUserAction();
+            told(save());
+            told(save());
+            dbf::BeginUserAction();
+            told(save());
+            dbe_SetOrder(1);
+            told(dbe_Seek("HALTER1"));
+            tell(std::to_string(watch.waits));
+            dbe_CloseAll();
+            std::_Exit(0);
+        }
+        ASSERT_EQ(fromProgram.Receive(), 'o') << "the program could not open the album";
+        Pipe toParent, toHolder;
+        const pid_t holder = children.Add(StartStopped(StoppedHolder, file, toParent, toHolder));
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        toProgram.Send('g');
+        auto heard = [&] {
+            std::string text;
+            for (char ch; ::read(fromProgram.fd[0], &ch, 1) == 1 && ch != '\0';) text += ch;
+            return text;
+        };
+        const std::string busy = " " + std::to_string(DBE_ERR_BUSY) + " ";
+        for (std::size_t i = 0; i < std::size(calls); ++i)
+            EXPECT_EQ(heard(), "0" + busy + (i < 2 ? c.ownWait : c.nextAction)) << calls[i];
+        EXPECT_EQ(heard(), "1") << "waits: a call after the first waited again";
+        EXPECT_EQ(children.Reap(program), 0);
+
+        ASSERT_EQ(::kill(holder, SIGCONT), 0);
+        toHolder.Send('g');
+        EXPECT_EQ(children.Reap(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
+        ExpectAlbumHolds(file, {"HALTER1", "HALTER2"});
+    }
+}
+
+// A wait for the index lock ran out beside a holder stopped (SIGSTOP) inside
+// a save, and while it stays stopped the next save here is refused at once:
+// no second wait. Then it is continued into saves on a slow medium, its
+// syncs slow (the first one until this process waits for the lock): before
+// it has written anything more, its beat shows that it runs again, so each
+// save here waits its turn, as any wait does, and succeeds, while the
+// holder keeps saving; both processes' records end up in every tag.
+TEST_F(BusyIndexTest, BesideACopyThatRunsAgainEverySaveWaitsItsTurn)
+{
+    const std::string file = FreshAlbum();
+    const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+    ASSERT_NE(mine, 0) << dbe_LastError();
+    void* shared = ::mmap(nullptr, sizeof(SlowSyncs), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    SlowSyncs& slow = *new (shared) SlowSyncs;
+    struct Unmap {
+        void* shared;
+        ~Unmap() { ::munmap(shared, sizeof(SlowSyncs)); }
+    } unmap{shared};
+    Children children;
+    Pipe toParent, toHolder;
+    const pid_t holder = children.Add(StartStopped(
+        [&slow](const std::string& f, const Pipe& up, const Pipe& down) { HolderStoppedInsideASlowSave(f, up, down, slow); },
+        file, toParent, toHolder));
+    ASSERT_GT(holder, 0) << "the holder did not stop itself";
+
+    // The observer: counts the waits that ended; each step tells the
+    // holder that this process waits.
+    int waits = 0;
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+        if (state.over)
+            ++waits;
+        else
+            slow.hurry = true;
+        return true;
+    });
+    SwitchableLockWaits clock;
+    auto save = [&](int32_t nr) {
+        dbe_Select(mine);
+        return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
+    };
+    auto expectBusy = [](const std::string& what, const char* message) {
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << what;
+        EXPECT_NE(std::string(dbe_LastError()).find(message), std::string::npos) << what << ": " << dbe_LastError();
+    };
+    ASSERT_FALSE(save(10));
+    expectBusy("the save that waited", "die Indexdatei ALBUM.CDX blieb 30 Sekunden lang gesperrt.");
+    const int pauses = clock.Pauses();
+    EXPECT_FALSE(save(11));
+    expectBusy("a save beside the stopped holder", "ist weiterhin gesperrt; eben wurde schon 30 Sekunden");
+    EXPECT_EQ(clock.Pauses(), pauses) << "a save waited again beside the stopped holder";
+    EXPECT_EQ(waits, 1);
+
+    // The holder's beat, as another opener sees it.
+    const dbf::FileHandle look(::open(Path("album/ALBUM.CDX").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(look.valid());
+    auto beat = [&] {
+        std::uint64_t at = 0;
+        return dbf::LockHeldByOtherAt(look.get(), dbfcdx::kIndexBeat, dbfcdx::kBeatSpan, at) ? at : 0;
+    };
+    const std::uint64_t stoppedBeat = beat();
+    EXPECT_NE(stoppedBeat, 0u) << "the holder shows no beat";
+
+    // Continued, time passing as it does: once its beat moved (it runs),
+    // every save here waits its turn.
+    clock.quick = false;
+    slow.hurry = false;
+    ASSERT_EQ(::kill(holder, SIGCONT), 0);
+    const auto continued = std::chrono::steady_clock::now();
+    while (beat() == stoppedBeat && std::chrono::steady_clock::now() - continued < std::chrono::minutes(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(beat(), stoppedBeat) << "the continued holder's beat stood";
+    int32_t saved = 0;
+    for (int32_t nr = 100; nr < 108; ++nr) {
+        SCOPED_TRACE("save " + std::to_string(nr));
+        if (save(nr))
+            saved = nr;
+        else
+            ADD_FAILURE() << dbe_LastError();
+        slow.hurry = false;  // the holder's next syncs are slow again
+    }
+    EXPECT_GT(waits, 1) << "no save waited for the holder";
+    slow.hurry = true;
+    toHolder.Send('x');
+    EXPECT_EQ(children.Reap(holder), 0) << "2 open, 3 save before the stop, 4 save after it, 5 commit";
+    dbf::SetLockWaitObserver({});
+
+    // The holder's saves, each told by an 's'; the last save here stands.
+    std::set<std::string> expected{"HALTER0"};
+    for (struct pollfd p = {toParent.fd[0], POLLIN, 0}; ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);)
+        if (toParent.Receive() == 's') expected.insert("W" + std::to_string(expected.size() - 1));
+    EXPECT_GT(expected.size(), 1u) << "the holder saved nothing after it was continued";
+    dbe_Select(mine);
+    ASSERT_EQ(dbe_Go(1), 1);
+    EXPECT_EQ(saved, 107);
+    EXPECT_EQ(std::stol(dbe_GetString("NR")), saved);
+    dbe_CloseAll();
+    ExpectAlbumHolds(file, expected);
 }
 
 // A wait for the index lock ran out beside a holder stopped inside a
@@ -1371,6 +1667,194 @@ TEST_F(BusyIndexTest, BesideAProgramThatSavesAgainAndAgainEachSaveGetsItsTurn)
     ASSERT_EQ(dbe_Go(1), 1);
     EXPECT_EQ(std::stol(dbe_GetString("NR")), 12);
     dbe_CloseAll();
+}
+
+// Another copy is stopped (SIGSTOP) inside its wait for the index lock, to
+// read or to change the file, its waiting mark left set; the holder it
+// waited for ended. This process saves again and again: the lock it gives
+// back goes first to a waiting process, but that one never takes it. After
+// one offer left untaken, the saves offer none for a while (the mark is
+// stale): they do not pause after every release; once that while is over
+// (on the wait's clock), the lock is offered again. Continued, the copy
+// gets the lock and ends its call.
+TEST_F(BusyIndexTest, BesideACopyStoppedInsideItsWaitSavesOfferTheLockOnlyNowAndThen)
+{
+    struct Case {
+        const char* what;
+        bool change;  // the copy waits to change the file (else to read it)
+    };
+    const Case cases[] = {{"a copy waiting to read", false}, {"a copy waiting to change", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = FreshAlbum();
+        const uint16_t mine = dbe_Use(file.c_str(), "MEINS", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(mine, 0) << dbe_LastError();
+        // The copy: opens the album now, and on the word waits for the lock
+        // (its first step stops it) to seek or to append.
+        Pipe fromCopy, toCopy;
+        Children children;
+        const pid_t copy = children.Add(::fork());
+        ASSERT_GE(copy, 0);
+        if (copy == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            if (!dbe_Use(file.c_str(), "KOPIE", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            fromCopy.Send('o');
+            if (toCopy.Receive() != 'w') std::_Exit(3);
+            dbf::SetLockWaitObserver([stopped = false](const dbf::LockWaitState& state) mutable {
+                if (!state.over && !stopped) {
+                    stopped = true;
+                    ::raise(SIGSTOP);
+                }
+                return true;
+            });
+            dbe_SetOrder(1);
+            const bool done = c.change ? AppendNamed("KOPIE", 5) && dbe_Commit() : dbe_Seek("HALTER1") == 1;
+            dbe_CloseAll();
+            std::_Exit(done ? 0 : 4);
+        }
+        ASSERT_EQ(fromCopy.Receive(), 'o') << "the copy could not open the album";
+        Pipe toParent, toHolder;
+        const pid_t holder = children.Add(StartStopped(StoppedHolder, file, toParent, toHolder));
+        ASSERT_GT(holder, 0) << "the holder did not stop itself";
+        toCopy.Send('w');
+        int status = 0;
+        ASSERT_EQ(::waitpid(copy, &status, WUNTRACED), copy);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the copy did not wait";
+        ASSERT_EQ(::kill(holder, SIGCONT), 0);
+        toHolder.Send('g');
+        ASSERT_EQ(children.Reap(holder), 0) << "2 open, 3 append, 4 word, 5 commit or seek";
+
+        QuickLockWaits clock(std::chrono::milliseconds(1));
+        auto save = [&](int32_t nr) {
+            dbe_Select(mine);
+            return dbe_Go(1) == 1 && dbe_Replace("NR", DBE_REPL_LONG, &nr) == 1 && dbe_Commit() == 1;
+        };
+        for (int32_t nr = 0; nr < 3; ++nr) ASSERT_TRUE(save(nr)) << dbe_LastError();
+        const int offered = clock.Pauses();
+        EXPECT_GT(offered, 0) << "the lock was never offered to the waiting copy";
+        for (int32_t nr = 3; nr < 40; ++nr) ASSERT_TRUE(save(nr)) << dbe_LastError();
+        EXPECT_EQ(clock.Pauses(), offered) << "the saves kept offering the lock to the stopped copy";
+        clock.Advance(std::chrono::minutes(1));
+        for (int32_t nr = 40; nr < 43; ++nr) ASSERT_TRUE(save(nr)) << dbe_LastError();
+        EXPECT_GT(clock.Pauses(), offered) << "the lock was not offered again a while later";
+
+        ASSERT_EQ(::kill(copy, SIGCONT), 0);
+        EXPECT_EQ(children.Reap(copy), 0) << "2 open, 3 word, 4 its seek or append";
+        dbe_Select(mine);
+        ASSERT_EQ(dbe_Go(1), 1);
+        EXPECT_EQ(std::stol(dbe_GetString("NR")), 42);
+        dbe_CloseAll();
+        ExpectAlbumHolds(file, c.change ? std::set<std::string>{"HALTER1", "HALTER2", "KOPIE"}
+                                        : std::set<std::string>{"HALTER1", "HALTER2"});
+    }
+}
+
+namespace {
+
+// What two processes tell each other through memory both share (mapped
+// before the fork) about a wait for an index lock.
+struct TurnWatch {
+    std::atomic<bool> holding{false};  // the saver holds the lock, inside a save
+    std::atomic<bool> waiting{false};  // the waiter waits for it
+    std::atomic<bool> taken{false};    // the waiter has it
+    std::atomic<int> offers{0};        // pauses of the saver's waits (its offers among them)
+    std::atomic<int> saves{0};         // the saver's saves done
+    std::atomic<bool> ended{false};    // the saver is done and closed the file
+};
+
+}  // namespace
+
+// A process that saves again and again (one access that changes the index
+// file, then the lock given back, as a commit ends its hold) while another
+// waits for the lock: the lock it gave back a moment ago goes to the
+// waiting process first, and its own next save waits until that one has
+// it. Told apart without timing: the waiter tries only when the saver
+// pauses in a wait (the waiter's pauses last until the saver pauses; the
+// saver's wait clock stands still until the waiter had the lock, so its
+// offer lasts until it is taken), so a saver that takes its lock straight
+// back saves to its end first.
+TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
+{
+    const std::string path = Path("TURN.CDX");
+    {
+        auto cdx = dbfcdx::CdxFile::Create(path);
+        dbfcdx::CdxTagSpec spec;
+        spec.name = "K";
+        spec.keyExpression = "K";
+        spec.keyLength = 8;
+        cdx->AddTag(spec, dbfcdx::CdxKeySet(8));
+        cdx->Close();
+    }
+    void* shared = ::mmap(nullptr, sizeof(TurnWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    TurnWatch& turn = *new (shared) TurnWatch;
+    struct Unmap {
+        void* shared;
+        ~Unmap() { ::munmap(shared, sizeof(TurnWatch)); }
+    } unmap{shared};
+    // Waits (a minute at most, should the other process be gone) until `done`.
+    auto awaitUntil = [](auto done) {
+        const auto begun = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - begun < std::chrono::minutes(1))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return done();
+    };
+    constexpr int kSaves = 20;
+    // (Opened before the saver begins: its open waits for nobody.)
+    auto cdx = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+
+    Children children;
+    const pid_t saver = children.Add(::fork());
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        dbf::SetLockWaitObserver(nullptr);
+        const dbf::LockWaitTime still = dbf::LockWaitNow();
+        std::atomic<std::chrono::steady_clock::duration> passed{};
+        dbf::SetLockWaitClock({[&] { return still + passed.load(); }, [&](std::chrono::microseconds step) {
+                                   ++turn.offers;
+                                   if (turn.taken) passed.store(passed.load() + std::chrono::milliseconds(1));
+                                   std::this_thread::sleep_for(step);
+                               }});
+        // (The parent's file object stays untouched here.)
+        auto own = dbfcdx::CdxFile::Open(path, false, dbfcdx::CdxCollation(), true);
+        for (int i = 0; i < kSaves; ++i) {
+            const bool inserted = own->Access([&] {
+                if (i == 0) {
+                    // The waiter comes while this process holds the lock.
+                    turn.holding = true;
+                    if (!awaitUntil([&] { return turn.waiting.load(); })) std::_Exit(2);
+                }
+                return own->FindTag("K")->Insert("S" + std::to_string(100 + i), std::uint32_t(i + 1));
+            });
+            if (!inserted) std::_Exit(3);
+            own->ReleaseLease();
+            ++turn.saves;
+        }
+        own.reset();
+        turn.ended = true;
+        std::_Exit(0);
+    }
+    // This process's waits pause until the saver pauses in one of its own
+    // (after this process began to wait).
+    ASSERT_TRUE(awaitUntil([&] { return turn.holding.load(); })) << "the saver did not begin";
+    int offersSeen = turn.offers;
+    dbf::SetLockWaitClock({{}, [&](std::chrono::microseconds) {
+                               turn.waiting = true;
+                               awaitUntil([&] { return turn.offers.load() > offersSeen || turn.ended.load(); });
+                               offersSeen = turn.offers;
+                           }});
+    int savesBefore = -1;
+    EXPECT_TRUE(cdx->Access([&] {
+        turn.taken = true;
+        savesBefore = turn.saves;
+        return cdx->FindTag("K")->Insert("W", 1000);
+    }));
+    cdx->ReleaseLease();
+    EXPECT_TRUE(turn.waiting) << "this process did not wait for the lock";
+    EXPECT_EQ(savesBefore, 1) << "the saver did not let the waiter go first at its next save";
+    EXPECT_EQ(children.Reap(saver), 0) << "2 nobody waited, 3 a save failed";
+    EXPECT_EQ(turn.saves, kSaves);
+    EXPECT_EQ(cdx->ReadAccess([&] { return cdx->FindTag("K")->Count(); }), std::size_t(kSaves + 1));
 }
 
 // An access to a shared index file whose refresh (the change counter, or

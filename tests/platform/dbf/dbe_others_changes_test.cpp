@@ -1,9 +1,13 @@
 // What a shared reader's view follows of another process's committed
 // changes: a query of hand-set bits keeps its bits; a change to a field no
-// tag reads is seen like any other; a table without a production index
-// counts what its walk shows; and a walk in record order answers beside a
-// process stopped while it holds the index lock, seeing what that process
-// committed before it stopped.
+// tag reads is seen like any other; a query kept sorted tests each of its
+// records again (another program may have deleted one without touching
+// the index); a table without a production index counts what its walk
+// shows; and a walk in record order answers beside a process stopped while
+// it holds the index lock, seeing what that process committed before it
+// stopped.
+#include <fcntl.h>
+
 #include "shared_album.h"
 
 namespace {
@@ -79,6 +83,44 @@ TEST_F(OthersChangesTest, AnEvaluatedQueryChangedByHandKeepsItsBits)
     ExpectView({"B04", "B38"}, 0);
     Elsewhere(file, [] { return SetNr(20, 40); });
     ExpectView({"B04", "B38", "B40"}, 0);
+}
+
+// A query that lets few records through, in tag order, keeps its records
+// sorted by their keys (no walk of the tag). Another program, one whose
+// tags do not read the deletion mark, then marks one of them deleted in the
+// table file alone: the index's change counter stays, so the kept order is
+// used as it was, and with deleted records hidden each record it gives is
+// read and tested again. The walks pass over the deleted one.
+TEST_F(OthersChangesTest, AKeptSortedQueryTestsEachRecordAgain)
+{
+    const std::string file = MakeAlbum();
+    dbe_SetDeleted(1);
+    ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetOrder(1);
+    ASSERT_EQ(dbe_Query("NR >= 34"), 1) << dbe_LastError();
+    const std::vector<std::string> all = {"B34", "B36", "B38", "B40"};
+    EXPECT_EQ(Walk(), all);
+    EXPECT_EQ(WalkBack(), all);
+
+    // The deletion mark of record 18 (B36), as such a program writes it.
+    {
+        std::uint8_t header[12] = {};
+        const int fd = ::open(file.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pread(fd, header, sizeof header, 0), ssize_t(sizeof header));
+        const off_t headerLength = header[8] | header[9] << 8, recordLength = header[10] | header[11] << 8;
+        EXPECT_EQ(::pwrite(fd, "*", 1, headerLength + 17 * recordLength), 1);
+        ::close(fd);
+    }
+    const std::vector<std::string> left = {"B34", "B38", "B40"};
+    EXPECT_EQ(Walk(), left);
+    EXPECT_EQ(WalkBack(), left) << "walked from the bottom";
+    ASSERT_EQ(dbe_Go(16), 1);  // B32, before the first of the query
+    EXPECT_EQ(dbe_Skip(1), 1) << dbe_LastError();
+    EXPECT_EQ(dbe_Skip(1), 1) << dbe_LastError();
+    EXPECT_EQ(Visited(), "B38") << "the skip from B34 stood on the deleted record";
+    dbe_CloseAll();
+    dbe_SetDeleted(0);
 }
 
 // Another process changes a field that no tag reads (NR): a query over it
