@@ -369,7 +369,9 @@ TEST_F(AlbumDialogeTest, DeleteRunWarnsAsksAndStopsOnEsc)
                            "ACHTUNG, wenn Sie jetzt den \"Löschen\" - Button drücken, werden die zum Datensatz "
                            "gehörenden Bilder (Dateien) auch gelöscht! ",
                            "Den angezeigten Satz jetzt löschen ?", "Den angezeigten Satz jetzt löschen ?",
-                           "ESC gedrückt, abgebrochen!"}));
+                           // What the run did before Esc: the second was answered No.
+                           "ESC gedrückt, abgebrochen! Bis dahin wurden 2 von 4 Einträgen bearbeitet, 1 davon "
+                           "gelöscht. Es wurde 1 Bilddatei gelöscht."}));
     EXPECT_FALSE(TTextVollbildForm::Abbruch);
     EXPECT_EQ(f.Geloescht, 1);
     EXPECT_TRUE(Geloescht(1));
