@@ -12,6 +12,7 @@
 #include "album_halter.h"
 #include "grid_zeilen.h"
 
+#include "album/eintrags_lauf.h"
 #include "dialogs/bilder_kopieren.h"
 #include "dialogs/bilder_loeschen.h"
 #include "platform/dbf/file_io.h"
@@ -147,7 +148,7 @@ private:
     std::shared_ptr<TStand> stand_;
 };
 
-class DialogStoppedTest : public MaintenanceTest, public ::testing::WithParamInterface<TFall> {
+class ShownAlbumTest : public MaintenanceTest {
 protected:
     // 12 entries, each with its picture in "quelle", shown in the order of
     // the tag SHORTDESC (the reverse of the record order).
@@ -228,6 +229,8 @@ protected:
 
     int ordnung = 0;
 };
+
+class DialogStoppedTest : public ShownAlbumTest, public ::testing::WithParamInterface<TFall> {};
 
 // "Bis dahin wurden n von m Einträgen <verb>." as the walk's account says it.
 QString ErledigtSatz(int n, const char* verb)
@@ -374,5 +377,41 @@ std::vector<TFall> Faelle()
 }
 
 INSTANTIATE_TEST_SUITE_P(Stellen, DialogStoppedTest, ::testing::ValuesIn(Faelle()), FallName);
+
+// A walk without a window of its own.
+class TStilleAnzeige : public TLaufAnzeige {
+public:
+    void Fortschritt(int, int) override {}
+    void Verbergen() override {}
+    bool Abbruch() override { return false; }
+    void AbbruchVerbraucht() override {}
+};
+
+// The walk frame with the album's dataset following the walk under the
+// shown grid, whose dataset reads rows around each entry: every step runs
+// with the album's engine area on its entry, as the engine calls of a step
+// (a delete, a replace) expect.
+TEST_F(ShownAlbumTest, WithTheDatasetFollowingEachStepFindsTheAreaOnItsEntry)
+{
+    TEintragsLauf lauf(form->BereichBilder(), form->Dienste());
+    lauf.Beginnen();
+    std::vector<uint32_t> saetze;
+    ASSERT_TRUE(lauf.Angezeigte(saetze));
+    ASSERT_EQ(saetze.size(), size_t(kEintraege));
+    std::vector<uint32_t> gesehen;
+    TStilleAnzeige anzeige;
+    {
+        TEintragsLauf::TAnzeigeRuht ruht(lauf, "Test");
+        EXPECT_EQ(lauf.Abarbeiten(
+                      anzeige, saetze, {},
+                      [&] {
+                          gesehen.push_back(dbe_RecNo());
+                          return TLaufSchritt::Unveraendert;
+                      },
+                      {true, true}),
+                  TLaufEnde::Fertig);
+    }
+    EXPECT_EQ(gesehen, saetze);
+}
 
 }  // namespace
