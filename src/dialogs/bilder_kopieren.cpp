@@ -721,11 +721,14 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
         const QString laufwerk = ziel.left(1);
         const std::optional<QByteArray> kennungBytes = Win1252Encode(qktGetVolumeId(laufwerk));
         const std::optional<QByteArray> labelBytes = Win1252Encode(qktGetVolumeLabel(laufwerk));
+        const auto ersetzen = [](const char* feld, const QByteArray& wert) {
+            return dbe_Replace(feld, DBE_REPL_TEXT, wert.constData()) == 1;
+        };
         const bool ok = kennungBytes && labelBytes && ImAlbumSchreiben(
                                                           [&] {
-                                                              return dbe_Replace("PFAD", DBE_REPL_TEXT, zielBytes->constData()) == 1 &&
-                                                                     dbe_Replace("LABELKENNU", DBE_REPL_TEXT, kennungBytes->constData()) == 1 &&
-                                                                     dbe_Replace("LABEL", DBE_REPL_TEXT, labelBytes->constData()) == 1;
+                                                              return ersetzen("PFAD", *zielBytes) &&
+                                                                     ersetzen("LABELKENNU", *kennungBytes) &&
+                                                                     ersetzen("LABEL", *labelBytes);
                                                           },
                                                           !alle);
         if (!ok) {
@@ -903,6 +906,78 @@ QString TBilderKopierenForm::Bilanz() const
     return text;
 }
 
+TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStatus4Frm& status, int zaehler)
+{
+    TArbeitsbereich& bilder = album_.Bilder();
+    TDbe* dbe = bilder.Dbe();
+    const uint32_t satz = dbe->RecNo();
+    status.Label1->SetCaption(QStringLiteral("Kopiere ") + dbe->GetTrimString(kPfad) + QStringLiteral(" ..."));
+    status.QKGauge1->SetProgress(zaehler);
+    if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked()) {
+        ZeigeVorschauBildAusBlob();
+        Screen->SetCursor(crDefault);
+        const TModalResult antwort = MessageDlg(QStringLiteral("Angezeigten Eintrag jetzt kopieren/verschieben ?"),
+                                                mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
+        if (antwort == mrCancel)
+            return TLaufSchritt::Ende;
+        if (antwort == mrNo)
+            return TLaufSchritt::Unveraendert;
+        if (antwort == mrAll)
+            CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        // Another program may have deleted the entry while the question was
+        // shown: read it again.
+        TAlbumBereich bereich(bilder.Tabelle());
+        if (dbe_Go(satz) != 1) {
+            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
+            return TLaufSchritt::Fehler;
+        }
+        if (dbe_Deleted())
+            return TLaufSchritt::Unveraendert;
+    }
+    Screen->SetCursor(crHourGlass);
+    switch (Bearbeiten(true, zielOrdner)) {
+    case TErgebnis::Erledigt:
+        if (RadioButtonVerschieben->Checked() && EintraegeMit())
+            stand_.Entfernt.insert(satz);
+        return TLaufSchritt::Geaendert;
+    case TErgebnis::Uebersprungen:
+        return TLaufSchritt::Unveraendert;
+    case TErgebnis::Abbruch:
+        stand_.Abbruch = true;
+        return TLaufSchritt::Ende;
+    case TErgebnis::Fehler:
+        break;
+    }
+    stand_.FehlerSatz = satz;
+    lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz, fehler_.ImAlbum ? fehler_.Grund : QString());
+    return TLaufSchritt::Fehler;
+}
+
+void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
+{
+    QString zusatz = Bilanz();
+    if (fehler_.NurKopiert)
+        zusatz += QStringLiteral(" Satz %1 wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.")
+                      .arg(stand_.FehlerSatz);
+    // The album refused, or a move onto an entry failed: the walk's message.
+    if (stand_.FehlerSatz == 0 || fehler_.ImAlbum) {
+        lauf_.Melden(name, TLaufEnde::Fehler, zusatz);
+        return;
+    }
+    // A picture or the target refused: the message names it, then where the
+    // run stopped and what it did before.
+    QStringList teile{fehler_.Text,
+                      QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(stand_.FehlerSatz)};
+    for (const QString& teil : {lauf_.ErledigtSatz(), zusatz, fehler_.Grund, lauf_.NachlaufSatz(false)})
+        if (!teil.isEmpty())
+            teile << teil;
+    const QString text = teile.join(QLatin1Char(' '));
+    lauf_.NachlaufVergessen();
+    dienste_.FehlerKontextSetzen();
+    dienste_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+    ShowMessage(text);
+}
+
 void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
 {
     const QString name = QStringLiteral("BilderKopieren");
@@ -924,10 +999,7 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         return;
     }
     const uint32_t gemerkt = dbe->RecNo();
-    std::set<uint32_t> entfernt;  // entries moved out of the album
-    bool abbruch = false;      // Abort in the clash dialog
-    bool dateiFehler = false;  // the failure is the command's own, not the album's
-    uint32_t fehlerSatz = 0;
+    stand_ = {};
     TLaufEnde ende = TLaufEnde::Fertig;
     {
         TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
@@ -939,71 +1011,27 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         EscAbbruch = 0;
         TKopierAnzeige anzeige(*status);
         int zaehler = 0;
+        const TEintragsLauf::TEsc esc{name + QStringLiteral(", ESC gedrückt, abgebrochen!")};
         ende = lauf_.Abarbeiten(
-            anzeige, saetze, {name + QStringLiteral(", ESC gedrückt, abgebrochen!"), QStringLiteral("ESC gedrückt, abgebrochen!"), false},
-            [&] {
-                const uint32_t satz = dbe->RecNo();
-                status->Label1->SetCaption(QStringLiteral("Kopiere ") + dbe->GetTrimString(kPfad) +
-                                           QStringLiteral(" ..."));
-                status->QKGauge1->SetProgress(++zaehler);
-                if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked()) {
-                    ZeigeVorschauBildAusBlob();
-                    Screen->SetCursor(crDefault);
-                    const TModalResult antwort =
-                        MessageDlg(QStringLiteral("Angezeigten Eintrag jetzt kopieren/verschieben ?"), mtConfirmation,
-                                   {mbYes, mbNo, mbCancel, mbAll});
-                    if (antwort == mrCancel)
-                        return TLaufSchritt::Ende;
-                    if (antwort == mrNo)
-                        return TLaufSchritt::Unveraendert;
-                    if (antwort == mrAll)
-                        CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
-                    // Another program may have deleted the entry while the
-                    // question was shown: read it again.
-                    TAlbumBereich bereich(bilder.Tabelle());
-                    if (dbe_Go(satz) != 1) {
-                        lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
-                        return TLaufSchritt::Fehler;
-                    }
-                    if (dbe_Deleted())
-                        return TLaufSchritt::Unveraendert;
-                }
-                Screen->SetCursor(crHourGlass);
-                switch (Bearbeiten(true, zielOrdner)) {
-                case TErgebnis::Erledigt:
-                    if (verschieben && eintraege)
-                        entfernt.insert(satz);
-                    return TLaufSchritt::Geaendert;
-                case TErgebnis::Uebersprungen:
-                    return TLaufSchritt::Unveraendert;
-                case TErgebnis::Abbruch:
-                    abbruch = true;
-                    return TLaufSchritt::Ende;
-                case TErgebnis::Fehler:
-                    break;
-                }
-                fehlerSatz = satz;
-                dateiFehler = !fehler_.ImAlbum;
-                lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz,
-                                   fehler_.ImAlbum ? fehler_.Grund : QString());
-                return TLaufSchritt::Fehler;
-            },
-            {true, true});
+            anzeige, saetze, esc, [&] { return EintragImLauf(zielOrdner, *status, ++zaehler); }, {true, true});
         status.reset();
         KopierClash.FuerAlle = KopierClash.AutoRename = KopierClash.JaGegeben = KopierClash.NeinGegeben = false;
         // The cursor on the entry current before, or the next one left.
-        if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, entfernt))
+        if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, stand_.Entfernt))
             lauf_.Zurueck(name, cursor);
         ruht.Ende();
-        if (!abbruch)
-            lauf_.Nachlauf(name, [this] {
-                           // An album the view could not read again just now
-                           // is not asked again: its grid keeps its rows.
-                           if (lauf_.NachlaufFehlgeschlagen())
-                               throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
-                           haupt_.BilderOhneFilter();
-                       },
-                           QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
+        if (!stand_.Abbruch) {
+            lauf_.Nachlauf(
+                name,
+                [this] {
+                    // An album the view could not read again just now is
+                    // not asked again: its grid keeps its rows.
+                    if (lauf_.NachlaufFehlgeschlagen())
+                        throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
+                    haupt_.BilderOhneFilter();
+                },
+                QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
+        }
         // What was copied stays in the target, packed as after a whole run.
         if (eintraege)
             lauf_.Nachlauf(name, [this] { haupt_.ZielAlbumPacken(); },
@@ -1014,36 +1042,20 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     // The target's full-text index took the place of the album's.
     const auto volltext = [&] {
         lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); },
-                       QStringLiteral("der Volltextindex des Fotoalbums konnte danach nicht vollständig wieder eingerichtet werden"));
+                       QStringLiteral("der Volltextindex des Fotoalbums konnte danach nicht vollständig wieder "
+                                      "eingerichtet werden"));
     };
 
     // Abort in the clash dialog ends the command at once: no question, no
     // closing message; the dialog stays open.
-    if (abbruch) {
+    if (stand_.Abbruch) {
         volltext();
         lauf_.NachlaufMelden(Bilanz());
         return;
     }
     if (ende == TLaufEnde::Fehler) {
         volltext();
-        QString zusatz = Bilanz();
-        if (fehler_.NurKopiert)
-            zusatz += QStringLiteral(" Satz %1 wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.")
-                          .arg(fehlerSatz);
-        if (!dateiFehler) {
-            lauf_.Melden(name, ende, zusatz);
-        } else {
-            // A file or the target refused: the message names it, then what
-            // the run did before.
-            QStringList teile{fehler_.Text, QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(fehlerSatz)};
-            for (const QString& teil : {lauf_.ErledigtSatz(), zusatz, fehler_.Grund, lauf_.NachlaufSatz(false)})
-                if (!teil.isEmpty())
-                    teile << teil;
-            const QString text = teile.join(QLatin1Char(' '));
-            lauf_.NachlaufVergessen();
-            dienste_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
-            ShowMessage(text);
-        }
+        LaufFehlerMelden(name);
         ModalResult = mrOk;
         return;
     }

@@ -28,7 +28,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <set>
 
 class TAlbumDialogHauptfenster;
 class TBitBtn;
@@ -45,6 +47,7 @@ class TPanel;
 class TProgrammDienste;
 class TQKINI;
 class TRadioButton;
+class TStatus4Frm;
 
 // The state the two dialogs share across runs: the clash answers.
 struct TKopierClashStatus {
@@ -191,6 +194,11 @@ private:
     // An entry skipped: counted and logged.
     void Ueberspringen(const QString& grund);
     void AlleBearbeiten(const QString& zielOrdner);
+    // The step of the run over all shown entries on the album's current
+    // entry, the `zaehler`-th of the run.
+    TLaufSchritt EintragImLauf(const QString& zielOrdner, TStatus4Frm& status, int zaehler);
+    // The one message of a run that a failure stopped.
+    void LaufFehlerMelden(const QString& name);
     // What a run did: pictures and entries copied or moved, skipped, failed.
     QString Bilanz() const;
     void ZielDateienZeigen();
@@ -199,6 +207,13 @@ private:
     TProgrammDienste& dienste_;
     TEintragsLauf lauf_;
     TFehler fehler_;
+    // The run over all shown entries: the entries it moved out of the album,
+    // Abort in the clash dialog, the entry it failed at.
+    struct TLaufStand {
+        std::set<uint32_t> Entfernt;
+        bool Abbruch = false;
+        uint32_t FehlerSatz = 0;
+    } stand_;
     int bilderVerschoben_ = 0;  // pictures moved: copied, and their source deleted
     bool laeuft_ = false;
 };

@@ -345,8 +345,9 @@ void TBilderLoeschenForm::AlleLoeschen()
         album_.NebenAnsichtenSchliessen();
         TLoeschAnzeige anzeige;
         int zaehler = 0;
+        const TEintragsLauf::TEsc esc{name + QStringLiteral(", ESC gedrückt, abgebrochen!")};
         ende = lauf_.Abarbeiten(
-            anzeige, saetze, {name + QStringLiteral(", ESC gedrückt, abgebrochen!"), QStringLiteral("ESC gedrückt, abgebrochen!"), false},
+            anzeige, saetze, esc,
             [&] {
                 const uint32_t satz = bilder.Dbe()->RecNo();
                 SetCaption(caption + QStringLiteral(" (") + QString::number(++zaehler) + QStringLiteral(")"));

@@ -46,7 +46,9 @@ struct TFall {
 std::string FallName(const ::testing::TestParamInfo<TFall>& info)
 {
     const TFall& f = info.param;
-    const char* befehl = f.Befehl == TBefehl::Loeschen ? "Loeschen" : f.Befehl == TBefehl::Verschieben ? "Verschieben" : "Kopieren";
+    const char* befehl = f.Befehl == TBefehl::Loeschen      ? "Loeschen"
+                         : f.Befehl == TBefehl::Verschieben ? "Verschieben"
+                                                            : "Kopieren";
     return std::string(befehl) + "_Eintrag" + std::to_string(f.Eintrag) +
            (f.Stoerung == TStoerung::Zug ? "_Zug" : "_Halter");
 }
@@ -280,7 +282,9 @@ TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
     const QString text = meldungen.front();
     SCOPED_TRACE(text.toStdString());
     EXPECT_TRUE(text.contains(QStringLiteral("(Satz %1), die Bearbeitung wurde abgebrochen!").arg(satz)));
-    const char* verb = fall.Befehl == TBefehl::Loeschen ? "gelöscht" : fall.Befehl == TBefehl::Verschieben ? "verschoben" : "kopiert";
+    const char* verb = fall.Befehl == TBefehl::Loeschen      ? "gelöscht"
+                       : fall.Befehl == TBefehl::Verschieben ? "verschoben"
+                                                             : "kopiert";
     EXPECT_TRUE(text.contains(ErledigtSatz(fertig, verb)));
     switch (fall.Befehl) {
     case TBefehl::Loeschen:
@@ -288,7 +292,8 @@ TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
                                               : QStringLiteral("Es wurden %1 Bilddateien gelöscht.").arg(fertig)));
         break;
     case TBefehl::Verschieben:
-        EXPECT_TRUE(text.contains(QStringLiteral("Verschobene Bilder: %1; in das Ziel-Fotoalbum ZIEL.DBF übernommene Einträge: %2.")
+        EXPECT_TRUE(text.contains(QStringLiteral("Verschobene Bilder: %1; in das Ziel-Fotoalbum ZIEL.DBF "
+                                                 "übernommene Einträge: %2.")
                                       .arg(fertig)
                                       .arg(fertig + (halter ? 1 : 0))));
         break;

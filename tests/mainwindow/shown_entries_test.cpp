@@ -210,11 +210,13 @@ TEST_P(ShownEntriesTest, TheCommandActsOnExactlyTheGridsRows)
         const bool weg = !std::filesystem::exists(alt);
         if (befehl.Geaendert(vorher[i], nachher[i], weg)) {
             geaendert.insert(uint32_t(i + 1));
-            if (befehl.Ganz)
+            if (befehl.Ganz) {
                 EXPECT_TRUE(befehl.Ganz(vorher[i], nachher[i], weg)) << "entry " << i + 1 << " changed only in part";
+            }
         }
-        if (vorher[i].Geloescht)
+        if (vorher[i].Geloescht) {
             EXPECT_EQ(nachher[i], vorher[i]) << "the deleted entry " << i + 1 << " changed";
+        }
     }
     EXPECT_EQ(geaendert, std::set<uint32_t>(zeilen.begin(), zeilen.end()));
     // The pictures of the deleted entries stay where they were.
