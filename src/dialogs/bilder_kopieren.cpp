@@ -45,6 +45,9 @@ namespace {
 const QString kSektion = QStringLiteral("Einstellungen KopierDialog");
 const QString kClashSektion = QStringLiteral("Einstellungen GleichnamigesBildDialog");
 const QString kPfad = QStringLiteral("PFAD");
+// What the closing step that opens the album's full-text index again does.
+const QString kVolltextNachlauf =
+    QStringLiteral("der Volltextindex des Fotoalbums konnte danach nicht vollständig wieder eingerichtet werden");
 
 TLabel* Beschriftung(TComponent* owner, TWinControl* parent, const char* name, const QString& text, int x, int y, int w = 0)
 {
@@ -810,15 +813,23 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     }
     // The run closes the target album it opened, whichever way it ends: an
     // album left open in the target view could not be used alone (held,
-    // indexed anew) by the next command of this program.
+    // indexed anew) by the next command of this program. The album's own
+    // full-text index, whose place the target's took, is opened again
+    // (where the run does not do it itself before its message).
     struct TZielSchliessen {
-        TOffenesAlbum* album;
+        TBilderKopierenForm* form;
+        bool volltext = true;
         ~TZielSchliessen()
         {
-            if (album)
-                album->ZielSchliessen();
+            if (!form)
+                return;
+            form->lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { form->album_.ZielSchliessen(); },
+                                 QStringLiteral("das Ziel-Fotoalbum konnte danach nicht geschlossen werden"));
+            if (volltext)
+                form->lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { form->album_.VolltextOeffnen(); },
+                                     kVolltextNachlauf);
         }
-    } zielSchliessen{eintraege ? &album_ : nullptr};
+    } zielSchliessen{eintraege ? this : nullptr};
     const QString quelle = dbe->GetTrimString(kPfad);
     if (ImZielOrdner(quelle, zielOrdner)) {
         Screen->SetCursor(crDefault);
@@ -839,15 +850,17 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
             ShowMessage(fehler_.Grund.isEmpty() || !fehler_.ImAlbum
                             ? fehler_.Text
                             : fehler_.Text + QLatin1Char(' ') + GrundOhneNichtsGeaendert(fehler_.Grund));
+        lauf_.Beginnen();
         // The view shows the entry moved away, or its new path.
-        if (verschieben && ergebnis != TErgebnis::Uebersprungen && ergebnis != TErgebnis::Abbruch) {
-            lauf_.Beginnen();
+        if (verschieben && ergebnis != TErgebnis::Uebersprungen && ergebnis != TErgebnis::Abbruch)
             lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { album_.Bilder().Tabelle()->Refresh(); });
-            lauf_.NachlaufMelden(QString());
+        if (eintraege) {
+            zielSchliessen.volltext = false;
+            lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf);
         }
+        lauf_.NachlaufMelden(QString());
         if (!BilderMit()) {
             CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(jedesVorher);
-            album_.VolltextOeffnen();
             ModalResult = mrOk;
             return;
         }
@@ -855,6 +868,7 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
         BitBtnKopierenVerschieben->SetEnabled(false);
         return;
     }
+    zielSchliessen.volltext = false;
     AlleBearbeiten(zielOrdner);
     CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(jedesVorher);
 }
@@ -994,7 +1008,7 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     if (!lauf_.Angezeigte(saetze)) {
         Screen->SetCursor(crDefault);
         // The target's full-text index took the place of the album's.
-        lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); });
+        lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf);
         lauf_.FehlerMelden(name);
         return;
     }
@@ -1040,11 +1054,7 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     }
     Screen->SetCursor(crDefault);
     // The target's full-text index took the place of the album's.
-    const auto volltext = [&] {
-        lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); },
-                       QStringLiteral("der Volltextindex des Fotoalbums konnte danach nicht vollständig wieder "
-                                      "eingerichtet werden"));
-    };
+    const auto volltext = [&] { lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf); };
 
     // Abort in the clash dialog ends the command at once: no question, no
     // closing message; the dialog stays open.

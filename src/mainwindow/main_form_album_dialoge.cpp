@@ -38,7 +38,7 @@ public:
         // beside another program holding the album has told so in its one
         // message: the grid then keeps the rows it has, without a box.
         TdkTable* tabelle = f_.TableBilder;
-        const bool halten = sichtbar && tabelle->Active();
+        const bool halten = sichtbar && tabelle->Active() && !f_.PanelBilderGrid->Visible();
         if (halten)
             tabelle->DisableControls();
         f_.PanelBilderGrid->SetVisible(sichtbar);

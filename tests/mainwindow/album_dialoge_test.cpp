@@ -223,6 +223,34 @@ TEST_F(AlbumDialogeTest, ANewAlbumMadeByACopyIsAddedToTheManagerInTheSameRun)
     EXPECT_EQ(m.ListView1->ItemCaption(0), "Kopie\r\n(NEU.DBF)");
 }
 
+// The current entry copied with its picture into a new album: the dialog
+// stays open, and the album's own full-text index, whose place the target's
+// took for the copy, is open again.
+TEST_F(AlbumDialogeTest, ACopyOfTheCurrentEntryLeavesTheAlbumsFullTextIndexOpen)
+{
+    QuelleAnlegen(2, 2);
+    ASSERT_EQ(form->FtsBilder->NumRecs(), 2);
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+        f.RadioButtonNurSelektiertenSatzKopierenVerschieben->SetChecked(true);
+        f.RadioButtonKopieren->SetChecked(true);
+        f.RadioButtonBilderUndDatensaetzeKopieren->SetChecked(true);
+        f.WasGeaendert();
+        f.EditZielDir->SetText(Win(dir / "ziel"));
+        f.EditZielDBFName->SetText("NEU.DBF");
+        TPromptScript inner;
+        inner.Answer(TPromptKind::Dialog, mrYes, "NEU.DBF nicht gefunden, jetzt erstellen ?");
+        f.BitBtnKopierenVerschieben->Click();
+        EXPECT_EQ(f.BilderKopiert, 1);
+        EXPECT_EQ(f.EintraegeKopiert, 1);
+        EXPECT_EQ(f.ModalResult, mrNone);
+        f.ModalResult = mrCancel;
+    });
+    form->BilderKopierenClick(nullptr);
+    EXPECT_EQ(form->FtsBilder->NumRecs(), 2);
+    EXPECT_FALSE(form->TableBilder3->Active());
+}
+
 TEST_F(AlbumDialogeTest, CopyAllShownEntriesWithPicturesIntoANewAlbumInAnotherFolder)
 {
     QuelleAnlegen(6, 5);
