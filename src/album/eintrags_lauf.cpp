@@ -184,12 +184,33 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
             ++besucht_;
             continue;
         }
+        // A dataset that cannot follow, and a step that raises, stop the
+        // walk as a failure at this entry: the commit and the order below
+        // are never skipped.
         if (weise.DatensatzFolgt) {
-            bereich_.Dbe()->Go(satz);
+            try {
+                if (!bereich_.Dbe()->Go(satz) || bereich_.Dbe()->RecNo() != satz)
+                    FehlerMerken(TFehlerArt::Lesen, satz);
+            } catch (...) {
+                FehlerMerken(TFehlerArt::Lesen, satz, AktuellerGrund());
+            }
             dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+            // The dataset reads its rows around the entry: the area comes
+            // back onto it.
+            if (!fehlerGemerkt_ && dbe_RecNo() != satz && dbe_Go(satz) != 1)
+                FehlerMerken(TFehlerArt::Lesen, satz);
+            if (fehlerGemerkt_) {
+                ende = TLaufEnde::Fehler;
+                break;
+            }
         }
         schrittGeaendert_ = false;
-        const TLaufSchritt r = schritt();
+        TLaufSchritt r = TLaufSchritt::Fehler;
+        try {
+            r = schritt();
+        } catch (...) {
+            FehlerMerken(TFehlerArt::Schreiben, satz, AktuellerGrund());
+        }
         dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
         if (r == TLaufSchritt::Fehler && schrittGeaendert_) {
             ++besucht_;

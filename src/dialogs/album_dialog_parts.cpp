@@ -72,3 +72,15 @@ void AbschlussMeldung(int sekunden, TColor farbe, const QString& caption, const 
 {
     NachrichtenDialog(caption, text, sekunden, hoehe, farbe, clBlack, true);
 }
+
+uint32_t CursorNachLauf(const std::vector<uint32_t>& saetze, uint32_t vorher, const std::set<uint32_t>& entfernt)
+{
+    if (!entfernt.contains(vorher))
+        return vorher;
+    const auto stand = std::find(saetze.begin(), saetze.end(), vorher);
+    const auto geblieben = [&](uint32_t satz) { return !entfernt.contains(satz); };
+    if (const auto danach = std::find_if(stand, saetze.end(), geblieben); danach != saetze.end())
+        return *danach;
+    const auto davor = std::find_if(std::make_reverse_iterator(stand), saetze.rend(), geblieben);
+    return davor != saetze.rend() ? *davor : 0;
+}

@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 class TDbe;
 class TImage;
 
@@ -27,3 +31,9 @@ void BildInFenster(TImage* bild, const QString& datei);
 // The timed message of the dialogs (black text on `farbe`, centred), shown
 // for `sekunden`.
 void AbschlussMeldung(int sekunden, TColor farbe, const QString& caption, const QString& text, int hoehe);
+
+// Where the album's cursor goes after a run over `saetze` (the grid's rows
+// in its order) that removed the entries in `entfernt`: `vorher` when it is
+// still there, else the next row the run left from where `vorher` stood,
+// else the last one before it; 0 when the run left none.
+uint32_t CursorNachLauf(const std::vector<uint32_t>& saetze, uint32_t vorher, const std::set<uint32_t>& entfernt);

@@ -13,6 +13,7 @@
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
 #include "platform/data/dataset.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ext_ctrls.h"
@@ -24,6 +25,7 @@
 #include "shared/qk_ini.h"
 #include "shared/status4_form.h"
 #include "shared/utility_files.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 #include <QDir>
@@ -33,6 +35,7 @@
 #include <QTemporaryFile>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 TKopierClashStatus KopierClash;
@@ -42,6 +45,9 @@ namespace {
 const QString kSektion = QStringLiteral("Einstellungen KopierDialog");
 const QString kClashSektion = QStringLiteral("Einstellungen GleichnamigesBildDialog");
 const QString kPfad = QStringLiteral("PFAD");
+// What the closing step that opens the album's full-text index again does.
+const QString kVolltextNachlauf =
+    QStringLiteral("der Volltextindex des Fotoalbums konnte danach nicht vollständig wieder eingerichtet werden");
 
 TLabel* Beschriftung(TComponent* owner, TWinControl* parent, const char* name, const QString& text, int x, int y, int w = 0)
 {
@@ -208,7 +214,7 @@ void TGleichnamigesBildForm::BitBtn1Click(TObject*)
 
 TBilderKopierenForm::TBilderKopierenForm(TComponent* AOwner, TAlbumDialogHauptfenster& hauptfenster,
                                          TOffenesAlbum& album, TProgrammDienste& dienste)
-    : TForm(AOwner), haupt_(hauptfenster), album_(album), dienste_(dienste)
+    : TForm(AOwner), haupt_(hauptfenster), album_(album), dienste_(dienste), lauf_(album.Bilder(), dienste)
 {
     Name = QStringLiteral("BilderKopierenForm");
     SetCaption(QStringLiteral("Bilder Kopieren/Verschieben"));
@@ -567,20 +573,31 @@ bool TBilderKopierenForm::Kopieren(const QString& quelle, const QString& ziel, b
     ++Fehler;
     dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("BilderKopieren, ") + quelle + QStringLiteral(" -> ") +
                                                    ziel + (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund));
-    Screen->SetCursor(crDefault);
-    ShowMessage(QStringLiteral("Fehler beim Kopieren von ") + quelle + QStringLiteral(" nach ") + ziel +
-                QStringLiteral(" oder vom Anwender abgebrochen!"));
+    fehler_ = {QStringLiteral("Fehler beim Kopieren von ") + quelle + QStringLiteral(" nach ") + ziel +
+                   QStringLiteral(" oder vom Anwender abgebrochen!"),
+               grund};
     return false;
 }
 
-bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString& ziel, TSchritt& schritt)
+bool TBilderKopierenForm::ImAlbumSchreiben(const std::function<bool()>& schreiben, bool festschreiben)
+{
+    TArbeitsbereich& bilder = album_.Bilder();
+    const uint32_t satz = bilder.Dbe()->RecNo();
+    TAlbumBereich bereich(bilder.Tabelle());
+    if ((dbe_RecNo() == satz || dbe_Go(satz) == 1) && schreiben() && (!festschreiben || dbe_Commit() == 1))
+        return true;
+    fehler_.Grund = QString::fromUtf8(dbe_LastError());
+    fehler_.ImAlbum = true;
+    return false;
+}
+
+bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch)
 {
     if (!FileExists(quelle) || !FileExists(ziel))
         return true;
-    auto nein = [this, &schritt] {
+    auto nein = [this] {
         ZeigeVorschauBildAusBlob();
         BitBtnKopierenVerschieben->SetEnabled(false);
-        schritt = TSchritt::Weiter;
         return false;
     };
     if (alle && KopierClash.FuerAlle && KopierClash.JaGegeben) {
@@ -598,9 +615,8 @@ bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString
     Screen->SetCursor(crDefault);
     const TModalResult antwort = form.ShowModal();
     if (antwort == mrAbort) {
-        nein();
-        schritt = TSchritt::Abbruch;
-        return false;
+        abbruch = true;
+        return nein();
     }
     if (antwort == mrNo) {
         KopierClash.NeinGegeben = true;
@@ -615,29 +631,46 @@ bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString
     return true;
 }
 
-TBilderKopierenForm::TSchritt TBilderKopierenForm::Bearbeiten(bool alle, const QString& zielOrdner)
+TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const QString& zielOrdner)
 {
     TDbe* dbe = album_.Bilder().Dbe();
     const QString quelle = dbe->GetTrimString(kPfad);
     const bool verschieben = RadioButtonVerschieben->Checked();
     const bool eintraege = EintraegeMit();
+    fehler_ = {};
+    // A moved entry leaves the open album once its copy is stored.
+    auto quellEintragLoeschen = [&] {
+        if (ImAlbumSchreiben([] { return dbe_Delete() == 1; }, !alle))
+            return true;
+        ++Fehler;
+        fehler_.Text = QStringLiteral("Der Eintrag wurde in das Ziel-Fotoalbum kopiert, konnte aber im Fotoalbum "
+                                      "nicht gelöscht werden!");
+        fehler_.NurKopiert = true;
+        return false;
+    };
+    auto zielRefused = [&] {
+        ++Fehler;
+        fehler_ = {QStringLiteral("Der Eintrag konnte nicht in das Ziel-Fotoalbum ") + EditZielDBFName->Text().trimmed() +
+                       QStringLiteral(" kopiert werden (siehe Protokoll)!"),
+                   QString()};
+    };
 
     if (!BilderMit()) {
         if (!haupt_.EintragInZielKopieren(QString())) {
-            ++Fehler;
-            return TSchritt::Ende;
+            zielRefused();
+            return TErgebnis::Fehler;
         }
         ++EintraegeKopiert;
-        if (verschieben)
-            dbe->Delete();
-        return TSchritt::Weiter;
+        if (verschieben && !quellEintragLoeschen())
+            return TErgebnis::Fehler;
+        return TErgebnis::Erledigt;
     }
 
     // A picture that would land on itself is never copied (and so never
     // deleted by a move).
     if (ImZielOrdner(quelle, zielOrdner)) {
         Ueberspringen(quelle + QStringLiteral(": Quell- und Zielverzeichnis identisch"));
-        return TSchritt::Weiter;
+        return TErgebnis::Uebersprungen;
     }
     // The entry's picture is only on the entry's own medium.
     const QString kennung = dbe->GetTrimString(QStringLiteral("LABELKENNU"));
@@ -646,25 +679,26 @@ TBilderKopierenForm::TSchritt TBilderKopierenForm::Bearbeiten(bool alle, const Q
         Ueberspringen(text);
         if (!alle)
             ShowMessage(text);
-        return TSchritt::Weiter;
+        return TErgebnis::Uebersprungen;
     }
     if (verschieben && FileExists(quelle) && (FileGetAttr(quelle) & faReadOnly)) {
         Ueberspringen(quelle + QStringLiteral(" ist schreibgeschützt"));
-        return TSchritt::Weiter;
+        return TErgebnis::Uebersprungen;
     }
     QString ziel = zielOrdner + ExtractFileName(quelle);
-    TSchritt schritt = TSchritt::Weiter;
-    if (!ClashKlaeren(alle, quelle, ziel, schritt))
-        return schritt;
+    bool abbruch = false;
+    if (!ClashKlaeren(alle, quelle, ziel, abbruch))
+        return abbruch ? TErgebnis::Abbruch : TErgebnis::Uebersprungen;
     // The album stores the new path: a name Windows-1252 cannot hold is
     // skipped before anything is copied.
-    if ((eintraege || verschieben) && !Win1252CanEncode(ziel)) {
+    const std::optional<QByteArray> zielBytes = Win1252Encode(ziel);
+    if ((eintraege || verschieben) && !zielBytes) {
         Ueberspringen(ziel + QStringLiteral(": der Name enthält Zeichen, die das Fotoalbum nicht speichern kann"));
-        return TSchritt::Weiter;
+        return TErgebnis::Uebersprungen;
     }
     const bool zielVorher = BildDateiPruefen(ziel).Zustand == TDateiZustand::Da;
     if (!Kopieren(quelle, ziel, !alle))
-        return TSchritt::Ende;
+        return TErgebnis::Fehler;
 
     // The copy is whole: now its entry.
     auto kopieVerwerfen = [&] {
@@ -673,38 +707,38 @@ TBilderKopierenForm::TSchritt TBilderKopierenForm::Bearbeiten(bool alle, const Q
     };
     if (eintraege) {
         if (!haupt_.EintragInZielKopieren(ziel)) {
-            ++Fehler;
+            zielRefused();
             kopieVerwerfen();
-            return TSchritt::Ende;
+            return TErgebnis::Fehler;
         }
         ++EintraegeKopiert;
     }
     if (!verschieben)
-        return TSchritt::Weiter;
+        return TErgebnis::Erledigt;
     if (eintraege) {
-        dbe->Delete();
+        if (!quellEintragLoeschen())
+            return TErgebnis::Fehler;
     } else {
-        // The entry follows its picture before the source goes.
-        TDataSet* tabelle = album_.Bilder().Tabelle();
-        bool ok = false;
-        try {
-            tabelle->Edit();
-            // The entry names the medium its picture now lies on.
-            const QString laufwerk = ziel.left(1);
-            ok = dbe->Replace(kPfad, 0x400, ziel) &&
-                 dbe->Replace(QStringLiteral("LABELKENNU"), 0x400, qktGetVolumeId(laufwerk)) &&
-                 dbe->Replace(QStringLiteral("LABEL"), 0x400, qktGetVolumeLabel(laufwerk));
-            tabelle->Post();
-        } catch (const std::exception&) {
-            ok = false;
-            if (tabelle->State() != dsBrowse)
-                tabelle->Cancel();
-        }
-        if (!ok || dbe->GetTrimString(kPfad).compare(ziel, Qt::CaseInsensitive) != 0) {
+        // The entry follows its picture before the source goes, and names
+        // the medium its picture now lies on.
+        const QString laufwerk = ziel.left(1);
+        const std::optional<QByteArray> kennungBytes = Win1252Encode(qktGetVolumeId(laufwerk));
+        const std::optional<QByteArray> labelBytes = Win1252Encode(qktGetVolumeLabel(laufwerk));
+        const auto ersetzen = [](const char* feld, const QByteArray& wert) {
+            return dbe_Replace(feld, DBE_REPL_TEXT, wert.constData()) == 1;
+        };
+        const bool ok = kennungBytes && labelBytes && ImAlbumSchreiben(
+                                                          [&] {
+                                                              return ersetzen("PFAD", *zielBytes) &&
+                                                                     ersetzen("LABELKENNU", *kennungBytes) &&
+                                                                     ersetzen("LABEL", *labelBytes);
+                                                          },
+                                                          !alle);
+        if (!ok) {
             ++Fehler;
             kopieVerwerfen();
-            ShowMessage(QStringLiteral("Fehler beim Speichern des neuen Pfades ") + ziel + QStringLiteral(" !"));
-            return TSchritt::Ende;
+            fehler_.Text = QStringLiteral("Fehler beim Speichern des neuen Pfades ") + ziel + QStringLiteral(" !");
+            return TErgebnis::Fehler;
         }
     }
     if (const TDateiErgebnis weg = QuelleNachKopieLoeschen(quelle, ziel); !weg) {
@@ -713,8 +747,10 @@ TBilderKopierenForm::TSchritt TBilderKopierenForm::Bearbeiten(bool alle, const Q
                                                        QStringLiteral(" konnte nicht gelöscht werden: ") + weg.Grund);
         ShowMessage(QStringLiteral("Beim Versuch \"") + quelle +
                     QStringLiteral("\" zu löschen ist etwas schief gegangen (Schreibschutz?) !"));
+    } else {
+        ++bilderVerschoben_;
     }
-    return TSchritt::Weiter;
+    return TErgebnis::Erledigt;
 }
 
 void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
@@ -724,10 +760,15 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     TBusyGuard busy(laeuft_);
     if (!busy.Entered())
         return;
-    BilderKopiert = EintraegeKopiert = Uebersprungen = Fehler = 0;
+    BilderKopiert = EintraegeKopiert = Uebersprungen = Fehler = bilderVerschoben_ = 0;
     TDbe* dbe = album_.Bilder().Dbe();
     StopUhr(QStringLiteral("START"));
     const bool jedesVorher = CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked();
+    // A move changes the open album (its entries leave it, or follow their
+    // pictures): not on an album open read-only.
+    if (RadioButtonVerschieben->Checked() &&
+        lauf_.NurLesenAbgelehnt(QStringLiteral("seine Einträge können nicht verschoben werden")))
+        return;
     // A folder typed in Linux form ("/home/anna/Ziel") is taken in its Windows form.
     const QString zielOrdner = OrdnerNormalisiert(LinuxToWinOrSelf(EditZielDir->Text().trimmed()));
     EditZielDir->SetText(zielOrdner);
@@ -772,15 +813,23 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     }
     // The run closes the target album it opened, whichever way it ends: an
     // album left open in the target view could not be used alone (held,
-    // indexed anew) by the next command of this program.
+    // indexed anew) by the next command of this program. The album's own
+    // full-text index, whose place the target's took, is opened again
+    // (where the run does not do it itself before its message).
     struct TZielSchliessen {
-        TOffenesAlbum* album;
+        TBilderKopierenForm* form;
+        bool volltext = true;
         ~TZielSchliessen()
         {
-            if (album)
-                album->ZielSchliessen();
+            if (!form)
+                return;
+            form->lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { form->album_.ZielSchliessen(); },
+                                 QStringLiteral("das Ziel-Fotoalbum konnte danach nicht geschlossen werden"));
+            if (volltext)
+                form->lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { form->album_.VolltextOeffnen(); },
+                                     kVolltextNachlauf);
         }
-    } zielSchliessen{eintraege ? &album_ : nullptr};
+    } zielSchliessen{eintraege ? this : nullptr};
     const QString quelle = dbe->GetTrimString(kPfad);
     if (ImZielOrdner(quelle, zielOrdner)) {
         Screen->SetCursor(crDefault);
@@ -795,11 +844,23 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     }
 
     if (RadioButtonNurSelektiertenSatzKopierenVerschieben->Checked()) {
-        Bearbeiten(false, zielOrdner);
+        const TErgebnis ergebnis = Bearbeiten(false, zielOrdner);
         Screen->SetCursor(crDefault);
+        if (ergebnis == TErgebnis::Fehler)
+            ShowMessage(fehler_.Grund.isEmpty() || !fehler_.ImAlbum
+                            ? fehler_.Text
+                            : fehler_.Text + QLatin1Char(' ') + GrundOhneNichtsGeaendert(fehler_.Grund));
+        lauf_.Beginnen();
+        // The view shows the entry moved away, or its new path.
+        if (verschieben && ergebnis != TErgebnis::Uebersprungen && ergebnis != TErgebnis::Abbruch)
+            lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { album_.Bilder().Tabelle()->Refresh(); });
+        if (eintraege) {
+            zielSchliessen.volltext = false;
+            lauf_.Nachlauf(QStringLiteral("BilderKopieren"), [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf);
+        }
+        lauf_.NachlaufMelden(QString());
         if (!BilderMit()) {
             CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(jedesVorher);
-            album_.VolltextOeffnen();
             ModalResult = mrOk;
             return;
         }
@@ -807,85 +868,209 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
         BitBtnKopierenVerschieben->SetEnabled(false);
         return;
     }
+    zielSchliessen.volltext = false;
     AlleBearbeiten(zielOrdner);
     CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(jedesVorher);
 }
 
+namespace {
+
+// The walk of the copy dialog under its progress window: the gauge, events
+// let through, and Esc (here or in the progress window) asked about first.
+class TKopierAnzeige : public TLaufAnzeige {
+public:
+    explicit TKopierAnzeige(TStatus4Frm& status) : status_(status) {}
+    void Fortschritt(int, int aktuell) override
+    {
+        status_.QKGauge1->SetProgress(aktuell);
+        Application->ProcessMessages();
+    }
+    void Verbergen() override { status_.Hide(); }
+    bool Abbruch() override
+    {
+        if (!EscAbbruch)
+            return false;
+        EscAbbruch = 0;
+        return MessageDlg(QStringLiteral("ESC gedrückt, den Kopiervorgang jetzt abbrechen ?"), mtConfirmation,
+                          {mbYes, mbNo}) == mrYes;
+    }
+    void AbbruchVerbraucht() override { EscAbbruch = 0; }
+
+private:
+    TStatus4Frm& status_;
+};
+
+}  // namespace
+
+QString TBilderKopierenForm::Bilanz() const
+{
+    const bool verschieben = RadioButtonVerschieben->Checked();
+    QStringList teile;
+    if (BilderMit())
+        teile << (verschieben ? QStringLiteral("Verschobene Bilder: %1").arg(bilderVerschoben_)
+                              : QStringLiteral("Kopierte Bilder: %1").arg(BilderKopiert));
+    if (EintraegeMit())
+        teile << QStringLiteral("in das Ziel-Fotoalbum %1 übernommene Einträge: %2")
+                     .arg(EditZielDBFName->Text().trimmed())
+                     .arg(EintraegeKopiert);
+    if (Uebersprungen > 0)
+        teile << QStringLiteral("übersprungen: %1 (siehe Protokoll)").arg(Uebersprungen);
+    QString text = teile.join(QStringLiteral("; ")) + QLatin1Char('.');
+    text[0] = text[0].toUpper();
+    return text;
+}
+
+TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStatus4Frm& status, int zaehler)
+{
+    TArbeitsbereich& bilder = album_.Bilder();
+    TDbe* dbe = bilder.Dbe();
+    const uint32_t satz = dbe->RecNo();
+    status.Label1->SetCaption(QStringLiteral("Kopiere ") + dbe->GetTrimString(kPfad) + QStringLiteral(" ..."));
+    status.QKGauge1->SetProgress(zaehler);
+    if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked()) {
+        ZeigeVorschauBildAusBlob();
+        Screen->SetCursor(crDefault);
+        const TModalResult antwort = MessageDlg(QStringLiteral("Angezeigten Eintrag jetzt kopieren/verschieben ?"),
+                                                mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
+        if (antwort == mrCancel)
+            return TLaufSchritt::Ende;
+        if (antwort == mrNo)
+            return TLaufSchritt::Unveraendert;
+        if (antwort == mrAll)
+            CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        // Another program may have deleted the entry while the question was
+        // shown: read it again.
+        TAlbumBereich bereich(bilder.Tabelle());
+        if (dbe_Go(satz) != 1) {
+            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
+            return TLaufSchritt::Fehler;
+        }
+        if (dbe_Deleted())
+            return TLaufSchritt::Unveraendert;
+    }
+    Screen->SetCursor(crHourGlass);
+    switch (Bearbeiten(true, zielOrdner)) {
+    case TErgebnis::Erledigt:
+        if (RadioButtonVerschieben->Checked() && EintraegeMit())
+            stand_.Entfernt.insert(satz);
+        return TLaufSchritt::Geaendert;
+    case TErgebnis::Uebersprungen:
+        return TLaufSchritt::Unveraendert;
+    case TErgebnis::Abbruch:
+        stand_.Abbruch = true;
+        return TLaufSchritt::Ende;
+    case TErgebnis::Fehler:
+        break;
+    }
+    stand_.FehlerSatz = satz;
+    lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz, fehler_.ImAlbum ? fehler_.Grund : QString());
+    return TLaufSchritt::Fehler;
+}
+
+void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
+{
+    QString zusatz = Bilanz();
+    if (fehler_.NurKopiert)
+        zusatz += QStringLiteral(" Satz %1 wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.")
+                      .arg(stand_.FehlerSatz);
+    // The album refused, or a move onto an entry failed: the walk's message.
+    if (stand_.FehlerSatz == 0 || fehler_.ImAlbum) {
+        lauf_.Melden(name, TLaufEnde::Fehler, zusatz);
+        return;
+    }
+    // A picture or the target refused: the message names it, then where the
+    // run stopped and what it did before.
+    QStringList teile{fehler_.Text,
+                      QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(stand_.FehlerSatz)};
+    for (const QString& teil : {lauf_.ErledigtSatz(), zusatz, fehler_.Grund, lauf_.NachlaufSatz(false)})
+        if (!teil.isEmpty())
+            teile << teil;
+    const QString text = teile.join(QLatin1Char(' '));
+    lauf_.NachlaufVergessen();
+    dienste_.FehlerKontextSetzen();
+    dienste_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+    ShowMessage(text);
+}
+
 void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
 {
-    TDbe* dbe = album_.Bilder().Dbe();
-    BitBtnKopierenVerschieben->SetEnabled(false);
-    const bool scope = !dbe->GetScope(0).isEmpty() || !dbe->GetScope(1).isEmpty();
-    int alteOrder = -1;
-    if (!scope)
-        alteOrder = dbe->SetOrder(0);
-    // The entries of the run are taken first: a move deletes entries and
-    // changes paths, which must not move the walk.
-    std::vector<uint32_t> saetze;
-    // Deleted entries, which the album hides, are neither asked about nor copied.
-    for (dbe->GoTop(); !dbe->Eof(); dbe->Skip(1))
-        if (!dbe->Deleted())
-            saetze.push_back(dbe->RecNo());
-    const int total = int(saetze.size());
-
-    auto status = std::make_unique<TStatus4Frm>(this);
-    status->SetClientHeight(80);
-    status->QKGauge1->SetMaxValue(std::max(total, 1));
-    status->Label1->SetCaption(QStringLiteral("Kopiere Bilder, bitte warten...."));
-    status->Show();
-    EscAbbruch = 0;
-
-    int zaehler = 0;
-    for (const uint32_t satz : saetze) {
-        if (EscAbbruch) {
-            EscAbbruch = 0;
-            if (MessageDlg(QStringLiteral("ESC gedrückt, den Kopiervorgang jetzt abbrechen ?"), mtConfirmation,
-                           {mbYes, mbNo}) == mrYes)
-                break;
-        }
-        dbe->Go(satz);
-        ++zaehler;
-        status->Label1->SetCaption(QStringLiteral("Kopiere ") + dbe->GetTrimString(kPfad) + QStringLiteral(" ..."));
-        status->QKGauge1->SetProgress(zaehler);
-        Application->ProcessMessages();
-        if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked()) {
-            ZeigeVorschauBildAusBlob();
-            Screen->SetCursor(crDefault);
-            const TModalResult antwort = MessageDlg(QStringLiteral("Angezeigten Eintrag jetzt kopieren/verschieben ?"),
-                                                    mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
-            if (antwort == mrCancel)
-                break;
-            if (antwort == mrNo)
-                continue;
-            if (antwort == mrAll)
-                CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
-        }
-        Screen->SetCursor(crHourGlass);
-        const TSchritt schritt = Bearbeiten(true, zielOrdner);
-        if (schritt == TSchritt::Abbruch) {
-            Screen->SetCursor(crDefault);
-            return;  // the whole command ends at once
-        }
-        if (schritt == TSchritt::Ende)
-            break;
-    }
-    status.reset();
-    KopierClash.FuerAlle = KopierClash.AutoRename = KopierClash.JaGegeben = KopierClash.NeinGegeben = false;
-    if (alteOrder >= 0)
-        dbe->SetOrder(alteOrder);
-    haupt_.BilderOhneFilter();
-    Screen->SetCursor(crDefault);
-
+    const QString name = QStringLiteral("BilderKopieren");
+    TArbeitsbereich& bilder = album_.Bilder();
+    TDbe* dbe = bilder.Dbe();
+    const bool verschieben = RadioButtonVerschieben->Checked();
     const bool eintraege = EintraegeMit();
-    if (eintraege) {
-        try {
-            haupt_.ZielAlbumPacken();
-        } catch (const std::exception&) {
-            throw Exception(QStringLiteral("Fehler beim Packen des Ziel-Fotoalbums, packen Sie ggfs. zunächst das "
-                                           "Quellfotoalbum und versuchen Sie den Vorgang erneut !"));
-        }
+    BitBtnKopierenVerschieben->SetEnabled(false);
+    lauf_.Beginnen(verschieben ? QStringLiteral("verschoben") : QStringLiteral("kopiert"));
+    // Exactly the rows the grid shows, all known before the first is
+    // copied: a move deletes entries and changes paths, which must not move
+    // the walk.
+    std::vector<uint32_t> saetze;
+    if (!lauf_.Angezeigte(saetze)) {
+        Screen->SetCursor(crDefault);
+        // The target's full-text index took the place of the album's.
+        lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf);
+        lauf_.FehlerMelden(name);
+        return;
     }
-    if (RadioButtonVerschieben->Checked() && !RadioButtonNurBilderKopieren->Checked() &&
+    const uint32_t gemerkt = dbe->RecNo();
+    stand_ = {};
+    TLaufEnde ende = TLaufEnde::Fertig;
+    {
+        TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
+        auto status = std::make_unique<TStatus4Frm>(this);
+        status->SetClientHeight(80);
+        status->QKGauge1->SetMaxValue(std::max(int(saetze.size()), 1));
+        status->Label1->SetCaption(QStringLiteral("Kopiere Bilder, bitte warten...."));
+        status->Show();
+        EscAbbruch = 0;
+        TKopierAnzeige anzeige(*status);
+        int zaehler = 0;
+        const TEintragsLauf::TEsc esc{name + QStringLiteral(", ESC gedrückt, abgebrochen!")};
+        ende = lauf_.Abarbeiten(
+            anzeige, saetze, esc, [&] { return EintragImLauf(zielOrdner, *status, ++zaehler); }, {true, true});
+        status.reset();
+        KopierClash.FuerAlle = KopierClash.AutoRename = KopierClash.JaGegeben = KopierClash.NeinGegeben = false;
+        // The cursor on the entry current before, or the next one left.
+        if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, stand_.Entfernt))
+            lauf_.Zurueck(name, cursor);
+        ruht.Ende();
+        if (!stand_.Abbruch) {
+            lauf_.Nachlauf(
+                name,
+                [this] {
+                    // An album the view could not read again just now is
+                    // not asked again: its grid keeps its rows.
+                    if (lauf_.NachlaufFehlgeschlagen())
+                        throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
+                    haupt_.BilderOhneFilter();
+                },
+                QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
+        }
+        // What was copied stays in the target, packed as after a whole run.
+        if (eintraege)
+            lauf_.Nachlauf(name, [this] { haupt_.ZielAlbumPacken(); },
+                           QStringLiteral("das Ziel-Fotoalbum konnte danach nicht gepackt werden (packen Sie ggfs. "
+                                          "zunächst das Quellfotoalbum und versuchen Sie den Vorgang erneut)"));
+    }
+    Screen->SetCursor(crDefault);
+    // The target's full-text index took the place of the album's.
+    const auto volltext = [&] { lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf); };
+
+    // Abort in the clash dialog ends the command at once: no question, no
+    // closing message; the dialog stays open.
+    if (stand_.Abbruch) {
+        volltext();
+        lauf_.NachlaufMelden(Bilanz());
+        return;
+    }
+    if (ende == TLaufEnde::Fehler) {
+        volltext();
+        LaufFehlerMelden(name);
+        ModalResult = mrOk;
+        return;
+    }
+
+    if (verschieben && !RadioButtonNurBilderKopieren->Checked() &&
         MessageDlg(QStringLiteral("Sie haben Einträge \"verschieben\" ausgewählt, Fotoalbum jetzt packen um "
                                   "verschobene Einträge zu entfernen ?"),
                    mtConfirmation, {mbYes, mbNo}) == mrYes)
@@ -895,8 +1080,14 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     if (eintraege && MessageDlg(QStringLiteral("Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?"), mtConfirmation,
                                 {mbYes, mbNo}) == mrYes)
         album_.ImManagerEintragen(zielOrdner + EditZielDBFName->Text().trimmed(), 1, 0);
+    volltext();
+    ModalResult = mrOk;
+    if (lauf_.Melden(name, ende, Bilanz()))
+        return;
 
     QString text = QStringLiteral("Verarbeitung abgeschlossen (") + StopUhr(QStringLiteral("STOP")) + QStringLiteral(")!");
+    if (lauf_.NachlaufMelden(text + QLatin1Char(' ') + Bilanz()))
+        return;
     int hoehe = 100;
     if (Fehler > 0 || Uebersprungen > 0) {
         text += QStringLiteral("\n%1 Fehler, %2 übersprungen (siehe Protokoll).").arg(Fehler).arg(Uebersprungen);
@@ -904,6 +1095,4 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     }
     AbschlussMeldung(dienste_.AnzeigeZeit(), haupt_.AlbumDialogOptionen().Infofarbe,
                      QStringLiteral("Abschlußmeldung"), text, hoehe);
-    album_.VolltextOeffnen();
-    ModalResult = mrOk;
 }

@@ -16,12 +16,21 @@
 // A picture whose folder is the target folder under another name (a link,
 // a drive letter for the same folder) is skipped too, and so is one whose
 // entry names another medium than the one now in its drive.
+//
+// The run over all shown entries walks exactly the rows the grid shows, in
+// its order (TEintragsLauf). Its closing steps (the filter lifted, the
+// target album packed with its full-text entries, the open album's
+// full-text index) run on every way out, and a run that stopped says once
+// where, how many entries and pictures it copied or moved and why.
 
+#include "album/eintrags_lauf.h"
 #include "platform/ui/forms.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <set>
 
 class TAlbumDialogHauptfenster;
 class TBitBtn;
@@ -38,6 +47,7 @@ class TPanel;
 class TProgrammDienste;
 class TQKINI;
 class TRadioButton;
+class TStatus4Frm;
 
 // The state the two dialogs share across runs: the clash answers.
 struct TKopierClashStatus {
@@ -149,26 +159,61 @@ public:
     void ZeigeVorschauBildAusBlob();
 
 private:
-    // After an entry: on to the next, end the loop (the closing steps run),
-    // or end the whole command at once (Abort in the clash dialog).
-    enum class TSchritt { Weiter, Ende, Abbruch };
+    // What became of one entry: done (its picture and/or entry copied or
+    // moved), skipped (counted and logged, or a No to a clash), stopped by a
+    // failure (fehler_ says which), or the whole command ends at once (Abort
+    // in the clash dialog).
+    enum class TErgebnis { Erledigt, Uebersprungen, Fehler, Abbruch };
+    // The failure that stopped the last entry: the message that names it
+    // (a file that could not be copied, say), the reason, whether the open
+    // album refused a write (the walk's account then tells it), and whether
+    // the entry was copied into the target all the same (a move whose
+    // entry could not be deleted).
+    struct TFehler {
+        QString Text;
+        QString Grund;
+        bool ImAlbum = false;
+        bool NurKopiert = false;
+    };
     bool EintraegeMit() const;
     bool BilderMit() const;
-    // Copies or moves the album's current entry; alle: part of a run over
-    // all shown entries.
-    TSchritt Bearbeiten(bool alle, const QString& zielOrdner);
+    // Copies or moves the album's current entry (the dataset's); alle: part
+    // of a run over all shown entries.
+    TErgebnis Bearbeiten(bool alle, const QString& zielOrdner);
     // Settles a clash at the destination, which a rename changes; false
-    // when the entry is not copied (schritt then says how to go on).
-    bool ClashKlaeren(bool alle, const QString& quelle, QString& ziel, TSchritt& schritt);
+    // when the entry is not copied (abbruch: the whole command ends).
+    bool ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch);
     // Copies one picture and compares the copy; a failure is counted,
-    // logged and shown. zeigen: the copy component's own progress form.
+    // logged and kept in fehler_. zeigen: the copy component's own progress
+    // form.
     bool Kopieren(const QString& quelle, const QString& ziel, bool zeigen);
+    // Writes the album's current entry on its engine area (committed at
+    // once with `festschreiben`, else by the walk); a refusal is kept in
+    // fehler_.
+    bool ImAlbumSchreiben(const std::function<bool()>& schreiben, bool festschreiben);
     // An entry skipped: counted and logged.
     void Ueberspringen(const QString& grund);
     void AlleBearbeiten(const QString& zielOrdner);
+    // The step of the run over all shown entries on the album's current
+    // entry, the `zaehler`-th of the run.
+    TLaufSchritt EintragImLauf(const QString& zielOrdner, TStatus4Frm& status, int zaehler);
+    // The one message of a run that a failure stopped.
+    void LaufFehlerMelden(const QString& name);
+    // What a run did: pictures and entries copied or moved, skipped, failed.
+    QString Bilanz() const;
     void ZielDateienZeigen();
     TAlbumDialogHauptfenster& haupt_;
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
+    TEintragsLauf lauf_;
+    TFehler fehler_;
+    // The run over all shown entries: the entries it moved out of the album,
+    // Abort in the clash dialog, the entry it failed at.
+    struct TLaufStand {
+        std::set<uint32_t> Entfernt;
+        bool Abbruch = false;
+        uint32_t FehlerSatz = 0;
+    } stand_;
+    int bilderVerschoben_ = 0;  // pictures moved: copied, and their source deleted
     bool laeuft_ = false;
 };

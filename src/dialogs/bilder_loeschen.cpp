@@ -11,6 +11,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
 #include "platform/data/dataset.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ext_ctrls.h"
@@ -19,6 +20,7 @@
 #include "shared/qk_ini.h"
 #include "storage/tdbe.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -29,7 +31,7 @@ const QString kSektion = QStringLiteral("Einstellungen LoeschDialog");
 
 TBilderLoeschenForm::TBilderLoeschenForm(TComponent* AOwner, TAlbumDialogHauptfenster& hauptfenster,
                                          TOffenesAlbum& album, TProgrammDienste& dienste)
-    : TForm(AOwner), haupt_(hauptfenster), album_(album), dienste_(dienste)
+    : TForm(AOwner), haupt_(hauptfenster), album_(album), dienste_(dienste), lauf_(album.Bilder(), dienste)
 {
     Name = QStringLiteral("BilderLoeschenForm");
     SetCaption(QStringLiteral("Bilder / Einträge löschen"));
@@ -206,7 +208,9 @@ void TBilderLoeschenForm::BildDateiLoeschen(const QString& pfad)
         ++DateiFehler;
         dienste_.Protokoll(QStringLiteral("Fehler"), pfad + QStringLiteral(" konnte nicht gelöscht werden! ") + weg.Grund);
         MessageDlg(pfad + QStringLiteral(" konnte nicht gelöscht werden!"), mtWarning, {mbOK});
+        return;
     }
+    ++BilderGeloescht;
 }
 
 void TBilderLoeschenForm::BitBtnDeleteClick(TObject*)
@@ -215,9 +219,12 @@ void TBilderLoeschenForm::BitBtnDeleteClick(TObject*)
     if (!busy.Entered())
         return;
     TDbe* dbe = album_.Bilder().Dbe();
-    if (!dbe || !dbe->IsActive() || dbe->QueryRecCount() == 0)
+    if (!dbe || !dbe->IsActive() ||
+        lauf_.NurLesenAbgelehnt(QStringLiteral("seine Einträge können nicht gelöscht werden")) ||
+        dbe->QueryRecCount() == 0)
         return;
     Geloescht = 0;
+    BilderGeloescht = 0;
     DateiFehler = 0;
     MediumFehlt = 0;
     const bool jedesVorher = CheckBoxJedesBildVorLoeschenAnzeigen->Checked();
@@ -245,94 +252,159 @@ void TBilderLoeschenForm::BitBtnDeleteClick(TObject*)
     }
     AlleLoeschen();
     CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(jedesVorher);
-    if (MediumFehlt > 0)
-        ShowMessage(QString::number(MediumFehlt) +
-                    QStringLiteral(" Einträge nicht gelöscht, ihr Datenträger ist nicht im Laufwerk (siehe Protokoll)."));
     ModalResult = mrOk;
+}
+
+namespace {
+
+// The walk of the delete dialog: events go through at the walk's pace, Esc
+// here or in the viewer's short-description window stops it.
+class TLoeschAnzeige : public TLaufAnzeige {
+public:
+    void Fortschritt(int, int) override { Application->ProcessMessages(); }
+    void Verbergen() override {}
+    bool Abbruch() override { return TTextVollbildForm::Abbruch; }
+    void AbbruchVerbraucht() override { TTextVollbildForm::Abbruch = false; }
+};
+
+}  // namespace
+
+TLaufSchritt TBilderLoeschenForm::EintragLoeschen(uint32_t satz)
+{
+    TDbe* dbe = album_.Bilder().Dbe();
+    if (CheckBoxJedesBildVorLoeschenAnzeigen->Checked()) {
+        ZeigeVorschauBildAusBlob();
+        const TModalResult antwort = MessageDlg(QStringLiteral("Den angezeigten Satz jetzt löschen ?"),
+                                                mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
+        if (antwort == mrCancel)
+            return TLaufSchritt::Ende;
+        if (antwort == mrNo)
+            return TLaufSchritt::Unveraendert;
+        if (antwort == mrAll)
+            CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+        // Another program may have deleted the entry while the question
+        // was shown: read it again.
+        TAlbumBereich bereich(album_.Bilder().Tabelle());
+        if (dbe_Go(satz) != 1) {
+            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
+            return TLaufSchritt::Fehler;
+        }
+        if (dbe_Deleted())
+            return TLaufSchritt::Unveraendert;
+    }
+    if (CheckBoxBilderMitloeschen->Checked() && !EigenesMedium(false))
+        return TLaufSchritt::Unveraendert;
+    const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+    {
+        TAlbumBereich bereich(album_.Bilder().Tabelle());
+        if ((dbe_RecNo() != satz && dbe_Go(satz) != 1) || dbe_Delete() != 1) {
+            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz);
+            return TLaufSchritt::Fehler;
+        }
+    }
+    // The entry is gone before its picture.
+    if (CheckBoxBilderMitloeschen->Checked())
+        BildDateiLoeschen(pfad);
+    return TLaufSchritt::Geaendert;
+}
+
+QString TBilderLoeschenForm::Bilanz() const
+{
+    QStringList teile;
+    if (CheckBoxBilderMitloeschen->Checked())
+        teile << (BilderGeloescht == 1 ? QStringLiteral("Es wurde 1 Bilddatei gelöscht.")
+                                       : QStringLiteral("Es wurden %1 Bilddateien gelöscht.").arg(BilderGeloescht));
+    if (DateiFehler > 0)
+        teile << QStringLiteral("%1 Bilddateien konnten nicht gelöscht werden.").arg(DateiFehler);
+    if (MediumFehlt > 0)
+        teile << QString::number(MediumFehlt) +
+                     QStringLiteral(" Einträge nicht gelöscht, ihr Datenträger ist nicht im Laufwerk (siehe Protokoll).");
+    return teile.join(QLatin1Char(' '));
 }
 
 void TBilderLoeschenForm::AlleLoeschen()
 {
-    TDbe* dbe = album_.Bilder().Dbe();
-    TDataSet* tabelle = album_.Bilder().Tabelle();
-    const bool dateien = CheckBoxBilderMitloeschen->Checked();
-    tabelle->DisableControls();
-    album_.NebenAnsichtenSchliessen();
-    int alteOrder = -1;
-    if (dbe->GetScope(0).isEmpty() && dbe->GetScope(1).isEmpty())
-        alteOrder = dbe->SetOrder(0);
-    const QString caption = Caption();
-    // The entries of the run are taken first: a deleted entry leaves the
-    // filter, the scope and the tags, which must not move the walk.
+    const QString name = QStringLiteral("BilderLoeschen");
+    TArbeitsbereich& bilder = album_.Bilder();
+    lauf_.Beginnen(QStringLiteral("gelöscht"));
+    // Exactly the rows the grid shows, all known before the first is
+    // deleted: a deleted entry leaves the filter, the scope and the tags,
+    // which must not move the walk.
     std::vector<uint32_t> saetze;
-    for (dbe->GoTop(); !dbe->Eof(); dbe->Skip(1))
-        saetze.push_back(dbe->RecNo());
-    bool neuGeoeffnet = false;
-    try {
-        int zaehler = 0;
-        for (const uint32_t satz : saetze) {
-            Application->ProcessMessages();
-            ++zaehler;
-            SetCaption(caption + QStringLiteral(" (") + QString::number(zaehler) + QStringLiteral(")"));
-            if (TTextVollbildForm::Abbruch) {
-                Screen->SetCursor(crDefault);
-                TTextVollbildForm::Abbruch = false;
-                ShowMessage(QStringLiteral("ESC gedrückt, abgebrochen!"));
-                break;
-            }
-            dbe->Go(satz);
-            if (CheckBoxJedesBildVorLoeschenAnzeigen->Checked()) {
-                ZeigeVorschauBildAusBlob();
-                const TModalResult antwort = MessageDlg(QStringLiteral("Den angezeigten Satz jetzt löschen ?"),
-                                                        mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
-                if (antwort == mrCancel)
-                    break;
-                if (antwort == mrNo)
-                    continue;
-                if (antwort == mrAll)
-                    CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
-            }
-            if (dateien && !EigenesMedium(false))
-                continue;
-            const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
-            if (dbe->QueryRecCount() == 1) {
-                // The last entry of the filter: the album opens again after it.
-                dbe->SetOrder(0);
-                dbe->Go(satz);
-                dbe->Delete();
-                ++Geloescht;
-                if (dateien)
-                    BildDateiLoeschen(pfad);
-                tabelle->EnableControls();
-                album_.NeuOeffnen();
-                neuGeoeffnet = true;
-                break;
-            }
-            dbe->Delete();
-            ++Geloescht;
-            if (dateien)
-                BildDateiLoeschen(pfad);
-        }
-    } catch (const std::exception&) {
-        SetCaption(caption);
-        tabelle->EnableControls();
-        throw Exception(QStringLiteral("Es ist ein Fehler beim Löschen von Einträgen (Bilderdatensätzen) "
-                                       "aufgetreten, bitte starten Sie das Programm neu !"));
-    }
-    SetCaption(caption);
-    if (neuGeoeffnet) {
-        album_.ZweiteAnsichtOeffnen();
-        haupt_.BilderOhneFilter();
+    if (!lauf_.Angezeigte(saetze)) {
+        lauf_.FehlerMelden(name);
         return;
     }
-    tabelle->EnableControls();
-    album_.ZweiteAnsichtOeffnen();
-    if (alteOrder >= 0) {
-        dbe->SetOrder(alteOrder);
-        if (dbe->IndexOrd() != alteOrder)
-            throw Exception(QStringLiteral("Versucht, auf ungültigen Index (") + QString::number(alteOrder) +
-                            QStringLiteral(") umzuschalten!"));
+    AnsichtGelesen = true;
+    const uint32_t gemerkt = bilder.Dbe()->RecNo();
+    std::set<uint32_t> entfernt;
+    const QString caption = Caption();
+    TLaufEnde ende = TLaufEnde::Fertig;
+    {
+        TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
+        album_.NebenAnsichtenSchliessen();
+        TLoeschAnzeige anzeige;
+        int zaehler = 0;
+        const TEintragsLauf::TEsc esc{name + QStringLiteral(", ESC gedrückt, abgebrochen!")};
+        ende = lauf_.Abarbeiten(
+            anzeige, saetze, esc,
+            [&] {
+                const uint32_t satz = bilder.Dbe()->RecNo();
+                SetCaption(caption + QStringLiteral(" (") + QString::number(++zaehler) + QStringLiteral(")"));
+                const TLaufSchritt r = EintragLoeschen(satz);
+                if (r == TLaufSchritt::Geaendert)
+                    entfernt.insert(satz);
+                return r;
+            },
+            {true, true});
+        SetCaption(caption);
+        // The cursor on the entry current before, or the next one left.
+        if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, entfernt))
+            lauf_.Zurueck(name, cursor);
+        ruht.Ende();
+        // Every shown entry is gone: the album is opened again.
+        if (ende == TLaufEnde::Fertig && lauf_.Geaendert() == saetze.size())
+            lauf_.Nachlauf(
+                name,
+                [&] {
+                    if (album_.NeuOeffnen() != 1)
+                        throw Exception(QStringLiteral("Das Fotoalbum ist nicht geöffnet."));
+                },
+                QStringLiteral("das Fotoalbum konnte danach nicht wieder geöffnet werden"));
+        lauf_.Nachlauf(
+            name,
+            [&] {
+                // The second view beside the album; a busy album is told in
+                // the one message of the run.
+                if (!bilder.Tabelle()->Active())
+                    return;
+                QString belegt;
+                if (!album_.Bilder2().Oeffnen(bilder.Dateien(), false, &belegt, bilder.NurLesen()))
+                    throw Exception(belegt.isEmpty() ? QStringLiteral("Die zweite Ansicht ließ sich nicht öffnen.")
+                                                     : belegt);
+            },
+            QStringLiteral("die zweite Ansicht konnte danach nicht wieder geöffnet werden"));
+        lauf_.Nachlauf(name, [this] {
+                           // An album the view could not read again just now
+                           // is not asked again: its grid keeps its rows.
+                           if (lauf_.NachlaufFehlgeschlagen())
+                               throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
+                           haupt_.BilderOhneFilter();
+                       },
+                       QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
     }
-    tabelle->Refresh();
-    haupt_.BilderOhneFilter();
+    Geloescht = int(lauf_.Geaendert());
+    Screen->SetCursor(crDefault);
+    if (lauf_.Melden(name, ende, Bilanz()))
+        return;
+    const QString bilanz = Bilanz();
+    QStringList teile{Geloescht == 1 ? QStringLiteral("Es wurde 1 Eintrag gelöscht.")
+                                     : QStringLiteral("Es wurden %1 Einträge gelöscht.").arg(Geloescht)};
+    if (!bilanz.isEmpty())
+        teile << bilanz;
+    if (lauf_.NachlaufMelden(teile.join(QLatin1Char(' '))))
+        return;
+    if (MediumFehlt > 0)
+        ShowMessage(QString::number(MediumFehlt) +
+                    QStringLiteral(" Einträge nicht gelöscht, ihr Datenträger ist nicht im Laufwerk (siehe Protokoll)."));
 }

@@ -10,7 +10,14 @@
 // the drive (another card may hold a file of the same name): otherwise it
 // is refused, counted and logged. The entry is deleted before its file, so
 // a file never goes while its entry stays.
+//
+// The run over all shown entries walks exactly the rows the grid shows, in
+// its order (TEintragsLauf): a deleted entry is never asked about, and its
+// picture is never deleted. Its closing steps (controls, second view, the
+// filter lifted, the count) run on every way out, and a run that stopped
+// says once where, how many entries and pictures it deleted and why.
 
+#include "album/eintrags_lauf.h"
 #include "platform/ui/forms.h"
 
 class TAlbumDialogHauptfenster;
@@ -44,12 +51,16 @@ public:
     TBitBtn* BitBtnHelp;
     TQKINI* QKINI1;
 
-    // Entries deleted by the last run, and picture files that could not be
-    // deleted (each was reported).
+    // Entries deleted by the last run, picture files deleted, and picture
+    // files that could not be deleted (each was reported).
     int Geloescht = 0;
+    int BilderGeloescht = 0;
     int DateiFehler = 0;
     // Entries kept because their medium was not in the drive.
     int MediumFehlt = 0;
+    // The run over all shown entries read the view again itself (the filter
+    // lifted, the count and the thumbnail shown), also when it stopped.
+    bool AnsichtGelesen = false;
 
     void FormCreate(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
@@ -72,8 +83,14 @@ private:
     // Deletes the picture file when it exists; a file that stays is reported.
     void BildDateiLoeschen(const QString& pfad);
     void AlleLoeschen();
+    // The step of the run over all shown entries on entry `satz`.
+    TLaufSchritt EintragLoeschen(uint32_t satz);
+    // What the run did beside the entries: the picture files, the entries
+    // kept for their medium.
+    QString Bilanz() const;
     TAlbumDialogHauptfenster& haupt_;
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
+    TEintragsLauf lauf_;
     bool laeuft_ = false;  // a run is going on
 };

@@ -7,6 +7,7 @@
 
 #include "mainwindow/bilder_kopien.h"
 
+#include "album/eintrags_lauf.h"
 #include "datagrid/dk_table.h"
 #include "dialogs/album_dialog_host.h"
 #include "dialogs/bilder_kopieren.h"
@@ -33,8 +34,24 @@ public:
     void Hilfe(const QString&) override { Application->HelpCommand(HELP_CONTENTS, 0); }
     void AnsichtenZeigen(bool sichtbar) override
     {
+        // Shown again, the grid reads rows for its size. A run that stopped
+        // beside another program holding the album has told so in its one
+        // message: the grid then keeps the rows it has, without a box.
+        TdkTable* tabelle = f_.TableBilder;
+        const bool halten = sichtbar && tabelle->Active() && !f_.PanelBilderGrid->Visible();
+        if (halten)
+            tabelle->DisableControls();
         f_.PanelBilderGrid->SetVisible(sichtbar);
         f_.PageControlBilderdaten->SetVisible(sichtbar);
+        if (!halten)
+            return;
+        try {
+            tabelle->EnableControls();
+        } catch (...) {
+            f_.Protokoll(QStringLiteral("Fehler"),
+                         QStringLiteral("AnsichtenZeigen(), die Anzeige konnte nicht neu gelesen werden: ") +
+                             TEintragsLauf::AktuellerGrund());
+        }
     }
     void VorschauBildZeigen() override { f_.ZeigeVorschauBildAusBlob(); }
     void VollbildAnzeigen() override { f_.VollbildOhneSlideShow(); }
@@ -112,15 +129,21 @@ void TMainForm::BilderLoeschenClick(TObject* Sender)
     if (!albumDialoge_)
         albumDialoge_ = new TMainFormAlbumDialoge(*this);
     int geloescht = 0;
+    bool gelesen = false;
     {
         TBilderLoeschenForm form(this, *albumDialoge_, Album(), Dienste());
         form.ShowModal();
         geloescht = form.Geloescht;
+        gelesen = form.AnsichtGelesen;
         // The shown count keeps counting deleted entries, so the thumbnail
         // page would not see that it has to read its pictures again.
         if (geloescht > 0)
             AlbumAnsicht().VorschaubilderVeraltet();
     }
+    // The run over all shown entries read the view again as its own closing
+    // step (a failure there is told in its one message).
+    if (gelesen)
+        return;
     // Closed without deleting, the dialog changed nothing the view shows:
     // the album is not read again (another program may hold it meanwhile).
     if (geloescht > 0)

@@ -25,6 +25,7 @@
 #include "platform/ui/std_ctrls.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/qk_ini.h"
+#include "shared/status4_form.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -369,7 +370,9 @@ TEST_F(AlbumDialogeTest, DeleteRunWarnsAsksAndStopsOnEsc)
                            "ACHTUNG, wenn Sie jetzt den \"Löschen\" - Button drücken, werden die zum Datensatz "
                            "gehörenden Bilder (Dateien) auch gelöscht! ",
                            "Den angezeigten Satz jetzt löschen ?", "Den angezeigten Satz jetzt löschen ?",
-                           "ESC gedrückt, abgebrochen!"}));
+                           // What the run did before Esc: the second was answered No.
+                           "ESC gedrückt, abgebrochen! Bis dahin wurden 2 von 4 Einträgen bearbeitet, 1 davon "
+                           "gelöscht. Es wurde 1 Bilddatei gelöscht."}));
     EXPECT_FALSE(TTextVollbildForm::Abbruch);
     EXPECT_EQ(f.Geloescht, 1);
     EXPECT_TRUE(Geloescht(1));
@@ -472,6 +475,106 @@ TEST_F(AlbumDialogeTest, AllToTheQuestionCopiesTheRestWithoutAsking)
     EXPECT_EQ(f.ModalResult, mrOk);
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(QFile::exists(Linux("ziel") + QString("/b%1.jpg").arg(i))) << i;
+}
+
+// On an album open read-only the delete dialog and a move say so first,
+// ask nothing more and change nothing; a copy only reads the album and runs.
+TEST_F(AlbumDialogeTest, AReadOnlyAlbumRefusesDeletingAndMovingButCopies)
+{
+    Album(3);
+    Bereich().NurLesenSetzen(true);
+    {
+        TBilderLoeschenForm f(nullptr, *host, Offen(), Dienste());
+        f.RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+        f.CheckBoxBilderMitloeschen->SetChecked(true);
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk,
+                      "Das Fotoalbum ist im \"Nur lesen Modus\" geöffnet, seine Einträge können nicht gelöscht werden!");
+        f.BitBtnDeleteClick(nullptr);
+        EXPECT_EQ(f.ModalResult, mrNone);
+    }
+    auto kopierDialog = [this](TBilderKopierenForm& f, bool verschieben) {
+        f.RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+        (verschieben ? f.RadioButtonVerschieben : f.RadioButtonKopieren)->SetChecked(true);
+        f.RadioButtonNurBilderKopieren->SetChecked(true);
+        f.CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        f.EditZielDir->SetText(WinDir("ziel"));
+    };
+    {
+        TBilderKopierenForm f(nullptr, *host, Offen(), Dienste());
+        kopierDialog(f, true);
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk,
+                      "Das Fotoalbum ist im \"Nur lesen Modus\" geöffnet, seine Einträge können nicht verschoben "
+                      "werden!");
+        f.BitBtnKopierenVerschiebenClick(nullptr);
+        EXPECT_EQ(f.BilderKopiert, 0);
+    }
+    for (uint32_t r = 1; r <= 3; ++r) {
+        EXPECT_FALSE(Geloescht(r)) << r;
+        EXPECT_TRUE(QFile::exists(Linux("bilder") + QString("/b%1.jpg").arg(r))) << r;
+        EXPECT_FALSE(QFile::exists(Linux("ziel") + QString("/b%1.jpg").arg(r))) << r;
+    }
+    TBilderKopierenForm f(nullptr, *host, Offen(), Dienste());
+    kopierDialog(f, false);
+    TPromptScript script;
+    script.Modal([](TCustomForm& m) { m.ModalResult = mrOk; });  // the closing message
+    f.BitBtnKopierenVerschiebenClick(nullptr);
+    EXPECT_EQ(f.BilderKopiert, 3);
+}
+
+// Presses Esc while the first and the second question of a copy run show;
+// answers the question that Esc brings No the first time, Yes the second.
+class TEscBeimKopieren : public TPromptService {
+public:
+    TEscBeimKopieren() { vorher_ = SetPromptService(this); }
+    ~TEscBeimKopieren() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString*) override
+    {
+        Texte << p.Text;
+        if (p.Text == "Angezeigten Eintrag jetzt kopieren/verschieben ?") {
+            if (++fragen_ <= 2)
+                EscAbbruch = 1;
+            return mrYes;
+        }
+        if (p.Text == "ESC gedrückt, den Kopiervorgang jetzt abbrechen ?")
+            return ++escFragen_ == 1 ? mrNo : mrYes;
+        return mrOk;
+    }
+    TModalResult ShowModal(TCustomForm& f) override
+    {
+        Texte << "Fenster " + f.Caption();
+        return mrOk;
+    }
+    QStringList Texte;
+
+private:
+    TPromptService* vorher_;
+    int fragen_ = 0;
+    int escFragen_ = 0;
+};
+
+// Esc during a copy of all shown entries asks first: No goes on, Yes ends
+// the run between two entries, and its one message says what was copied.
+TEST_F(AlbumDialogeTest, EscDuringACopyRunAsksAndTheMessageSaysWhatWasCopied)
+{
+    Album(4);
+    TBilderKopierenForm f(nullptr, *host, Offen(), Dienste());
+    f.RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+    f.CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(true);
+    f.EditZielDir->SetText(WinDir("ziel"));
+    TEscBeimKopieren antworten;
+    f.BitBtnKopierenVerschiebenClick(nullptr);
+    const QString frage = "Angezeigten Eintrag jetzt kopieren/verschieben ?";
+    const QString esc = "ESC gedrückt, den Kopiervorgang jetzt abbrechen ?";
+    EXPECT_EQ(antworten.Texte, QStringList({frage, esc, frage, esc,
+                                            "ESC gedrückt, abgebrochen! Bis dahin wurden 2 von 4 Einträgen kopiert. "
+                                            "Kopierte Bilder: 2."}));
+    EXPECT_EQ(EscAbbruch, 0);
+    EXPECT_EQ(f.ModalResult, mrOk);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(QFile::exists(Linux("ziel") + QString("/b%1.jpg").arg(i)), i <= 2) << i;
+    EXPECT_TRUE(host->Aufrufe.contains("OhneFilter"));
 }
 
 }  // namespace

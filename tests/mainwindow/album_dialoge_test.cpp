@@ -223,6 +223,34 @@ TEST_F(AlbumDialogeTest, ANewAlbumMadeByACopyIsAddedToTheManagerInTheSameRun)
     EXPECT_EQ(m.ListView1->ItemCaption(0), "Kopie\r\n(NEU.DBF)");
 }
 
+// The current entry copied with its picture into a new album: the dialog
+// stays open, and the album's own full-text index, whose place the target's
+// took for the copy, is open again.
+TEST_F(AlbumDialogeTest, ACopyOfTheCurrentEntryLeavesTheAlbumsFullTextIndexOpen)
+{
+    QuelleAnlegen(2, 2);
+    ASSERT_EQ(form->FtsBilder->NumRecs(), 2);
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+        f.RadioButtonNurSelektiertenSatzKopierenVerschieben->SetChecked(true);
+        f.RadioButtonKopieren->SetChecked(true);
+        f.RadioButtonBilderUndDatensaetzeKopieren->SetChecked(true);
+        f.WasGeaendert();
+        f.EditZielDir->SetText(Win(dir / "ziel"));
+        f.EditZielDBFName->SetText("NEU.DBF");
+        TPromptScript inner;
+        inner.Answer(TPromptKind::Dialog, mrYes, "NEU.DBF nicht gefunden, jetzt erstellen ?");
+        f.BitBtnKopierenVerschieben->Click();
+        EXPECT_EQ(f.BilderKopiert, 1);
+        EXPECT_EQ(f.EintraegeKopiert, 1);
+        EXPECT_EQ(f.ModalResult, mrNone);
+        f.ModalResult = mrCancel;
+    });
+    form->BilderKopierenClick(nullptr);
+    EXPECT_EQ(form->FtsBilder->NumRecs(), 2);
+    EXPECT_FALSE(form->TableBilder3->Active());
+}
+
 TEST_F(AlbumDialogeTest, CopyAllShownEntriesWithPicturesIntoANewAlbumInAnotherFolder)
 {
     QuelleAnlegen(6, 5);
@@ -402,21 +430,21 @@ TEST_F(AlbumDialogeTest, MoveWhoseTargetBecomesReadOnlyHalfWayLosesNothing)
                 throw EFCreateError(z);
             return echt(q, z, zeigen);
         };
+        // The failed copy stops the run: its one message says what the run
+        // did before, and nothing more is asked.
         TPromptScript inner;
-        QString text;
         inner.Answer(TPromptKind::Dialog, mrYes, "NEU.DBF nicht gefunden, jetzt erstellen ?")
-            .Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild3.jpg"))
-            .Answer(TPromptKind::Dialog, mrNo, "Fotoalbum jetzt packen")
-            .Answer(TPromptKind::Dialog, mrNo, "Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?")
-            .Modal(NachrichtOk(&text));
+            .Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild3.jpg"));
         f.BitBtnKopierenVerschieben->Click();
-        closing = text.toStdString();
+        closing = inner.Records().back().Text.toStdString();
         EXPECT_EQ(f.BilderKopiert, 2);
         EXPECT_EQ(f.EintraegeKopiert, 2);
         EXPECT_EQ(f.Fehler, 1);
     });
     form->BilderKopierenClick(nullptr);
-    EXPECT_NE(closing.find("1 Fehler"), std::string::npos) << closing;
+    for (const char* teil : {"Die Bearbeitung wurde bei Satz 3 abgebrochen.", "Bis dahin wurden 2 von 4 Einträgen verschoben.",
+                             "Verschobene Bilder: 2; in das Ziel-Fotoalbum NEU.DBF übernommene Einträge: 2."})
+        EXPECT_NE(closing.find(teil), std::string::npos) << closing;
 
     form->TableBilder->Close();
     form->TableBilder3->Close();
@@ -457,11 +485,13 @@ TEST_F(AlbumDialogeTest, MoveOfPicturesOnlyWithAReadErrorKeepsTheSource)
         Einstellen(f, true, f.RadioButtonNurBilderKopieren, "ziel");
         EXPECT_FALSE(f.PanelZielDBF->Visible());
         TPromptScript inner;
-        inner.Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild2.jpg"))
-            .Modal(NachrichtOk());
+        inner.Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild2.jpg"));
         f.BitBtnKopierenVerschieben->Click();
         EXPECT_EQ(f.BilderKopiert, 1);
         EXPECT_EQ(f.Fehler, 1);
+        const QString text = inner.Records().back().Text;
+        EXPECT_TRUE(text.contains("Bis dahin wurde 1 von 3 Einträgen verschoben. Verschobene Bilder: 1."))
+            << text.toStdString();
     });
     form->BilderKopierenClick(nullptr);
     BildDateiHakenSetzen({});
@@ -547,7 +577,8 @@ TEST_F(AlbumDialogeTest, PathsTheAlbumCannotHoldAreSkippedAndCounted)
 }
 
 // The disk fills up during a copy of pictures: the picture that did not fit
-// is reported and counted, the run ends, the copies made stay whole.
+// is reported in the run's one message with what was copied before, the run
+// ends, the copies made stay whole.
 TEST_F(AlbumDialogeTest, DiskFullDuringACopyIsReportedAndCounted)
 {
     QuelleAnlegen(3, 3);
@@ -562,14 +593,15 @@ TEST_F(AlbumDialogeTest, DiskFullDuringACopyIsReportedAndCounted)
             return echt(q, z, zeigen);
         };
         TPromptScript inner;
-        QString text;
-        inner.Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild2.jpg"))
-            .Modal(NachrichtOk(&text));
+        inner.Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild2.jpg"));
         f.BitBtnKopierenVerschieben->Click();
-        closing = text.toStdString();
+        closing = inner.Records().back().Text.toStdString();
     });
     form->BilderKopierenClick(nullptr);
-    EXPECT_NE(closing.find("1 Fehler, 0 übersprungen"), std::string::npos) << closing;
+    // One message: the picture, where the run stopped, what it did, why.
+    for (const char* teil : {"Die Bearbeitung wurde bei Satz 2 abgebrochen.", "Bis dahin wurde 1 von 3 Einträgen kopiert.",
+                             "Kopierte Bilder: 1.", "Ziel-Datenträger voll ?"})
+        EXPECT_NE(closing.find(teil), std::string::npos) << closing;
     EXPECT_EQ(Lesen(dir / "ziel" / "bild1.jpg"), Lesen(dir / "quelle" / "bild1.jpg"));
     EXPECT_FALSE(fs::exists(dir / "ziel" / "bild2.jpg"));
     EXPECT_FALSE(fs::exists(dir / "ziel" / "bild3.jpg"));

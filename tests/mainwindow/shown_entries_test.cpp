@@ -1,13 +1,17 @@
 // The commands over the shown entries act on exactly the rows the grid
 // shows, whatever order, filter, query bits or scope the view has: a deleted
 // entry is never a row, is never changed, and its picture is never renamed
-// or deleted. Checked against the album file and the picture folder.
+// or deleted. Checked against the album file and the picture folder (and,
+// for the move dialog, the target album and folder).
 #include "maintenance_fixture.h"
 
+#include "dialogs/bilder_kopieren.h"
+#include "dialogs/bilder_loeschen.h"
 #include "mainwindow/bilder_wartung.h"
 #include "platform/data/dataset.h"
 #include "dialogs/html_export_form.h"
 #include "platform/core/win_path.h"
+#include "platform/ui/std_ctrls.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,12 +70,73 @@ const TAnsicht kAnsichten[] = {
 
 void PrintTo(const TAnsicht& a, std::ostream* os) { *os << a.Name; }
 
+// Answers Yes as TAlleJa, but No to packing the album: the entries are
+// compared by record number afterwards.
+class TJaOhnePacken : public TAlleJa {
+public:
+    int Show(const TPrompt& p, QString* wert) override
+    {
+        if (p.Text.contains("packen"))
+            return mrNo;
+        return TAlleJa::Show(p, wert);
+    }
+};
+
+// The folder the move dialog moves into, and its target album.
+std::filesystem::path ZielOrdner(TMainForm& f)
+{
+    return WinToLinux(f.BereichBilder().Ordner())->toStdString() + "/ziel";
+}
+constexpr const char* kZielAlbum = "ZIEL.DBF";
+
+// The delete dialog over every shown entry, with their pictures, without a
+// question on the way.
+void LoeschDialog(TMainForm& f)
+{
+    TPromptScript script;
+    script.Modal<TBilderLoeschenForm>([](TBilderLoeschenForm& d) {
+        d.RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+        d.CheckBoxBilderMitloeschen->SetChecked(true);
+        d.CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+        TAlleJa ja;
+        d.BitBtnDeleteClick(nullptr);
+    });
+    f.BilderLoeschenClick(nullptr);
+}
+
+// The copy/move dialog moving every shown entry with its picture into a new
+// album in another folder, without a question on the way.
+void VerschiebeDialog(TMainForm& f)
+{
+    const std::filesystem::path ziel = ZielOrdner(f);
+    std::filesystem::create_directories(ziel);
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& d) {
+        d.RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+        d.RadioButtonVerschieben->SetChecked(true);
+        d.RadioButtonBilderUndDatensaetzeKopieren->SetChecked(true);
+        d.WasGeaendert();
+        d.CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        d.EditZielDir->SetText(*LinuxToWin(QString::fromStdString(ziel.string())));
+        d.EditZielDBFName->SetText(kZielAlbum);
+        TJaOhnePacken ja;
+        d.BitBtnKopierenVerschiebenClick(nullptr);
+    });
+    f.BilderKopierenClick(nullptr);
+}
+
 struct TBefehl {
     const char* Name;
     void (*Ausfuehren)(TMainForm&);
     // Whether it changed an entry: the entry before and after, and whether
     // the picture it named before is gone.
     bool (*Geaendert)(const TSatzStand& vorher, const TSatzStand& nachher, bool bildWeg);
+    // Where set: what a changed entry must show, all of it (deleted and its
+    // picture gone, say).
+    bool (*Ganz)(const TSatzStand& vorher, const TSatzStand& nachher, bool bildWeg) = nullptr;
+    // The command copies the entries it changed, in the grid's order, into
+    // the album kZielAlbum of ZielOrdner.
+    bool InsZiel = false;
 };
 
 const TBefehl kBefehle[] = {
@@ -85,6 +150,12 @@ const TBefehl kBefehle[] = {
      [](const TSatzStand& v, const TSatzStand& n, bool) { return v["BYTES"] != n["BYTES"]; }},
     {"RenameShown", [](TMainForm& f) { f.AngezeigteBilderumbenennen1Click(nullptr); },
      [](const TSatzStand& v, const TSatzStand& n, bool weg) { return v["PFAD"] != n["PFAD"] || weg; }},
+    {"DeleteDialog", LoeschDialog,
+     [](const TSatzStand& v, const TSatzStand& n, bool weg) { return v.Geloescht != n.Geloescht || weg; },
+     [](const TSatzStand&, const TSatzStand& n, bool weg) { return n.Geloescht && weg; }},
+    {"MoveDialog", VerschiebeDialog,
+     [](const TSatzStand& v, const TSatzStand& n, bool weg) { return v.Geloescht != n.Geloescht || weg; },
+     [](const TSatzStand&, const TSatzStand& n, bool weg) { return n.Geloescht && weg; }, true},
 };
 
 void PrintTo(const TBefehl& b, std::ostream* os) { *os << b.Name; }
@@ -144,15 +215,40 @@ TEST_P(ShownEntriesTest, TheCommandActsOnExactlyTheGridsRows)
     std::set<uint32_t> geaendert;
     for (size_t i = 0; i < nachher.size(); ++i) {
         const std::string alt = WinToLinux(QString::fromStdString(vorher[i]["PFAD"]))->toStdString();
-        if (befehl.Geaendert(vorher[i], nachher[i], !std::filesystem::exists(alt)))
+        const bool weg = !std::filesystem::exists(alt);
+        if (befehl.Geaendert(vorher[i], nachher[i], weg)) {
             geaendert.insert(uint32_t(i + 1));
-        if (vorher[i].Geloescht)
+            if (befehl.Ganz) {
+                EXPECT_TRUE(befehl.Ganz(vorher[i], nachher[i], weg)) << "entry " << i + 1 << " changed only in part";
+            }
+        }
+        if (vorher[i].Geloescht) {
             EXPECT_EQ(nachher[i], vorher[i]) << "the deleted entry " << i + 1 << " changed";
+        }
     }
     EXPECT_EQ(geaendert, std::set<uint32_t>(zeilen.begin(), zeilen.end()));
     // The pictures of the deleted entries stay where they were.
     for (int n = 5; n <= kEintraege; n += 5)
         EXPECT_TRUE(std::filesystem::exists(dir / ("bilder/bild" + std::to_string(n) + ".jpg"))) << n;
+    if (befehl.InsZiel) {
+        // The target holds the rows, in the grid's order, and their pictures.
+        form->TableBilder3->Close();
+        const std::filesystem::path ziel = ZielOrdner(*form);
+        const std::vector<TSatzStand> kopiert = Lesen((ziel / kZielAlbum).string());
+        std::vector<std::string> erwartet, ist;
+        for (uint32_t n : zeilen) {
+            erwartet.push_back(vorher[n - 1]["SHORTDESC"]);
+            EXPECT_TRUE(std::filesystem::exists(ziel / ("bild" + std::to_string(n) + ".jpg"))) << n;
+        }
+        for (const TSatzStand& s : kopiert)
+            if (!s.Geloescht)
+                ist.push_back(s["SHORTDESC"]);
+        EXPECT_EQ(ist, erwartet);
+        size_t dateien = 0;
+        for (const auto& e : std::filesystem::directory_iterator(ziel))
+            dateien += e.path().extension() == ".jpg" ? 1 : 0;
+        EXPECT_EQ(dateien, zeilen.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewsAndCommands, ShownEntriesTest,

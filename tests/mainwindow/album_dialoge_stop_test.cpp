@@ -1,0 +1,422 @@
+// The delete dialog and the copy/move dialog over all shown entries when
+// the album fails them at an entry (the first, one in the middle, the last
+// the grid shows): the engine's move seam fails the move onto it, or another
+// program (a process of its own, album_halter.h) takes the album's index
+// before it and is stopped there. Each run says once where it stopped, how
+// many entries and picture files it did and why; its closing steps run (the
+// order, the controls, the second view, the filter lifted, the count, the
+// cursor), and a target album keeps exactly what was copied, packed, with
+// its full-text entries.
+#include "maintenance_fixture.h"
+
+#include "album_halter.h"
+#include "grid_zeilen.h"
+
+#include "album/eintrags_lauf.h"
+#include "dialogs/bilder_kopieren.h"
+#include "dialogs/bilder_loeschen.h"
+#include "platform/dbf/file_io.h"
+#include "platform/ui/com_ctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/std_ctrls.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using lxtest::TAlbumHalter;
+using lxtest::THalteArt;
+using lxtest::TSchnelleWartezeit;
+
+constexpr int kEintraege = 12;
+constexpr const char* kZielAlbum = "ZIEL.DBF";
+
+enum class TBefehl { Loeschen, Verschieben, Kopieren };
+enum class TStoerung { Zug, Halter };
+
+struct TFall {
+    TBefehl Befehl;
+    int Eintrag;  // the failing entry, 1-based in the grid's order
+    TStoerung Stoerung;
+};
+
+std::string FallName(const ::testing::TestParamInfo<TFall>& info)
+{
+    const TFall& f = info.param;
+    const char* befehl = f.Befehl == TBefehl::Loeschen      ? "Loeschen"
+                         : f.Befehl == TBefehl::Verschieben ? "Verschieben"
+                                                            : "Kopieren";
+    return std::string(befehl) + "_Eintrag" + std::to_string(f.Eintrag) +
+           (f.Stoerung == TStoerung::Zug ? "_Zug" : "_Halter");
+}
+
+// Answers as a user who wants the run: Yes to every question but the one to
+// pack the album, OK to every notice; the dialog itself is set up and its
+// button clicked by `Dialog`. Keeps every text shown.
+class TBenutzer : public TAlleJa {
+public:
+    std::function<void(TCustomForm&)> Dialog;
+
+    int Show(const TPrompt& p, QString* wert) override
+    {
+        if (p.Text.contains("packen")) {
+            Texte.push_back(p.Text);
+            return mrNo;
+        }
+        return TAlleJa::Show(p, wert);
+    }
+    TModalResult ShowModal(TCustomForm& form) override
+    {
+        const bool dialog = dynamic_cast<TBilderLoeschenForm*>(&form) || dynamic_cast<TBilderKopierenForm*>(&form);
+        if (!dialog || !Dialog)
+            return TAlleJa::ShowModal(form);
+        auto fn = std::move(Dialog);
+        Dialog = nullptr;
+        form.BeginModal();
+        fn(form);
+        if (form.ModalResult == mrNone)
+            form.ModalResult = mrCancel;
+        form.CloseModal();
+        const TModalResult r = form.ModalResult;
+        form.EndModal();
+        return r;
+    }
+    // The texts shown but the question to make the target album.
+    std::vector<QString> Meldungen() const
+    {
+        std::vector<QString> m;
+        for (const QString& t : Texte)
+            if (!t.contains("jetzt erstellen ?"))
+                m.push_back(t);
+        return m;
+    }
+};
+
+// Breaks the run at its k-th entry. `erledigt` counts from outside how many
+// entries the run finished (picture files gone, or made in the target
+// folder); the run holds the grid's controls still while it walks.
+// - Zug: the first move of the album's table once the walk runs and k-1
+//   entries are done fails (once): the walk's move onto entry k.
+// - Halter: each move of the album's table posts a call; the first that
+//   runs while the walk stands before entry k (at its turn of the event
+//   loop there) has the holder take the album's index and stop.
+class TStoerer {
+public:
+    TStoerer(const TFall& fall, std::string tabelle, TdkTable* grid, std::function<int()> erledigt,
+             TAlbumHalter* halter)
+        : stand_(std::make_shared<TStand>())
+    {
+        stand_->halter = halter;
+        const auto davor = [grid, erledigt, k = fall.Eintrag] {
+            return grid->ControlsDisabled() && erledigt() == k - 1;
+        };
+        dbf::SetMoveFaultHook([stand = stand_, fall, tabelle = std::move(tabelle), davor](const std::string& pfad) {
+            if (pfad != tabelle || stand->ausgeloest)
+                return false;
+            if (fall.Stoerung == TStoerung::Zug) {
+                stand->ausgeloest = davor();
+                return stand->ausgeloest;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [stand, davor] {
+                    if (stand->aus || stand->ausgeloest || !davor())
+                        return;
+                    stand->ausgeloest = true;
+                    stand->gesperrt = stand->halter->Sperren() && stand->halter->Anhalten();
+                },
+                Qt::QueuedConnection);
+            return false;
+        });
+    }
+    ~TStoerer()
+    {
+        dbf::SetMoveFaultHook({});
+        stand_->aus = true;
+    }
+    bool Ausgeloest() const { return stand_->ausgeloest; }
+    bool Gesperrt() const { return stand_->gesperrt; }
+
+private:
+    struct TStand {
+        TAlbumHalter* halter = nullptr;
+        bool ausgeloest = false;
+        bool gesperrt = false;
+        bool aus = false;
+    };
+    std::shared_ptr<TStand> stand_;
+};
+
+class ShownAlbumTest : public MaintenanceTest {
+protected:
+    // 12 entries, each with its picture in "quelle", shown in the order of
+    // the tag SHORTDESC (the reverse of the record order).
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        fs::create_directories(dir / "ziel");
+        std::vector<TTestEintrag> e;
+        for (int n = 1; n <= kEintraege; ++n) {
+            TTestEintrag t{"eintrag" + std::to_string(1000 - n)};
+            t.Pfad = Bild("quelle/bild" + std::to_string(n) + ".jpg", 100 + size_t(n)).toStdString();
+            e.push_back(t);
+        }
+        AlbumAnlegen("TEST.DBF", e);
+        Oeffnen();
+        form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+        FensterZeigen();
+        form->DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+        form->TableBilder->First();
+        ASSERT_EQ(Zeilen().rfind("eintrag988 | eintrag989", 0), 0u) << Zeilen();
+        // The second view beside it, as the window opens it.
+        ASSERT_EQ(form->Album().ZweiteAnsichtOeffnen(), 1);
+        ordnung = form->DbeBilder->IndexOrd();
+        ASSERT_GT(ordnung, 0);
+    }
+
+    std::string Zeilen() { return lxtest::GridZeilen(form->DBGridBilder); }
+
+    // The record shown in grid row `zeile` (0-based) before the run.
+    static int SatzInZeile(int zeile) { return kEintraege - zeile; }
+    static fs::path Quelle(int satz) { return "quelle/bild" + std::to_string(satz) + ".jpg"; }
+    static fs::path Ziel(int satz) { return "ziel/bild" + std::to_string(satz) + ".jpg"; }
+
+    // Entries the run finished, counted from their picture files.
+    int Erledigt(TBefehl befehl) const
+    {
+        int n = 0;
+        for (int satz = 1; satz <= kEintraege; ++satz)
+            n += befehl == TBefehl::Kopieren ? fs::exists(dir / Ziel(satz)) : !fs::exists(dir / Quelle(satz));
+        return n;
+    }
+
+    // Sets up the dialog of `befehl` for all shown entries, without a
+    // question on the way, and clicks its button.
+    void Dialog(TBefehl befehl, TCustomForm& form)
+    {
+        if (auto* d = dynamic_cast<TBilderLoeschenForm*>(&form)) {
+            d->RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+            d->CheckBoxBilderMitloeschen->SetChecked(true);
+            d->CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+            d->BitBtnDeleteClick(nullptr);
+            return;
+        }
+        auto* d = dynamic_cast<TBilderKopierenForm*>(&form);
+        ASSERT_NE(d, nullptr);
+        d->RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+        const bool verschieben = befehl == TBefehl::Verschieben;
+        (verschieben ? d->RadioButtonVerschieben : d->RadioButtonKopieren)->SetChecked(true);
+        d->SetzeCaptions(verschieben ? 2 : 1);
+        (verschieben ? d->RadioButtonBilderUndDatensaetzeKopieren : d->RadioButtonNurBilderKopieren)->SetChecked(true);
+        d->WasGeaendert();
+        d->CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        d->EditZielDir->SetText(Win(dir / "ziel"));
+        d->EditZielDBFName->SetText(kZielAlbum);
+        d->BitBtnKopierenVerschieben->Click();
+    }
+
+    void Starten(TBefehl befehl, TBenutzer& benutzer)
+    {
+        benutzer.Dialog = [this, befehl](TCustomForm& f) { Dialog(befehl, f); };
+        Application->Guarded(nullptr, [&] {
+            if (befehl == TBefehl::Loeschen)
+                form->BilderLoeschenClick(nullptr);
+            else
+                form->BilderKopierenClick(nullptr);
+        });
+    }
+
+    int ordnung = 0;
+};
+
+class DialogStoppedTest : public ShownAlbumTest, public ::testing::WithParamInterface<TFall> {};
+
+// "Bis dahin wurden n von m Einträgen <verb>." as the walk's account says it.
+QString ErledigtSatz(int n, const char* verb)
+{
+    if (n == 0)
+        return QStringLiteral("Es wurde kein Eintrag %1.").arg(verb);
+    return QStringLiteral("Bis dahin %1 %2 von %3 Einträgen %4.")
+        .arg(n == 1 ? "wurde" : "wurden")
+        .arg(n)
+        .arg(kEintraege)
+        .arg(verb);
+}
+
+TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
+{
+    const TFall fall = GetParam();
+    const int k = fall.Eintrag;
+    const int fertig = k - 1;  // entries done before the failing one
+    const int satz = SatzInZeile(k - 1);
+    const bool halter = fall.Stoerung == TStoerung::Halter;
+    const auto vorher = Lesen();
+
+    std::optional<TAlbumHalter> halten;
+    if (halter) {
+        halten.emplace(File("TEST.DBF"), THalteArt::Spaeter);
+        ASSERT_TRUE(halten->Haelt());
+    }
+    TBenutzer benutzer;
+    {
+        TSchnelleWartezeit schnell;
+        TStoerer stoerer(fall, File("TEST.DBF"), form->TableBilder, [this, &fall] { return Erledigt(fall.Befehl); },
+                         halten ? &*halten : nullptr);
+        Starten(fall.Befehl, benutzer);
+        ASSERT_TRUE(stoerer.Ausgeloest()) << "the run never reached entry " << k;
+        if (halter) {
+            ASSERT_TRUE(stoerer.Gesperrt()) << "the other program did not take the album's index";
+        }
+    }
+    const std::string zeilenNachher = Zeilen();
+    if (halten) {
+        EXPECT_EQ(halten->Loslassen(), 0);
+    }
+
+    // One message: where, how many, why.
+    const std::vector<QString> meldungen = benutzer.Meldungen();
+    ASSERT_EQ(meldungen.size(), 1u) << QStringList(meldungen.begin(), meldungen.end()).join(" | ").toStdString();
+    const QString text = meldungen.front();
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.contains(QStringLiteral("(Satz %1), die Bearbeitung wurde abgebrochen!").arg(satz)));
+    const char* verb = fall.Befehl == TBefehl::Loeschen      ? "gelöscht"
+                       : fall.Befehl == TBefehl::Verschieben ? "verschoben"
+                                                             : "kopiert";
+    EXPECT_TRUE(text.contains(ErledigtSatz(fertig, verb)));
+    switch (fall.Befehl) {
+    case TBefehl::Loeschen:
+        EXPECT_TRUE(text.contains(fertig == 1 ? QStringLiteral("Es wurde 1 Bilddatei gelöscht.")
+                                              : QStringLiteral("Es wurden %1 Bilddateien gelöscht.").arg(fertig)));
+        break;
+    case TBefehl::Verschieben:
+        EXPECT_TRUE(text.contains(QStringLiteral("Verschobene Bilder: %1; in das Ziel-Fotoalbum ZIEL.DBF "
+                                                 "übernommene Einträge: %2.")
+                                      .arg(fertig)
+                                      .arg(fertig + (halter ? 1 : 0))));
+        break;
+    case TBefehl::Kopieren:
+        EXPECT_TRUE(text.contains(QStringLiteral("Kopierte Bilder: %1.").arg(fertig)));
+        break;
+    }
+    if (halter) {
+        EXPECT_TRUE(text.contains("Fehler beim Schreiben in das Fotoalbum"));
+        EXPECT_TRUE(text.contains("TEST.DBF") && text.contains("von einem anderen Programm"));
+    } else {
+        EXPECT_TRUE(text.contains("Fehler beim Lesen aus dem Fotoalbum"));
+        EXPECT_TRUE(text.contains("lässt sich nicht lesen"));
+    }
+    EXPECT_FALSE(text.contains("nichts geändert"));
+
+    // The closing steps ran.
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_FALSE(form->TableBilder->ControlsDisabled());
+    EXPECT_EQ(form->DbeBilder->IndexOrd(), ordnung) << "the order was not put back";
+    EXPECT_TRUE(form->TableBilder2->Active()) << "the second view was not opened again";
+    if (!halter) {
+        // The view shows what is left, in its order, and counts it.
+        const bool weg = fall.Befehl != TBefehl::Kopieren;
+        const int gezeigt = weg ? kEintraege - fertig : kEintraege;
+        EXPECT_EQ(zeilenNachher.rfind("eintrag" + std::to_string(1000 - SatzInZeile(weg ? fertig : 0)), 0), 0u)
+            << zeilenNachher;
+        EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(),
+                  QStringLiteral("%1 von %1 Einträge angezeigt").arg(gezeigt));
+    }
+
+    // The album and the folders: the first k-1 rows done, the rest as
+    // before; the k-th of a move beside the holder was copied, not moved.
+    const auto nachher = Lesen();
+    ASSERT_GE(nachher.size(), size_t(kEintraege));
+    std::vector<std::string> imZiel;
+    for (int zeile = 0; zeile < kEintraege; ++zeile) {
+        const int n = SatzInZeile(zeile);
+        SCOPED_TRACE("entry " + std::to_string(n));
+        const bool erledigt = zeile < fertig;
+        const bool nurKopiert = halter && fall.Befehl == TBefehl::Verschieben && zeile == fertig;
+        const bool entfernt = erledigt && fall.Befehl != TBefehl::Kopieren;
+        EXPECT_EQ(nachher[size_t(n - 1)].Geloescht, entfernt);
+        if (!entfernt) {
+            EXPECT_EQ(nachher[size_t(n - 1)], vorher[size_t(n - 1)]);
+        }
+        EXPECT_EQ(fs::exists(dir / Quelle(n)), !entfernt);
+        EXPECT_EQ(fs::exists(dir / Ziel(n)), fall.Befehl != TBefehl::Loeschen && (erledigt || nurKopiert));
+        if ((erledigt || nurKopiert) && fall.Befehl == TBefehl::Verschieben)
+            imZiel.push_back(vorher[size_t(n - 1)]["SHORTDESC"]);
+    }
+    if (fall.Befehl != TBefehl::Loeschen) {
+        // The album's full-text index, closed for the target's, is open again.
+        EXPECT_GE(form->FtsBilder->NumRecs(), kEintraege);
+    }
+    if (fall.Befehl == TBefehl::Verschieben) {
+        // The target holds the entries it got, in the grid's order, packed,
+        // each with its full-text entry.
+        form->TableBilder3->Close();
+        std::vector<std::string> ziel;
+        for (const TSatzStand& s : Lesen((dir / "ziel" / kZielAlbum).string())) {
+            EXPECT_FALSE(s.Geloescht) << "the target was not packed";
+            ziel.push_back(s["SHORTDESC"]);
+        }
+        EXPECT_EQ(ziel, imZiel);
+        TFts fts(nullptr);
+        ASSERT_GT(fts.OpenIndex(Win(dir / "ziel" / "ZIEL.IA"), 20, 0), 0);
+        EXPECT_EQ(fts.NumRecs(), int(imZiel.size()));
+        fts.Close();
+    }
+}
+
+std::vector<TFall> Faelle()
+{
+    std::vector<TFall> faelle;
+    for (const int k : {1, kEintraege / 2, kEintraege}) {
+        for (const TStoerung s : {TStoerung::Zug, TStoerung::Halter}) {
+            faelle.push_back({TBefehl::Loeschen, k, s});
+            faelle.push_back({TBefehl::Verschieben, k, s});
+        }
+        // A copy of the pictures writes nothing into the album: only a move
+        // that fails stops it.
+        faelle.push_back({TBefehl::Kopieren, k, TStoerung::Zug});
+    }
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stellen, DialogStoppedTest, ::testing::ValuesIn(Faelle()), FallName);
+
+// A walk without a window of its own.
+class TStilleAnzeige : public TLaufAnzeige {
+public:
+    void Fortschritt(int, int) override {}
+    void Verbergen() override {}
+    bool Abbruch() override { return false; }
+    void AbbruchVerbraucht() override {}
+};
+
+// The walk frame with the album's dataset following the walk under the
+// shown grid, whose dataset reads rows around each entry: every step runs
+// with the album's engine area on its entry, as the engine calls of a step
+// (a delete, a replace) expect.
+TEST_F(ShownAlbumTest, WithTheDatasetFollowingEachStepFindsTheAreaOnItsEntry)
+{
+    TEintragsLauf lauf(form->BereichBilder(), form->Dienste());
+    lauf.Beginnen();
+    std::vector<uint32_t> saetze;
+    ASSERT_TRUE(lauf.Angezeigte(saetze));
+    ASSERT_EQ(saetze.size(), size_t(kEintraege));
+    std::vector<uint32_t> gesehen;
+    TStilleAnzeige anzeige;
+    {
+        TEintragsLauf::TAnzeigeRuht ruht(lauf, "Test");
+        EXPECT_EQ(lauf.Abarbeiten(
+                      anzeige, saetze, {},
+                      [&] {
+                          gesehen.push_back(dbe_RecNo());
+                          return TLaufSchritt::Unveraendert;
+                      },
+                      {true, true}),
+                  TLaufEnde::Fertig);
+    }
+    EXPECT_EQ(gesehen, saetze);
+}
+
+}  // namespace
