@@ -141,6 +141,9 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
                                     const std::function<TLaufSchritt()>& schritt, TWeise weise)
 {
     TAlbumBereich bereich(bereich_.Tabelle());
+    // The scope belongs to the order: it comes back with it.
+    const QByteArray unten = dbe_GetScope(0);
+    const QByteArray oben = dbe_GetScope(1);
     const int vorher = dbe_SetOrder(0);
     const int total = int(saetze.size());
     TLaufEnde ende = TLaufEnde::Fertig;
@@ -209,6 +212,10 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
         ende = TLaufEnde::Fehler;
     }
     dbe_SetOrder(vorher);
+    if ((!unten.isEmpty() || !oben.isEmpty()) && dbe_SetScope(unten.constData(), oben.constData()) != 1)
+        d_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("Der Bereich der Sortierung konnte nicht wieder gesetzt "
+                                                              "werden: ") +
+                                                   QString::fromUtf8(dbe_LastError()));
     anzeige.Verbergen();
     return ende;
 }

@@ -116,8 +116,13 @@ bool SatzAnhaengen(TdkTable* zielTabelle, TDbe* zielDbe, const char* bild, uint3
     } catch (const std::exception&) {
         if (grund)
             *grund = TEintragsLauf::AktuellerGrund();
-        if (zielDbe->RecCount() > vorher)
-            angehaengt = zielDbe->RecCount();
+        // A record is this append's only where the target's area stands on
+        // it: another program may have appended meanwhile.
+        if (zielDbe->RecCount() > vorher) {
+            TAlbumBereich bereich(zielTabelle);
+            if (dbe_RecNo() == dbe_RecCount())
+                angehaengt = dbe_RecNo();
+        }
         return false;
     }
     angehaengt = zielDbe->RecNo();
@@ -278,6 +283,7 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
     TAmEnde frei([this] { aktiv_ = false; });
     StopUhr(QStringLiteral("START"));
     lauf_.Beginnen(QStringLiteral("kopiert"));
+    volltextLuecke_ = false;
     quelle_.Dbe()->PostIfEditing();
     // Every shown entry is known before the target is touched: a copy that
     // cannot read them all copies none, and no target is made for it.
@@ -406,11 +412,13 @@ TLaufSchritt TBilderKopien::KopierSchritt(uint32_t satz, const std::vector<std::
     }
     // A full-text entry the index refused is logged; the index is made
     // anew from the target's records after the copy (ZielAbschliessen).
-    if (const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild()); antwort < 0)
+    if (const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild()); antwort < 0) {
+        volltextLuecke_ = true;
         dienste_.Protokoll(QStringLiteral("Fehler"),
                            QStringLiteral("FTSBilder3Add, Fehler beim Hinzufügen eines neuen Schlüssels für "
                                           "Volltextsuche : ") +
                                QString::number(antwort));
+    }
     return TLaufSchritt::Geaendert;
 }
 
@@ -443,10 +451,16 @@ void TBilderKopien::ZielAbschliessen(const QString& name)
     lauf_.Nachlauf(
         name,
         [&] {
-            if (!zielTabelle->Active())
-                throw Exception(QStringLiteral("Das Ziel-Fotoalbum ist nicht geöffnet."));
+            // A target that could not be opened again was not packed either:
+            // its entries kept their numbers, and each copy got its entry.
+            if (!zielTabelle->Active()) {
+                ziel_.Fts()->Close();
+                if (volltextLuecke_)
+                    throw Exception(QStringLiteral("Das Ziel-Fotoalbum ist nicht geöffnet."));
+                return;
+            }
             const uint32_t saetze = zielDbe->RecCount();
-            if (saetze != vorDemPacken || ziel_.Fts()->NumRecs() != int(saetze)) {
+            if (saetze != vorDemPacken || volltextLuecke_ || ziel_.Fts()->NumRecs() != int(saetze)) {
                 ziel_.Fts()->Close();
                 ziel_.FtsAufbauen(QStringLiteral("KopiereSaetzeInNeuesFotoalbum, "));
             }

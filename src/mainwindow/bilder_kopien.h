@@ -102,4 +102,6 @@ private:
     // The walk over the open album's shown entries.
     TEintragsLauf lauf_;
     bool aktiv_ = false;  // a copy of the shown entries runs
+    // The target's full-text index refused an entry of this copy.
+    bool volltextLuecke_ = false;
 };
