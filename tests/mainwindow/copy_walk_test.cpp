@@ -180,8 +180,9 @@ protected:
             EXPECT_EQ(VolltextTreffer(ZielIa(), QString::fromStdString(kurz[i] + " "), &eintraege),
                       std::vector<int>{int(i) + 1})
                 << kurz[i];
-        if (!kurz.empty())
+        if (!kurz.empty()) {
             EXPECT_EQ(eintraege, int(kurz.size()));
+        }
     }
 
     // The short descriptions of the source's records.
@@ -270,7 +271,7 @@ protected:
         CopyWalkTest::SetUp();
         std::vector<TTestEintrag> e;
         for (int n = 1; n <= kSichtbar; ++n) {
-            TTestEintrag t{"b" + std::to_string(100 - n)};
+            TTestEintrag t{std::string("b").append(std::to_string(100 - n))};
             t.Zugriff = n % 3 != 0;
             t.Geloescht = Geloescht(n);
             e.push_back(t);
@@ -311,7 +312,7 @@ TEST_F(CopyWalkTest, TheFoundEntriesOfAFullTextFilterReachANewAlbum)
 {
     std::vector<TTestEintrag> e;
     for (int n = 1; n <= 12; ++n)
-        e.push_back({(n % 4 == 1 ? "Sonne" : "Regen") + std::to_string(n)});
+        e.push_back({std::string(n % 4 == 1 ? "Sonne" : "Regen").append(std::to_string(n))});
     e[8].Geloescht = true;  // "Sonne9": a hit of the index, but no entry
     EintraegeAnlegen(e);
     form->ProgrammOptionen()->SetBool("GefundeneBilderKopieren", true);
@@ -405,7 +406,7 @@ protected:
         CopyWalkTest::SetUp();
         std::vector<TTestEintrag> e;
         for (int n = 1; n <= kEintraege; ++n)
-            e.push_back({"eintrag" + std::to_string(1000 - n)});
+            e.push_back({std::string("eintrag").append(std::to_string(1000 - n))});
         EintraegeAnlegen(e);
         form->Einstellungen().Setzen("Sicherheitsabfragen", false);
         FensterZeigen();
@@ -495,8 +496,9 @@ TEST_P(CopyStopsTest, OneMessageSaysWhatWasCopiedAndTheTargetIsFinishedForIt)
     }
     IstZurueck();
     EXPECT_TRUE(Lesen() == vorher) << "the open album changed";
-    if (halterProzess)
+    if (halterProzess) {
         EXPECT_EQ(halterProzess->Loslassen(), 0);
+    }
     form->TableBilder3->Close();
     // The entries before k, whole; after a stopped holder its blank entry
     // follows them (it appended it when it took the index).
