@@ -330,6 +330,54 @@ TEST_F(CopyWalkTest, TheFoundEntriesOfAFullTextFilterReachANewAlbum)
     ZielHaelt(Kurz(zeilen));
 }
 
+// An album open read-only (its files write-protected, as on a CD) is only
+// read by the copy: its entries reach the new album, and its files stay as
+// they were.
+TEST_F(CopyWalkTest, AReadOnlyAlbumIsCopiedAndStaysAsItWas)
+{
+    std::vector<TTestEintrag> e;
+    for (int n = 1; n <= 6; ++n)
+        e.push_back({std::string("schutz").append(std::to_string(n))});
+    e[2].Geloescht = true;
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].Notiz = Notiz(e[i].ShortDesc);
+        e[i].Vorschau = Vorschau(int(i) + 1);
+        vorschauen[e[i].ShortDesc] = e[i].Vorschau;
+    }
+    AlbumAnlegen("TEST.DBF", e);
+    // Opened once, which builds its index, then protected.
+    Oeffnen();
+    form->Album().AllesSchliessen();
+    std::map<std::string, std::string> vorher;
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+        const auto datei = dir / (std::string("TEST") + ext);
+        vorher[ext] = lxtest::DateiInhalt(datei);
+        std::filesystem::permissions(datei, std::filesystem::perms(0444));
+    }
+    {
+        TAlleJa hinweise;  // the notice that the album is read-only
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+    }
+    ASSERT_TRUE(form->BereichBilder().NurLesen());
+    form->ProgrammOptionen()->CheckBoxVorschauBilderAlsBlobSpeichern = true;
+    const std::vector<uint32_t> zeilen = GridSaetze();
+    ASSERT_EQ(zeilen.size(), 5u);
+    {
+        TKopierAntworten antworten(ZielWin());
+        form->KopiereSaetzeInNeuesFotoalbum();
+        EXPECT_TRUE(antworten.Meldungen.isEmpty()) << antworten.Text();
+    }
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    form->TableBilder3->Close();
+    ZielHaelt(Kurz(zeilen));
+    for (const auto& [ext, inhalt] : vorher) {
+        const auto datei = dir / (std::string("TEST") + ext);
+        EXPECT_EQ(lxtest::DateiInhalt(datei), inhalt) << ext;
+        std::filesystem::permissions(datei, std::filesystem::perms(0644));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // A copy that stops
 // ---------------------------------------------------------------------------
