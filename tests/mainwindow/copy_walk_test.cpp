@@ -306,6 +306,24 @@ TEST_P(CopyShownRowsTest, TheCopyTakesExactlyTheGridsRowsInItsOrder)
 INSTANTIATE_TEST_SUITE_P(Views, CopyShownRowsTest, ::testing::ValuesIn(kAnsichten),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A view that shows no entry copies none: the new album is made, empty,
+// and nothing is reported but the question to register it.
+TEST_F(CopyShownRowsTest, AViewWithoutRowsGivesAnEmptyAlbum)
+{
+    form->DbeBilder->Query("'zz' $ SHORTDESC");
+    form->TableBilder->Refresh();
+    ASSERT_TRUE(GridSaetze().empty());
+    {
+        TKopierAntworten antworten(ZielWin());
+        form->KopiereSaetzeInNeuesFotoalbum();
+        EXPECT_TRUE(antworten.Meldungen.isEmpty()) << antworten.Text();
+        EXPECT_EQ(antworten.Anmeldefragen, 1);
+    }
+    IstZurueck();
+    form->TableBilder3->Close();
+    ZielHaelt({});
+}
+
 // "Gefundene kopieren": after a full-text filter the user lets the hits go
 // into a new album; exactly the hits arrive.
 TEST_F(CopyWalkTest, TheFoundEntriesOfAFullTextFilterReachANewAlbum)
