@@ -277,7 +277,7 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
                     QStringLiteral(" ist schreibgeschützt, wählen Sie ein anderes Ziel-Fotoalbum!"));
         return;
     }
-    if (!quellTabelle->Active())
+    if (!album_.Offen())
         return;
     aktiv_ = true;
     TAmEnde frei([this] { aktiv_ = false; });
