@@ -245,6 +245,74 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
     return ende;
 }
 
+TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const TEsc& esc,
+                                  const std::function<TLaufSchritt()>& schritt, bool dazu)
+{
+    TAlbumBereich bereich(bereich_.Tabelle());
+    const auto album = static_cast<uint16_t>(bereich_.Tabelle()->Handle());
+    TLaufEnde ende = TLaufEnde::Fertig;
+    fehlerGemerkt_ = false;
+    if (!dazu) {
+        besucht_ = 0;
+        geaendert_ = 0;
+        gesamt_ = 0;
+    }
+    gesamt_ += anzahl;
+    const int total = int(gesamt_);
+    int letztesProzent = -1;
+    for (uint32_t i = 0; i < anzahl; ++i) {
+        if (anzeige.Abbruch()) {
+            anzeige.AbbruchVerbraucht();
+            esc_ = esc;
+            escOffen_ = true;
+            ende = TLaufEnde::Abbruch;
+            break;
+        }
+        const int aktuell = int(besucht_) + 1;
+        const int prozent = int(int64_t(aktuell) * 100 / total);
+        if (prozent != letztesProzent || (i & 31) == 0) {
+            letztesProzent = prozent;
+            anzeige.Fortschritt(total, aktuell);
+            dbe_Select(album);
+        }
+        if (dbe_AppendBlank() != 1) {
+            FehlerMerken(TFehlerArt::Schreiben, dbe_RecCount() + 1);
+            ende = TLaufEnde::Fehler;
+            break;
+        }
+        const uint32_t satz = dbe_RecNo();
+        schrittGeaendert_ = false;
+        const TLaufSchritt r = schritt();
+        dbe_Select(album);
+        if (r == TLaufSchritt::Fehler && !fehlerGemerkt_)
+            FehlerMerken(TFehlerArt::Schreiben, satz);
+        if (r == TLaufSchritt::Fehler || r == TLaufSchritt::Ende) {
+            // The entry the step did not finish leaves the album's entries.
+            const bool entfernt = dbe_Go(satz) == 1 && (dbe_Deleted() || dbe_Delete() == 1);
+            if (!entfernt) {
+                const QString rest = QStringLiteral("Der angefügte Eintrag (Satz %1) konnte nicht wieder entfernt "
+                                                    "werden: %2")
+                                         .arg(satz)
+                                         .arg(QString::fromUtf8(dbe_LastError()));
+                d_.Protokoll(QStringLiteral("Fehler"), rest);
+                if (r == TLaufSchritt::Fehler)
+                    fehlerText_ = fehlerText_.isEmpty() ? rest : fehlerText_ + QLatin1Char(' ') + rest;
+            }
+            ende = r == TLaufSchritt::Fehler ? TLaufEnde::Fehler : ende;
+            break;
+        }
+        ++besucht_;
+        if (r == TLaufSchritt::Geaendert)
+            ++geaendert_;
+    }
+    if (dbe_Commit() != 1 && ende != TLaufEnde::Fehler) {
+        FehlerMerken();
+        ende = TLaufEnde::Fehler;
+    }
+    anzeige.Verbergen();
+    return ende;
+}
+
 void TEintragsLauf::Zaehlen(uint32_t gesamt, uint32_t besucht, uint32_t geaendert)
 {
     gesamt_ = gesamt;
@@ -441,6 +509,9 @@ void TEintragsLauf::FehlerMelden(const QString& name, const QString& zusatz)
         break;
     case TFehlerArt::Datei:
         text = abgebrochen(QStringLiteral("Fehler beim Schreiben einer Datei"));
+        break;
+    case TFehlerArt::Kopieren:
+        text = abgebrochen(QStringLiteral("Fehler beim Kopieren in das Ziel-Fotoalbum"));
         break;
     case TFehlerArt::Sammeln: {
         text = DatenbankBelegt(fehlerCode_)

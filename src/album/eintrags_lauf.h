@@ -75,10 +75,12 @@ class TEintragsLauf {
 public:
     // The kind of the failure kept for the report: a write the engine (or
     // the file system) refused, a move onto an entry that failed in the
-    // middle of a walk, or a move that failed while the entries were
-    // collected (nothing changed); or a file the command writes beside the
-    // album (an exported page, a copied picture) that could not be written.
-    enum class TFehlerArt { Schreiben, Lesen, Sammeln, Datei };
+    // middle of a walk, a move that failed while the entries were collected
+    // (nothing changed), a write into the target album of a copy that failed
+    // (the record named is the entry being copied), or a file the command
+    // writes beside the album (an exported page, a copied picture) that
+    // could not be written.
+    enum class TFehlerArt { Schreiben, Lesen, Sammeln, Kopieren, Datei };
 
     // What the message says when Esc stopped the walk, the action log's
     // line (empty: none), and whether EscTon plays before the message.
@@ -160,6 +162,18 @@ public:
     {
         return Abarbeiten(anzeige, saetze, esc, schritt, TWeise());
     }
+
+    // Appends `anzahl` new entries at the end of the album, one at a time,
+    // with the gauge, events let through and Esc tested before each: the step
+    // runs with the album's area selected and on the new blank entry, and
+    // answers as for Abarbeiten. A new entry whose step failed (or ended the
+    // walk) is marked deleted again, so no half-written entry shows; when
+    // that fails too, the failure's reason says so. `dazu`: the entries are
+    // counted on after the walk before it in the same command (its entries,
+    // and these, make the total), else afresh. What was written is
+    // committed at the end, also when the walk stopped.
+    TLaufEnde Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const TEsc& esc,
+                       const std::function<TLaufSchritt()>& schritt, bool dazu = false);
 
     // ---- Failures --------------------------------------------------------
     // Keeps the engine's last error as the failure of kind `art` at record

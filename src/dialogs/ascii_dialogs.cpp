@@ -1,5 +1,6 @@
 #include "dialogs/ascii_dialogs.h"
 
+#include "album/arbeitsbereich.h"
 #include "dialogs/ascii_export.h"
 #include "dialogs/ascii_import.h"
 #include "platform/core/exceptions.h"
@@ -163,9 +164,9 @@ void TBilderDBFExportForm::BitBtnExportStartClick()
 
 // ---- Import ---------------------------------------------------------------
 
-TBilderDBFImportForm::TBilderDBFImportForm(TComponent* AOwner, TDbe* dbe, const QString& importPfad,
-                                           const QString& programmOrdner)
-    : TBilderAsciiForm(AOwner, dbe, Hlp_BilderASCIIImport)
+TBilderDBFImportForm::TBilderDBFImportForm(TComponent* AOwner, TArbeitsbereich& album, TProgrammDienste& dienste,
+                                           const QString& importPfad, const QString& programmOrdner)
+    : TBilderAsciiForm(AOwner, album.Dbe(), Hlp_BilderASCIIImport), album_(album), dienste_(dienste)
 {
     Name = "BilderDBFImportForm";
     SetCaption("Bilderdatenbank als ASCII importieren");
@@ -184,10 +185,12 @@ TBilderDBFImportForm::TBilderDBFImportForm(TComponent* AOwner, TDbe* dbe, const 
 
 void TBilderDBFImportForm::BitBtnImportStartClick()
 {
-    TBilderAsciiImport imp(dbe_, ImportOrdner);
+    TBilderAsciiImport imp(album_, dienste_, ImportOrdner);
     imp.Felder = ListBox2->Items()->ToStringList();
     imp.Fortschritt = [this](int satz) { SatzAnzeigen(satz); };
     imp.Abbruch = [this] { return AbbruchPruefen(); };
+    if (imp.NurLesenAbgelehnt())
+        return;
     if (!SaveDialog1->Execute()) {
         MessageDlg(QStringLiteral("DatenImport abgeschlossen !"), mtWarning, {mbOK});
         return;

@@ -16,7 +16,9 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
 
+class TArbeitsbereich;
 class TDbe;
+class TProgrammDienste;
 
 // Help topics of the two dialogs (the help file's context numbers).
 inline constexpr int Hlp_BilderASCIIExport = 7131;
@@ -72,10 +74,17 @@ public:
 
 class TBilderDBFImportForm : public TBilderAsciiForm {
 public:
-    TBilderDBFImportForm(TComponent* AOwner, TDbe* dbe, const QString& importPfad, const QString& programmOrdner);
+    // album: the open album's work area, which the import writes in the
+    // album's walk frame.
+    TBilderDBFImportForm(TComponent* AOwner, TArbeitsbereich& album, TProgrammDienste& dienste,
+                         const QString& importPfad, const QString& programmOrdner);
     QString ImportOrdner;
     // Chooses the file to read.
     TOpenDialog* SaveDialog1;
     TBitBtn* BitBtnImportStart() const { return BitBtnStart; }
     void BitBtnImportStartClick();
+
+private:
+    TArbeitsbereich& album_;
+    TProgrammDienste& dienste_;
 };

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "album/arbeitsbereich.h"
+#include "album/programm_dienste.h"
+#include "datagrid/dk_table.h"
 #include "dialogs/ascii_export.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/win1252.h"
@@ -14,6 +17,9 @@
 #include "platform/ui/dialogs.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
+#include "storage/tfts.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -202,9 +208,50 @@ bool TBilderAsciiImport::Pruefen(const QByteArray& inhalt, std::vector<std::vect
     return fehler_.isEmpty();
 }
 
+namespace {
+
+// The dialog's caption counter and its Esc show the walk.
+class TImportAnzeige : public TLaufAnzeige {
+public:
+    TImportAnzeige(const std::function<void(int)>& fortschritt, const std::function<bool()>& abbruch)
+        : fortschritt_(fortschritt), abbruch_(abbruch)
+    {
+    }
+    void Fortschritt(int, int aktuell) override
+    {
+        if (fortschritt_)
+            fortschritt_(aktuell);
+    }
+    void Verbergen() override {}
+    // The dialog's test lets events through and uses up its flag.
+    bool Abbruch() override { return abbruch_ && abbruch_(); }
+    void AbbruchVerbraucht() override {}
+
+private:
+    const std::function<void(int)>& fortschritt_;
+    const std::function<bool()>& abbruch_;
+};
+
+}  // namespace
+
+TBilderAsciiImport::TBilderAsciiImport(TArbeitsbereich& album, TProgrammDienste& dienste,
+                                       const QString& importOrdner)
+    : album_(album), dienste_(dienste), dbe_(album.Dbe()), ordner_(importOrdner), lauf_(album, dienste)
+{
+}
+
+bool TBilderAsciiImport::NurLesenAbgelehnt()
+{
+    return lauf_.NurLesenAbgelehnt(QStringLiteral("es kann nichts importiert werden"));
+}
+
 int TBilderAsciiImport::Ausfuehren(const QString& datei)
 {
+    const QString name = QStringLiteral("BitBtnImportStartClick");
     fehler_.clear();
+    geschrieben_.clear();
+    if (NurLesenAbgelehnt())
+        return 0;
     if (Felder.isEmpty())
         Felder = AlbumFeldNamen(dbe_);
     dbe_->SetOrder(0);
@@ -212,19 +259,17 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     if (ds)
         ds->CheckBrowseMode();
 
-    const uint16_t area = ds ? uint16_t(ds->Handle() & 0xFFFF) : 0;
-    const uint16_t vorher = dbe_->SelectArea(area);
     felder_.clear();
-    for (const QString& name : Felder) {
-        const QByteArray n = Win1252EncodeOrThrow(name);
-        const char typ = dbe_FieldType(n.constData());
-        if (typ == 0 || typ == ' ') {
-            dbe_Select(vorher);
-            throw Exception(QStringLiteral("Das Feld ") + name + QStringLiteral(" gibt es im Fotoalbum nicht!"));
+    {
+        TAlbumBereich bereich(album_.Tabelle());
+        for (const QString& feld : Felder) {
+            const QByteArray n = Win1252EncodeOrThrow(feld);
+            const char typ = dbe_FieldType(n.constData());
+            if (typ == 0 || typ == ' ')
+                throw Exception(QStringLiteral("Das Feld ") + feld + QStringLiteral(" gibt es im Fotoalbum nicht!"));
+            felder_.push_back({feld, n, typ, dbe_FieldWidth(n.constData()), dbe_FieldDecimals(n.constData())});
         }
-        felder_.push_back({name, n, typ, dbe_FieldWidth(n.constData()), dbe_FieldDecimals(n.constData())});
     }
-    dbe_Select(vorher);
 
     const QString linux = WinToLinux(datei).value_or(datei);
     QFile f(linux);
@@ -260,135 +305,171 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         return 0;
     }
 
-    // Where the lines land: from the current record on, past the end appended.
+    // Where the lines land: the shown entries from the current one on (in
+    // record order now), all known before the first is written; the lines
+    // past them are appended.
+    lauf_.Beginnen(QStringLiteral("importiert"));
     const uint32_t start = dbe_->RecNo();
-    const uint32_t anzahl = dbe_->RecCount();
-    const bool aufSatz = start >= 1 && start <= anzahl;
-    dbe_->SelectArea(area);
-    int ueberschrieben = 0;
-    if (aufSatz) {
-        // A move that fails (another program holds the album) leaves the
-        // area where it stood: nothing is imported on a count that is wrong.
-        bool gelesen = dbe_Go(start) == 1;
-        for (size_t k = 0; gelesen && k < zeilen.size() && !dbe_Eof(); ++k) {
-            ++ueberschrieben;
-            gelesen = !ZugFehlgeschlagen(dbe_Skip(1));
-        }
-        if (!gelesen) {
-            const QString grund = QString::fromUtf8(dbe_LastError());
-            dbe_Go(start);
-            dbe_Select(vorher);
-            MessageDlg(QStringLiteral("Die Einträge ab Satz Nr. %1 konnten nicht gelesen werden: %2\n").arg(start).arg(grund) +
-                           kUnveraendert,
-                       mtError, {mbOK});
-            return 0;
-        }
+    const bool aufSatz = start >= 1 && start <= dbe_->RecCount();
+    std::vector<uint32_t> saetze;
+    if (aufSatz && !lauf_.AbSatz(start, saetze)) {
+        lauf_.FehlerMelden(name);
+        return 0;
     }
-    dbe_Select(vorher);
-    if (ueberschrieben > 0 &&
+    if (saetze.size() > zeilen.size())
+        saetze.resize(zeilen.size());
+    const uint32_t anfuegen = uint32_t(zeilen.size() - saetze.size());
+    if (!saetze.empty() &&
         MessageDlg(QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden überschrieben, "
                                   "%4 werden angefügt. Fortfahren?")
                        .arg(zeilen.size())
-                       .arg(ueberschrieben)
-                       .arg(start)
-                       .arg(int(zeilen.size()) - ueberschrieben),
+                       .arg(saetze.size())
+                       .arg(saetze.front())
+                       .arg(anfuegen),
                    mtConfirmation, {mbYes, mbNo}) != mrYes)
         return 0;
 
     const QString textOrdner = QFileInfo(linux).absolutePath() + u'/';
-    int geschrieben = 0;
-    dbe_->SelectArea(area);
-    const uint32_t zurueck = dbe_RecNo();
-    // Stops the import with `text`: what was written so far is committed,
-    // the album back on its entry and shown again (a view that cannot be
-    // read again then adds no message of its own to `text`).
-    const auto abbrechen = [&](const QString& text) {
-        dbe_Commit();
-        dbe_Go(zurueck);
-        dbe_Select(vorher);
-        if (ds)
-            AtScopeEnd(true, [ds] { ds->Refresh(); });
-        throw EInOutError(text);
+    TImportAnzeige anzeige(Fortschritt, Abbruch);
+    const TEintragsLauf::TEsc esc{name + QStringLiteral("(), ESC gedrückt, Datenimport abgebrochen!"),
+                                  QStringLiteral("Datenimport mit ESC abgebrochen !"), false};
+    bool angefuegt = false;
+    // Line n goes to the n-th entry of the walk: an entry another program
+    // deleted meanwhile keeps its line from the next one.
+    const auto schritt = [&] {
+        const uint32_t zeile = lauf_.Besucht();
+        return ZeileSchreiben(zeilen[zeile], int(zeile) + 1, textOrdner, angefuegt);
     };
-    for (size_t k = 0; k < zeilen.size(); ++k) {
-        // A failed move stops the import: the next line never lands on the
-        // entry of the line before.
-        if (k == 0 && aufSatz) {
-            if (dbe_Go(start) != 1)
-                abbrechen(QStringLiteral("Fehler beim Lesen von Satz Nr. %1 für Zeile %2: %3")
-                              .arg(start)
-                              .arg(k + 1)
-                              .arg(QString::fromUtf8(dbe_LastError())));
-        } else if (k > 0 && !dbe_Eof() && ZugFehlgeschlagen(dbe_Skip(1))) {
-            abbrechen(QStringLiteral("Fehler beim Lesen des Eintrags nach Satz Nr. %1 für Zeile %2: %3")
-                          .arg(dbe_RecNo())
-                          .arg(k + 1)
-                          .arg(QString::fromUtf8(dbe_LastError())));
+    TLaufEnde ende = TLaufEnde::Fertig;
+    {
+        TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
+        ende = lauf_.Abarbeiten(anzeige, saetze, esc, schritt);
+        if (ende == TLaufEnde::Fertig && anfuegen > 0) {
+            angefuegt = true;
+            ende = lauf_.Anfuegen(anzeige, anfuegen, esc, schritt, true);
         }
-        if (((k == 0 && !aufSatz) || dbe_Eof()) && dbe_AppendBlank() == 0)
-            abbrechen(QStringLiteral("Fehler beim Anfügen eines Eintrags für Zeile %1: %2")
-                          .arg(k + 1)
-                          .arg(QString::fromUtf8(dbe_LastError())));
-        const std::vector<QByteArray>& teile = zeilen[k];
-        QByteArray pfad, kennung;
-        for (size_t i = 0; i < felder_.size(); ++i) {
-            const TFeld& feld = felder_[i];
-            if (feld.Typ == 'M')
-                continue;
-            if (feld.Name.compare(QStringLiteral("PFAD"), Qt::CaseInsensitive) == 0)
-                pfad = teile[i];
-            if (feld.Name.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0)
-                kennung = teile[i];
-            bool ok;
-            if (feld.Typ == 'D') {
-                const QByteArray d = *DatumText(teile[i]);
-                ok = dbe_Replace(feld.EngineName.constData(), DBE_REPL_DTOS, d.isEmpty() ? " " : d.constData()) != 0;
-            } else {
-                QByteArray wert = teile[i];
-                if (feld.Typ == 'L')
-                    wert = wert.trimmed().toUpper().startsWith(".T.") ? "T" : wert.trimmed();
-                if (feld.Typ == 'N' || feld.Typ == 'F')
-                    wert = wert.trimmed();
-                ok = dbe_Replace(feld.EngineName.constData(), DBE_REPL_TEXT, wert.constData()) != 0;
-            }
-            if (!ok)
-                abbrechen(QStringLiteral("Fehler beim Schreiben von Satz Nr. %1 (Zeile %2, Feld %3): %4")
-                              .arg(dbe_RecNo())
-                              .arg(k + 1)
-                              .arg(feld.Name, QString::fromUtf8(dbe_LastError())));
-        }
-        // The note: the export's memo file of this path and medium, else
-        // record number + ".MEM"; without either the note stays.
-        const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
-            return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
-        });
-        if (hatNotiz) {
-            QStringList kandidaten;
-            if (!pfad.isEmpty())
-                kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
-            kandidaten << QString::number(dbe_RecNo()) + QStringLiteral(".MEM");
-            for (const QString& name : kandidaten) {
-                QFile mem(textOrdner + name);
-                if (mem.open(QIODevice::ReadOnly)) {
-                    const QByteArray notiz = mem.readAll();
-                    if (dbe_ReplaceBlob("NOTIZ", notiz.constData(), uint32_t(notiz.size()), 0) != 1)
-                        abbrechen(QStringLiteral("Fehler beim Schreiben von Satz Nr. %1 (Zeile %2, Feld NOTIZ): %3")
-                                      .arg(dbe_RecNo())
-                                      .arg(k + 1)
-                                      .arg(QString::fromUtf8(dbe_LastError())));
-                    break;
-                }
-            }
-        }
-        ++geschrieben;
+        lauf_.Nachlauf(name, [this] { VolltextNachziehen(); },
+                       QStringLiteral("der Volltextindex konnte danach nicht nachgeführt werden"));
+        if (aufSatz)
+            lauf_.Zurueck(name, start);
+        else
+            lauf_.Nachlauf(name, [this] { dbe_->GoTop(); });
+        if (ds)
+            lauf_.Nachlauf(name, [ds] { ds->Refresh(); });
+        ruht.Ende();
     }
-    if (dbe_Commit() != 1)
-        abbrechen(QStringLiteral("Fehler beim Speichern der importierten Einträge: %1")
-                      .arg(QString::fromUtf8(dbe_LastError())));
-    dbe_Go(zurueck >= 1 && zurueck <= dbe_RecCount() ? zurueck : 1);
-    dbe_Select(vorher);
-    if (ds)
-        ds->Refresh();
-    MessageDlg(QStringLiteral("DatenImport abgeschlossen !"), mtWarning, {mbOK});
-    return geschrieben;
+    // The message counts every line, also those it did not reach.
+    lauf_.Zaehlen(uint32_t(zeilen.size()), lauf_.Besucht(), lauf_.Geaendert());
+    const QString wo = QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(lauf_.Besucht() + 1);
+    if (lauf_.Melden(name, ende, wo))
+        return int(lauf_.Geaendert());
+    if (!lauf_.NachlaufMelden(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zeilen.size())))
+        MessageDlg(QStringLiteral("DatenImport abgeschlossen !"), mtWarning, {mbOK});
+    return int(lauf_.Geaendert());
+}
+
+TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile,
+                                                const QString& textOrdner, bool angefuegt)
+{
+    const uint32_t satz = dbe_RecNo();
+    bool teilweise = false;
+    // A write the engine refused stops the import at this line; the fields
+    // written before it stay (an appended entry leaves the album again).
+    const auto fehlschlag = [&](const QString& feld) {
+        QString grund = QStringLiteral("Zeile %1, Feld %2: %3").arg(zeile).arg(feld, QString::fromUtf8(dbe_LastError()));
+        if (teilweise && !angefuegt)
+            grund += QStringLiteral(" Der Eintrag (Satz %1) ist nur bis vor dieses Feld überschrieben.").arg(satz);
+        lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz, grund);
+        return TLaufSchritt::Fehler;
+    };
+    QByteArray pfad, kennung;
+    for (size_t i = 0; i < felder_.size(); ++i) {
+        const TFeld& feld = felder_[i];
+        if (feld.Typ == 'M')
+            continue;
+        if (feld.Name.compare(QStringLiteral("PFAD"), Qt::CaseInsensitive) == 0)
+            pfad = teile[i];
+        if (feld.Name.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0)
+            kennung = teile[i];
+        bool ok;
+        if (feld.Typ == 'D') {
+            const QByteArray d = *DatumText(teile[i]);
+            ok = dbe_Replace(feld.EngineName.constData(), DBE_REPL_DTOS, d.isEmpty() ? " " : d.constData()) == 1;
+        } else {
+            QByteArray wert = teile[i];
+            if (feld.Typ == 'L')
+                wert = wert.trimmed().toUpper().startsWith(".T.") ? "T" : wert.trimmed();
+            if (feld.Typ == 'N' || feld.Typ == 'F')
+                wert = wert.trimmed();
+            ok = dbe_Replace(feld.EngineName.constData(), DBE_REPL_TEXT, wert.constData()) == 1;
+        }
+        if (!ok)
+            return fehlschlag(feld.Name);
+        teilweise = true;
+    }
+    // The note: the export's memo file of this path and medium, else
+    // record number + ".MEM"; without either the note stays.
+    const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
+        return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
+    });
+    if (hatNotiz) {
+        QStringList kandidaten;
+        if (!pfad.isEmpty())
+            kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
+        kandidaten << QString::number(satz) + QStringLiteral(".MEM");
+        for (const QString& memoName : kandidaten) {
+            QFile mem(textOrdner + memoName);
+            if (!mem.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray notiz = mem.readAll();
+            if (dbe_ReplaceBlob("NOTIZ", notiz.constData(), uint32_t(notiz.size()), 0) != 1)
+                return fehlschlag(QStringLiteral("NOTIZ"));
+            break;
+        }
+    }
+    geschrieben_.push_back(satz);
+    return TLaufSchritt::Geaendert;
+}
+
+void TBilderAsciiImport::VolltextNachziehen()
+{
+    TFts* const fts = album_.Fts();
+    // No usable index: the album gets one when it is opened next.
+    if (!fts || fts->NumRecs() < 0 || geschrieben_.empty())
+        return;
+    TAlbumBereich bereich(album_.Tabelle());
+    const int vorher = dbe_SetOrder(0);
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    const uint32_t gemerkt = dbe_RecNo();
+    QString fehler;
+    bool neuAufbauen = false;
+    // Entry n is record n: a written entry's entry is replaced, an appended
+    // one added; an index out of step with the album is built anew.
+    for (uint32_t satz : geschrieben_) {
+        if (dbe_Go(satz) != 1 || dbe_GetRecord(puffer.data()) != 1) {
+            fehler = QString::fromUtf8(dbe_LastError());
+            break;
+        }
+        const QByteArray bild(puffer.data(), int(puffer.size()) - 1);
+        const int eintraege = fts->NumRecs();
+        int antwort = 0;
+        if (int(satz) <= eintraege)
+            antwort = fts->Replace(bild, int(satz));
+        else if (int(satz) == eintraege + 1)
+            antwort = fts->Add(bild);
+        else
+            neuAufbauen = true;
+        if (antwort < 0)
+            neuAufbauen = true;
+        if (neuAufbauen)
+            break;
+    }
+    dbe_Go(gemerkt);
+    dbe_SetOrder(vorher);
+    if (!fehler.isEmpty())
+        throw Exception(fehler);
+    if (neuAufbauen) {
+        fts->Close();
+        album_.FtsAufbauen(QStringLiteral("BitBtnImportStartClick(), "));
+    }
 }

@@ -17,6 +17,17 @@
 // page than Windows-1252 (UTF-8, UTF-16) ends the import with a message
 // naming the lines, and the album stays unchanged. Esc while the file is
 // read stops it the same way.
+//
+// The lines are then written in the album's walk frame
+// (album/eintrags_lauf.h): the entries to overwrite are the album's shown
+// entries from the current one on (never a deleted one), collected before
+// the first is written; the rest are appended. Esc or a failure stops the
+// import with one message: how many entries were imported, at which entry
+// and line it stopped and why. What was written is committed, the album's
+// full-text entries follow the entries written, and the album is back on
+// its entry and shown again, on every way out.
+
+#include "album/eintrags_lauf.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,21 +35,28 @@
 #include <functional>
 #include <vector>
 
+class TArbeitsbereich;
 class TDbe;
+class TProgrammDienste;
 
 class TBilderAsciiImport {
 public:
-    // importOrdner: the folder named in the read-error message.
-    TBilderAsciiImport(TDbe* dbe, const QString& importOrdner) : dbe_(dbe), ordner_(importOrdner) {}
+    // album: the open album's work area (its grid's table); importOrdner:
+    // the folder named in the read-error message.
+    TBilderAsciiImport(TArbeitsbereich& album, TProgrammDienste& dienste, const QString& importOrdner);
 
     // The fields read, in column order (all fields by default).
     QStringList Felder;
     std::function<void(int satz)> Fortschritt;
     std::function<bool()> Abbruch;
 
+    // On an album open read-only: the message that nothing can be imported,
+    // and true. Asked before a file is chosen; Ausfuehren asks it too.
+    bool NurLesenAbgelehnt();
+
     // Imports the file (Windows-form or Linux path): checks it, asks before
     // existing records are overwritten, writes, and reports. Gives the
-    // number of records written; 0 when nothing was changed.
+    // number of entries written; 0 when nothing was changed.
     int Ausfuehren(const QString& datei);
 
     // The faults found by the last check, one text per line at fault.
@@ -58,9 +76,20 @@ private:
     };
     bool Pruefen(const QByteArray& inhalt, std::vector<std::vector<QByteArray>>& zeilen);
     QString WertFehler(const TFeld& f, const QByteArray& wert) const;
+    // The step of the walk: line `zeile` (1-based) written into the entry
+    // the album's area stands on, its note from the memo files beside the
+    // text file (folder `textOrdner`). `angefuegt`: the entry is a new one.
+    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, const QString& textOrdner,
+                                bool angefuegt);
+    // The full-text entries of the entries written follow them.
+    void VolltextNachziehen();
 
+    TArbeitsbereich& album_;
+    TProgrammDienste& dienste_;
     TDbe* dbe_;
     QString ordner_;
+    TEintragsLauf lauf_;
     std::vector<TFeld> felder_;
     QStringList fehler_;
+    std::vector<uint32_t> geschrieben_;  // the entries written, in order
 };

@@ -10,20 +10,25 @@
 #include "album/programm_dienste.h"
 
 #include "datagrid/dk_table.h"
+#include "platform/core/error_text.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/run_temp_folder.h"
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "shared/general_dates.h"
 #include "shared/general_files.h"
+#include "shared/routine_support.h"
 #include "shared/status4_form.h"
 #include "shared/utility_files.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -99,8 +104,9 @@ const QString kLeerSatzGeblieben =
 // appended blank first (the dataset's way), so a failure after that leaves a
 // record behind: `angehaengt` is its number (0 while none was appended), for
 // the caller to mark it deleted (AngehaengtenSatzEntfernen) and no blank or
-// half-written entry shows in the target.
-bool SatzAnhaengen(TdkTable* zielTabelle, TDbe* zielDbe, const char* bild, uint32_t& angehaengt)
+// half-written entry shows in the target. Why it failed in *grund.
+bool SatzAnhaengen(TdkTable* zielTabelle, TDbe* zielDbe, const char* bild, uint32_t& angehaengt,
+                   QString* grund = nullptr)
 {
     angehaengt = 0;
     const uint32_t vorher = zielDbe->RecCount();
@@ -108,12 +114,23 @@ bool SatzAnhaengen(TdkTable* zielTabelle, TDbe* zielDbe, const char* bild, uint3
         zielTabelle->Append();
         zielTabelle->Post();
     } catch (const std::exception&) {
-        if (zielDbe->RecCount() > vorher)
-            angehaengt = zielDbe->RecCount();
+        if (grund)
+            *grund = TEintragsLauf::AktuellerGrund();
+        // A record is this append's only where the target's area stands on
+        // it: another program may have appended meanwhile.
+        if (zielDbe->RecCount() > vorher) {
+            TAlbumBereich bereich(zielTabelle);
+            if (dbe_RecNo() == dbe_RecCount())
+                angehaengt = dbe_RecNo();
+        }
         return false;
     }
     angehaengt = zielDbe->RecNo();
-    return zielDbe->PutRecord(bild);
+    if (zielDbe->PutRecord(bild))
+        return true;
+    if (grund)
+        *grund = QString::fromUtf8(dbe_LastError());
+    return false;
 }
 
 // Marks the record a failed copy appended deleted; false when that failed
@@ -139,16 +156,78 @@ bool AngehaengtenSatzEntfernen(TDbe* zielDbe, uint32_t satz)
 TBilderKopien::TBilderKopien(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
                              TBilderKopienUmgebung& umgebung)
     : album_(album), quelle_(album.Bilder()), ziel_(album.Ziel()), ansicht_(ansicht), dienste_(dienste),
-      umgebung_(umgebung)
+      umgebung_(umgebung), lauf_(album.Bilder(), dienste)
 {
 }
 
+namespace {
+
+// The main window's gauge shows the walk; Esc is the program's abort flag.
+class TKopierAnzeige : public TLaufAnzeige {
+public:
+    TKopierAnzeige(TAlbumAnsicht& ansicht, TProgrammDienste& dienste) : ansicht_(ansicht), d_(dienste) {}
+    void Fortschritt(int gesamt, int aktuell) override
+    {
+        if (aktuell != gesamt)
+            ansicht_.Fortschritt(gesamt, aktuell);
+        else
+            Application->ProcessMessages();
+    }
+    void Verbergen() override { ansicht_.FortschrittVerbergen(); }
+    bool Abbruch() override { return d_.AbbruchGedrueckt(); }
+    void AbbruchVerbraucht() override { d_.AbbruchSetzen(false); }
+
+private:
+    TAlbumAnsicht& ansicht_;
+    TProgrammDienste& d_;
+};
+
+// Runs `fn` at the end of the scope, also when an exception leaves it,
+// unless it ran before (Jetzt).
+class TAmEnde {
+public:
+    explicit TAmEnde(std::function<void()> fn) : fn_(std::move(fn)) {}
+    ~TAmEnde() { Jetzt(); }
+    void Jetzt()
+    {
+        if (auto fn = std::exchange(fn_, nullptr))
+            fn();
+    }
+    TAmEnde(const TAmEnde&) = delete;
+    TAmEnde& operator=(const TAmEnde&) = delete;
+
+private:
+    std::function<void()> fn_;
+};
+
+// Writes the memo `feld` of the engine's selected area (on its entry) into
+// a temporary file of the run; false with the reason when it cannot.
+bool MemoInDatei(const char* feld, const TRunTempFile& datei, QString& grund)
+{
+    const std::optional<QByteArray> pfad = datei.IsValid() ? EnginePath(datei.WinPath()) : std::nullopt;
+    if (!pfad) {
+        grund = QStringLiteral("keine temporäre Datei für das Feld %1: %2")
+                    .arg(QString::fromLatin1(feld), FileErrorText(datei.Error()));
+        return false;
+    }
+    if (dbe_BlobToFile(feld, pfad->constData()) != 1) {
+        grund = QStringLiteral("Feld %1: %2").arg(QString::fromLatin1(feld), QString::fromUtf8(dbe_LastError()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
 {
+    const QString name = QStringLiteral("KopiereSaetzeInNeuesFotoalbum");
     TdkTable* const quellTabelle = quelle_.Tabelle();
-    TDbe* const quellDbe = quelle_.Dbe();
     TdkTable* const zielTabelle = ziel_.Tabelle();
-    TDbe* const zielDbe = ziel_.Dbe();
+    if (aktiv_) {
+        ShowMessage(QStringLiteral("Bitte warten Sie, bis die laufende Bearbeitung beendet ist!"));
+        return;
+    }
 
     const QString vorschlagOrdner = umgebung_.Optionen().EditDatenbankenVerzeichnis;
     QString gewaehlt;
@@ -183,105 +262,211 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
                                    "!"));
         return;
     }
-    StopUhr(QStringLiteral("START"));
-    Screen->SetCursor(crHourGlass);
     if (FileExists(gewaehlt) && quellTabelle->Active() &&
         zielName.compare(quellTabelle->TableName(), Qt::CaseInsensitive) == 0 &&
         IncludeTrailingBackslash(zielOrdner).compare(IncludeTrailingBackslash(quellTabelle->DatabaseName()),
                                                      Qt::CaseInsensitive) == 0) {
-        Screen->SetCursor(crDefault);
         ShowMessage(QStringLiteral("Sie können nicht das bereits geöffnete Fotoalbum hierfür benutzen, wählen Sie ein "
                                    "anderes Fotoalbum!"));
         ansicht_.AnsichtenNachAlbumwechsel();
         return;
     }
-    album_.ZielOeffnen(TAlbumDateien(zielOrdner, zielName));
-    if (!zielTabelle->Active()) {
-        Screen->SetCursor(crDefault);
-        ansicht_.AnsichtenNachAlbumwechsel();
+    // Nothing could be written there: told before anything is done.
+    if (FileExists(gewaehlt) && AlbumSchreibgeschuetzt(zielOrdner, zielName)) {
+        ShowMessage(QStringLiteral("Das Ziel-Fotoalbum ") + gewaehlt +
+                    QStringLiteral(" ist schreibgeschützt, wählen Sie ein anderes Ziel-Fotoalbum!"));
         return;
     }
-    album_.ZielVolltextOeffnen();
-
-    Screen->SetCursor(crHourGlass);
-    std::vector<uint32_t> zielSaetze;
-    {
-        TControlsDisabler aus(quellTabelle);
-        Application->ProcessMessages();
-        // Esc stops the copy after the current entry; what was copied stays
-        // whole (memos, thumbnail, full-text entry) and the target is packed.
-        dienste_.AbbruchSetzen(false);
-        // A failed write stops the copy with a message; what was copied
-        // before stays in the target, the entry being copied leaves it.
-        uint32_t angehaengt = 0;
-        const auto pruefe = [&](bool ok, const QString& was) {
-            if (ok)
-                return;
-            Screen->SetCursor(crDefault);
-            QString text = QStringLiteral("Fehler beim Kopieren in das Ziel-Fotoalbum (") + was +
-                           QStringLiteral(", Satz ") + QString::number(quellDbe->RecNo()) + QStringLiteral(") !");
-            if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt)) {
-                text += kLeerSatzGeblieben;
-                dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("KopiereSaetzeInNeuesFotoalbum, ") + text);
-            }
-            dienste_.FehlerKontextSetzen();
-            throw Exception(text);
-        };
-        quellDbe->GoTop();
-        while (!quellDbe->Eof() && !dienste_.AbbruchGedrueckt()) {
-            // The target gets blank memo references and its own copies of the memos.
-            RohSatzLesen(quellDbe, ziel_.FtsPuffer());
-            pruefe(SatzAnhaengen(zielTabelle, zielDbe, ziel_.FtsPuffer().data(), angehaengt),
-                   QStringLiteral("Eintrag"));
-            if (quellDbe->GetBlobLength(QStringLiteral("NOTIZ")) > 0) {
-                TRunTempFile temp(QStringLiteral("NOTIZ.TXT"));
-                const QString datei = temp.WinPath();
-                pruefe(temp.IsValid() && quellDbe->BlobToFile(QStringLiteral("NOTIZ"), datei),
-                       QStringLiteral("Notiz lesen"));
-                // The temporary file goes only once the memo is in the target;
-                // else it stays for the rest of the run.
-                const bool geschrieben = zielDbe->Replace(QStringLiteral("NOTIZ"), 0x1000, datei);
-                if (!geschrieben)
-                    temp.Release();
-                pruefe(geschrieben, QStringLiteral("Notiz schreiben, sie liegt in ") + datei);
-            }
-            album_.ZielVolltextEintragen();
-            zielSaetze.push_back(zielDbe->RecNo());
-            angehaengt = 0;
-            quellDbe->Skip(1);
-            Application->ProcessMessages();
-        }
-
-        // Thumbnails go to the records copied from the same source records;
-        // the target is packed only afterwards, so the numbers still hold.
-        quellDbe->GoTop();
-        for (uint32_t satz : zielSaetze) {
-            if (quellDbe->Eof())
-                break;
-            zielDbe->Go(satz);
-            pruefe(VorschauBildKopieren(), QStringLiteral("Vorschaubild"));
-            quellDbe->Skip(1);
-        }
-        quellDbe->GoTop();
-
-        const uint32_t vorDemPacken = zielDbe->RecCount();
-        try {
-            ZielPacken();
-        } catch (const std::exception&) {
-            dienste_.FehlerKontextSetzen();
-            throw Exception(QStringLiteral("Fehler beim Packen des Ziel-Fotoalbums, packen Sie ggfs. zunächst das "
-                                           "Quellfotoalbum und versuchen Sie den Vorgang erneut !"));
-        }
-        VolltextNachPacken(vorDemPacken);
+    if (!album_.Offen())
+        return;
+    aktiv_ = true;
+    TAmEnde frei([this] { aktiv_ = false; });
+    StopUhr(QStringLiteral("START"));
+    lauf_.Beginnen(QStringLiteral("kopiert"));
+    volltextLuecke_ = false;
+    quelle_.Dbe()->PostIfEditing();
+    // Every shown entry is known before the target is touched: a copy that
+    // cannot read them all copies none, and no target is made for it.
+    std::vector<uint32_t> saetze;
+    if (!lauf_.Angezeigte(saetze)) {
+        lauf_.FehlerMelden(name);
+        return;
     }
-    Screen->SetCursor(crDefault);
-    ansicht_.AnsichtenNachAlbumwechsel();
+    const auto memoBereiche = MemoBereiche(quelle_.Dbe());
 
-    if (album_.ManagerBereit() && !album_.ImManager(gewaehlt) &&
+    TLaufEnde ende = TLaufEnde::Fertig;
+    bool kopiert = false;
+    {
+        TSanduhr sanduhr;
+        ansicht_.GridVerbergen();
+        ansicht_.EinzelsatzVerbergen();
+        // The window's views and the open album's full-text index come back
+        // on every way out, also when opening the target raised.
+        TAmEnde ansichten([&] {
+            lauf_.Nachlauf(name, [this] {
+                ansicht_.GridZeigen();
+                ansicht_.EinzelsatzWiederherstellen();
+                ansicht_.AnsichtenNachAlbumwechsel();
+            });
+            lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); },
+                           QStringLiteral("der Volltextindex des Fotoalbums konnte danach nicht wieder geöffnet werden"));
+        });
+        album_.ZielOeffnen(TAlbumDateien(zielOrdner, zielName));
+        if (!zielTabelle->Active())
+            return;  // declined, damaged or busy: the user was told
+        album_.ZielVolltextOeffnen();
+
+        dienste_.AbbruchSetzen(false);
+        TKopierAnzeige anzeige(ansicht_, dienste_);
+        {
+            TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
+            const uint32_t gemerkt = quelle_.Dbe()->RecNo();
+            // By record number on the open album's area: its dataset stays
+            // where it is, and each entry reaches the target whole.
+            ende = lauf_.Abarbeiten(
+                anzeige, saetze,
+                {name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), QStringLiteral("ESC gedrückt, abgebrochen!"),
+                 false},
+                [&] { return KopierSchritt(dbe_RecNo(), memoBereiche); });
+            ZielAbschliessen(name);
+            lauf_.Zurueck(name, gemerkt);
+            lauf_.Nachlauf(name, [quellTabelle] { quellTabelle->Refresh(); });
+        }
+        ansichten.Jetzt();
+        kopiert = true;
+    }
+    if (!lauf_.Melden(name, ende)) {
+        if (!lauf_.NachlaufMelden(QStringLiteral("Es wurden alle %1 angezeigten Einträge in das Ziel-Fotoalbum %2 "
+                                                 "kopiert.")
+                                      .arg(lauf_.Geaendert())
+                                      .arg(gewaehlt)))
+            PackHinweis();
+    }
+    // The target holds what was copied, also after a stop: it may be
+    // registered as it is.
+    if (kopiert && zielTabelle->Active() && album_.ManagerBereit() && !album_.ImManager(gewaehlt) &&
         MessageDlg(QStringLiteral("Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?"), mtConfirmation,
                    TMsgDlgButtons{mbYes, mbNo}) == mrYes)
         album_.ImManagerEintragen(zielOrdner + zielName, 1, 0);
-    album_.VolltextOeffnen();
+}
+
+TLaufSchritt TBilderKopien::KopierSchritt(uint32_t satz, const std::vector<std::pair<int, int>>& memoBereiche)
+{
+    // The source entry as the engine's area holds it; the memo references
+    // point into the source's memo file, so they go blank and the memos
+    // travel through temporary files of the run.
+    std::vector<char>& bild = ziel_.FtsPuffer();
+    bild.assign(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    if (dbe_GetRecord(bild.data()) != 1) {
+        lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
+        return TLaufSchritt::Fehler;
+    }
+    for (const auto& [offset, breite] : memoBereiche)
+        std::fill_n(bild.begin() + offset, breite, ' ');
+    std::optional<TRunTempFile> notiz, vorschau;
+    QString grund;
+    const auto lesefehler = [&](const QString& was) {
+        lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz, was + grund);
+        return TLaufSchritt::Fehler;
+    };
+    const long notizLaenge = dbe_GetBlobLength("NOTIZ");
+    if (notizLaenge < 0) {
+        grund = QString::fromUtf8(dbe_LastError());
+        return lesefehler(QStringLiteral("Die Notiz ist nicht lesbar: "));
+    }
+    if (notizLaenge > 0 && !MemoInDatei("NOTIZ", notiz.emplace(QStringLiteral("NOTIZ.TXT")), grund))
+        return lesefehler(QStringLiteral("Die Notiz ist nicht lesbar, "));
+    if (umgebung_.Optionen().CheckBoxVorschauBilderAlsBlobSpeichern && dbe_Empty("VORSCHAU") == 0 &&
+        !MemoInDatei("VORSCHAU", vorschau.emplace(QStringLiteral("VORSCHAU.BMP")), grund))
+        return lesefehler(QStringLiteral("Das Vorschaubild ist nicht lesbar, "));
+
+    // The target: the record appended and written, its memos, its full-text
+    // entry. A failure takes the appended record out of the target again.
+    TdkTable* const zielTabelle = ziel_.Tabelle();
+    TDbe* const zielDbe = ziel_.Dbe();
+    uint32_t angehaengt = 0;
+    bool ok = false;
+    try {
+        QString warum;
+        if (!SatzAnhaengen(zielTabelle, zielDbe, bild.data(), angehaengt, &warum)) {
+            grund = QStringLiteral("Der Eintrag konnte nicht angefügt werden: ") + warum;
+        } else if (notiz && !zielDbe->Replace(QStringLiteral("NOTIZ"), DBE_REPL_FILETEXT, notiz->WinPath())) {
+            // The note stays in its file for the rest of the run.
+            grund = QStringLiteral("Die Notiz konnte nicht geschrieben werden, sie liegt in ") + notiz->WinPath() +
+                    QStringLiteral(": ") + QString::fromUtf8(dbe_LastError());
+            notiz->Release();
+        } else if (vorschau && !zielDbe->Replace(QStringLiteral("VORSCHAU"), DBE_REPL_FILEBLOB, vorschau->WinPath())) {
+            grund = QStringLiteral("Das Vorschaubild konnte nicht geschrieben werden: ") +
+                    QString::fromUtf8(dbe_LastError());
+        } else {
+            ok = true;
+        }
+    } catch (...) {
+        grund = QStringLiteral("Der Eintrag konnte nicht angefügt werden: ") + TEintragsLauf::AktuellerGrund();
+    }
+    if (!ok) {
+        if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt))
+            grund += kLeerSatzGeblieben;
+        lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Kopieren, satz, grund);
+        return TLaufSchritt::Fehler;
+    }
+    // A full-text entry the index refused is logged; the index is made
+    // anew from the target's records after the copy (ZielAbschliessen).
+    if (const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild()); antwort < 0) {
+        volltextLuecke_ = true;
+        dienste_.Protokoll(QStringLiteral("Fehler"),
+                           QStringLiteral("FTSBilder3Add, Fehler beim Hinzufügen eines neuen Schlüssels für "
+                                          "Volltextsuche : ") +
+                               QString::number(antwort));
+    }
+    return TLaufSchritt::Geaendert;
+}
+
+void TBilderKopien::ZielAbschliessen(const QString& name)
+{
+    TdkTable* const zielTabelle = ziel_.Tabelle();
+    TDbe* const zielDbe = ziel_.Dbe();
+    lauf_.Nachlauf(
+        name,
+        [zielTabelle] {
+            if (!zielTabelle->Active())
+                return;
+            TAlbumBereich bereich(zielTabelle);
+            if (dbe_Commit() != 1)
+                throw Exception(QString::fromUtf8(dbe_LastError()));
+        },
+        QStringLiteral("die kopierten Einträge konnten im Ziel-Fotoalbum nicht gesichert werden"));
+    uint32_t vorDemPacken = 0;
+    lauf_.Nachlauf(
+        name,
+        [&] {
+            vorDemPacken = zielDbe->RecCount();
+            const QStringList fehler = ZielPackenLauf();
+            if (!fehler.isEmpty())
+                throw Exception(fehler.join(QLatin1Char(' ')));
+        },
+        QStringLiteral("das Ziel-Fotoalbum konnte danach nicht gepackt werden"));
+    // Entry n is record n: packing renumbers the records, and an entry the
+    // index refused shifts the ones after it.
+    lauf_.Nachlauf(
+        name,
+        [&] {
+            // A target that could not be opened again was not packed either:
+            // its entries kept their numbers, and each copy got its entry.
+            if (!zielTabelle->Active()) {
+                ziel_.Fts()->Close();
+                if (volltextLuecke_)
+                    throw Exception(QStringLiteral("Das Ziel-Fotoalbum ist nicht geöffnet."));
+                return;
+            }
+            const uint32_t saetze = zielDbe->RecCount();
+            if (saetze != vorDemPacken || volltextLuecke_ || ziel_.Fts()->NumRecs() != int(saetze)) {
+                ziel_.Fts()->Close();
+                ziel_.FtsAufbauen(QStringLiteral("KopiereSaetzeInNeuesFotoalbum, "));
+            }
+            ziel_.Fts()->Close();
+        },
+        QStringLiteral("der Volltextindex des Ziel-Fotoalbums konnte danach nicht nachgeführt werden"));
 }
 
 bool TBilderKopien::ZielAlbumOeffnen(const QString& ordner, const QString& name)
@@ -364,52 +549,75 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad)
 
 void TBilderKopien::ZielPacken()
 {
-    TdkTable* const zielTabelle = ziel_.Tabelle();
-    TDbe* const zielDbe = ziel_.Dbe();
-    if (!zielTabelle->Active()) {
+    if (!ziel_.Tabelle()->Active()) {
         ShowMessage(QStringLiteral("Fotoalbum ist nicht geöffnet !"));
         return;
     }
+    Screen->SetCursor(crHourGlass);
+    const QStringList fehler = ZielPackenLauf();
+    Screen->SetCursor(crDefault);
+    // Another program that uses the target keeps the pack from it: that is
+    // the one message, and the target is opened shared again unpacked.
+    for (const QString& text : fehler)
+        ShowMessage(text);
+    if (fehler.isEmpty())
+        PackHinweis();
+}
+
+QStringList TBilderKopien::ZielPackenLauf()
+{
+    TdkTable* const zielTabelle = ziel_.Tabelle();
+    TDbe* const zielDbe = ziel_.Dbe();
+    QStringList fehler;
     StopUhr(QStringLiteral("START"));
     StatusSchritte = 10;
-    Screen->SetCursor(crHourGlass);
     Application->ProcessMessages();
     zielDbe->IndexClose();
     zielTabelle->SetIndexName(QString());
     zielTabelle->Close();
-    // Another program that uses the target keeps the pack from it: that is
-    // the one message, and the target is opened shared again unpacked.
-    const bool exklusiv = ziel_.Oeffnen(true);
-    if (!exklusiv) {
-        Screen->SetCursor(crDefault);
-        ShowMessage(QStringLiteral("Fehler beim exclusiven Öffnen von ") + ziel_.Dateien().Dbf() +
-                    QStringLiteral(" !"));
-    } else {
+    // Each open is tried whatever the one before did: the target is open
+    // shared again in the end.
+    const auto oeffnen = [&](bool exklusiv, const QString& text) {
+        QString belegt;
+        bool offen = false;
+        try {
+            offen = ziel_.Oeffnen(exklusiv, &belegt);
+        } catch (...) {
+            belegt = TEintragsLauf::AktuellerGrund();
+        }
+        if (!offen)
+            fehler << text + ziel_.Dateien().Dbf() + QStringLiteral(" !") +
+                          (belegt.isEmpty() ? QString() : QLatin1Char(' ') + belegt);
+        return offen;
+    };
+    if (oeffnen(true, QStringLiteral("Fehler beim exclusiven Öffnen von "))) {
         TControlsDisabler aus(zielTabelle);
         Application->ProcessMessages();
-        zielDbe->Pack();
+        if (!zielDbe->Pack())
+            fehler << QStringLiteral("Fehler beim Packen von ") + ziel_.Dateien().Dbf() + QStringLiteral(" ! ") +
+                          zielDbe->PackFailure();
+        zielTabelle->Close();
     }
-    if (!ziel_.Oeffnen(false)) {
-        Screen->SetCursor(crDefault);
-        ShowMessage(QStringLiteral("Fehler beim normalen (shareable) Öffnen von ") + ziel_.Dateien().Dbf() +
-                    QStringLiteral(" !"));
-    }
-    if (zielTabelle->Active())
+    if (oeffnen(false, QStringLiteral("Fehler beim normalen (shareable) Öffnen von ")))
         zielTabelle->Refresh();
     Application->ProcessMessages();
-    Screen->SetCursor(crDefault);
+    return fehler;
+}
+
+void TBilderKopien::PackHinweis()
+{
     const TProgrammOptionenStand& optionen = umgebung_.Optionen();
-    if (!exklusiv || !optionen.CheckBoxAlleMeldungen)
+    if (!optionen.CheckBoxAlleMeldungen)
         return;
     const QString zeit = StopUhr(QStringLiteral("STOP"));
     if (optionen.CheckBoxBearbeitungszeitAnzeigen) {
         dienste_.Protokoll(QStringLiteral("Info"),
-                            QStringLiteral("MainForm.PackeKopierteDBF, Bearbeitungszeit = ") + zeit);
+                           QStringLiteral("MainForm.PackeKopierteDBF, Bearbeitungszeit = ") + zeit);
         dienste_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Bearbeitungszeit = ") + zeit, 100);
     } else {
         dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("MainForm.PackeKopierteDBF, Fertig !"));
         dienste_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Fertig mit dem Packen des Fotoalbums !"),
-                          100);
+                         100);
     }
 }
 

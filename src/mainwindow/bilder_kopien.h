@@ -3,20 +3,25 @@
 // It works over two work areas of the open album (offenes_album.h), the
 // source (the open album) and the target (with its full-text index and
 // record buffer), whose lifecycle is the open album's, and tells the album
-// views
-// through TAlbumAnsicht when the copy is over. It copies all shown entries
-// into an album the user picks, single entries for the copy/move dialog,
-// their long descriptions and thumbnails into the target's own memo file,
-// and packs the target, its full-text entries following the new numbers.
+// views through TAlbumAnsicht when the copy is over. It copies all shown
+// entries into an album the user picks (walked in the album's walk frame,
+// album/eintrags_lauf.h), single entries for the copy/move dialog, their
+// long descriptions and thumbnails into the target's own memo file, and
+// packs the target, its full-text entries following the new numbers.
 //
 // The program's services are TProgrammDienste; what it needs of the window
 // beyond that goes through TBilderKopienUmgebung, so it also runs without a
-// main window. Messages
-// and questions go through the prompt service.
+// main window. Messages and questions go through the prompt service.
 
+#include "album/eintrags_lauf.h"
 #include "mainwindow/main_options.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 class TAlbumAnsicht;
 class TArbeitsbereich;
@@ -44,7 +49,11 @@ public:
     TBilderKopien& operator=(const TBilderKopien&) = delete;
 
     // Asks for a target album and copies every shown entry of the open
-    // album into it; offers to register the target afterwards.
+    // album into it, each whole (record, long description, thumbnail,
+    // full-text entry); the target is packed afterwards and its full-text
+    // index follows, also when the copy stopped (Esc, a failure: one message
+    // says how many entries were copied, where and why it stopped). Offers to
+    // register the target afterwards.
     void SaetzeInNeuesFotoalbumKopieren();
     // Opens the album as target (after checking an existing one: a valid
     // album, not write-protected) with its full-text index.
@@ -67,6 +76,22 @@ private:
     // After a pack that changed the count: the target's full-text entries
     // follow the new numbers. The index is closed in the end.
     void VolltextNachPacken(uint32_t vorDemPacken);
+    // Packs the target album: held exclusively for it, then opened shared
+    // again. What failed, as the user is told it, in order (empty: packed);
+    // no message of its own.
+    QStringList ZielPackenLauf();
+    // The timed notice after a pack, when all messages are wanted.
+    void PackHinweis();
+    // One step of the copy of the shown entries: the source entry `satz`
+    // (the engine's area of the open album stands on it) appended to the
+    // target with its memos and full-text entry. A failure is kept in the
+    // walk's record.
+    TLaufSchritt KopierSchritt(uint32_t satz, const std::vector<std::pair<int, int>>& memoBereiche);
+    // After the copy stopped or ran through: the target's writes committed,
+    // the target packed, its full-text index one entry per record (built
+    // anew when packing renumbered it or an entry was missed), then closed.
+    // Each a closing step of the walk.
+    void ZielAbschliessen(const QString& name);
 
     TOffenesAlbum& album_;
     TArbeitsbereich& quelle_;
@@ -74,4 +99,9 @@ private:
     TAlbumAnsicht& ansicht_;
     TProgrammDienste& dienste_;
     TBilderKopienUmgebung& umgebung_;
+    // The walk over the open album's shown entries.
+    TEintragsLauf lauf_;
+    bool aktiv_ = false;  // a copy of the shown entries runs
+    // The target's full-text index refused an entry of this copy.
+    bool volltextLuecke_ = false;
 };

@@ -220,7 +220,7 @@ static void AsciiBefehl(TMainForm& f, TObject* Sender, TAsciiRichtung richtung,
                                   f.Dienste().Lauf().ProgrammPfad());
         form.ShowModal();
     } else {
-        TBilderDBFImportForm form(nullptr, f.DbeBilder, o.Text(QStringLiteral("ASCIIImportPfad")),
+        TBilderDBFImportForm form(nullptr, f.BereichBilder(), f.Dienste(), o.Text(QStringLiteral("ASCIIImportPfad")),
                                   f.Dienste().Lauf().ProgrammPfad());
         form.ShowModal();
     }

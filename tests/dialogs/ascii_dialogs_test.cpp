@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
+#include "import_album.h"
 #include "dialogs/ascii_dialogs.h"
 #include "platform/ui/prompt_script.h"
 #include "platform/ui/test_input.h"
@@ -92,9 +93,9 @@ TEST_F(AsciiDialogTest, ExportAndImportThroughTheStartButtons)
     ASSERT_TRUE(unzip.waitForFinished(-1));
     ASSERT_EQ(unzip.exitCode(), 0);
     MakeAlbum("NEU.DBF", {});
-    TTestAlbum neu;
-    Open(neu, "NEU.DBF");
-    TBilderDBFImportForm imp(nullptr, &neu.dbe, WinDir("auspacken"), "C:\\Prog\\");
+    TImportAlbum neu(dir.path());
+    neu.Oeffnen(WinDir(), "NEU.DBF");
+    TBilderDBFImportForm imp(nullptr, neu.Bereich(), neu.dienste, WinDir("auspacken"), "C:\\Prog\\");
     EXPECT_EQ(imp.Caption(), "Bilderdatenbank als ASCII importieren");
     for (int i = imp.ListBox2->Items()->Count() - 1; i >= 0; --i)
         imp.ListBox2->SetSelected(i, !QStringList{"SHORTDESC", "PFAD", "LABELKENNU", "NOTIZ"}.contains(
@@ -106,24 +107,42 @@ TEST_F(AsciiDialogTest, ExportAndImportThroughTheStartButtons)
         imp.BitBtnImportStart()->Click();
         EXPECT_EQ(script.Records().at(0).Kind, TPromptKind::OpenFile);
     }
-    ASSERT_EQ(neu.dbe.RecCount(), 2u);
-    neu.dbe.Go(1);
-    EXPECT_EQ(neu.dbe.GetTrimString("SHORTDESC"), "Erstes");
-    EXPECT_EQ(neu.dbe.GetBlobLength("NOTIZ"), 5);
-    neu.dbe.Go(2);
-    EXPECT_EQ(neu.dbe.GetTrimString("PFAD"), "C:\\Bilder\\B.jpg");
+    ASSERT_EQ(neu.Dbe().RecCount(), 2u);
+    neu.Dbe().Go(1);
+    EXPECT_EQ(neu.Dbe().GetTrimString("SHORTDESC"), "Erstes");
+    EXPECT_EQ(neu.Dbe().GetBlobLength("NOTIZ"), 5);
+    neu.Dbe().Go(2);
+    EXPECT_EQ(neu.Dbe().GetTrimString("PFAD"), "C:\\Bilder\\B.jpg");
     Shot(imp, "ascii_import_dialog");
 }
 
 TEST_F(AsciiDialogTest, CancelledFileChoiceStillEndsWithTheClosingMessage)
 {
-    TBilderDBFImportForm imp(nullptr, &album.dbe, "", "C:\\Prog\\");
+    album.table.Close();
+    TImportAlbum offen(dir.path());
+    offen.Oeffnen(WinDir(), "ALBUM.DBF");
+    TBilderDBFImportForm imp(nullptr, offen.Bereich(), offen.dienste, "", "C:\\Prog\\");
     EXPECT_EQ(imp.ImportOrdner, "C:\\Prog\\BilderASCIIImport\\");
     EXPECT_EQ(imp.SaveDialog1->InitialDir, "");
     TPromptScript script;
     script.Answer(TPromptKind::OpenFile, mrCancel).Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
     imp.BitBtnImportStart()->Click();
-    EXPECT_EQ(album.dbe.RecCount(), 2u);
+    EXPECT_EQ(offen.Dbe().RecCount(), 2u);
+}
+
+// On an album open read-only the start button says so before a file is
+// chosen, and nothing is imported.
+TEST_F(AsciiDialogTest, ReadOnlyAlbumIsToldBeforeTheFileChoice)
+{
+    album.table.Close();
+    TImportAlbum offen(dir.path());
+    offen.Oeffnen(WinDir(), "ALBUM.DBF");
+    offen.Bereich().NurLesenSetzen(true);
+    TBilderDBFImportForm imp(nullptr, offen.Bereich(), offen.dienste, "", "C:\\Prog\\");
+    TPromptScript script;
+    script.Answer(TPromptKind::Message, mrOk, "\"Nur lesen Modus\"");
+    imp.BitBtnImportStart()->Click();
+    EXPECT_EQ(offen.Dbe().RecCount(), 2u);
 }
 
 TEST_F(AsciiDialogTest, EscReleasedInTheDialogStopsTheExport)

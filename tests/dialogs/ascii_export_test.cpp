@@ -1,18 +1,14 @@
-// The ASCII export and import on albums made through the engine: the text
-// file and memo files read back as bytes (Windows-1252, CR LF, one ";"
-// after every field), the archive listed by unzip and read by Python's
-// zipfile, numbering, Esc, write failures; the import's round trip, its
-// checks of bad files (garbage, field counts, other code pages, values that
-// do not fit) that leave the album unchanged, and its question before
-// records are overwritten.
+// The ASCII export on albums made through the engine: the text file and
+// memo files read back as bytes (Windows-1252, CR LF, one ";" after every
+// field), the archive listed by unzip and read by Python's zipfile,
+// numbering, Esc, write failures, and values that the import reads back
+// (ascii_import_test.cpp has the import itself).
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-#include <functional>
 
 #include "album_fixture.h"
 #include "dialogs/ascii_export.h"
@@ -202,48 +198,6 @@ TEST_F(AsciiTest, MissingFolderAndFullDiskRaise)
     }
 }
 
-// ---- Import ----------------------------------------------------------------
-
-TEST_F(AsciiTest, ImportRecreatesTheExportedAlbumWithItsNotes)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    MakeAlbum("LEER.DBF", {});
-    {
-        TTestAlbum album;
-        Open(album, "ALBUM.DBF");
-        TBilderAsciiExport x(&album.dbe, Out());
-        ASSERT_TRUE(x.SchreibeText());
-    }
-    // Every line goes in, "Sonne; Meer" too.
-    TTestAlbum leer;
-    Open(leer, "LEER.DBF");
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
-    TBilderAsciiImport imp(&leer.dbe, Out());
-    EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), 3);
-    ASSERT_EQ(leer.dbe.RecCount(), 3u);
-    TTestAlbum quelle;
-    Open(quelle, "ALBUM.DBF");
-    const QStringList felder = AlbumFeldNamen(&quelle.dbe);
-    for (uint32_t satz : {1u, 2u, 3u}) {
-        quelle.dbe.Go(satz);
-        leer.dbe.Go(satz);
-        for (const QString& f : felder) {
-            if (f == "VORSCHAU")
-                continue;
-            const QString a = f == "NOTIZ" ? QString::number(quelle.dbe.GetBlobLength(f)) : quelle.dbe.GetTrimString(f);
-            const QString b = f == "NOTIZ" ? QString::number(leer.dbe.GetBlobLength(f)) : leer.dbe.GetTrimString(f);
-            EXPECT_EQ(a, b) << f.toStdString() << " in record " << satz;
-        }
-    }
-    leer.dbe.Go(1);
-    char* notiz = leer.dbe.GetMemo("NOTIZ");
-    ASSERT_NE(notiz, nullptr);
-    EXPECT_EQ(QByteArray(notiz, leer.dbe.GetBlobLength("NOTIZ")),
-              QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
-    leer.dbe.MemDealloc(notiz);
-}
-
 // Values with the separator or quotes come back as they were; a line break
 // cannot stand in a line and refuses the export, naming the record.
 TEST_F(AsciiTest, SeparatorsAndQuotesRoundTripAndLineBreaksAreRefused)
@@ -309,206 +263,6 @@ TEST_F(AsciiTest, OnlyTheFilesOfTheRunArePackedAndDeleted)
                               &code);
     EXPECT_EQ(code, 0) << namen.toStdString();
     EXPECT_EQ(namen.trimmed(), "Bilder.TXT C_BILDER_URLAUB.JPG_1234567890.MEM D_FOTOS_BERG.BMP_-98765.MEM");
-}
-
-TEST_F(AsciiTest, BadImportFilesLeaveTheAlbumUnchanged)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    TTestAlbum album;
-    Open(album, "ALBUM.DBF");
-    const QByteArray good = "Neu;1;\r\n";
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        const char* message;
-    } cases[] = {
-        {"garbage", good + "\x01\x02\x03 Datenmuell\r\n", "Zeile 2: keine Datenzeile"},
-        {"no separator", "nur Text ohne Trenner\r\n", "Zeile 1: keine Datenzeile"},
-        {"too few", good + "Neu;\r\n", "Zeile 2: 1 Felder statt 2."},
-        {"too many", "a;1;x;\r\n", "Zeile 1: 3 Felder statt 2."},
-        {"empty line inside", good + "\r\n" + good, "Zeile 2: keine Datenzeile"},
-        {"utf-8", good + "Gr\xC3\xBC\xC3\x9F" "e;1;\r\n", "Zeile 2: die Datei ist nicht im Zeichensatz Windows-1252 geschrieben (UTF-8)."},
-        {"utf-8 bom", "\xEF\xBB\xBFNeu;1;\r\n", "(UTF-8)"},
-        {"utf-16", QByteArray("\xFF\xFEN\0e\0u\0;\0", 10), "(UTF-16)"},
-        {"undefined byte", "Neu\x81;1;\r\n", "Zeile 1: die Datei ist nicht im Zeichensatz Windows-1252"},
-        {"type too long", "Neu;12;\r\n", "Zeile 1, Feld TYPE: \"12\" ist Text länger als 1 Zeichen."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteBytes(Linux("import.txt"), c.bytes);
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrOk, c.message);
-        TBilderAsciiImport imp(&album.dbe, Out());
-        imp.Felder = {"SHORTDESC", "TYPE"};
-        album.dbe.Go(1);
-        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
-        ASSERT_EQ(script.Records().size(), 1u);
-        EXPECT_EQ(script.Records().at(0).DlgType, mtError);
-        EXPECT_TRUE(script.Records().at(0).Text.contains("Das Fotoalbum wurde nicht verändert."));
-        EXPECT_EQ(album.dbe.RecCount(), 3u);
-        album.dbe.Go(1);
-        EXPECT_EQ(album.dbe.GetTrimString("SHORTDESC"), "Grüße aus Köln <&>");
-    }
-}
-
-TEST_F(AsciiTest, ValuesThatDoNotFitTheirFieldsAreNamed)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    TTestAlbum album;
-    Open(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "abc;20241301;X;\r\n12345678901;31.12.2023;T;\r\n");
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrOk);
-    TBilderAsciiImport imp(&album.dbe, Out());
-    imp.Felder = {"BYTES", "AUFNDATUM", "MARKIERT"};
-    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
-    EXPECT_EQ(imp.Fehler(), (QStringList{"Zeile 1, Feld BYTES: \"abc\" ist keine Zahl, die in 10 Stellen passt.",
-                                         "Zeile 1, Feld AUFNDATUM: \"20241301\" ist kein Datum.",
-                                         "Zeile 1, Feld MARKIERT: \"X\" ist kein Wahrheitswert (T oder F).",
-                                         "Zeile 2, Feld BYTES: \"12345678901\" ist keine Zahl, die in 10 Stellen passt."}));
-}
-
-TEST_F(AsciiTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppendsTheRest)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    TTestAlbum album;
-    Open(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "Eins;20230102;;\r\nZwei;;T;\r\nDrei;20230103;F;\r\n");
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrNo, "2 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt.");
-        TBilderAsciiImport imp(&album.dbe, Out());
-        imp.Felder = {"SHORTDESC", "AUFNDATUM", "MARKIERT"};
-        album.dbe.Go(2);
-        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
-        EXPECT_EQ(album.dbe.RecCount(), 3u);
-        album.dbe.Go(2);
-        EXPECT_EQ(album.dbe.GetTrimString("SHORTDESC"), "Sonne; Meer");
-    }
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrYes, "überschrieben").Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
-    TBilderAsciiImport imp(&album.dbe, Out());
-    imp.Felder = {"SHORTDESC", "AUFNDATUM", "MARKIERT"};
-    album.dbe.Go(2);
-    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 3);
-    ASSERT_EQ(album.dbe.RecCount(), 4u);
-    const char* expected[] = {"Grüße aus Köln <&>", "Eins", "Zwei", "Drei"};
-    for (uint32_t i = 1; i <= 4; ++i) {
-        album.dbe.Go(i);
-        EXPECT_EQ(album.dbe.GetTrimString("SHORTDESC"), QString(expected[i - 1])) << i;
-    }
-    album.dbe.Go(2);
-    EXPECT_EQ(album.dbe.GetTrimString("PFAD"), "C:\\Bilder\\Strand.jpg");  // fields not in the list stay
-    EXPECT_FALSE(album.dbe.GetLogical("MARKIERT"));
-    album.dbe.Go(3);
-    EXPECT_TRUE(album.dbe.GetLogical("MARKIERT"));
-    album.dbe.Go(4);
-    EXPECT_EQ(album.dbe.GetString("AUFNDATUM").trimmed().isEmpty(), false);
-}
-
-// Answers every prompt (Yes to the import's question, after `beiFrage`
-// ran) and keeps the texts.
-class TImportAntworten : public TPromptService {
-public:
-    TImportAntworten() { vorher_ = SetPromptService(this); }
-    ~TImportAntworten() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        Texte << p.Text;
-        if (!p.Text.contains("Fortfahren?"))
-            return mrOk;
-        if (beiFrage)
-            beiFrage();
-        return mrYes;
-    }
-    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
-    QStringList Texte;
-    std::function<void()> beiFrage;
-
-private:
-    TPromptService* vorher_;
-};
-
-// The import overwrites entries from the current one on; after the first
-// is written, the album's records cannot be read any more (a read error of
-// the medium): the step to the next entry fails. The import stops there
-// with the engine's reason and never writes a line into another entry than
-// its own; the entries after it keep their values.
-TEST_F(AsciiTest, AnImportThatCannotStepToTheNextEntryStopsThere)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    TTestAlbum album;
-    Open(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "Eins;\r\nZwei;\r\nDrei;\r\n");
-    album.dbe.Go(1);
-    const std::string tabelle = (dir / "ALBUM.DBF").string();
-    {
-        TImportAntworten antworten;
-        // Once the user said yes, the first read of the table goes through
-        // (the first entry to overwrite), every later one fails.
-        antworten.beiFrage = [&] {
-            dbf::SetIoReadFaultHook(
-                [&, gelesen = 0](const std::string& pfad) mutable { return pfad == tabelle && ++gelesen > 1; });
-        };
-        TBilderAsciiImport imp(&album.dbe, Out());
-        imp.Felder = {"SHORTDESC"};
-        try {
-            imp.Ausfuehren(Linux("import.txt"));
-            ADD_FAILURE() << "the import went through: " << antworten.Texte.join(" | ").toStdString();
-        } catch (const std::exception& e) {
-            const QString text = QString::fromUtf8(e.what());
-            EXPECT_TRUE(dynamic_cast<const EInOutError*>(&e) &&
-                        text.startsWith("Fehler beim Lesen des Eintrags nach Satz Nr. 1 für Zeile 2: "))
-                << text.toStdString();
-        }
-        dbf::SetIoReadFaultHook({});
-        EXPECT_FALSE(antworten.Texte.join(" | ").contains("DatenImport abgeschlossen"))
-            << antworten.Texte.join(" | ").toStdString();
-    }
-    const char* erwartet[] = {"Eins", "Sonne; Meer", "Berg"};
-    for (uint32_t i = 1; i <= 3; ++i) {
-        album.dbe.Go(i);
-        EXPECT_EQ(album.dbe.GetTrimString("SHORTDESC"), QString(erwartet[i - 1])) << i;
-    }
-}
-
-TEST_F(AsciiTest, EmptyImportFileAndEsc)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    TTestAlbum album;
-    Open(album, "ALBUM.DBF");
-    WriteBytes(Linux("leer.txt"), "");
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
-        TBilderAsciiImport imp(&album.dbe, Out());
-        EXPECT_EQ(imp.Ausfuehren(Linux("leer.txt")), 0);
-    }
-    WriteBytes(Linux("zwei.txt"), "A;1;\r\nB;1;\r\n");
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrOk, "Datenimport mit ESC abgebrochen !");
-    TBilderAsciiImport imp(&album.dbe, Out());
-    imp.Felder = {"SHORTDESC", "TYPE"};
-    imp.Abbruch = [] { return true; };
-    EXPECT_EQ(imp.Ausfuehren(Linux("zwei.txt")), 0);
-    EXPECT_EQ(album.dbe.RecCount(), 3u);
-    EXPECT_THROW(imp.Ausfuehren(Linux("gibtsnicht.txt")), EInOutError);
-}
-
-TEST_F(AsciiTest, ReadOnlyAlbumTakesNothing)
-{
-    MakeAlbum("ALBUM.DBF", Entries());
-    TTestAlbum album;
-    album.table.SetReadOnly(true);
-    Open(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "Neu;1;\r\n");
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrOk, "schreibgeschützt");
-    TBilderAsciiImport imp(&album.dbe, Out());
-    imp.Felder = {"SHORTDESC", "TYPE"};
-    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
-    album.dbe.Go(1);
-    EXPECT_EQ(album.dbe.GetTrimString("SHORTDESC"), "Grüße aus Köln <&>");
 }
 
 TEST_F(AsciiTest, PackingFailureKeepsTheTextAndMemoFiles)

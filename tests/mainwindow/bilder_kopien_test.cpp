@@ -282,24 +282,31 @@ TEST_F(BilderKopienTest, ATargetInUseElsewhereIsReportedOnceAndStaysOpen)
     EXPECT_EQ(halter.Loslassen(), 0);
 }
 
-// Answers every prompt with OK (the pack of the target reports its own
-// failures, which are not what the test below looks at).
+// Answers every prompt with OK (No to a question) and keeps the messages
+// shown (not the questions).
 class TNurOk : public TPromptService {
 public:
     TNurOk() { vorher_ = SetPromptService(this); }
     ~TNurOk() override { SetPromptService(vorher_); }
-    int Show(const TPrompt&, QString*) override { return mrOk; }
+    int Show(const TPrompt& p, QString*) override
+    {
+        if (p.Kind == TPromptKind::Dialog && p.DlgType == mtConfirmation)
+            return mrNo;
+        Meldungen << p.Text;
+        return mrOk;
+    }
     TModalResult ShowModal(TCustomForm&) override { return mrOk; }
+    QStringList Meldungen;
 
 private:
     TPromptService* vorher_ = nullptr;
 };
 
 // A write into the target that fails while an entry is being copied stops
-// the copy of all shown entries, and the entry leaves the target: whichever
-// write of the target fails (only that one, or every one from there on),
-// the target shows no blank or half-written entry, or the message says that
-// the appended entry could not be removed.
+// the copy of all shown entries with one message, and the entry leaves the
+// target: whichever write of the target fails (only that one, or every one
+// from there on), every entry the target shows is a whole copy, or the
+// message says that the appended entry could not be removed.
 TEST_F(BilderKopienTest, AFailedWriteLeavesNoBlankEntryInTheTarget)
 {
     fenster.zielDatei = Win(dir.path() / "ziel" / "ZIEL.DBF");
@@ -332,22 +339,22 @@ TEST_F(BilderKopienTest, AFailedWriteLeavesNoBlankEntryInTheTarget)
                 ++schreiben;
                 return abDort ? schreiben >= n : schreiben == n;
             });
-            QString fehler;
+            QStringList meldungen;
             {
                 TNurOk antworten;
-                try {
-                    kopien->SaetzeInNeuesFotoalbumKopieren();
-                    fertig = true;
-                } catch (const Exception& e) {
-                    fehler = e.Message;
-                }
+                kopien->SaetzeInNeuesFotoalbumKopieren();
+                meldungen = antworten.Meldungen;
             }
             dbf::SetIoFaultHook({});
-            // The copy went through, or the pack after it failed; a thumbnail
-            // that failed leaves an entry that is whole but for it.
-            if (!fehler.startsWith("Fehler beim Kopieren in das Ziel-Fotoalbum") || fehler.contains("(Vorschaubild"))
+            const QString fehler = meldungen.join(" | ");
+            // The copy went through (a closing step, the pack say, may have
+            // failed after it: the message says so).
+            fertig = !fehler.contains("Fehler beim Kopieren in das Ziel-Fotoalbum");
+            if (fertig)
                 continue;
             ++geprueft;
+            EXPECT_EQ(meldungen.size(), 1) << fehler.toStdString();
+            EXPECT_TRUE(fehler.contains("Es wurde kein Eintrag kopiert.")) << fehler.toStdString();
             if (fehler.contains("konnte nicht aus dem Ziel-Fotoalbum entfernt werden"))
                 continue;
             Ziel().tabelle.Close();
@@ -356,8 +363,11 @@ TEST_F(BilderKopienTest, AFailedWriteLeavesNoBlankEntryInTheTarget)
             ASSERT_NE(area, 0) << dbe_LastError();
             for (uint32_t r = 1; r <= dbe_RecCount(); ++r) {
                 dbe_Go(r);
-                EXPECT_TRUE(dbe_Deleted()) << "record " << r << " of the target is shown: "
-                                            << dbe_GetTrimString("SHORTDESC") << " / " << fehler.toStdString();
+                if (dbe_Deleted())
+                    continue;
+                EXPECT_STREQ(dbe_GetTrimString("SHORTDESC"), "Erstes") << "record " << r << " / " << fehler.toStdString();
+                EXPECT_EQ(Memo("NOTIZ"), kNotiz) << "record " << r << " / " << fehler.toStdString();
+                EXPECT_EQ(Memo("VORSCHAU"), Vorschau()) << "record " << r << " / " << fehler.toStdString();
             }
             dbe_Close();
         }

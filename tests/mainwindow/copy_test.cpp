@@ -118,7 +118,6 @@ TEST_F(CopyTest, CopyIntoAnAlbumWithDeletedEntriesKeepsThumbnailsAndEntryNumbers
         TPromptScript script;
         script.AnswerValue(Ziel("ALT.DBF"))
             .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALT.IA eingeführt.")
-            .Answer(TPromptKind::Message, mrOk, "21 Schlüssel für Volltextsuche in ALT.IA eingeführt.")
             .Answer(TPromptKind::Dialog, mrYes, "Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?")
             .AnswerValue("Kopie", "Geben Sie eine kurze Beschreibung ein");
         form->KopiereSaetzeInNeuesFotoalbum();
@@ -164,6 +163,7 @@ TEST_F(CopyTest, EscStopsTheCopyWithTheCopiedEntriesWhole)
         TPromptScript script;
         script.AnswerValue(Ziel("HALB.DBF"))
             .Answer(TPromptKind::Dialog, mrYes, "HALB.DBF nicht gefunden, jetzt erstellen ?")
+            .Answer(TPromptKind::Message, mrOk, "ESC gedrückt, abgebrochen! Bis dahin wurden 5 von 20 Einträgen kopiert.")
             .Answer(TPromptKind::Dialog, mrNo, "Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?");
         form->KopiereSaetzeInNeuesFotoalbum();
     }
@@ -184,13 +184,13 @@ TEST_F(CopyTest, EscStopsTheCopyWithTheCopiedEntriesWhole)
     EXPECT_EQ(fts.NumRecs(), 5);
 }
 
-// A memo that cannot be written into the target stops the copy with a
-// message (never reported as done), and its temporary file stays.
+// A memo that cannot be written into the target stops the copy with one
+// message (never reported as done) that says how many entries were copied
+// and where the note lies: its temporary file stays.
 TEST_F(CopyTest, AFailedMemoWriteIsReportedAndKeepsTheTemporaryFile)
 {
     QuelleOeffnen();
     form->ProgrammOptionen()->EditTempDir = Win(dir.path());
-    QString meldung;
     int posts = 0;
     form->TableBilder3->AfterPost = [&](TDataSet*) {
         if (++posts != 3)
@@ -205,26 +205,24 @@ TEST_F(CopyTest, AFailedMemoWriteIsReportedAndKeepsTheTemporaryFile)
     {
         TPromptScript script;
         script.AnswerValue(Ziel("FEHLER.DBF"))
-            .Answer(TPromptKind::Dialog, mrYes, "FEHLER.DBF nicht gefunden, jetzt erstellen ?");
-        try {
-            form->KopiereSaetzeInNeuesFotoalbum();
-            ADD_FAILURE() << "the failed copy was reported as done";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message.startsWith("Fehler beim Kopieren in das Ziel-Fotoalbum (Notiz schreiben"))
-                << e.Message.toStdString();
-            meldung = e.Message;
-        }
+            .Answer(TPromptKind::Dialog, mrYes, "FEHLER.DBF nicht gefunden, jetzt erstellen ?")
+            .Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren in das Ziel-Fotoalbum (Satz ")
+            .Answer(TPromptKind::Dialog, mrNo, "Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?");
+        form->KopiereSaetzeInNeuesFotoalbum();
+        dbf::SetIoFaultHook(nullptr);
+        form->TableBilder3->AfterPost = nullptr;
+        const QString meldung = script.Records().at(2).Text;
+        EXPECT_TRUE(meldung.contains("Bis dahin wurden 2 von 20 Einträgen kopiert.")) << meldung.toStdString();
+        EXPECT_TRUE(meldung.contains("Die Notiz konnte nicht geschrieben werden")) << meldung.toStdString();
+        // The note lies where the message says: a file of the run's own, not
+        // the configured temporary folder.
+        static const QRegularExpression liegt(QStringLiteral("sie liegt in (.+?): "));
+        const QString datei = liegt.match(meldung).captured(1);
+        ASSERT_FALSE(datei.isEmpty()) << meldung.toStdString();
+        const QString linux = WinToLinux(datei).value_or(QString());
+        EXPECT_TRUE(QFileInfo(linux).isFile()) << datei.toStdString();
+        EXPECT_EQ(QFileInfo(linux).absolutePath(), QFileInfo(RunTempFolder()).absoluteFilePath());
     }
-    dbf::SetIoFaultHook(nullptr);
-    form->TableBilder3->AfterPost = nullptr;
-    // The note lies where the message says: a file of the run's own, not
-    // the configured temporary folder.
-    static const QRegularExpression liegt(QStringLiteral("sie liegt in (.*), Satz"));
-    const QString datei = liegt.match(meldung).captured(1);
-    ASSERT_FALSE(datei.isEmpty()) << meldung.toStdString();
-    const QString linux = WinToLinux(datei).value_or(QString());
-    EXPECT_TRUE(QFileInfo(linux).isFile()) << datei.toStdString();
-    EXPECT_EQ(QFileInfo(linux).absolutePath(), QFileInfo(RunTempFolder()).absoluteFilePath());
     EXPECT_FALSE(std::filesystem::exists(dir / "NOTIZ.TXT"));
 }
 

@@ -1,0 +1,538 @@
+// The ASCII import into the open album's work area: the round trip of an
+// export, its checks of bad files (garbage, field counts, other code pages,
+// values that do not fit) that leave the album unchanged, its question
+// before entries are overwritten, the read-only album; and an import that
+// stops at its first, a middle or its last entry (a move of the album
+// fails, another program takes the album's index and is stopped there, Esc)
+// with one message that says how many entries were imported, where it
+// stopped and why, what it wrote kept and committed, the full-text index
+// following the entries written, and the album back on its entry. Albums
+// are read back by record number in an area of their own.
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "album_fixture.h"
+#include "album_halter.h"
+#include "album/album_record.h"
+#include "import_album.h"
+#include "dialogs/ascii_export.h"
+#include "dialogs/ascii_import.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/win1252.h"
+#include "platform/dbf/file_io.h"
+#include "platform/ui/prompt_script.h"
+#include "platform/ui/prompt_service.h"
+
+namespace {
+
+using lxtest::TAlbumHalter;
+using lxtest::THalteArt;
+using lxtest::TSchnelleWartezeit;
+
+void WriteBytes(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Answers every prompt (Yes to the import's question, after `beiFrage`
+// ran) and keeps the texts of the others.
+class TImportAntworten : public TPromptService {
+public:
+    TImportAntworten() { vorher_ = SetPromptService(this); }
+    ~TImportAntworten() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString*) override
+    {
+        if (!p.Text.contains("Fortfahren?")) {
+            Texte << p.Text;
+            return mrOk;
+        }
+        ++Fragen;
+        if (beiFrage)
+            beiFrage();
+        return mrYes;
+    }
+    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
+    std::string Text() const { return Texte.join(" | ").toStdString(); }
+    QStringList Texte;
+    int Fragen = 0;
+    std::function<void()> beiFrage;
+
+private:
+    TPromptService* vorher_;
+};
+
+// The short descriptions of an album's records by record number, read in an
+// area of its own ("*" before a deleted one).
+std::vector<std::string> Kurz(const std::string& datei)
+{
+    std::vector<std::string> kurz;
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    const uint16_t area = dbe_Use(datei.c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX);
+    EXPECT_NE(area, 0) << dbe_LastError();
+    if (area == 0)
+        return kurz;
+    for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+        dbe_Go(n);
+        std::string text = dbe_GetTrimString("SHORTDESC");
+        if (dbe_Deleted())
+            text.insert(text.begin(), '*');
+        kurz.push_back(text);
+    }
+    dbe_Close();
+    dbe_Select(vorher);
+    return kurz;
+}
+
+// The full-text entries of a word, as record numbers.
+std::vector<int> Treffer(TFts& fts, const char* wort)
+{
+    std::vector<int> found;
+    if (fts.SetQuery(wort) <= 0)
+        return found;
+    for (int r = fts.NextRec(); r > 0; r = fts.NextRec())
+        found.push_back(r);
+    return found;
+}
+
+class AsciiImportTest : public AlbumTest {
+protected:
+    std::vector<TTestEintrag> Entries()
+    {
+        return {
+            {"C:\\Bilder\\Urlaub.jpg", "1", "Grüße aus Köln <&>", "Notiz mit Umlauten: äöüß\r\nzweite Zeile", "1234567890"},
+            {"C:\\Bilder\\Strand.jpg", "1", "Sonne; Meer", "", "1234567890"},
+            {"D:\\Fotos\\Berg.bmp", "2", "Berg", "kurz", "-98765"},
+        };
+    }
+    QString Out() { return WinDir("export"); }
+    std::string File(const char* name) const { return (dir / name).string(); }
+    void Oeffnen(TImportAlbum& album, const char* name) { album.Oeffnen(WinDir(), name); }
+};
+
+}  // namespace
+
+TEST_F(AsciiImportTest, ImportRecreatesTheExportedAlbumWithItsNotes)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    MakeAlbum("LEER.DBF", {});
+    {
+        TTestAlbum album;
+        Open(album, "ALBUM.DBF");
+        TBilderAsciiExport x(&album.dbe, Out());
+        ASSERT_TRUE(x.SchreibeText());
+    }
+    // Every line goes in, "Sonne; Meer" too.
+    TImportAlbum leer(dir.path());
+    Oeffnen(leer, "LEER.DBF");
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
+        TBilderAsciiImport imp(leer.Bereich(), leer.dienste, Out());
+        EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), 3);
+    }
+    ASSERT_EQ(leer.Dbe().RecCount(), 3u);
+    TTestAlbum quelle;
+    Open(quelle, "ALBUM.DBF");
+    const QStringList felder = AlbumFeldNamen(&quelle.dbe);
+    for (uint32_t satz : {1u, 2u, 3u}) {
+        quelle.dbe.Go(satz);
+        leer.Dbe().Go(satz);
+        for (const QString& f : felder) {
+            if (f == "VORSCHAU")
+                continue;
+            const QString a = f == "NOTIZ" ? QString::number(quelle.dbe.GetBlobLength(f)) : quelle.dbe.GetTrimString(f);
+            const QString b = f == "NOTIZ" ? QString::number(leer.Dbe().GetBlobLength(f)) : leer.Dbe().GetTrimString(f);
+            EXPECT_EQ(a, b) << f.toStdString() << " in record " << satz;
+        }
+    }
+    leer.Dbe().Go(1);
+    char* notiz = leer.Dbe().GetMemo("NOTIZ");
+    ASSERT_NE(notiz, nullptr);
+    EXPECT_EQ(QByteArray(notiz, leer.Dbe().GetBlobLength("NOTIZ")),
+              QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
+    leer.Dbe().MemDealloc(notiz);
+    // The full-text index knows the new entries.
+    EXPECT_EQ(leer.Fts().NumRecs(), 3);
+    EXPECT_EQ(Treffer(leer.Fts(), "Berg"), std::vector<int>{3});
+}
+
+TEST_F(AsciiImportTest, BadImportFilesLeaveTheAlbumUnchanged)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    const QByteArray good = "Neu;1;\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"garbage", good + "\x01\x02\x03 Datenmuell\r\n", "Zeile 2: keine Datenzeile"},
+        {"no separator", "nur Text ohne Trenner\r\n", "Zeile 1: keine Datenzeile"},
+        {"too few", good + "Neu;\r\n", "Zeile 2: 1 Felder statt 2."},
+        {"too many", "a;1;x;\r\n", "Zeile 1: 3 Felder statt 2."},
+        {"empty line inside", good + "\r\n" + good, "Zeile 2: keine Datenzeile"},
+        {"utf-8", good + "Gr\xC3\xBC\xC3\x9F" "e;1;\r\n", "Zeile 2: die Datei ist nicht im Zeichensatz Windows-1252 geschrieben (UTF-8)."},
+        {"utf-8 bom", "\xEF\xBB\xBFNeu;1;\r\n", "(UTF-8)"},
+        {"utf-16", QByteArray("\xFF\xFEN\0e\0u\0;\0", 10), "(UTF-16)"},
+        {"undefined byte", "Neu\x81;1;\r\n", "Zeile 1: die Datei ist nicht im Zeichensatz Windows-1252"},
+        {"type too long", "Neu;12;\r\n", "Zeile 1, Feld TYPE: \"12\" ist Text länger als 1 Zeichen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Linux("import.txt"), c.bytes);
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrOk, c.message);
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC", "TYPE"};
+        album.Dbe().Go(1);
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
+        ASSERT_EQ(script.Records().size(), 1u);
+        EXPECT_EQ(script.Records().at(0).DlgType, mtError);
+        EXPECT_TRUE(script.Records().at(0).Text.contains("Das Fotoalbum wurde nicht verändert."));
+        EXPECT_EQ(album.Dbe().RecCount(), 3u);
+        album.Dbe().Go(1);
+        EXPECT_EQ(album.Dbe().GetTrimString("SHORTDESC"), "Grüße aus Köln <&>");
+    }
+}
+
+TEST_F(AsciiImportTest, ValuesThatDoNotFitTheirFieldsAreNamed)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "abc;20241301;X;\r\n12345678901;31.12.2023;T;\r\n");
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrOk);
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = {"BYTES", "AUFNDATUM", "MARKIERT"};
+    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
+    EXPECT_EQ(imp.Fehler(), (QStringList{"Zeile 1, Feld BYTES: \"abc\" ist keine Zahl, die in 10 Stellen passt.",
+                                         "Zeile 1, Feld AUFNDATUM: \"20241301\" ist kein Datum.",
+                                         "Zeile 1, Feld MARKIERT: \"X\" ist kein Wahrheitswert (T oder F).",
+                                         "Zeile 2, Feld BYTES: \"12345678901\" ist keine Zahl, die in 10 Stellen passt."}));
+}
+
+TEST_F(AsciiImportTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppendsTheRest)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;20230102;;\r\nZwei;;T;\r\nDrei;20230103;F;\r\n");
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrNo, "2 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt.");
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC", "AUFNDATUM", "MARKIERT"};
+        album.Dbe().Go(2);
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
+        EXPECT_EQ(album.Dbe().RecCount(), 3u);
+        album.Dbe().Go(2);
+        EXPECT_EQ(album.Dbe().GetTrimString("SHORTDESC"), "Sonne; Meer");
+    }
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "überschrieben")
+            .Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC", "AUFNDATUM", "MARKIERT"};
+        album.Dbe().Go(2);
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 3);
+    }
+    // The album is back on its entry.
+    EXPECT_EQ(album.Dbe().RecNo(), 2u);
+    ASSERT_EQ(album.Dbe().RecCount(), 4u);
+    const char* expected[] = {"Grüße aus Köln <&>", "Eins", "Zwei", "Drei"};
+    for (uint32_t i = 1; i <= 4; ++i) {
+        album.Dbe().Go(i);
+        EXPECT_EQ(album.Dbe().GetTrimString("SHORTDESC"), QString(expected[i - 1])) << i;
+    }
+    album.Dbe().Go(2);
+    EXPECT_EQ(album.Dbe().GetTrimString("PFAD"), "C:\\Bilder\\Strand.jpg");  // fields not in the list stay
+    EXPECT_FALSE(album.Dbe().GetLogical("MARKIERT"));
+    album.Dbe().Go(3);
+    EXPECT_TRUE(album.Dbe().GetLogical("MARKIERT"));
+    album.Dbe().Go(4);
+    EXPECT_EQ(album.Dbe().GetString("AUFNDATUM").trimmed().isEmpty(), false);
+    // The full-text entries follow: the overwritten ones replaced, the new
+    // one added.
+    EXPECT_EQ(album.Fts().NumRecs(), 4);
+    EXPECT_EQ(Treffer(album.Fts(), "Zwei"), std::vector<int>{3});
+    EXPECT_EQ(Treffer(album.Fts(), "Drei"), std::vector<int>{4});
+    EXPECT_EQ(Treffer(album.Fts(), "Meer"), std::vector<int>{});
+}
+
+// A deleted entry is no entry of the import: the line goes to the next one,
+// and the deleted entry stays as it was.
+TEST_F(AsciiImportTest, ADeletedEntryIsPassedOver)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    {
+        const uint16_t area = dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX);
+        ASSERT_NE(area, 0);
+        dbe_Go(2);
+        dbe_Delete();
+        dbe_Commit();
+        dbe_Close();
+    }
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;\r\nZwei;\r\n");
+    TImportAntworten antworten;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = {"SHORTDESC"};
+    album.Dbe().GoTop();
+    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 2);
+    EXPECT_EQ(antworten.Texte, QStringList{"DatenImport abgeschlossen !"});
+    EXPECT_EQ(Kurz(File("ALBUM.DBF")), (std::vector<std::string>{"Eins", "*Sonne; Meer", "Zwei"}));
+}
+
+TEST_F(AsciiImportTest, EmptyImportFileAndEscWhileTheFileIsChecked)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("leer.txt"), "");
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        EXPECT_EQ(imp.Ausfuehren(Linux("leer.txt")), 0);
+    }
+    WriteBytes(Linux("zwei.txt"), "A;1;\r\nB;1;\r\n");
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrOk, "Datenimport mit ESC abgebrochen !");
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = {"SHORTDESC", "TYPE"};
+    imp.Abbruch = [] { return true; };
+    EXPECT_EQ(imp.Ausfuehren(Linux("zwei.txt")), 0);
+    EXPECT_EQ(album.Dbe().RecCount(), 3u);
+    EXPECT_THROW(imp.Ausfuehren(Linux("gibtsnicht.txt")), EInOutError);
+}
+
+// An album open read-only (write-protected, "Nur lesen Modus") or a table
+// opened for reading takes nothing.
+TEST_F(AsciiImportTest, AReadOnlyAlbumTakesNothing)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    WriteBytes(Linux("import.txt"), "Neu;1;\r\n");
+    for (const bool nurLesenModus : {true, false}) {
+        SCOPED_TRACE(nurLesenModus ? "Nur lesen Modus" : "table read-only");
+        TImportAlbum album(dir.path());
+        album.Bereich().DateienSetzen(TAlbumDateien(WinDir(), "ALBUM.DBF"));
+        ASSERT_TRUE(album.Bereich().Oeffnen(album.Bereich().Dateien(), false, nullptr, !nurLesenModus));
+        album.Bereich().NurLesenSetzen(nurLesenModus);
+        TPromptScript script;
+        script.Answer(mrOk, nurLesenModus ? "\"Nur lesen Modus\"" : "schreibgeschützt");
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC", "TYPE"};
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
+        album.Dbe().Go(1);
+        EXPECT_EQ(album.Dbe().GetTrimString("SHORTDESC"), "Grüße aus Köln <&>");
+    }
+}
+
+// The import overwrites entries from the current one on; after the first
+// is written, the album's records cannot be read any more (a read error of
+// the medium): the step to the next entry fails. The import stops there
+// with one message and the engine's reason and never writes a line into
+// another entry than its own; the entries after it keep their values.
+TEST_F(AsciiImportTest, AnImportThatCannotStepToTheNextEntryStopsThere)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;\r\nZwei;\r\nDrei;\r\n");
+    album.Dbe().Go(1);
+    const std::string tabelle = (dir / "ALBUM.DBF").string();
+    {
+        TImportAntworten antworten;
+        // Once the user said yes and the entries are known, the first read
+        // of the table goes through (the first entry to overwrite), every
+        // later one fails.
+        antworten.beiFrage = [&] {
+            dbf::SetIoReadFaultHook(
+                [&, gelesen = 0](const std::string& pfad) mutable { return pfad == tabelle && ++gelesen > 1; });
+        };
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC"};
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 1);
+        dbf::SetIoReadFaultHook({});
+        ASSERT_EQ(antworten.Texte.size(), 1) << antworten.Text();
+        const QString text = antworten.Texte.front();
+        EXPECT_TRUE(text.startsWith("Fehler beim Lesen aus dem Fotoalbum (Satz 2), die Bearbeitung wurde abgebrochen! "
+                                    "Bis dahin wurde 1 von 3 Einträgen importiert. Die Importdatei wurde ab Zeile 2 "
+                                    "nicht übernommen."))
+            << text.toStdString();
+    }
+    EXPECT_EQ(Kurz(File("ALBUM.DBF")), (std::vector<std::string>{"Eins", "Sonne; Meer", "Berg"}));
+}
+
+// ---------------------------------------------------------------------------
+// An import that stops at its first, a middle or its last entry
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kAlbum = 10;
+
+// "alt07", "neu12": no name is part of another.
+std::string Name(const char* vorne, int n) { return vorne + QString::number(n).rightJustified(2, '0').toStdString(); }
+
+enum class TStoerung { Zug, Halter, Esc };
+
+struct TStopFall {
+    TStoerung Stoerung;
+    int Zeilen;  // lines of the import file; those past the album's entries are appended
+    int Stelle;  // the entry (= line) at which the import stops
+};
+
+void PrintTo(const TStopFall& f, std::ostream* os) { *os << int(f.Stoerung) << "/" << f.Zeilen << "/" << f.Stelle; }
+
+std::string FallName(const ::testing::TestParamInfo<TStopFall>& info)
+{
+    const char* art[] = {"Zug", "Halter", "Esc"};
+    return std::string(art[int(info.param.Stoerung)]) + "Zeile" + std::to_string(info.param.Stelle);
+}
+
+class ImportStopsTest : public AsciiImportTest, public ::testing::WithParamInterface<TStopFall> {};
+
+}  // namespace
+
+// The album's 10 entries "alt1".."alt10" from the first on, then appended
+// entries: the lines before the stop are in, the others not; one message
+// says how many entries were imported, at which entry and line it stopped
+// and why (never that nothing changed). What was written is committed (read
+// back in an area of its own), the full-text index follows it, and the
+// album is back on its entry with its controls.
+TEST_P(ImportStopsTest, OneMessageSaysWhatWasImportedAndWhereItStopped)
+{
+    const TStopFall fall = GetParam();
+    const int k = fall.Stelle;
+    std::vector<TTestEintrag> alt;
+    for (int n = 1; n <= kAlbum; ++n)
+        alt.push_back({"C:\\Bilder\\b" + QString::number(n) + ".jpg", "1", QString::fromStdString(Name("alt", n))});
+    MakeAlbum("ALBUM.DBF", alt);
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    // The album's index, as every album has it: a change of the short
+    // description changes its keys.
+    ASSERT_TRUE(album.Bereich().IndexNeuAufbauen(kAlbumTags));
+    QByteArray zeilen;
+    for (int n = 1; n <= fall.Zeilen; ++n)
+        zeilen += QByteArray::fromStdString(Name("neu", n)) + ";\r\n";
+    WriteBytes(Linux("import.txt"), zeilen);
+    album.Dbe().GoTop();
+    ASSERT_EQ(album.Dbe().RecNo(), 1u);
+
+    std::optional<TAlbumHalter> halter;
+    if (fall.Stoerung == TStoerung::Halter) {
+        halter.emplace(File("ALBUM.DBF"), THalteArt::Spaeter);
+        ASSERT_TRUE(halter->Haelt());
+    }
+    TImportAntworten antworten;
+    std::optional<TSchnelleWartezeit> schnell;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = {"SHORTDESC"};
+    // The import asks for Esc once per line while it checks the file, then
+    // before each entry: the k-th entry's turn is the (lines + k)-th.
+    int gefragt = 0;
+    bool erreicht = false;
+    imp.Abbruch = [&] {
+        if (++gefragt != fall.Zeilen + k)
+            return false;
+        erreicht = true;
+        switch (fall.Stoerung) {
+        case TStoerung::Zug:
+            // The move onto entry k fails (an unreadable record).
+            dbf::SetMoveFaultHook([tabelle = File("ALBUM.DBF"), n = 0](const std::string& pfad) mutable {
+                return pfad == tabelle && ++n == 1;
+            });
+            return false;
+        case TStoerung::Halter:
+            // Another program takes the album's index and is stopped.
+            schnell.emplace();
+            EXPECT_TRUE(halter->Sperren());
+            EXPECT_TRUE(halter->Anhalten());
+            return false;
+        case TStoerung::Esc:
+            return true;
+        }
+        return false;
+    };
+    const int importiert = imp.Ausfuehren(Linux("import.txt"));
+    dbf::SetMoveFaultHook({});
+    schnell.reset();
+    ASSERT_TRUE(erreicht);
+    EXPECT_EQ(importiert, k - 1);
+    EXPECT_EQ(antworten.Fragen, 1);
+    ASSERT_EQ(antworten.Texte.size(), 1) << antworten.Text();
+    const QString text = antworten.Texte.front();
+    const std::string t = text.toStdString();
+    const QString wieviel = k == 1   ? QStringLiteral("Es wurde kein Eintrag importiert.")
+                            : k == 2 ? QStringLiteral("Bis dahin wurde 1 von %1 Einträgen importiert.").arg(fall.Zeilen)
+                                     : QStringLiteral("Bis dahin wurden %1 von %2 Einträgen importiert.")
+                                           .arg(k - 1)
+                                           .arg(fall.Zeilen);
+    // (Esc before the first entry has nothing to count.)
+    if (!(fall.Stoerung == TStoerung::Esc && k == 1)) {
+        EXPECT_TRUE(text.contains(wieviel)) << t;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(k))) << t;
+    EXPECT_FALSE(text.contains("nichts geändert")) << t;
+    switch (fall.Stoerung) {
+    case TStoerung::Zug:
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Fehler beim Lesen aus dem Fotoalbum (Satz %1)").arg(k))) << t;
+        EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << t;
+        break;
+    case TStoerung::Halter:
+        EXPECT_TRUE(text.startsWith("Fehler beim Schreiben in das Fotoalbum (Satz ")) << t;
+        // An entry to overwrite fails at its first field, a new one when it
+        // is appended.
+        if (k <= kAlbum) {
+            EXPECT_TRUE(text.contains(QStringLiteral("(Satz %1)").arg(k))) << t;
+            EXPECT_TRUE(text.contains(QStringLiteral("Zeile %1, Feld SHORTDESC").arg(k))) << t;
+        }
+        EXPECT_TRUE(text.contains("ALBUM.DBF") && text.contains("von einem anderen Programm")) << t;
+        break;
+    case TStoerung::Esc:
+        EXPECT_TRUE(text.startsWith("Datenimport mit ESC abgebrochen !")) << t;
+        break;
+    }
+    // The closing steps ran.
+    EXPECT_FALSE(album.teile.tabelle.ControlsDisabled());
+    EXPECT_EQ(album.Dbe().RecNo(), 1u);
+    if (halter) {
+        EXPECT_EQ(halter->Loslassen(), 0);
+    }
+
+    // The lines before k are in, in their entries; the entries from k on are
+    // as they were; another program's blank entry follows the album's.
+    std::vector<std::string> erwartet;
+    for (int n = 1; n <= std::max(kAlbum, k - 1); ++n)
+        erwartet.push_back(Name(n < k ? "neu" : "alt", n));
+    if (halter)
+        erwartet.push_back("");
+    EXPECT_EQ(Kurz(File("ALBUM.DBF")), erwartet);
+    for (int n = 1; n <= std::max(kAlbum, k - 1); ++n) {
+        const std::string wort = Name(n < k ? "neu" : "alt", n);
+        EXPECT_EQ(Treffer(album.Fts(), wort.c_str()), std::vector<int>{n}) << wort;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stellen, ImportStopsTest,
+    ::testing::Values(TStopFall{TStoerung::Zug, kAlbum, 1}, TStopFall{TStoerung::Zug, kAlbum, kAlbum / 2},
+                      TStopFall{TStoerung::Zug, kAlbum, kAlbum},
+                      // 10 entries overwritten, 5 appended: the middle and the
+                      // last stop fall on appended entries.
+                      TStopFall{TStoerung::Halter, kAlbum + 5, 1}, TStopFall{TStoerung::Halter, kAlbum + 5, kAlbum + 2},
+                      TStopFall{TStoerung::Halter, kAlbum + 5, kAlbum + 5}, TStopFall{TStoerung::Esc, kAlbum + 5, 1},
+                      TStopFall{TStoerung::Esc, kAlbum + 5, kAlbum + 2}, TStopFall{TStoerung::Esc, kAlbum + 5, kAlbum + 5}),
+    FallName);
