@@ -313,11 +313,11 @@ int TArbeitsbereich::AlbumPruefen(const TAlbumDateien& album, TArbeitsbereich* o
     return saetze;
 }
 
-bool TArbeitsbereich::FtsOeffnen(const QString& logPrefix)
+bool TArbeitsbereich::FtsOeffnen(const QString& logPrefix, bool neu)
 {
     ftsPuffer_.assign(static_cast<size_t>(dbe_->RecSize()) + 1, '\0');
     const QString ia = dateien_.Ia();
-    if (FileExists(ia)) {
+    if (FileExists(ia) && !(neu && !nurLesen_)) {
         FtsDateiOeffnen();
         return FtsAbgleichen(logPrefix);
     }

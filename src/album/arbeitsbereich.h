@@ -166,8 +166,10 @@ public:
     // index stays closed); an index that is unusable stays so (the search
     // says so, the rebuild command makes it again). The record buffer is
     // made for the table's records first. True when the index was built.
-    // Raises EVolltextAufbau when a build failed.
-    bool FtsOeffnen(const QString& logPrefix);
+    // Raises EVolltextAufbau when a build failed. `neu`: a writable album's
+    // index is built anew whatever it holds (after its records were
+    // renumbered).
+    bool FtsOeffnen(const QString& logPrefix, bool neu = false);
     // True when the album is read-only and has no usable full-text index:
     // it cannot get one, so a full-text search is not possible.
     bool VolltextFehlt();

@@ -556,13 +556,13 @@ void TOffenesAlbum::VolltextOeffnen()
     ansicht_.SatzAnzahlZeigen();
 }
 
-void TOffenesAlbum::ZielVolltextOeffnen()
+void TOffenesAlbum::ZielVolltextOeffnen(bool neu)
 {
     bilder_.Fts()->Close();
     ziel_.Fts()->Close();
     ziel_.FtsPuffer().clear();
     ziel_.Dbe()->SetOrder(0);
-    if (!ziel_.FtsOeffnen(QStringLiteral("OeffneBilder3FTS, ")))
+    if (!ziel_.FtsOeffnen(QStringLiteral("OeffneBilder3FTS, "), neu))
         return;
     umgebung_.VolltextNeu();
     const int anzahl = ziel_.Fts()->NumRecs();

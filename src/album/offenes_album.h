@@ -157,8 +157,9 @@ public:
     // shown); nothing without a usable index. While another program keeps
     // the index (it builds it anew) the entry is logged and left for later.
     void VolltextEintragen();
-    // The same for the target album (with the count of keys introduced).
-    void ZielVolltextOeffnen();
+    // The same for the target album (with the count of keys introduced);
+    // `neu`: its index is built anew (its records were renumbered).
+    void ZielVolltextOeffnen(bool neu = false);
     // Adds the target's record buffer to its full-text index (a failure is
     // logged and shown).
     void ZielVolltextEintragen();

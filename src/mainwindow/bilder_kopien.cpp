@@ -630,11 +630,11 @@ void TBilderKopien::ZielPackenMitVolltext()
 
 void TBilderKopien::VolltextNachPacken(uint32_t vorDemPacken)
 {
-    // Packing renumbered the target: its full-text entries follow.
+    // Packing renumbered the target: its full-text entries follow, built
+    // anew in the index's own file (another program may have it open).
     if (ziel_.Tabelle()->Active() && ziel_.Dbe()->RecCount() != vorDemPacken) {
         ziel_.Fts()->Close();
-        DeleteFile(ziel_.Dateien().Ia());
-        album_.ZielVolltextOeffnen();
+        album_.ZielVolltextOeffnen(true);
     }
     ziel_.Fts()->Close();
 }

@@ -23,6 +23,10 @@
 #include <optional>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using lxtest::TAlbumHalter;
@@ -580,3 +584,53 @@ INSTANTIATE_TEST_SUITE_P(Stellen, CopyStopsTest,
                          FallName);
 
 }  // namespace
+
+// Packing a target of copies that held a deleted entry (as the copy dialog
+// and the CD-R preparation do) numbers its records anew: its full-text index
+// is built anew in its own file, which another program may hold open, and
+// finds every entry at its new number.
+TEST_F(CopyWalkTest, APackedTargetKeepsItsFullTextFileAndFindsEachEntryAtItsNewNumber)
+{
+    std::vector<TTestEintrag> e;
+    for (int n = 1; n <= 3; ++n)
+        e.push_back({"Bild" + std::to_string(n)});
+    EintraegeAnlegen(e);
+    {
+        TKopierAntworten antworten(ZielWin());
+        form->KopiereSaetzeInNeuesFotoalbum();
+        ASSERT_TRUE(antworten.Meldungen.isEmpty()) << antworten.Text();
+    }
+    form->TableBilder3->Close();
+    {
+        // The target's first entry deleted.
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Ziel().c_str(), "ZIELWEG", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(1), 1);
+        ASSERT_EQ(dbe_Delete(), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    }
+    // Another program holds the full-text file open meanwhile.
+    const std::filesystem::path ia = dir / "ziel" / "ZIEL.IA";
+    const int offen = ::open(ia.c_str(), O_RDONLY);
+    ASSERT_GE(offen, 0);
+    {
+        TKopierAntworten antworten(ZielWin());
+        form->Album().ZielOeffnen(TAlbumDateien(Win(dir / "ziel") + "\\", "ZIEL.DBF"));
+        ASSERT_TRUE(form->TableBilder3->Active()) << antworten.Text();
+        form->PackeKopierteDBF();
+        EXPECT_TRUE(antworten.Meldungen.filter("Fehler").isEmpty()) << antworten.Text();
+    }
+    form->TableBilder3->Close();
+    struct stat gehalten {}, jetzt {};
+    ASSERT_EQ(::fstat(offen, &gehalten), 0);
+    ::close(offen);
+    ASSERT_EQ(::stat(ia.c_str(), &jetzt), 0);
+    EXPECT_GT(gehalten.st_nlink, 0u) << "the full-text file was deleted under the other program";
+    EXPECT_EQ(jetzt.st_ino, gehalten.st_ino) << "the full-text file was replaced";
+    ASSERT_EQ(AlbumLesen(Ziel()).size(), 2u);
+    EXPECT_EQ(VolltextTreffer(ZielIa(), "bild1 "), std::vector<int>{});
+    EXPECT_EQ(VolltextTreffer(ZielIa(), "bild2 "), (std::vector<int>{1}));
+    EXPECT_EQ(VolltextTreffer(ZielIa(), "bild3 "), (std::vector<int>{2}));
+}
