@@ -18,6 +18,8 @@
 #include "storage/grid_settings.h"
 #include "datagrid/dk_db_grid.h"
 
+#include "album_halter.h"
+
 #include <QImage>
 
 #include <sstream>
@@ -380,4 +382,29 @@ TEST_F(ScanTest, TheGridStaysLockedWhileTheAddDialogIsOpen)
     }
     EXPECT_TRUE(gesperrt);
     EXPECT_FALSE(form->TableBilder->ControlsDisabled());
+}
+
+// After the add command, the status names the order the grid stands in and
+// the count of what it shows now.
+TEST_F(ScanTest, AfterTheAddCommandTheStatusTellsTheGridsOrderAndCount)
+{
+    Bild("neu/a.jpg", 200, 150);
+    Bild("neu/b.jpg", 150, 200);
+    // Another program has the album open and saves while it is shown here.
+    lxtest::TAlbumHalter halter(File("TEST.DBF"), lxtest::THalteArt::Speichern);
+    ASSERT_TRUE(halter.Haelt());
+    form->DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+    ASSERT_EQ(form->StatusBarBilder1->Panels()->Items(3)->Text(), "Sortierung=SHORTDESC");
+    {
+        TPromptScript script;
+        script.Modal(Einlesen())
+            .AnswerValue(Win(dir / "neu"))
+            .Answer(mrOk, "Scanvorgang auf angegebenen Laufwerk abgeschlossen!");
+        form->MenuItem("BilderHinzufuegen1")->Click();
+    }
+    EXPECT_EQ(form->DbeBilder->TagName(form->DbeBilder->IndexOrd()).toUpper(), "SHORTDESC");
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(3)->Text(), "Sortierung=SHORTDESC");
+    const QString zahl = QString::number(form->DbeBilder->RecCount());
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), zahl + " von " + zahl + " Einträge angezeigt");
+    EXPECT_EQ(halter.Loslassen(), 0);
 }
