@@ -139,6 +139,42 @@ std::vector<uint32_t> TEintragsLauf::Alle() const
 // Walking
 // ---------------------------------------------------------------------------
 
+bool TEintragsLauf::EscVerlangt(TLaufAnzeige& anzeige, const TEsc& esc)
+{
+    if (!anzeige.Abbruch())
+        return false;
+    // The Esc is used up here: a wait in the closing steps must not end at
+    // once for it.
+    anzeige.AbbruchVerbraucht();
+    esc_ = esc;
+    escOffen_ = true;
+    return true;
+}
+
+void TEintragsLauf::FortschrittZeigen(TLaufAnzeige& anzeige, int gesamt, int aktuell, int& letztesProzent)
+{
+    // The gauge moves (and events go through) at each new percent and every
+    // 32 entries in between.
+    const int prozent = int(int64_t(aktuell) * 100 / gesamt);
+    if (prozent == letztesProzent && (aktuell - 1) % 32 != 0)
+        return;
+    letztesProzent = prozent;
+    anzeige.Fortschritt(gesamt, aktuell);
+    // The events may have selected another area.
+    dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+}
+
+bool TEintragsLauf::SchrittZaehlen(TLaufSchritt r)
+{
+    // A step that failed after it changed its entry counts that entry.
+    if (r == TLaufSchritt::Fehler && !schrittGeaendert_)
+        return false;
+    ++besucht_;
+    if (r == TLaufSchritt::Geaendert || r == TLaufSchritt::Fehler)
+        ++geaendert_;
+    return r != TLaufSchritt::Fehler;
+}
+
 TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
                                     const std::function<TLaufSchritt()>& schritt, TWeise weise)
 {
@@ -155,24 +191,11 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
     gesamt_ = uint32_t(total);
     int letztesProzent = -1;
     for (int i = 0; i < total; ++i) {
-        if (anzeige.Abbruch()) {
-            // The Esc is used up here: a wait in the closing steps must not
-            // end at once for it.
-            anzeige.AbbruchVerbraucht();
-            esc_ = esc;
-            escOffen_ = true;
+        if (EscVerlangt(anzeige, esc)) {
             ende = TLaufEnde::Abbruch;
             break;
         }
-        // The gauge moves (and events go through) at each new percent and
-        // every 32 entries in between.
-        const int prozent = int(int64_t(i + 1) * 100 / total);
-        if (prozent != letztesProzent || (i & 31) == 0) {
-            letztesProzent = prozent;
-            anzeige.Fortschritt(total, i + 1);
-            // The events may have selected another area.
-            dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
-        }
+        FortschrittZeigen(anzeige, total, i + 1, letztesProzent);
         const uint32_t satz = saetze[size_t(i)];
         if (dbe_Go(satz) != 1) {
             FehlerMerken(TFehlerArt::Lesen, satz);
@@ -212,21 +235,14 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
             FehlerMerken(TFehlerArt::Schreiben, satz, AktuellerGrund());
         }
         dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
-        if (r == TLaufSchritt::Fehler && schrittGeaendert_) {
-            ++besucht_;
-            ++geaendert_;
-        }
-        if (r == TLaufSchritt::Fehler) {
+        if (r == TLaufSchritt::Ende)
+            break;
+        if (!SchrittZaehlen(r)) {
             if (!fehlerGemerkt_)
                 FehlerMerken(TFehlerArt::Schreiben, satz);
             ende = TLaufEnde::Fehler;
             break;
         }
-        if (r == TLaufSchritt::Ende)
-            break;
-        ++besucht_;
-        if (r == TLaufSchritt::Geaendert)
-            ++geaendert_;
     }
     // What was written before a stop is committed too; a commit that fails
     // after a failure is not told over the failure that stopped the walk.
@@ -261,20 +277,11 @@ TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const 
     const int total = int(gesamt_);
     int letztesProzent = -1;
     for (uint32_t i = 0; i < anzahl; ++i) {
-        if (anzeige.Abbruch()) {
-            anzeige.AbbruchVerbraucht();
-            esc_ = esc;
-            escOffen_ = true;
+        if (EscVerlangt(anzeige, esc)) {
             ende = TLaufEnde::Abbruch;
             break;
         }
-        const int aktuell = int(besucht_) + 1;
-        const int prozent = int(int64_t(aktuell) * 100 / total);
-        if (prozent != letztesProzent || (i & 31) == 0) {
-            letztesProzent = prozent;
-            anzeige.Fortschritt(total, aktuell);
-            dbe_Select(album);
-        }
+        FortschrittZeigen(anzeige, total, int(besucht_) + 1, letztesProzent);
         if (dbe_AppendBlank() != 1) {
             FehlerMerken(TFehlerArt::Schreiben, dbe_RecCount() + 1);
             ende = TLaufEnde::Fehler;
@@ -301,9 +308,7 @@ TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const 
             ende = r == TLaufSchritt::Fehler ? TLaufEnde::Fehler : ende;
             break;
         }
-        ++besucht_;
-        if (r == TLaufSchritt::Geaendert)
-            ++geaendert_;
+        SchrittZaehlen(r);
     }
     if (dbe_Commit() != 1 && ende != TLaufEnde::Fehler) {
         FehlerMerken();

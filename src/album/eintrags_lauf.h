@@ -241,6 +241,15 @@ public:
     std::function<void()> EscTon;
 
 private:
+    // Before the next entry: true when Esc asks the walk to stop (the Esc
+    // used up and its message kept).
+    bool EscVerlangt(TLaufAnzeige& anzeige, const TEsc& esc);
+    // The gauge at entry `aktuell` of `gesamt` (at each new percent and every
+    // 32 entries), events let through, the album's area selected again.
+    void FortschrittZeigen(TLaufAnzeige& anzeige, int gesamt, int aktuell, int& letztesProzent);
+    // Counts the entry a step answered `r` for; false when the step failed
+    // (a failed step that changed its entry counts it all the same).
+    bool SchrittZaehlen(TLaufSchritt r);
     bool Sammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze);
 
     TArbeitsbereich& bereich_;

@@ -1,9 +1,14 @@
 #include "dialogs/album_dialog_parts.h"
 
+#include "album/arbeitsbereich.h"
+#include "datagrid/dk_table.h"
 #include "platform/core/win_path.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ext_ctrls.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/std_ctrls.h"
 #include "shared/nachrichten_dialog.h"
 #include "storage/tdbe.h"
 
@@ -83,4 +88,27 @@ uint32_t CursorNachLauf(const std::vector<uint32_t>& saetze, uint32_t vorher, co
         return *danach;
     const auto davor = std::find_if(std::make_reverse_iterator(stand), saetze.rend(), geblieben);
     return davor != saetze.rend() ? *davor : 0;
+}
+
+std::optional<TLaufSchritt> VorEintragFragen(const QString& frage, TCheckBox* jedes, TEintragsLauf& lauf,
+                                             TArbeitsbereich& album, uint32_t satz)
+{
+    if (!jedes->Checked())
+        return std::nullopt;
+    Screen->SetCursor(crDefault);
+    const TModalResult antwort = MessageDlg(frage, mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
+    if (antwort == mrCancel)
+        return TLaufSchritt::Ende;
+    if (antwort == mrNo)
+        return TLaufSchritt::Unveraendert;
+    if (antwort == mrAll)
+        jedes->SetChecked(false);
+    TAlbumBereich bereich(album.Tabelle());
+    if (dbe_Go(satz) != 1) {
+        lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
+        return TLaufSchritt::Fehler;
+    }
+    if (dbe_Deleted())
+        return TLaufSchritt::Unveraendert;
+    return std::nullopt;
 }

@@ -3,15 +3,19 @@
 // thumbnail from its memo, the picture file of an entry, the timed closing
 // message.
 
+#include "album/eintrags_lauf.h"
 #include "platform/ui/framework_types.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
+class TArbeitsbereich;
+class TCheckBox;
 class TDbe;
 class TImage;
 
@@ -37,3 +41,12 @@ void AbschlussMeldung(int sekunden, TColor farbe, const QString& caption, const 
 // still there, else the next row the run left from where `vorher` stood,
 // else the last one before it; 0 when the run left none.
 uint32_t CursorNachLauf(const std::vector<uint32_t>& saetze, uint32_t vorher, const std::set<uint32_t>& entfernt);
+
+// The question a dialog's walk asks before entry `satz` while `jedes` is
+// ticked: Yes goes on (no answer), No leaves the entry as it is, Cancel
+// ends the walk, All goes on and unticks `jedes`. After the question the
+// entry is read again on the album's area: one another program deleted
+// meanwhile is left alone, one that cannot be read fails the walk there
+// (kept in `lauf`).
+std::optional<TLaufSchritt> VorEintragFragen(const QString& frage, TCheckBox* jedes, TEintragsLauf& lauf,
+                                             TArbeitsbereich& album, uint32_t satz);

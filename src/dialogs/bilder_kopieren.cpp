@@ -927,27 +927,11 @@ TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStat
     const uint32_t satz = dbe->RecNo();
     status.Label1->SetCaption(QStringLiteral("Kopiere ") + dbe->GetTrimString(kPfad) + QStringLiteral(" ..."));
     status.QKGauge1->SetProgress(zaehler);
-    if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked()) {
+    if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked())
         ZeigeVorschauBildAusBlob();
-        Screen->SetCursor(crDefault);
-        const TModalResult antwort = MessageDlg(QStringLiteral("Angezeigten Eintrag jetzt kopieren/verschieben ?"),
-                                                mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
-        if (antwort == mrCancel)
-            return TLaufSchritt::Ende;
-        if (antwort == mrNo)
-            return TLaufSchritt::Unveraendert;
-        if (antwort == mrAll)
-            CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
-        // Another program may have deleted the entry while the question was
-        // shown: read it again.
-        TAlbumBereich bereich(bilder.Tabelle());
-        if (dbe_Go(satz) != 1) {
-            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
-            return TLaufSchritt::Fehler;
-        }
-        if (dbe_Deleted())
-            return TLaufSchritt::Unveraendert;
-    }
+    if (const auto antwort = VorEintragFragen(QStringLiteral("Angezeigten Eintrag jetzt kopieren/verschieben ?"),
+                                              CheckBoxJedesBildVorKopierenVerschiebenAnzeigen, lauf_, bilder, satz))
+        return *antwort;
     Screen->SetCursor(crHourGlass);
     switch (Bearbeiten(true, zielOrdner)) {
     case TErgebnis::Erledigt:

@@ -272,26 +272,11 @@ public:
 TLaufSchritt TBilderLoeschenForm::EintragLoeschen(uint32_t satz)
 {
     TDbe* dbe = album_.Bilder().Dbe();
-    if (CheckBoxJedesBildVorLoeschenAnzeigen->Checked()) {
+    if (CheckBoxJedesBildVorLoeschenAnzeigen->Checked())
         ZeigeVorschauBildAusBlob();
-        const TModalResult antwort = MessageDlg(QStringLiteral("Den angezeigten Satz jetzt löschen ?"),
-                                                mtConfirmation, {mbYes, mbNo, mbCancel, mbAll});
-        if (antwort == mrCancel)
-            return TLaufSchritt::Ende;
-        if (antwort == mrNo)
-            return TLaufSchritt::Unveraendert;
-        if (antwort == mrAll)
-            CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
-        // Another program may have deleted the entry while the question
-        // was shown: read it again.
-        TAlbumBereich bereich(album_.Bilder().Tabelle());
-        if (dbe_Go(satz) != 1) {
-            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
-            return TLaufSchritt::Fehler;
-        }
-        if (dbe_Deleted())
-            return TLaufSchritt::Unveraendert;
-    }
+    if (const auto antwort = VorEintragFragen(QStringLiteral("Den angezeigten Satz jetzt löschen ?"),
+                                              CheckBoxJedesBildVorLoeschenAnzeigen, lauf_, album_.Bilder(), satz))
+        return *antwort;
     if (CheckBoxBilderMitloeschen->Checked() && !EigenesMedium(false))
         return TLaufSchritt::Unveraendert;
     const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));

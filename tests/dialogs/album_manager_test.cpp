@@ -9,6 +9,7 @@
 #include "album_ansicht_protokoll.h"
 #include "album_dateien_lesen.h"
 #include "album_halter.h"
+#include "zuege.h"
 #include "bridge_test.h"
 #include "dialogs/album_manager.h"
 #include "dialogs/cdr_form.h"
@@ -590,57 +591,6 @@ QStringList Beschreibungen(const fs::path& dbf)
     return texte;
 }
 
-// Counts the moves of the engine's work areas on one table (through the
-// engine's move seam) and fails the `fehlerBei`-th of them, once (0: none).
-// Or, with `danach`, runs it once that move was made, at the next point
-// where the running command lets events through (outside every call of the
-// engine).
-class TZugZaehler {
-public:
-    TZugZaehler(std::string tabelle, int fehlerBei, std::function<void()> danach = {})
-        : stand_(std::make_shared<TStand>())
-    {
-        stand_->danach = std::move(danach);
-        dbf::SetMoveFaultHook([stand = stand_, tabelle = std::move(tabelle), fehlerBei](const std::string& pfad) {
-            if (pfad != tabelle)
-                return false;
-            if (++stand->zuege != fehlerBei)
-                return false;
-            if (!stand->danach) {
-                ++stand->fehler;
-                return true;
-            }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [stand] {
-                    if (stand->aus)
-                        return;
-                    stand->erreicht = true;
-                    stand->danach();
-                },
-                Qt::QueuedConnection);
-            return false;
-        });
-    }
-    ~TZugZaehler()
-    {
-        dbf::SetMoveFaultHook({});
-        stand_->aus = true;
-    }
-    int Zuege() const { return stand_->zuege; }
-    int Fehler() const { return stand_->fehler; }
-    bool Erreicht() const { return stand_->erreicht; }
-
-private:
-    struct TStand {
-        std::function<void()> danach;
-        int zuege = 0;
-        int fehler = 0;
-        bool erreicht = false;
-        bool aus = false;
-    };
-    std::shared_ptr<TStand> stand_;
-};
 
 enum class TStoerung { Zug, Halter };
 enum class TStelle { Erste, Mitte, Letzte };
@@ -694,7 +644,7 @@ TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
         TPromptScript s;
         MergeBis(s, "PROBE.DBF");
         s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
-        TZugZaehler zaehler(quelle, 0);
+        lxtest::TZugFehler zaehler(quelle, 0);
         m.BitBtnMergeClick();
         zuege = zaehler.Zuege();
         EXPECT_EQ(s.Pending(), 0u);
@@ -708,7 +658,7 @@ TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
     MergeBis(s, "ZIEL.DBF");
     if (fall.Stoerung == TStoerung::Zug) {
         s.Answer(TPromptKind::Message, mrOk, "Fehler beim Lesen aus dem Fotoalbum");
-        TZugZaehler fehler(quelle, zug);
+        lxtest::TZugFehler fehler(quelle, zug);
         m.BitBtnMergeClick();
         ASSERT_EQ(fehler.Fehler(), 1) << "the walk's move was not reached";
     } else {
@@ -716,7 +666,7 @@ TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
         ASSERT_TRUE(halter->Haelt());
         lxtest::TSchnelleWartezeit schnell;
         s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
-        TZugZaehler imLauf(quelle, zug, [this] {
+        lxtest::TNachZuegen imLauf(quelle, zug, [this] {
             ASSERT_TRUE(halter->Sperren());
             ASSERT_TRUE(halter->Anhalten());
         });

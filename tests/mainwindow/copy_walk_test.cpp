@@ -12,6 +12,8 @@
 // number in an area of their own.
 #include "maintenance_fixture.h"
 
+#include "grid_ansichten.h"
+
 #include "album_halter.h"
 #include "zuege.h"
 
@@ -221,52 +223,11 @@ protected:
 
 constexpr int kSichtbar = 30;
 
-// Entry n is deleted when n % 5 == 0 and its picture cannot be reached when
-// n % 3 == 0; the short descriptions run against the record order.
-bool Geloescht(int n) { return n % 5 == 0; }
+using lxtest::kAnsichten;
+using lxtest::TAnsicht;
 
-void QueryBits(TMainForm& f)
-{
-    f.DbeBilder->Query(".F.");
-    for (uint32_t n : {2u, 5u, 7u, 10u, 11u})
-        f.DbeBilder->SetQueryBit(n, true);
-    f.TableBilder->Refresh();
-}
-
-struct TAnsicht {
-    const char* Name;
-    void (*Setzen)(TMainForm&);
-};
-
-const TAnsicht kAnsichten[] = {
-    {"TagOrder", [](TMainForm& f) { f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC"); }},
-    {"NaturalOrder", [](TMainForm& f) { f.Unsortiert2Click(nullptr); }},
-    {"Filter",
-     [](TMainForm& f) {
-         f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
-         f.DbeBilder->Query("'b8' $ SHORTDESC");
-         f.TableBilder->Refresh();
-     }},
-    {"QueryBitsNaturalOrder",
-     [](TMainForm& f) {
-         f.Unsortiert2Click(nullptr);
-         QueryBits(f);
-     }},
-    {"QueryBitsTagOrder",
-     [](TMainForm& f) {
-         f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
-         QueryBits(f);
-     }},
-    {"AvailableOnly", [](TMainForm& f) { f.NurverfuegbareBilderanzeigen1Click(nullptr); }},
-    {"Scope",
-     [](TMainForm& f) {
-         f.DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
-         f.DbeBilder->SetScope("b75", "b85");
-         f.TableBilder->Refresh();
-     }},
-};
-
-void PrintTo(const TAnsicht& a, std::ostream* os) { *os << a.Name; }
+// Entry n is deleted when n % 5 == 0 (the album of grid_ansichten.h).
+bool Geloescht(int n) { return lxtest::AnsichtGeloescht(n); }
 
 class CopyShownRowsTest : public CopyWalkTest, public ::testing::WithParamInterface<TAnsicht> {
 protected:

@@ -10,14 +10,12 @@
 #include "maintenance_fixture.h"
 
 #include "album_halter.h"
+#include "zuege.h"
 #include "grid_zeilen.h"
 #include "datagrid/dk_db_grid.h"
 #include "platform/data/field.h"
 #include "platform/dbf/file_io.h"
 #include "platform/ui/forms.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <sstream>
 
@@ -25,80 +23,11 @@ namespace {
 
 using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
+using lxtest::TNachZuegen;
 using lxtest::TSchnelleWartezeit;
+using lxtest::TZuege;
 
 constexpr int kEintraege = 150;
-
-// Runs `fn` once the album's area `tabelle` made `zuege` moves, at the next
-// point where the running command lets events through (the gauge of a walk
-// does so at every percent): between two entries of the walk, outside every
-// call of the engine. The engine's move seam posts it, and a posted call
-// runs at the command's next turn of the event loop, however busy the
-// machine is.
-class TNachZuegen {
-public:
-    TNachZuegen(std::string tabelle, int zuege, std::function<void()> fn) : stand_(std::make_shared<TStand>())
-    {
-        stand_->fn = std::move(fn);
-        dbf::SetMoveFaultHook([stand = stand_, tabelle = std::move(tabelle), zuege](const std::string& pfad) {
-            if (pfad == tabelle && ++stand->zuege == zuege)
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [stand] {
-                        if (stand->aus)
-                            return;
-                        stand->erreicht = true;
-                        stand->fn();
-                    },
-                    Qt::QueuedConnection);
-            return false;
-        });
-    }
-    ~TNachZuegen()
-    {
-        dbf::SetMoveFaultHook({});
-        stand_->aus = true;
-    }
-    bool Erreicht() const { return stand_->erreicht; }
-
-private:
-    struct TStand {
-        std::function<void()> fn;
-        int zuege = 0;
-        bool erreicht = false;
-        bool aus = false;  // the test is past it: a late call does nothing
-    };
-    std::shared_ptr<TStand> stand_;
-};
-
-// The moves of the album's work area through the engine's move seam:
-// counted, and failed from a point the test chooses (`einmal`: only that
-// one, else every one after it). Gone at its end.
-class TZuege {
-public:
-    TZuege(std::string tabelle, bool einmal = true) : tabelle_(std::move(tabelle)), einmal_(einmal)
-    {
-        dbf::SetMoveFaultHook([this](const std::string& pfad) {
-            if (pfad != tabelle_)
-                return false;
-            ++zuege_;
-            const bool dran = ab_ != 0 && zuege_ >= ab_ && !(einmal_ && fehler_ > 0);
-            fehler_ += dran ? 1 : 0;
-            return dran;
-        });
-    }
-    ~TZuege() { dbf::SetMoveFaultHook({}); }
-    // The k-th move from now fails (and, unless `einmal`, every one after).
-    void Zaehlen(int k) { ab_ = zuege_ + k; }
-    int Fehler() const { return fehler_; }
-
-private:
-    std::string tabelle_;
-    bool einmal_;
-    int zuege_ = 0;
-    int ab_ = 0;
-    int fehler_ = 0;
-};
 
 // Collecting the shown entries moves the album's area once more than
 // there are entries, and once back: a walk that made this many moves has

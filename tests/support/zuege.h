@@ -58,7 +58,8 @@ private:
 };
 
 // Fails the `zug`-th move of the work areas of `tabelle` from now, that one
-// only (as an unreadable record fails it). Gone at its end.
+// only (as an unreadable record fails it); 0: none fails, the moves are only
+// counted. Gone at its end.
 class TZugFehler {
 public:
     TZugFehler(std::string tabelle, int zug) : tabelle_(std::move(tabelle)), zug_(zug)
@@ -82,6 +83,37 @@ private:
     std::string tabelle_;
     int zug_;
     int zuege_ = 0;
+    int fehler_ = 0;
+};
+
+// The moves of the work areas of `tabelle` through the seam: counted, and
+// failed from a point the test chooses (`einmal`: only that one, else every
+// one after it). Gone at its end.
+class TZuege {
+public:
+    explicit TZuege(std::string tabelle, bool einmal = true) : tabelle_(std::move(tabelle)), einmal_(einmal)
+    {
+        dbf::SetMoveFaultHook([this](const std::string& pfad) {
+            if (pfad != tabelle_)
+                return false;
+            ++zuege_;
+            const bool dran = ab_ != 0 && zuege_ >= ab_ && !(einmal_ && fehler_ > 0);
+            fehler_ += dran ? 1 : 0;
+            return dran;
+        });
+    }
+    ~TZuege() { dbf::SetMoveFaultHook({}); }
+    TZuege(const TZuege&) = delete;
+    TZuege& operator=(const TZuege&) = delete;
+    // The k-th move from now fails (and, unless `einmal`, every one after).
+    void Zaehlen(int k) { ab_ = zuege_ + k; }
+    int Fehler() const { return fehler_; }
+
+private:
+    std::string tabelle_;
+    bool einmal_;
+    int zuege_ = 0;
+    int ab_ = 0;
     int fehler_ = 0;
 };
 
