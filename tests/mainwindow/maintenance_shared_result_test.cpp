@@ -44,6 +44,27 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program could not delete";
     }
 
+    // Entries 1 to 3 one picture in three folders, 4 and 5 another one in
+    // two; "Doppelte Bilder ermitteln" in surplus mode shows 2, 3 and 5.
+    void UeberschussGezeigt()
+    {
+        auto e = std::vector<TTestEintrag>(5, TTestEintrag{"bild"});
+        const char* pfade[] = {"C:\\x\\bild.jpg", "C:\\y\\bild.jpg", "C:\\z\\bild.jpg",
+                               "C:\\x\\andere.jpg", "C:\\y\\andere.jpg"};
+        for (size_t i = 0; i < e.size(); ++i) {
+            e[i].Pfad = pfade[i];
+            e[i].Bytes = i < 3 ? 500 : 200;
+        }
+        AlbumAnlegen("TEST.DBF", e);
+        Oeffnen();
+        form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
+            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
+            .Modal(NachrichtOk());
+        Klick(*form, "DoppelteBilder1Click");
+    }
+
     // The entries the album shows, by record number, and its count of them.
     std::vector<uint32_t> Gezeigt()
     {
@@ -106,23 +127,7 @@ TEST_F(MaintenanceSharedResultTest, DuplicatesStayWhileAnotherProgramSaves)
 // the message says so.
 TEST_F(MaintenanceSharedResultTest, DeletingTheSurplusKeepsAnEntryOfEachPictureWhenAnotherProgramDeletedTheKeptOne)
 {
-    auto e = std::vector<TTestEintrag>(5, TTestEintrag{"bild"});
-    const char* pfade[] = {"C:\\x\\bild.jpg", "C:\\y\\bild.jpg", "C:\\z\\bild.jpg", "C:\\x\\andere.jpg",
-                           "C:\\y\\andere.jpg"};
-    for (size_t i = 0; i < e.size(); ++i) {
-        e[i].Pfad = pfade[i];
-        e[i].Bytes = i < 3 ? 500 : 200;
-    }
-    AlbumAnlegen("TEST.DBF", e);
-    Oeffnen();
-    form->Einstellungen().Setzen("Sicherheitsabfragen", false);
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
-            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
-            .Modal(NachrichtOk());
-        Klick(*form, "DoppelteBilder1Click");
-    }
+    UeberschussGezeigt();
     ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
     // The status says that a filter is in force, and the reset ends it.
     EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(4)->Text(), "Filter=Doppelte Bilder");
@@ -145,23 +150,7 @@ TEST_F(MaintenanceSharedResultTest, DeletingTheSurplusKeepsAnEntryOfEachPictureW
 // all, whatever record numbers the search's groups had there.
 TEST_F(MaintenanceSharedResultTest, TheSurplusOfASearchDoesNotFollowIntoAnotherAlbum)
 {
-    auto e = std::vector<TTestEintrag>(5, TTestEintrag{"bild"});
-    const char* pfade[] = {"C:\\x\\bild.jpg", "C:\\y\\bild.jpg", "C:\\z\\bild.jpg", "C:\\x\\andere.jpg",
-                           "C:\\y\\andere.jpg"};
-    for (size_t i = 0; i < e.size(); ++i) {
-        e[i].Pfad = pfade[i];
-        e[i].Bytes = i < 3 ? 500 : 200;
-    }
-    AlbumAnlegen("TEST.DBF", e);
-    Oeffnen();
-    form->Einstellungen().Setzen("Sicherheitsabfragen", false);
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
-            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
-            .Modal(NachrichtOk());
-        Klick(*form, "DoppelteBilder1Click");
-    }
+    UeberschussGezeigt();
     ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
 
     // Another album, five other pictures; the same record numbers shown.
