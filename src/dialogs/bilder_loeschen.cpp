@@ -322,6 +322,7 @@ void TBilderLoeschenForm::AlleLoeschen()
     }
     AnsichtGelesen = true;
     const uint32_t gemerkt = bilder.Dbe()->RecNo();
+    const int order = bilder.Dbe()->IndexOrd();
     std::set<uint32_t> entfernt;
     const QString caption = Caption();
     TLaufEnde ende = TLaufEnde::Fertig;
@@ -347,11 +348,13 @@ void TBilderLoeschenForm::AlleLoeschen()
         if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, entfernt))
             lauf_.Zurueck(name, cursor);
         ruht.Ende();
-        // Every shown entry is gone: the album is opened again.
+        // Every shown entry is gone: the album is opened again, in the
+        // order the grid showed before the run (not the one last saved).
         if (ende == TLaufEnde::Fertig && lauf_.Geaendert() == saetze.size())
             lauf_.Nachlauf(
                 name,
                 [&] {
+                    bilder.SortierungSetzen(order);
                     if (album_.NeuOeffnen() != 1)
                         throw Exception(QStringLiteral("Das Fotoalbum ist nicht geöffnet."));
                 },

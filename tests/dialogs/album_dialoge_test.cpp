@@ -414,6 +414,31 @@ TEST_F(AlbumDialogeTest, DeletingTheLastShownEntryOpensTheAlbumAgain)
     EXPECT_FALSE(Geloescht(3));
 }
 
+// The album opened again after its last shown entry was deleted shows the
+// order the grid had before the run, not the order saved last.
+TEST_F(AlbumDialogeTest, TheAlbumOpenedAgainKeepsTheGridsOrder)
+{
+    Album(3);
+    ASSERT_EQ(Offen().NeuOeffnen(), 1);  // builds the album's index
+    const int kurzname = Dbe().TagArea("SHORTNAME"), beschreibung = Dbe().TagArea("SHORTDESC");
+    ASSERT_GT(kurzname, 0);
+    ASSERT_GT(beschreibung, 0);
+    ASSERT_NE(kurzname, beschreibung);
+    Bereich().SortierungSetzen(kurzname);  // the order saved in the settings
+    Dbe().SetOrder(beschreibung);          // the order the user picked
+    Dbe().Query("'Eintrag2' $ SHORTDESC");
+    ASSERT_EQ(Dbe().QueryRecCount(), 1u);
+    TBilderLoeschenForm f(nullptr, *host, Offen(), Dienste());
+    f.RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+    f.CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+    TPromptScript script;
+    f.BitBtnDeleteClick(nullptr);
+    EXPECT_EQ(f.Geloescht, 1);
+    EXPECT_EQ(Dbe().IndexOrd(), beschreibung);
+    EXPECT_EQ(Bereich().Sortierung(), beschreibung);
+    EXPECT_EQ(ansicht.Sortierung, "Sortierung=SHORTDESC");
+}
+
 // Only the last entry answered Yes: each entry is asked about once.
 TEST_F(AlbumDialogeTest, DeleteRunAsksEachEntryOnce)
 {
