@@ -282,8 +282,10 @@ DBIResult DbiGetRecord(hDBICur cursor, DBILockType lock, uint8_t* buffer, RECPro
         sel.record().pendingBlobs.clear();  // an edit starts
     }
     // The in-view check: with a query or hidden deleted records, the current
-    // record may have left the view.
-    if (dbe_DBFilter()[0] != '\0' || dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1) {
+    // record may have left the view. A record deleted meanwhile (by another
+    // program, say) is looked at whatever hides it: the engine's setting or
+    // its area's own.
+    if (dbe_DBFilter()[0] != '\0' || dbe_SysProp(DBE_PROP_GET_DELETED, 0) == 1 || dbe_Deleted() == 1) {
         const uint32_t old = dbe_RecNo();
         if (ZugFehlgeschlagen(dbe_Skip(1)) || ZugFehlgeschlagen(dbe_Skip(-1))) {
             const DBIResult failed = MoveFailed();

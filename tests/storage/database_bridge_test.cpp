@@ -578,6 +578,32 @@ TEST_F(BridgeTest, KeysAndRangesWhenTheEngineHasIndexes)
     DbiCloseCursor(c);
 }
 
+// A view whose area alone hides deleted records (the album's grid): its
+// current record, deleted through another cursor (as by another program),
+// has left the view once read again, and the next read goes on after it.
+TEST_F(BridgeTest, ARecordDeletedElsewhereLeavesAViewWhoseAreaHidesDeleted)
+{
+    MakeAlbum("BILDER.DBF", 5);
+    hDBICur c = OpenCursor(Dir(), "BILDER.DBF");
+    hDBICur other = OpenCursor(Dir(), "BILDER.DBF");
+    dbe_Select(static_cast<uint16_t>(c));
+    ASSERT_EQ(dbe_SetAreaDeleted(1), 0);
+    ASSERT_EQ(dbe_SysProp(DBE_PROP_GET_DELETED, 0), 0) << "the engine-wide setting stays off";
+    std::vector<uint8_t> rec(kRecSize);
+    RECProps props;
+    uint32_t mark = 3;
+    DbiSetToBookMark(c, reinterpret_cast<uint8_t*>(&mark));
+    ASSERT_EQ(DbiGetRecord(c, dbiNOLOCK, rec.data(), &props), DBIERR_NONE);
+    DbiSetToBookMark(other, reinterpret_cast<uint8_t*>(&mark));
+    ASSERT_EQ(DbiDeleteRecord(other, nullptr), DBIERR_NONE);
+    ASSERT_EQ(DbiForceReread(c), DBIERR_NONE);
+    EXPECT_EQ(DbiGetRecord(c, dbiNOLOCK, rec.data(), &props), DBIERR_KEYORRECDELETED);
+    ASSERT_EQ(DbiGetNextRecord(c, dbiNOLOCK, rec.data(), &props), DBIERR_NONE);
+    EXPECT_EQ(props.iPhyRecNum, 4u);
+    DbiCloseCursor(other);
+    DbiCloseCursor(c);
+}
+
 TEST_F(BridgeTest, EngineQueriesNarrowTheViewAndTheCount)
 {
     MakeAlbum("BILDER.DBF", 10);
