@@ -187,6 +187,40 @@ TEST_F(TableTest, GridWindowOfTwentyRowsAtBothEnds)
     EXPECT_EQ(t.RecNo(), 1);
 }
 
+// The grid's first row gets a key that sorts it last: after the post the
+// rows are the order's, each once, the edited one at the bottom.
+TEST_F(TableTest, AFirstRowWhoseKeyMovesItLastShowsTheOrderOnce)
+{
+    MakeAlbum("BILDER.DBF", 5);
+    {
+        const uint16_t area = dbe_Use(File("BILDER.DBF").c_str(), "TAGS", DBE_EXCLUSIVE, DBE_TYPE_FOX);
+        ASSERT_NE(area, 0);
+        const bool made = dbe_IndexTag(nullptr, "NAME", "NAME", 0, 0, nullptr) != 0;
+        const std::string why = dbe_LastError();
+        dbe_Close();
+        ASSERT_TRUE(made) << why;
+    }
+    TTable t;
+    TDataSource ds(&t);
+    TLoggingLink grid;
+    grid.SetDataSource(&ds);
+    t.SetIndexName("NAME");
+    OpenAlbum(t);
+    grid.SetBufferCount(10);
+    const std::vector<int> before = Rows(t, grid);
+    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(grid.ActiveRecord(), 0);
+    const int first = t.RecNo();
+    t.Edit();
+    t.FieldByName("NAME")->SetAsString("Zzz zuletzt");
+    t.Post();
+    std::vector<int> expected(before.begin() + 1, before.end());
+    expected.push_back(first);
+    EXPECT_EQ(Rows(t, grid), expected);
+    EXPECT_EQ(t.RecNo(), first);
+    t.Close();
+}
+
 TEST_F(TableTest, IndexesKeysAndRanges)
 {
     MakeAlbum("BILDER.DBF", 30);

@@ -183,6 +183,13 @@ public:
     // Changes whenever the entries may have changed (here or, seen at an
     // access, in another process).
     std::uint64_t Stamp() const { return stamp_; }
+    // Whether `cursor` stands where this tag placed it, with no change of
+    // the entries since. A cursor that is not current is found again by the
+    // key it stood on, which its record may no longer have.
+    bool Current(const CdxCursor& cursor) const
+    {
+        return cursor.valid_ && cursor.tag_ == this && cursor.stamp_ == stamp_ && cursor.page_ != kNoPage;
+    }
 
 private:
     friend class CdxFile;

@@ -212,7 +212,9 @@ bool TagOrder::Locate(std::uint32_t recno)
 {
     IndexTag* tag = Tag();
     if (!tag) return false;
-    if (cursor_.Valid() && cursor_.RecNo() == recno) return true;
+    // The cursor is taken as it stands only while the tag is unchanged: a
+    // change (also of this record's own key) may have moved the entry.
+    if (cursor_.Valid() && cursor_.RecNo() == recno && tag->tag->Current(cursor_)) return true;
     std::string error, key;
     if (recno == 0 || recno > table_.RecordCount() ||
         !table_.ReadRecord(recno, image_.data(), error))
