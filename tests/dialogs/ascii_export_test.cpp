@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "album_fixture.h"
+#include "ascii_fixture.h"
 #include "dialogs/ascii_export.h"
 #include "dialogs/ascii_import.h"
 #include "platform/core/exceptions.h"
@@ -28,13 +28,6 @@ QByteArray ReadBytes(const QString& file)
     return f.readAll();
 }
 
-void WriteBytes(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QString RunTool(const QString& program, const QStringList& args, int* code = nullptr)
 {
     QProcess p;
@@ -45,17 +38,8 @@ QString RunTool(const QString& program, const QStringList& args, int* code = nul
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
-class AsciiTest : public AlbumTest {
+class AsciiTest : public AsciiAlbumTest {
 protected:
-    std::vector<TTestEintrag> Entries()
-    {
-        return {
-            {"C:\\Bilder\\Urlaub.jpg", "1", "Grüße aus Köln <&>", "Notiz mit Umlauten: äöüß\r\nzweite Zeile", "1234567890"},
-            {"C:\\Bilder\\Strand.jpg", "1", "Sonne; Meer", "", "1234567890"},
-            {"D:\\Fotos\\Berg.bmp", "2", "Berg", "kurz", "-98765"},
-        };
-    }
-    QString Out() { return WinDir("export"); }
     QString OutLinux() { return *WinToLinux(Out()); }
 };
 

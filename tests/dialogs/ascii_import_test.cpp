@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "album_fixture.h"
+#include "ascii_fixture.h"
 #include "album_halter.h"
 #include "album/album_record.h"
 #include "import_album.h"
@@ -32,13 +32,6 @@ namespace {
 using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 using lxtest::TSchnelleWartezeit;
-
-void WriteBytes(const QString& file, const QByteArray& bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Answers every prompt (Yes to the import's question, after `beiFrage`
 // ran) and keeps the texts of the others.
@@ -100,17 +93,8 @@ std::vector<int> Treffer(TFts& fts, const char* wort)
     return found;
 }
 
-class AsciiImportTest : public AlbumTest {
+class AsciiImportTest : public AsciiAlbumTest {
 protected:
-    std::vector<TTestEintrag> Entries()
-    {
-        return {
-            {"C:\\Bilder\\Urlaub.jpg", "1", "Grüße aus Köln <&>", "Notiz mit Umlauten: äöüß\r\nzweite Zeile", "1234567890"},
-            {"C:\\Bilder\\Strand.jpg", "1", "Sonne; Meer", "", "1234567890"},
-            {"D:\\Fotos\\Berg.bmp", "2", "Berg", "kurz", "-98765"},
-        };
-    }
-    QString Out() { return WinDir("export"); }
     std::string File(const char* name) const { return (dir / name).string(); }
     void Oeffnen(TImportAlbum& album, const char* name) { album.Oeffnen(WinDir(), name); }
 };

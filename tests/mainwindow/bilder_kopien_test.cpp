@@ -32,6 +32,8 @@
 
 namespace {
 
+using lxtest::Memo;
+
 // The drive table every test of the run starts with.
 const lxtest::FakeDrive kLaufwerkC{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34};
 
@@ -50,18 +52,6 @@ void AlbumErzeugen(TDbe* dbe, const QString& datei)
     for (const TAlbumFeld& f : kAlbumFelder)
         ASSERT_TRUE(dbe->CreateField(QString::fromLatin1(f.Name), f.Typ, f.Breite, f.Dezimal));
     ASSERT_TRUE(dbe->CreateExec());
-}
-
-// The memo of the current record as the engine gives it.
-std::string Memo(const char* feld)
-{
-    const long laenge = dbe_GetBlobLength(feld);
-    char* memo = dbe_GetMemo(feld, 0);
-    if (!memo)
-        return {};
-    std::string bytes(memo, static_cast<size_t>(std::max(laenge, 0L)));
-    dbe_MemDealloc(memo);
-    return bytes;
 }
 
 // What the copy asks of the window beyond the open album and the services:

@@ -2,6 +2,7 @@
 // descriptions and thumbnails in the target's own memo file, its tags and
 // its full-text index.
 #include "main_form_fixture.h"
+#include "album_dateien_lesen.h"
 
 #include "platform/core/run_temp_folder.h"
 #include "platform/core/win_path.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using lxtest::Memo;
+
 std::string Notiz(int n) { return "Lange Beschreibung " + std::to_string(n) + " \xe4\xf6\xfc mit Umlauten"; }
 
 std::string Vorschau(int n)
@@ -21,18 +24,6 @@ std::string Vorschau(int n)
     std::string bytes = "BM";
     for (int i = 0; i < 300 + n * 37; ++i)
         bytes += static_cast<char>((i * 7 + n) % 256);  // zero bytes included
-    return bytes;
-}
-
-// The memo of the current record with the length the engine gives for it.
-std::string Memo(const char* feld)
-{
-    const long laenge = dbe_GetBlobLength(feld);
-    char* memo = dbe_GetMemo(feld, 0);
-    if (!memo)
-        return "<kein Memo>";
-    std::string bytes(memo, static_cast<size_t>(std::max(laenge, 0L)));
-    dbe_MemDealloc(memo);
     return bytes;
 }
 

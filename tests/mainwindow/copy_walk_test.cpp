@@ -14,6 +14,7 @@
 
 #include "grid_ansichten.h"
 
+#include "album_dateien_lesen.h"
 #include "album_halter.h"
 #include "zuege.h"
 
@@ -31,6 +32,8 @@
 
 namespace {
 
+using lxtest::Memo;
+
 using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 using lxtest::TNachZuegen;
@@ -44,18 +47,6 @@ std::string Vorschau(int n)
     std::string bytes = "BM";
     for (int i = 0; i < 200 + n * 11; ++i)
         bytes += static_cast<char>((i * 13 + n) % 256);  // zero bytes included
-    return bytes;
-}
-
-// The memo of the current record with the length the engine gives for it.
-std::string Memo(const char* feld)
-{
-    const long laenge = dbe_GetBlobLength(feld);
-    char* memo = dbe_GetMemo(feld, 0);
-    if (!memo)
-        return "<kein Memo>";
-    std::string bytes(memo, size_t(std::max(laenge, 0L)));
-    dbe_MemDealloc(memo);
     return bytes;
 }
 

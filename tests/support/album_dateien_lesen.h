@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -66,6 +67,19 @@ inline int VolltextEintraege(const std::filesystem::path& ia)
     const int eintraege = FtsNumRecs(handle);
     FtsClose(handle);
     return eintraege;
+}
+
+// The memo of the current record with the length the engine gives for it
+// (zero bytes included); "<kein Memo>" when the record has none.
+inline std::string Memo(const char* feld)
+{
+    const long laenge = dbe_GetBlobLength(feld);
+    char* memo = dbe_GetMemo(feld, 0);
+    if (!memo)
+        return "<kein Memo>";
+    std::string bytes(memo, static_cast<size_t>(std::max(laenge, 0L)));
+    dbe_MemDealloc(memo);
+    return bytes;
 }
 
 }  // namespace lxtest
