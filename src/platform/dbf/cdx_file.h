@@ -227,7 +227,8 @@ private:
     bool StepForward(Position& position, const CdxCursor& from);
     bool StepBack(Position& position, const CdxCursor& from);
     void FixParentKeys(const std::vector<PathStep>& path, std::size_t level);
-    void SplitNode(std::vector<PathStep>& path, std::size_t level);
+    // `inserted`: the index of the entry whose insert made the node overflow.
+    void SplitNode(std::vector<PathStep>& path, std::size_t level, std::size_t inserted);
     void RemoveFromParent(std::vector<PathStep>& path, std::size_t level);
     void MergeLeaves(std::vector<PathStep>& path, std::size_t level);
     std::uint32_t LeftmostLeaf(bool rightmost);

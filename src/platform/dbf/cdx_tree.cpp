@@ -540,7 +540,7 @@ void CdxTag::FixParentKeys(const std::vector<PathStep>& path, std::size_t level)
 
 // The node at path[level] overflows: split it into two siblings and enter the
 // new one in the parent (splitting upwards as needed).
-void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level)
+void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level, std::size_t inserted)
 {
     const int keyLength = format_.keyLength;
     const std::uint32_t page = path[level].page;
@@ -548,7 +548,13 @@ void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level)
     CdxNode& node = file_.Node(*this, page);
     CdxNode right;
     right.leaf = node.leaf;
-    std::size_t split = node.Count() / 2;
+    // A leaf splits in the middle. An inner node keeps the entry just
+    // inserted as its last one, as far as the page allows: keys that rise
+    // (appends, one folder after another) then fill the inner nodes they
+    // leave behind. Split in the middle, a node with room for two entries
+    // (keys over 122 bytes) kept one child at every split of rising keys,
+    // and the tree grew a level for every few leaves.
+    std::size_t split = node.leaf ? node.Count() / 2 : std::min(inserted + 1, node.Count() - 1);
     auto take = [&](std::size_t at) {
         CdxNode r;
         r.leaf = node.leaf;
@@ -631,7 +637,7 @@ void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level)
     parent.children.insert(parent.children.begin() + index + 1, newPage);
     file_.TouchNode(path[level - 1].page);
     if (!CdxNodeFits(parent, format_))
-        SplitNode(path, level - 1);
+        SplitNode(path, level - 1, index + 1);
 }
 
 // The node at path[level] became empty: unlink it and drop its entry from
@@ -757,7 +763,7 @@ bool CdxTag::DoInsert(std::string_view stored, std::uint32_t recno)
     if (position.index + 1 == leaf.Count())
         FixParentKeys(path, level);
     if (!CdxNodeFits(leaf, format_))
-        SplitNode(path, level);
+        SplitNode(path, level, position.index);
     return true;
 }
 

@@ -211,6 +211,8 @@ bool TableIndexes::BuildKeys(IndexTag& tag, dbfcdx::CdxKeySet& keys, const Progr
             const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
             const auto at = reinterpret_cast<std::uintptr_t>(image) + ahead;
             for (std::size_t o : touched) __builtin_prefetch(reinterpret_cast<const void*>(at + o));
+            // The keys of records that wait for their run come with it.
+            if (r == joiningRun_ || KeysWaitFor(r)) return;
             context.recNo = r;
             bool in = true;
             if (tag.condition && !tag.condition->EvaluateLogical(rec, size, context, in)) in = false;
@@ -980,7 +982,12 @@ void TableIndexes::RecordWritten(std::uint32_t recno, const char* oldImage, cons
         // The next record of the run joins it, up to 1024 records or 4 MB.
         const std::size_t most = std::clamp<std::size_t>((std::size_t(4) << 20) / std::max<std::size_t>(size, 1), 1, 1024);
         if (!pendingCount_ || recno != pendingFirst_ + pendingCount_ || pendingCount_ >= most) {
+            // The record is in the table already: an index file that the
+            // run before makes anew from the table (it failed) leaves the
+            // record to its own run, or its blank key would stay.
+            joiningRun_ = recno;
             Settle();
+            joiningRun_ = 0;
             pendingFirst_ = recno;
         }
         pendingImages_.insert(pendingImages_.end(), newImage, newImage + size);

@@ -296,6 +296,7 @@ private:
     std::uint32_t pendingFirst_ = 0;  // first appended record whose keys wait
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)
     std::vector<char> pendingImages_;  // their images, one after the other
+    std::uint32_t joiningRun_ = 0;  // appended record that starts the next run (see RecordWritten)
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;
     std::size_t appendedKeysUsed_ = 0;
