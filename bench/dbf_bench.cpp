@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "album_layout.h"
+#include "index_model.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
@@ -723,6 +724,51 @@ void BM_SqliteCountLogical(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Records());
 }
 BENCHMARK(BM_SqliteCountLogical)->Unit(benchmark::kMillisecond);
+
+// The engine against its model (tests/platform/dbf/index_model.h), at
+// length: 100 000 changes per run, each case with several seeds. A run that
+// leaves a tag other than the model says fails the benchmark. The figure is
+// the changes per second with the comparison; the counters give the depth
+// and leaves of the path tag, which must stay those of a balanced tree.
+const indexmodel::Case kLongCases[] = {
+    {"wide appends, one transaction, exclusive", false, 239, indexmodel::Paths::Rising, 0, 100000, 100},
+    {"wide rising, one transaction, exclusive", false, 239, indexmodel::Paths::Rising, 0, 100000, 45},
+    {"wide random, one transaction, exclusive", false, 239, indexmodel::Paths::Random, 0, 100000, 45},
+    {"wide rising, commits, shared", true, 239, indexmodel::Paths::Rising, 500, 100000, 45},
+    {"wide random, one transaction, shared", true, 239, indexmodel::Paths::Random, 0, 100000, 45},
+    {"narrow rising, one transaction, shared", true, 20, indexmodel::Paths::Rising, 0, 100000, 45},
+    {"narrow random, commits, exclusive", false, 20, indexmodel::Paths::Random, 1000, 100000, 45},
+};
+
+void BM_DbfIndexModelLongRun(benchmark::State& state)
+{
+    const indexmodel::Case& c = kLongCases[state.range(0)];
+    const auto seed = unsigned(state.range(1));
+    const fs::path folder = Folder() / ("model" + std::to_string(state.range(0)) + "-" + std::to_string(seed));
+    for (auto _ : state) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        indexmodel::Run run(c, seed, folder.string());
+        const std::string difference = run.Go();
+        if (!difference.empty()) {
+            state.SkipWithError((std::string(c.name) + ", seed " + std::to_string(seed) + ": " + difference).c_str());
+            break;
+        }
+        auto cdx = dbfcdx::CdxFile::Open((folder / "MODEL.CDX").string(), true);
+        const dbfcdx::CdxTag::Shape shape = cdx->Tag(0).TreeShape();
+        state.counters["depth"] = shape.depth;
+        state.counters["leaves"] = double(shape.leaves);
+        state.counters["records"] = double(run.Records());
+    }
+    state.SetLabel(c.name);
+    state.SetItemsProcessed(state.iterations() * c.changes);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_DbfIndexModelLongRun)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 3}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(1);
 
 }  // namespace
 

@@ -180,6 +180,13 @@ public:
     std::size_t Count();
     // Calls `visit` with the record number of every entry, leaf by leaf.
     void ForEachRecord(const std::function<void(std::uint32_t)>& visit);
+    // The tree's levels (1: the root is a leaf) and leaf pages: what a
+    // descent and a walk over the entries cost.
+    struct Shape {
+        int depth = 0;
+        std::size_t leaves = 0;
+    };
+    Shape TreeShape();
     // Changes whenever the entries may have changed (here or, seen at an
     // access, in another process).
     std::uint64_t Stamp() const { return stamp_; }
@@ -229,6 +236,10 @@ private:
     void FixParentKeys(const std::vector<PathStep>& path, std::size_t level);
     // `inserted`: the index of the entry whose insert made the node overflow.
     void SplitNode(std::vector<PathStep>& path, std::size_t level, std::size_t inserted);
+    // An inner node (not the root) that overflows gives its first entry to
+    // its left sibling under the same parent, or its last one to its right
+    // sibling, where that sibling has room; false when neither has.
+    bool ShiftToSibling(const std::vector<PathStep>& path, std::size_t level);
     void RemoveFromParent(std::vector<PathStep>& path, std::size_t level);
     void MergeLeaves(std::vector<PathStep>& path, std::size_t level);
     std::uint32_t LeftmostLeaf(bool rightmost);

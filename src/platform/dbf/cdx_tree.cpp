@@ -467,6 +467,27 @@ std::size_t CdxTag::Count()
     return count;
 }
 
+CdxTag::Shape CdxTag::TreeShape()
+{
+    CheckUsable();
+    file_.TrimCache();
+    Shape shape;
+    std::uint32_t page = root_;
+    for (;;) {
+        if (++shape.depth > kMaxDepth)
+            throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
+        const CdxNode& node = file_.Node(*this, page);
+        if (node.leaf)
+            break;
+        page = node.children.front();
+    }
+    const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
+    for (; page != kNoPage; page = file_.Node(*this, page).right)
+        if (++shape.leaves > maxHops)
+            throw CdxError("Der Index " + name_ + " ist beschädigt: Geschwisterverweise bilden eine Schleife");
+    return shape;
+}
+
 void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
 {
     CheckUsable();
@@ -538,12 +559,87 @@ void CdxTag::FixParentKeys(const std::vector<PathStep>& path, std::size_t level)
     }
 }
 
+bool CdxTag::ShiftToSibling(const std::vector<PathStep>& path, std::size_t level)
+{
+    const int keyLength = format_.keyLength;
+    const std::uint32_t page = path[level].page;
+    const std::uint32_t parentPage = path[level - 1].page;
+    const std::size_t index = path[level - 1].index;
+    const CdxNode& parent = file_.Node(*this, parentPage);
+    // The entry moves with its child page; the key of each node in its
+    // parent is the node's last key.
+    auto setParentKey = [&](std::size_t at, const CdxNode& child) {
+        CdxNode& p = file_.Node(*this, parentPage);
+        std::memcpy(p.keys.data() + at * keyLength, child.keys.data() + (child.Count() - 1) * keyLength,
+                    keyLength);
+        p.recnos[at] = child.recnos.back();
+        file_.TouchNode(parentPage);
+    };
+    auto withEntry = [&](const CdxNode& sibling, const CdxNode& from, std::size_t i, bool atEnd) {
+        CdxNode grown;
+        grown.leaf = false;
+        const std::string_view key = from.Key(i, keyLength);
+        grown.keys.reserve(sibling.keys.size() + key.size());
+        if (atEnd) grown.keys.append(sibling.keys).append(key);
+        else grown.keys.append(key).append(sibling.keys);
+        grown.recnos = sibling.recnos;
+        grown.children = sibling.children;
+        grown.recnos.insert(atEnd ? grown.recnos.end() : grown.recnos.begin(), from.recnos[i]);
+        grown.children.insert(atEnd ? grown.children.end() : grown.children.begin(), from.children[i]);
+        return grown;
+    };
+    if (index > 0) {
+        const std::uint32_t leftPage = parent.children[index - 1];
+        CdxNode grown = withEntry(file_.Node(*this, leftPage), file_.Node(*this, page), 0, true);
+        if (CdxNodeFits(grown, format_)) {
+            CdxNode& left = file_.Node(*this, leftPage);
+            left.keys = std::move(grown.keys);
+            left.recnos = std::move(grown.recnos);
+            left.children = std::move(grown.children);
+            file_.TouchNode(leftPage);
+            CdxNode& node = file_.Node(*this, page);
+            node.keys.erase(0, keyLength);
+            node.recnos.erase(node.recnos.begin());
+            node.children.erase(node.children.begin());
+            file_.TouchNode(page);
+            setParentKey(index - 1, left);
+            return true;
+        }
+    }
+    if (index + 1 < parent.Count()) {
+        const std::uint32_t rightPage = parent.children[index + 1];
+        const CdxNode& node = file_.Node(*this, page);
+        CdxNode grown = withEntry(file_.Node(*this, rightPage), node, node.Count() - 1, false);
+        if (CdxNodeFits(grown, format_)) {
+            CdxNode& right = file_.Node(*this, rightPage);
+            right.keys = std::move(grown.keys);
+            right.recnos = std::move(grown.recnos);
+            right.children = std::move(grown.children);
+            file_.TouchNode(rightPage);
+            CdxNode& shrunk = file_.Node(*this, page);
+            shrunk.keys.resize((shrunk.Count() - 1) * keyLength);
+            shrunk.recnos.pop_back();
+            shrunk.children.pop_back();
+            file_.TouchNode(page);
+            setParentKey(index, shrunk);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The node at path[level] overflows: split it into two siblings and enter the
 // new one in the parent (splitting upwards as needed).
 void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level, std::size_t inserted)
 {
     const int keyLength = format_.keyLength;
     const std::uint32_t page = path[level].page;
+    // An inner node holds few entries where keys are long (two of over 122
+    // bytes): every split leaves a node of one child. A sibling with room
+    // takes an entry instead, so such nodes fill up again and the tree
+    // grows no deeper than it must.
+    if (level > 0 && !file_.Node(*this, page).leaf && ShiftToSibling(path, level))
+        return;
     const std::uint32_t newPage = file_.AllocPage();
     CdxNode& node = file_.Node(*this, page);
     CdxNode right;

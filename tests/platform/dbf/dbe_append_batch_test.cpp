@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dbe_test_util.h"
 #include "outside_readers.h"
 #include "platform/dbf/cdx_file.h"
+#include "platform/dbf/file_io.h"
 
 namespace {
 
@@ -176,6 +178,65 @@ TEST_F(AppendBatchTest, WaitingKeysReachClosedFilesAndTagsOfTheirWeights)
     std::sort(expected.begin(), expected.end(), std::greater<>());
     EXPECT_EQ(names, expected);
     dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+}
+
+// The keys of a run settle when the next run's first record is appended. An
+// index file that fails then (a page it cannot read) is made anew from the
+// table, which holds that record already, blank: the record's keys still
+// come with its own run, so no blank key stays beside the one it was given.
+TEST_F(AppendBatchTest, AnIndexMadeAnewAsARunSettlesTakesTheNextRecordOnce)
+{
+    auto PathOf = [](int i) {
+        char path[32];
+        std::snprintf(path, sizeof path, "C:\\BILDER\\VIEL_%05d", i);
+        return std::string(path);
+    };
+    const std::string file = Path("ALBUM.DBF");
+    const std::string cdx = Path("ALBUM.CDX");
+    Create(file, {{"Pfad", 'C', 40, 0}});
+    auto append = [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            const std::string path = PathOf(i);
+            ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, path.c_str()), 1) << dbe_LastError();
+        }
+    };
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_NE(dbe_IndexTag("", "PFAD", "UPPER(PFAD)", 0, 0, ".NOT. DELETED()"), 0) << dbe_LastError();
+    ASSERT_NO_FATAL_FAILURE(append(1, 3000));
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+
+    // Reopened, the tag's pages are read as the keys go in: the first run
+    // of 1 024 appends settles when record 4 025 is appended, and its first
+    // read of the index fails.
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_NO_FATAL_FAILURE(append(3001, 4024));
+    int reads = 0;
+    dbf::SetIoReadFaultHook([&](const std::string& path) { return path == cdx && ++reads == 1; });
+    const int appended = dbe_AppendBlank();
+    dbf::SetIoReadFaultHook(nullptr);
+    ASSERT_EQ(appended, 1) << dbe_LastError();
+    ASSERT_EQ(reads, 1) << "the settling run read the index";
+    ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, PathOf(4025).c_str()), 1)
+        << dbe_LastError();
+    ASSERT_NO_FATAL_FAILURE(append(4026, 4100));
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+
+    dbetest::ExpectSoundIndex(cdx);
+    auto index = dbfcdx::CdxFile::Open(cdx, true);
+    dbfcdx::CdxTag& tag = index->Tag(0);
+    std::vector<std::uint32_t> recnos;
+    dbfcdx::CdxCursor cursor;
+    tag.First(cursor);
+    tag.Scan(cursor, [&](std::string_view key, std::uint32_t recno) {
+        EXPECT_EQ(key, tag.FormKey(PathOf(int(recno)))) << recno;
+        recnos.push_back(recno);
+        return true;
+    });
+    std::vector<std::uint32_t> expected(4100);
+    std::iota(expected.begin(), expected.end(), 1u);
+    EXPECT_EQ(recnos, expected);
 }
 
 }  // namespace
