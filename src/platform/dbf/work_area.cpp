@@ -619,7 +619,11 @@ bool WorkArea::ClearDeletedByTag(dbfexpr::QueryBitmap& bits, const IndexTag*& by
     for (const bool collectedOnly : {true, false}) {
         for (std::size_t i = 0; i < orders.size(); ++i) {
             IndexTag& tag = *orders[i].tag;
-            if (!tag.tag) continue;
+            // A tag that waits for its rebuild, or one set aside for another
+            // sort-weight table (the album's character tags while a process
+            // has not set the program's table), cannot be read: another tag
+            // (a number or date tag) holds the same records.
+            if (!tag.tag || tag.tag->NeedsRebuild()) continue;
             const bool collected = tag.entries.stamp == tag.tag->Stamp() && tag.entries.records.Size() == bits.Size();
             if (!collected && (!mayCollect || (collectedOnly && i > 0))) continue;
             if (!HoldsLiveRecords(tag)) continue;

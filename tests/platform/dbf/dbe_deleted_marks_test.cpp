@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,3 +139,79 @@ INSTANTIATE_TEST_SUITE_P(LabelTags, DeletedMarksTest, ::testing::Values("", ".no
                          });
 
 }  // namespace
+
+// An album's character tags are built under the program's sort-weight table.
+// A process that has not set it yet (the album's first count comes while its
+// table opens) finds them set aside; its counts still answer right.
+class CountUnderOtherWeightsTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        for (int i = 0; i < 256; ++i) weights_[i] = std::uint8_t(i >= 'a' && i <= 'z' ? i - 32 : i);
+        file_ = Path("ALBUM.DBF");
+        Create(file_, {{"Label", 'C', 20, 0}, {"Bytes", 'N', 10, 0}});
+        dbe_SysProp(DBE_PROP_SORT_WEIGHTS, reinterpret_cast<intptr_t>(weights_.data()));
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (int r = 1; r <= 3000; ++r) {
+            ASSERT_EQ(dbe_AppendBlank(), 1);
+            const std::string label = "Label " + std::to_string(r % 97);
+            ASSERT_EQ(dbe_Replace("LABEL", DBE_REPL_TEXT, label.c_str()), 1);
+            const std::int32_t bytes = r * 7 % 1000;
+            ASSERT_EQ(dbe_Replace("BYTES", DBE_REPL_LONG, &bytes), 1);
+            if (r % 10 == 3) {
+                ASSERT_EQ(dbe_Delete(), 1);
+            }
+        }
+        // As the album: the character tag first, each FOR .NOT. DELETED().
+        ASSERT_NE(dbe_IndexTag("", "LABEL", "LABEL", 0, 0, ".not. deleted()"), 0) << dbe_LastError();
+        ASSERT_NE(dbe_IndexTag("", "BYTES", "BYTES", 0, 0, ".not. deleted()"), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    }
+    void TearDown() override
+    {
+        dbf::SetIoReadFaultHook(nullptr);
+        EngineTest::TearDown();
+    }
+
+    std::array<std::uint8_t, 256> weights_{};
+    std::string file_;
+    static constexpr std::uint32_t kLive = 2700;
+};
+
+// In natural order with deleted records hidden, the count comes from a tag
+// that holds the live records (the number tag, the character tag being set
+// aside): no record of the table is read, so an album on a slow medium opens
+// without reading its whole table.
+TEST_F(CountUnderOtherWeightsTest, TheNaturalOrderCountReadsNoRecord)
+{
+    int reads = 0;
+    dbf::SetIoReadFaultHook([&](const std::string& path) {
+        if (path == file_) ++reads;
+        return false;
+    });
+    dbe_SetAreaDeleted(1);
+    EXPECT_EQ(dbe_QueryRecCount(), kLive) << dbe_LastError();
+    EXPECT_EQ(reads, 0);
+}
+
+// In the set-aside tag's order a count answers right or fails with the
+// reason: never 0 for an album of live records.
+TEST_F(CountUnderOtherWeightsTest, ACountInASetAsideTagsOrderAnswersOrSaysWhy)
+{
+    for (const int hidden : {0, 1}) {
+        SCOPED_TRACE(hidden ? "deleted hidden" : "deleted shown");
+        dbe_SetAreaDeleted(hidden);
+        dbe_SetOrder(1);
+        const std::uint32_t count = dbe_QueryRecCount();
+        if (count == 0) {
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_FAILED);
+            EXPECT_NE(std::string(dbe_LastError()).find("Sortiertabelle"), std::string::npos) << dbe_LastError();
+        } else {
+            EXPECT_EQ(count, kLive);
+        }
+        dbe_SetOrder(0);
+    }
+}
