@@ -171,7 +171,15 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     gruppe->SetBounds(12, 24, 490, 64);
     gruppe->SetCaption(QStringLiteral("Zielverzeichnis für CDR-Produktion"));
     EditCDRDir = DialogControl<TEdit>(this, gruppe, "EditCDRDir", 10, 26, 360, 22);
-    EditCDRDir->OnExit = [this](TObject*) { EditCDRDirExit(); };
+    // The folder is checked (and made after the user's yes) when the edit is
+    // left for another field. Left for a button, the button's own action
+    // checks it where it needs it ("Start", "Durchsuchen"): a question shown
+    // while the button's press is under way takes the press, and the user
+    // would have to press the button a second time.
+    EditCDRDir->OnExit = [this](TObject*) {
+        if (!dynamic_cast<TButton*>(ActiveControl()))
+            EditCDRDirExit();
+    };
     SpeedButton16 = DialogControl<TBitBtn>(this, gruppe, "SpeedButton16", 378, 24, 100, 26);
     SpeedButton16->SetCaption(QStringLiteral("Durchsuchen"));
     SpeedButton16->OnClick = [this](TObject*) { SpeedButton16Click(); };

@@ -13,6 +13,7 @@
 #include "bridge_test.h"
 #include "dialogs/album_manager.h"
 #include "dialogs/cdr_form.h"
+#include "controls/wizard.h"
 #include "dialogs/program_settings.h"
 #include "platform/core/drive_map.h"
 #include "platform/dbf/dbe.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTest>
 
 #include <array>
 #include <cstring>
@@ -752,6 +754,130 @@ TEST_F(MergeStoerungTest, ANewTargetIsNeverMadeOverAFileOfItsName)
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string().rfind(".lumadex", 0), 0u) << e.path();
     OffenAuf("ALBUMB.DBF");
+}
+
+}  // namespace
+
+namespace {
+
+// A prompt script through which the user also acts while a question is on
+// the screen.
+class TSkriptMitHand : public TPromptScript {
+public:
+    std::function<void(const TPrompt&)> Waehrend;
+    int Show(const TPrompt& prompt, QString* value) override
+    {
+        if (Waehrend)
+            Waehrend(prompt);
+        return TPromptScript::Show(prompt, value);
+    }
+};
+
+// The CD-R wizard driven as a user drives it: with the mouse and the keys.
+class CdrAssistentTest : public AlbumManagerBasis {
+protected:
+    // The wizard shown and active, on its first page, nothing ticked.
+    void Zeigen(TCDRForm& cdr)
+    {
+        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze,
+                             cdr.CheckBoxNurMarkierteDatenbanken, cdr.CheckBoxMitLumadex, cdr.CheckBoxAutorun})
+            c->SetChecked(false);
+        cdr.Show();
+        cdr.Handle()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(cdr.Handle()));
+        ASSERT_EQ(cdr.Assistent1->Page(), 1);
+    }
+    // "Weiter" to the second page, the target folder typed into its edit.
+    void ZielTippen(TCDRForm& cdr, const QString& ordner)
+    {
+        QTest::mouseClick(cdr.Assistent1->NextButton()->Handle(), Qt::LeftButton);
+        ASSERT_EQ(cdr.Assistent1->Page(), 2);
+        QWidget* edit = cdr.EditCDRDir->Handle();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, ordner);
+        ASSERT_EQ(cdr.EditCDRDir->Text(), ordner);
+    }
+    // The user presses the mouse on the button and lets go: while a question
+    // is on the screen when one came up before the press was done, else
+    // right after it.
+    static void Druecken(TSkriptMitHand& script, QWidget* knopf)
+    {
+        bool gedrueckt = true;
+        script.Waehrend = [&](const TPrompt&) {
+            if (gedrueckt) {
+                gedrueckt = false;
+                QTest::mouseRelease(knopf, Qt::LeftButton);
+            }
+        };
+        QTest::mousePress(knopf, Qt::LeftButton);
+        if (gedrueckt) {
+            gedrueckt = false;
+            QTest::mouseRelease(knopf, Qt::LeftButton);
+        }
+        script.Waehrend = nullptr;
+    }
+};
+
+// The target folder typed on the second page does not exist; the user
+// presses "Start" and answers the question to make it with yes: the copy
+// starts at once (its first question comes), no second press of "Start".
+TEST_F(CdrAssistentTest, AFolderMadeAtTheQuestionStartsTheCopyAtOnce)
+{
+    TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+    Zeigen(cdr);
+    const QString ziel = Win() + "neu\\cdr\\";
+    ZielTippen(cdr, ziel);
+    TSkriptMitHand script;
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrYes, "Verzeichnis \"" + ziel + "\" existiert nicht...  Erzeugen ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Dialog, mrOk, "es würde jetzt nur das Programm auf CDR kopiert !")
+        .Answer(TPromptKind::Dialog, mrOk, "Um die Bilder-CDR zu erzeugen, brennen Sie bitte das Verzeichnis " + ziel)
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    Druecken(script, cdr.Assistent1->NextButton()->Handle());
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(cdr.ModalResult, mrOk);
+    for (const char* ordner : {"neu/cdr/Programm", "neu/cdr/Data/Pics", "neu/cdr/Data/Database"})
+        EXPECT_TRUE(fs::is_directory(Datei(ordner))) << ordner;
+}
+
+
+// The target folder typed does not exist and the user goes on elsewhere on
+// the page: to another field, the folder is asked for at once (made after
+// yes; after no the edit takes the focus back); to "Durchsuchen", the
+// button asks and goes on to the folder chooser in the same press.
+TEST_F(CdrAssistentTest, LeavingTheTargetFolderAsksForItWhereTheUserGoes)
+{
+    struct Fall {
+        const char* Name;
+        bool Durchsuchen;  // else the size field
+        int Antwort;
+    };
+    for (const Fall& fall : {Fall{"Feld ja", false, mrYes}, Fall{"Feld nein", false, mrNo},
+                             Fall{"Durchsuchen", true, mrYes}}) {
+        SCOPED_TRACE(fall.Name);
+        TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+        Zeigen(cdr);
+        const QString ziel = Win() + "woanders\\" + QString::fromLatin1(fall.Name).replace(' ', '_') + "\\";
+        ZielTippen(cdr, ziel);
+        TSkriptMitHand script;
+        script.Answer(TPromptKind::Dialog, fall.Antwort, "Verzeichnis \"" + ziel + "\" existiert nicht...  Erzeugen ?");
+        if (fall.Antwort == mrNo)
+            script.Answer(TPromptKind::Message, mrOk, "Pfad ungültig!");
+        if (fall.Durchsuchen)
+            script.Modal([](TCustomForm& f) { f.ModalResult = mrCancel; });
+        Druecken(script, fall.Durchsuchen ? cdr.SpeedButton16->Handle() : cdr.EditZielGroesse->Handle());
+        EXPECT_EQ(script.Pending(), 0u);
+        const std::string ordner = "woanders/" + QString::fromLatin1(fall.Name).replace(' ', '_').toStdString();
+        EXPECT_EQ(fs::is_directory(Datei(ordner.c_str())), fall.Antwort == mrYes);
+        if (!fall.Durchsuchen) {
+            EXPECT_EQ(cdr.EditCDRDir->Handle()->hasFocus(), fall.Antwort == mrNo);
+        }
+        EXPECT_EQ(cdr.Assistent1->Page(), 2);
+    }
 }
 
 }  // namespace
