@@ -5,6 +5,7 @@
 
 #include "datagrid/dk_table.h"
 #include "dialogs/album_manager.h"
+#include "mainwindow/bilder_kopien.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "platform/data/field.h"
@@ -109,7 +110,9 @@ public:
         Application->HelpContext(thema == QLatin1String("Hlp_CDR_erstellen") ? 7121 : 7120);
     }
     bool CDRStart() const override { return f_.CDRStartFlag; }
-    void PackeKopierteDBF() override { f_.PackeKopierteDBF(); }
+    // The pack alone: the CD-R copy builds the copy's full-text index
+    // itself, whether the pack renumbered its entries or not.
+    void PackeKopierteDBF() override { f_.Kopien().ZielPacken(); }
 
 private:
     TMainForm& f_;
