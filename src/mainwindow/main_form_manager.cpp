@@ -50,6 +50,12 @@ public:
     // ---- TAlbumManagerDialog ----
     void Zeigen() override
     {
+        // One manager at a time: asked for while it is open (an album's open
+        // that lets the user choose another), the open one comes to the front.
+        if (offen_) {
+            offen_->BringToFront();
+            return;
+        }
         TBilderDBFManagerForm form(nullptr, f_.Album(), f_.Dienste(), *this);
         offen_ = &form;
         struct Ende {

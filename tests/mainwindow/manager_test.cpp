@@ -230,6 +230,73 @@ TEST_F(ManagerTest, MissingManagerTableIsCreatedAndItsIndexRebuilt)
     EXPECT_EQ(form->BilderDBFsOeffnen(), 0);
 }
 
+// Two albums are listed; in the manager the user presses "Hinzufügen" and
+// names an album that is not there yet. After the yes to making it, the
+// album is made, opened and listed in the same manager (no second manager
+// over it); after the no, nothing is made or written, not even its pick-list
+// files, and the manager lists the two albums.
+TEST_F(ManagerTest, HinzufuegenOfANewAlbumNameWithTwoAlbumsListedMakesItInTheSameManager)
+{
+    ManagerAnlegen();
+    for (const char* name : {"ALBUMA.DBF", "ALBUMB.DBF"}) {
+        AlbumAnlegen(name, {{"eins"}});
+        form->BereichBilder().NameSetzen(name);
+        TPromptScript script;
+        script.AnswerValue(name, "kurze Beschreibung");
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+    for (const int antwort : {mrNo, mrYes}) {
+        SCOPED_TRACE(antwort == mrYes ? "ja" : "nein");
+        const QString neu = Win(dir.path()) + "\\NEU1.DBF";
+        TPromptScript script;
+        script.Modal<TBilderDBFManagerForm>([&](TBilderDBFManagerForm& m) {
+            m.Handle()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m.Handle()));
+            ASSERT_EQ(m.ListView1->ItemCount(), 2);
+            script.AnswerValue(neu).Answer(TPromptKind::Dialog, antwort,
+                                           "Fotoalbum (" + neu + ") nicht gefunden, jetzt erstellen ?");
+            if (antwort == mrYes)
+                script.AnswerValue("Neu gemacht", "kurze Beschreibung");
+            // The toolbar's first button, "Hinzufügen", clicked with the mouse.
+            TQKAutoButton* hinzufuegen = m.ToolButtons[0];
+            ASSERT_EQ(hinzufuegen->Caption(), "Hinzufügen");
+            QTest::mouseClick(hinzufuegen->Handle(), Qt::LeftButton);
+            EXPECT_EQ(script.Pending(), 0u);
+            ASSERT_EQ(m.ListView1->ItemCount(), antwort == mrYes ? 3 : 2);
+            if (antwort == mrYes) {
+                EXPECT_EQ(m.ListView1->ItemCaption(2), "Neu gemacht\r\n(NEU1.DBF)");
+            } else {
+                // The window's command for another album, as the open of a
+                // missing album calls it, while the manager is open: no
+                // second manager comes over this one.
+                form->AndereBilderdatenbankoeffnen1Click(nullptr);
+            }
+            m.ToolButtons[5]->Click();
+        });
+        form->MenuItem("AndereBilderdatenbankoeffnen1")->Click();
+        EXPECT_EQ(script.Pending(), 0u);
+        // One manager window was shown.
+        int fenster = 0;
+        for (const TPromptRecord& r : script.Records())
+            fenster += r.Kind == TPromptKind::Modal;
+        EXPECT_EQ(fenster, 1);
+        const auto rows = Rows();
+        if (antwort == mrNo) {
+            EXPECT_EQ(rows.size(), 2u);
+            for (const auto& datei : std::filesystem::directory_iterator(dir.path()))
+                EXPECT_NE(datei.path().filename().string().rfind("NEU1.", 0), 0u) << datei.path();
+            EXPECT_EQ(form->TableBilder->TableName(), "ALBUMB.DBF");
+        } else {
+            ASSERT_EQ(rows.size(), 3u);
+            EXPECT_TRUE(QString::fromStdString(rows[2][0]).endsWith("NEU1.DBF")) << rows[2][0];
+            EXPECT_EQ(rows[2][1], "Neu gemacht");
+            for (const char* datei : {"NEU1.DBF", "NEU1.CDX"})
+                EXPECT_TRUE(std::filesystem::exists(dir.path() / datei)) << datei;
+            EXPECT_EQ(form->TableBilder->TableName(), "NEU1.DBF");
+        }
+    }
+}
+
 // The record numbers a word finds in a full-text index file, in order.
 std::vector<int> VolltextSaetze(const std::filesystem::path& ia, const char* wort)
 {
