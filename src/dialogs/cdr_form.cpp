@@ -797,6 +797,9 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
         name,
         [this, &name] {
             TArbeitsbereich& ziel = album_.Ziel();
+            // A pack that could not open the copy again leaves it closed.
+            if (!ziel.Tabelle()->Active())
+                throw Exception(QStringLiteral("das Fotoalbum ist nicht geöffnet"));
             if (!ziel.FtsOeffnen(name + QStringLiteral("(), "), true))
                 throw Exception(QStringLiteral("das Fotoalbum ist schreibgeschützt"));
             const int schluessel = ziel.Fts()->NumRecs();
