@@ -770,8 +770,7 @@ bool THTMLExport::Eintrag(uint32_t satz)
         // The picture page before this one gets its ">>" to this one; this
         // one waits for the next.
         WartendeBildSeiteSchreiben(seitenName);
-        wartend_ = TBildSeite{seitenName, bild,   bildRef,     originalRef, kurz_,
-                              notiz_,     uebersicht_, vorigeSeite_, pfad};
+        wartend_ = TBildSeite{seitenName, bild, bildRef, originalRef, kurz_, notiz_, uebersicht_, vorigeSeite_, pfad};
     }
     ++zellen_;
     return true;
