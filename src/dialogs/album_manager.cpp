@@ -885,6 +885,22 @@ void TBilderDBFManagerForm::BitBtnOeffnen_ErstellenClick()
                                    "als 8 Zeichen (plus Punkt und Suffix) sein, geben Sie einen kürzeren Dateinamen an !"));
         return;
     }
+    // A name that is no album yet is made here, after the user's yes: the
+    // window's open of a missing album would let the user choose another one
+    // in a manager of its own once two albums are listed, and make nothing.
+    if (!FileExists(name)) {
+        if (MessageDlg(QStringLiteral("Fotoalbum (") + ordner + datei + QStringLiteral(") nicht gefunden, jetzt erstellen ?"),
+                       mtConfirmation, {mbYes, mbNo}) != mrYes) {
+            CreateListView();
+            return;
+        }
+        album_.Erzeugen(ordner, datei);
+        // Not made: the user was told why; nothing is added.
+        if (!FileExists(name)) {
+            CreateListView();
+            return;
+        }
+    }
     // An album that did not open (the user was told why) is not added, and
     // nothing else changes.
     if (!HauptfensterOeffnen(QStringLiteral("BitBtnOeffnen_ErstellenClick"), ordner, datei))

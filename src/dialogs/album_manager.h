@@ -62,8 +62,9 @@ public:
     virtual void Hilfe(const QString& thema) = 0;
     // The main window asks for the CD-R preparation at once.
     virtual bool CDRStart() const = 0;
-    // Packs the album in the target work area and rebuilds its indexes
-    // (the copies' pack).
+    // Packs the album in the target work area and rebuilds its compound
+    // index (the copies' pack). Its full-text index is the caller's: the
+    // CD-R copy builds it anew afterwards.
     virtual void PackeKopierteDBF() = 0;
 };
 

@@ -38,6 +38,7 @@
 #include "storage/album_dateien.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
+#include "storage/tfts.h"
 
 namespace {
 
@@ -171,7 +172,15 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     gruppe->SetBounds(12, 24, 490, 64);
     gruppe->SetCaption(QStringLiteral("Zielverzeichnis für CDR-Produktion"));
     EditCDRDir = DialogControl<TEdit>(this, gruppe, "EditCDRDir", 10, 26, 360, 22);
-    EditCDRDir->OnExit = [this](TObject*) { EditCDRDirExit(); };
+    // The folder is checked (and made after the user's yes) when the edit is
+    // left for another field. Left for a button, the button's own action
+    // checks it where it needs it ("Start", "Durchsuchen"): a question shown
+    // while the button's press is under way takes the press, and the user
+    // would have to press the button a second time.
+    EditCDRDir->OnExit = [this](TObject*) {
+        if (!dynamic_cast<TButton*>(ActiveControl()))
+            EditCDRDirExit();
+    };
     SpeedButton16 = DialogControl<TBitBtn>(this, gruppe, "SpeedButton16", 378, 24, 100, 26);
     SpeedButton16->SetCaption(QStringLiteral("Durchsuchen"));
     SpeedButton16->OnClick = [this](TObject*) { SpeedButton16Click(); };
@@ -700,6 +709,11 @@ TLaufEnde TCDRForm::AlbumKopieren(const QString& album, const QString& datenbank
     const QString name = ExtractFileName(album);
     QString zielName = name;
     for (const QString& f : Treffer(ordner, Basisname(name) + QStringLiteral(".*"))) {
+        // The full-text index stays behind: its texts hold the album's
+        // entries as they are here, and the copy's entries get new paths and
+        // numbers; the copy's own index is built anew after the thinning.
+        if (ExtractFileExt(f).compare(QStringLiteral(".IA"), Qt::CaseInsensitive) == 0)
+            continue;
         // A file set copied only in part is not thinned: it would be a
         // broken album.
         if (!Kopieren(ordner + f, datenbankOrdner + f)) {
@@ -775,6 +789,30 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
     lauf.Nachlauf(name, [this] { u_.PackeKopierteDBF(); },
                   QStringLiteral("das Fotoalbum ") + datenbankOrdner + datei +
                       QStringLiteral(" konnte nicht gepackt werden"));
+    // The copy's full-text index is built anew from its entries as they are
+    // now (paths into the medium, numbers after the pack), in the copy's own
+    // file, also when every entry stayed. Another program that has an
+    // earlier run's index open keeps it and sees the new entries.
+    lauf.Nachlauf(
+        name,
+        [this, &name] {
+            TArbeitsbereich& ziel = album_.Ziel();
+            // A pack that could not open the copy again leaves it closed.
+            if (!ziel.Tabelle()->Active())
+                throw Exception(QStringLiteral("das Fotoalbum ist nicht geöffnet"));
+            if (!ziel.FtsOeffnen(name + QStringLiteral("(), "), true))
+                throw Exception(QStringLiteral("das Fotoalbum ist schreibgeschützt"));
+            const int schluessel = ziel.Fts()->NumRecs();
+            ziel.Fts()->Close();
+            const QString relativ = ziel.Dateien().Ia().mid(Wurzel().size());
+            if (!inhalt_.contains(relativ, Qt::CaseInsensitive))
+                inhalt_ << relativ;
+            if (schluessel > 1)
+                ShowMessage(QString::number(schluessel) + QStringLiteral(" Schlüssel für Volltextsuche in ") +
+                            ziel.Dateien().IaName() + QStringLiteral(" eingeführt."));
+        },
+        QStringLiteral("der Volltextindex des Fotoalbums ") + datenbankOrdner + datei +
+            QStringLiteral(" konnte nicht neu aufgebaut werden"));
     lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
                   QStringLiteral("das Fotoalbum ") + datenbankOrdner + datei +
                       QStringLiteral(" konnte nicht geschlossen werden"));
@@ -797,6 +835,7 @@ bool TCDRForm::BilderdatenKopieren()
     TEintragsLauf* bericht = &bilderLauf;  // the walk whose stop is told
     TLaufEnde ende = TLaufEnde::Fertig;
     QStringList fertig;  // albums on the medium with all their chosen entries
+    QStringList unfertig;  // what the closing steps of such an album met
     QString gestoppt;    // what the medium holds of the album the copy stopped in
     QStringList ausgelassen;
     for (int i = 0; i < alben.size(); ++i) {
@@ -848,6 +887,12 @@ bool TCDRForm::BilderdatenKopieren()
                            .arg(dateiName);
         } else {
             fertig << dateiName;
+            // Its pack or its full-text index failed: the medium's album is
+            // not ready as it is.
+            if (duennLauf.NachlaufFehlgeschlagen())
+                unfertig << QStringLiteral("Das Fotoalbum %1 auf dem Datenträger ist nicht fertig, prüfen Sie es! ")
+                                    .arg(dateiName) +
+                                duennLauf.NachlaufSatz();
         }
     }
     // The closing steps: the open album back, the status, the cursor.
@@ -858,13 +903,25 @@ bool TCDRForm::BilderdatenKopieren()
     Screen->SetCursor(crDefault);
     lauf_ = nullptr;
     duennLauf_ = nullptr;
-    if (ende == TLaufEnde::Fertig) {
-        bilderLauf.NachlaufMelden(QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel));
+    const QString kopiert = QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel);
+    if (ende == TLaufEnde::Fertig && unfertig.isEmpty()) {
+        bilderLauf.NachlaufMelden(kopiert);
         return true;
     }
-    QStringList zusatz{QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel)};
+    if (ende == TLaufEnde::Fertig) {
+        // Every entry went on the medium, but an album there is not ready:
+        // one message, and the medium is not offered for burning.
+        QStringList text{kopiert, unfertig.join(QLatin1Char(' '))};
+        if (bilderLauf.NachlaufFehlgeschlagen())
+            text << bilderLauf.NachlaufSatz();
+        bilderLauf.NachlaufVergessen();
+        ShowMessage(text.join(QLatin1Char(' ')));
+        return false;
+    }
+    QStringList zusatz{kopiert};
     if (!fertig.isEmpty())
         zusatz << QStringLiteral("Ganz auf dem Datenträger: ") + fertig.join(QStringLiteral(", ")) + QLatin1Char('.');
+    zusatz << unfertig;
     zusatz << gestoppt;
     if (!ausgelassen.isEmpty())
         zusatz << QStringLiteral("Nicht kopiert: ") + ausgelassen.join(QStringLiteral(", ")) + QLatin1Char('.');

@@ -4,9 +4,10 @@
 // user burns as the root of a CD-R: the manager table and the setup table
 // with their side files, and per chosen album its file set under
 // "Data\Database\<album>\" (entries thinned to the chosen marks, picture
-// paths rewritten to the medium) and its pictures under
-// "Data\Pics\<album>\", and with the program ticked the running program
-// with its start script under "Programm\" (cdr_programm.h).
+// paths rewritten to the medium, its full-text index made anew from them)
+// and its pictures under "Data\Pics\<album>\", and with the program ticked
+// the running program with its start script under "Programm\"
+// (cdr_programm.h).
 //
 // Finishing the wizard runs the copy. A tree left by an earlier run can be
 // cleared first: only what that run listed in its content file is removed,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "dialogs/album_dialog_parts.h"
@@ -116,6 +117,12 @@ QString SeitenName(const QString& bild)
 }
 
 QString Zahl(int n) { return QString::number(n); }
+
+// The file name of overview page n.
+QString UebersichtsName(int n)
+{
+    return n == 0 ? QStringLiteral("galvora.htm") : QStringLiteral("galvora") + Zahl(n) + QStringLiteral(".htm");
+}
 
 }  // namespace
 
@@ -348,7 +355,6 @@ THTMLExport::THTMLExport(THTMLExportQuelle& quelle, const THTMLExportEinstellung
 {
 }
 
-// A page left open (a run that ended without Beenden) is closed by its file.
 THTMLExport::~THTMLExport() = default;
 
 QString THTMLExport::Linux(const QString& name) const
@@ -425,23 +431,21 @@ void THTMLExport::Kopf(Seite& seite)
     seite.Zeile(QStringLiteral("<tr>"));
 }
 
-void THTMLExport::Fuss(Seite& seite, int vorige, int naechste, int letzte)
+void THTMLExport::Fuss(Seite& seite, const TUebersicht& inhalt, int vorige, int naechste, int letzte)
 {
     seite.Zeile(QStringLiteral("</tr>"));
     seite.Zeile(QStringLiteral("<tr>"));
     if (e_.KurzbeschreibungInUebersicht || e_.LangbeschreibungInUebersicht)
-        for (const QString& z : kurzQueue_)
+        for (const QString& z : inhalt.Kurz)
             seite.Zeile(z);
     if (e_.LangbeschreibungInUebersicht) {
         seite.Zeile(QStringLiteral("</tr>"));
         seite.Zeile(QStringLiteral("<tr>"));
-        for (const QString& z : langQueue_)
+        for (const QString& z : inhalt.Lang)
             seite.Zeile(z);
     }
     seite.Zeile(QStringLiteral("</tr>"));
     seite.Zeile(QStringLiteral("</table>"));
-    kurzQueue_.clear();
-    langQueue_.clear();
     seite.Zeile(QStringLiteral("<TABLE WIDTH=\"50%\">"));
     seite.Zeile(QStringLiteral("<TR>"));
     if (!(naechste == -1 && vorige <= 0 && letzte <= 0)) {
@@ -449,16 +453,13 @@ void THTMLExport::Fuss(Seite& seite, int vorige, int naechste, int letzte)
             seite.Zeile(QStringLiteral("<TD><b><font face=\"Arial, Helvetica, sans-serif\" size=\"2\">") + mitte +
                         QStringLiteral("</font></b></TD>"));
         };
-        auto seitenLink = [](int n) {
-            return n == 0 ? QStringLiteral("galvora.htm") : QStringLiteral("galvora") + Zahl(n) + QStringLiteral(".htm");
-        };
         zelle(vorige < 0 ? QStringLiteral("<A>Erste Seite</A>") : QStringLiteral("<A HREF=\"galvora.htm\">Erste Seite</A>"));
         zelle(vorige < 0 ? QStringLiteral("<A>Vorige Seite</A>")
-                         : QStringLiteral("<A HREF=\"") + seitenLink(vorige) + QStringLiteral("\">Vorherige Seite</A>"));
-        zelle(naechste > 0 ? QStringLiteral("<A HREF=\"") + seitenLink(naechste) + QStringLiteral("\">N&auml;chste Seite</A>")
+                         : QStringLiteral("<A HREF=\"") + UebersichtsName(vorige) + QStringLiteral("\">Vorherige Seite</A>"));
+        zelle(naechste > 0 ? QStringLiteral("<A HREF=\"") + UebersichtsName(naechste) + QStringLiteral("\">N&auml;chste Seite</A>")
                            : QStringLiteral("<A>N&auml;chste Seite</A>"));
         zelle(letzte > 0 && naechste > 0
-                  ? QStringLiteral("<A HREF=\"") + seitenLink(letzte) + QStringLiteral("\">Letzte Seite</A>")
+                  ? QStringLiteral("<A HREF=\"") + UebersichtsName(letzte) + QStringLiteral("\">Letzte Seite</A>")
                   : QStringLiteral("<A>Letzte Seite</A>"));
     }
     seite.Zeile(QStringLiteral("</TR>"));
@@ -489,12 +490,12 @@ QString THTMLExport::Zelle(const QString& link, const QString& vorschau) const
     return s;
 }
 
-void THTMLExport::BildSeite(const QString& seitenName, const QString& bild, const QString& bildRef,
-                            const QString& originalRef)
+void THTMLExport::BildSeite(const TBildSeite& b, const QString& naechste)
 {
     Seite seite;
-    seite.Oeffnen(ordner_ + seitenName);
-    const QString name = HTMLText(bild);
+    seite.Oeffnen(ordner_ + b.Name);
+    const QString name = HTMLText(b.Bild);
+    const bool weiter = !naechste.isEmpty();
     const QString zelle = QStringLiteral("<TD width=\"80\" align=\"center\"><font face=\"Arial, Helvetica, sans-serif\" size=\"2\">");
     for (const QString& z :
          {QStringLiteral("<HTML>"), QStringLiteral("<HEAD>"), QString(),
@@ -517,32 +518,32 @@ void THTMLExport::BildSeite(const QString& seitenName, const QString& bild, cons
         seite.Zeile(QStringLiteral("<FONT size=\"2\"  face=\"Arial\" >") + HTMLText(text));
         seite.Zeile(QStringLiteral("</FONT>"));
     };
-    beschreibung(e_.KurzbeschreibungInGrossanzeige, kurz_);
-    beschreibung(e_.LangbeschreibungInGrossanzeige, notiz_);
+    beschreibung(e_.KurzbeschreibungInGrossanzeige, b.Kurz);
+    beschreibung(e_.LangbeschreibungInGrossanzeige, b.Notiz);
     for (const QString& z : {QStringLiteral("</TD>"), QStringLiteral("</TR>"), QStringLiteral("</TABLE>"),
                              QStringLiteral("<P><CENTER>"),
                              QStringLiteral("<TABLE border=\"0\" cellpadding=\"0\" cellspacing=\"2\" width=\"200\">"),
                              QStringLiteral("<TR>")})
         seite.Zeile(z);
-    seite.Zeile(vorigeSeite_.isEmpty()
+    seite.Zeile(b.Vorige.isEmpty()
                     ? zelle + QStringLiteral("&lt;&lt;</font></TD>")
-                    : zelle + QStringLiteral("<a href=\"") + UrlAttr(vorigeSeite_) + QStringLiteral("\">&lt;&lt;</a></font></TD>"));
+                    : zelle + QStringLiteral("<a href=\"") + UrlAttr(b.Vorige) + QStringLiteral("\">&lt;&lt;</a></font></TD>"));
     if (!e_.BildImNeuenFenster)
-        seite.Zeile(zelle + QStringLiteral("<a href=\"") + UrlAttr(uebersicht_) + QStringLiteral("\">home</a></font></TD>"));
-    seite.Zeile(weiter_ ? zelle + QStringLiteral("<a href=\"") + UrlAttr(naechsteSeite_) +
+        seite.Zeile(zelle + QStringLiteral("<a href=\"") + UrlAttr(b.Uebersicht) + QStringLiteral("\">home</a></font></TD>"));
+    seite.Zeile(weiter ? zelle + QStringLiteral("<a href=\"") + UrlAttr(naechste) +
                               QStringLiteral("\">&gt;&gt;</a></font></TD>")
                         : zelle + QStringLiteral("&gt;&gt;</font></TD>"));
     seite.Zeile(QStringLiteral("</TR>"));
     seite.Zeile(QStringLiteral("</TABLE>"));
     seite.Zeile(QStringLiteral("</CENTER></P>"));
     const QString rahmen = Zahl(e_.GrafikRahmen);
-    seite.Zeile(weiter_ ? QStringLiteral("<P><CENTER><a href=\"") + UrlAttr(naechsteSeite_) + QStringLiteral("\"><IMG src=\"") +
-                              UrlAttr(bildRef) + QStringLiteral("\" border=\"") + rahmen +
+    seite.Zeile(weiter ? QStringLiteral("<P><CENTER><a href=\"") + UrlAttr(naechste) + QStringLiteral("\"><IMG src=\"") +
+                              UrlAttr(b.BildRef) + QStringLiteral("\" border=\"") + rahmen +
                               QStringLiteral("\" alt=\"n&auml;chstes Bild\"></a></CENTER></P>")
-                        : QStringLiteral("<P><CENTER><IMG src=\"") + UrlAttr(bildRef) + QStringLiteral("\" border=\"") +
+                        : QStringLiteral("<P><CENTER><IMG src=\"") + UrlAttr(b.BildRef) + QStringLiteral("\" border=\"") +
                               rahmen + QStringLiteral("\" alt=\"") + name + QStringLiteral("\"></CENTER></P>"));
-    if (e_.OriginalAuchExportieren && !originalRef.isEmpty())
-        seite.Zeile(QStringLiteral("<P><CENTER><FONT size=\"3\" face=\"Arial\" ><a href=\"") + UrlAttr(originalRef) +
+    if (e_.OriginalAuchExportieren && !b.OriginalRef.isEmpty())
+        seite.Zeile(QStringLiteral("<P><CENTER><FONT size=\"3\" face=\"Arial\" ><a href=\"") + UrlAttr(b.OriginalRef) +
                     QStringLiteral("\">Originalgrösse von ") + name + QStringLiteral("</a></FONT></CENTER></P>"));
     else
         seite.Zeile(QStringLiteral("<P><CENTER><FONT size=\"3\" face=\"Arial\" >") + name +
@@ -597,11 +598,13 @@ void THTMLExport::Ausfuehren()
     std::vector<THTMLEintrag> eintraege;
     quelle_.Sammeln(eintraege);
     Beginnen(eintraege);
+    bool abgebrochen = false;
     try {
         for (size_t i = 0; i < eintraege.size(); ++i) {
             if (Abbruch && Abbruch()) {
                 if (Meldung)
                     Meldung(kHinweis, QStringLiteral("Mit ESC abgebrochen!"), 130);
+                abgebrochen = true;
                 break;
             }
             if (quelle_.Gehe(eintraege[i].Satz))
@@ -615,48 +618,83 @@ void THTMLExport::Ausfuehren()
         }
         throw;
     }
-    Beenden();
+    Beenden(!abgebrochen);
 }
 
 void THTMLExport::Beginnen(const std::vector<THTMLEintrag>& eintraege)
 {
     eintraege_ = eintraege;
-    weiter_ = true;
+    naechster_ = 0;
     if (Meldung)
         Meldung(kHinweis,
                 QStringLiteral("Erzeuge und kopiere jetzt die Daten ....bitte warten Sie bis zur Abschlussmeldung..."),
                 150);
-    seitenNummer_ = 0;
     Uebersprungen = 0;
     UebersprungenNamen.clear();
+    Geloescht.clear();
     Exportiert = 0;
     Dateien = 0;
     vorigeSeite_.clear();
-    naechsteSeite_.clear();
-    kurzQueue_.clear();
-    langQueue_.clear();
-    // The pages are counted from the entries that are exported, so the
-    // "last page" link always names a page that is written.
-    jpgs_ = 0;
+    wartend_.reset();
+    // The pages the entries promise, counted from those that are exported
+    // (JPEG); Beenden corrects the links when fewer are written.
+    int jpgs = 0;
     for (const THTMLEintrag& e : eintraege_)
         if (e.Typ == u"1")
-            ++jpgs_;
+            ++jpgs;
     const int proSeite = e_.PicAnz;
-    letzte_ = proSeite > 0 ? jpgs_ / proSeite - (jpgs_ % proSeite == 0 ? 1 : 0) : 0;
-    uebersicht_ = QStringLiteral("galvora.htm");
-    seite_ = std::make_unique<Seite>();
-    seite_->Oeffnen(ordner_ + uebersicht_);
-    Kopf(*seite_);
+    letzte_ = proSeite > 0 ? jpgs / proSeite - (jpgs % proSeite == 0 ? 1 : 0) : 0;
+    seitenNummer_ = 0;
+    seiten_.assign(1, TUebersicht());
+    uebersicht_ = UebersichtsName(0);
     zellen_ = 1;
+    // The first overview page is there from the start: a folder that does
+    // not take it stops the run before any entry.
+    UebersichtSchreiben(0, -1, 0);
+    laeuft_ = true;
+}
+
+void THTMLExport::UebersichtSchreiben(int nummer, int naechste, int letzte)
+{
+    Seite seite;
+    seite.Oeffnen(ordner_ + UebersichtsName(nummer));
+    Kopf(seite);
+    for (const QString& zelle : seiten_[size_t(nummer)].Zellen)
+        seite.Zeile(zelle);
+    Fuss(seite, seiten_[size_t(nummer)], nummer - 1, naechste, letzte);
+    seite.Schliessen();
+}
+
+void THTMLExport::WartendeBildSeiteSchreiben(const QString& naechste)
+{
+    if (!wartend_)
+        return;
+    const TBildSeite seite = *wartend_;
+    wartend_.reset();
+    try {
+        BildSeite(seite, naechste);
+        ++Dateien;
+        vorigeSeite_ = seite.Name;
+    } catch (const EInOutError& fehler) {
+        Ueberspringen(seite.Pfad, fehler.Message);
+    }
 }
 
 bool THTMLExport::Eintrag(uint32_t satz)
 {
-    const auto stelle = std::find_if(eintraege_.begin(), eintraege_.end(),
-                                     [satz](const THTMLEintrag& e) { return e.Satz == satz; });
-    if (stelle == eintraege_.end() || !seite_)
+    if (!laeuft_)
+        return false;
+    // The walk goes in the entries' order: the one asked for is looked for
+    // from the one expected next on.
+    const auto gleich = [satz](const THTMLEintrag& e) { return e.Satz == satz; };
+    auto stelle = std::find_if(eintraege_.begin() + std::ptrdiff_t(naechster_), eintraege_.end(), gleich);
+    if (stelle == eintraege_.end())
         return false;
     const size_t i = size_t(stelle - eintraege_.begin());
+    // The entries the walk passed over were deleted by another program.
+    for (size_t k = naechster_; k < i; ++k)
+        Geloescht << eintraege_[k].Pfad;
+    naechster_ = i + 1;
     if (Fortschritt)
         Fortschritt(int(i), int(eintraege_.size()));
     const QString pfad = stelle->Pfad;
@@ -705,62 +743,66 @@ bool THTMLExport::Eintrag(uint32_t satz)
             quelleDa = false;
         }
     }
+    // The overview page is full: now that this entry goes onto the next
+    // one, it is written with its link to that page.
+    if (e_.PicAnz > 0 && zellen_ > e_.PicAnz) {
+        UebersichtSchreiben(seitenNummer_, seitenNummer_ + 1, letzte_);
+        ++seitenNummer_;
+        seiten_.emplace_back();
+        uebersicht_ = UebersichtsName(seitenNummer_);
+        zellen_ = 1;
+    }
     // A missing picture is shown by its thumbnail.
     const QString bildRef = quelleDa ? bild : vorschau;
     const bool notizNoetig = e_.LangbeschreibungInUebersicht || e_.LangbeschreibungInGrossanzeige;
     kurz_ = quelle_.Kurzbeschreibung();
     notiz_ = notizNoetig ? quelle_.Notiz() : QString();
-    seite_->Zeile(Zelle(e_.BildInHTMLFormat ? seitenName : bildRef, vorschau));
+    TUebersicht& seite = seiten_.back();
+    seite.Zellen << Zelle(e_.BildInHTMLFormat ? seitenName : bildRef, vorschau);
     const QString beschreibungZelle =
         QStringLiteral("<td width=\"20%\"><div align=\"center\"><font size=\"1\" face=\"Arial, Helvetica, sans-serif\">");
     if (e_.KurzbeschreibungInUebersicht)
-        kurzQueue_ << beschreibungZelle + HTMLText(kurz_) + QStringLiteral("</font></div></td>");
+        seite.Kurz << beschreibungZelle + HTMLText(kurz_) + QStringLiteral("</font></div></td>");
     if (e_.LangbeschreibungInUebersicht)
-        langQueue_ << beschreibungZelle + HTMLText(notiz_) + QStringLiteral("</font></div></td>");
+        seite.Lang << beschreibungZelle + HTMLText(notiz_) + QStringLiteral("</font></div></td>");
     ++Exportiert;
     if (e_.BildInHTMLFormat) {
-        // The next picture page: that of the next JPEG entry.
-        naechsteSeite_.clear();
-        for (size_t k = i + 1; k < eintraege_.size(); ++k)
-            if (eintraege_[k].Typ == u"1") {
-                naechsteSeite_ = SeitenName(BildName(eintraege_[k].Pfad));
-                break;
-            }
-        if (naechsteSeite_.isEmpty())
-            weiter_ = false;
-        try {
-            BildSeite(seitenName, bild, bildRef, originalRef);
-            ++Dateien;
-        } catch (const EInOutError& fehler) {
-            Ueberspringen(pfad, fehler.Message);
-        }
-        vorigeSeite_ = seitenName;
+        // The picture page before this one gets its ">>" to this one; this
+        // one waits for the next.
+        WartendeBildSeiteSchreiben(seitenName);
+        wartend_ = TBildSeite{seitenName, bild, bildRef, originalRef, kurz_, notiz_, uebersicht_, vorigeSeite_, pfad};
     }
     ++zellen_;
-    if (letzte_ > 0 && zellen_ > e_.PicAnz && Exportiert < jpgs_) {
-        Fuss(*seite_, seitenNummer_ - 1, seitenNummer_ + 1, letzte_);
-        seite_->Schliessen();
-        uebersicht_ = QStringLiteral("galvora") + Zahl(seitenNummer_ + 1) + QStringLiteral(".htm");
-        seite_->Oeffnen(ordner_ + uebersicht_);
-        ++seitenNummer_;
-        Kopf(*seite_);
-        zellen_ = 1;
-    }
     return true;
 }
 
-void THTMLExport::Beenden()
+void THTMLExport::Beenden(bool durchgelaufen)
 {
-    if (!seite_)
+    if (!laeuft_)
         return;
-    // The page is closed (its handle given back) also when its foot cannot
-    // be written.
-    const std::unique_ptr<Seite> seite = std::move(seite_);
-    try {
-        Fuss(*seite, seitenNummer_ - 1, -1, letzte_);
-    } catch (...) {
-        seite->Schliessen();
-        throw;
-    }
-    seite->Schliessen();
+    laeuft_ = false;
+    if (durchgelaufen)
+        for (size_t k = naechster_; k < eintraege_.size(); ++k)
+            Geloescht << eintraege_[k].Pfad;
+    // The last picture page has no next one.
+    WartendeBildSeiteSchreiben(QString());
+    // The last overview page; the pages before it are written again when
+    // their "Letzte Seite" named a page the run did not reach. Each is
+    // written whatever the one before met; the first failure is raised.
+    std::exception_ptr fehler;
+    const auto schreiben = [&](int nummer, int naechste, int letzte) {
+        try {
+            UebersichtSchreiben(nummer, naechste, letzte);
+        } catch (...) {
+            if (!fehler)
+                fehler = std::current_exception();
+        }
+    };
+    const int letzte = seitenNummer_;
+    schreiben(letzte, -1, letzte);
+    if (letzte < letzte_)
+        for (int nummer = 0; nummer < letzte; ++nummer)
+            schreiben(nummer, nummer + 1, letzte);
+    if (fehler)
+        std::rethrow_exception(fehler);
 }

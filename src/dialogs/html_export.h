@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TQKINI;
@@ -137,14 +138,23 @@ public:
 
     // The same run in three parts, for a walk that the caller drives (the
     // dialog walks the album's shown entries by record number): Beginnen
-    // opens the first overview page for these entries; Eintrag exports the
-    // entry `satz`, which the source stands on (true: it was exported,
-    // false: left out); Beenden writes the foot of the last overview page
-    // and closes it, on every way out. Each raises EInOutError when an
-    // overview page cannot be written.
+    // writes the first overview page for these entries (empty until the end);
+    // Eintrag exports the entry `satz`, which the source stands on (true: it
+    // was exported, false: left out); Beenden writes what waits for the end
+    // (the last picture page, the last overview page), on every way out.
+    // `durchgelaufen`: the walk reached the end of the entries, so those it
+    // never handed to Eintrag were deleted meanwhile. Each raises EInOutError
+    // when an overview page cannot be written.
+    //
+    // Every link names a page that is written: an overview page is written
+    // once the next entry is exported onto the page after it (or at the
+    // end), a picture page once the next picture page is known (or at the
+    // end), and when fewer overview pages were written than the entries
+    // promised (entries another program deleted meanwhile, a stop) the pages
+    // before the last are written again with their "Letzte Seite" on it.
     void Beginnen(const std::vector<THTMLEintrag>& eintraege);
     bool Eintrag(uint32_t satz);
-    void Beenden();
+    void Beenden(bool durchgelaufen = false);
 
     // What the last run did: the entries exported and the files written
     // for them (thumbnails, copies, picture pages), and what it skipped:
@@ -153,6 +163,10 @@ public:
     int Dateien = 0;
     int Uebersprungen = 0;
     QStringList UebersprungenNamen;
+    // The entries the walk left out because another program deleted them
+    // while the run went on (their paths); none of their files is written
+    // and no page links them.
+    QStringList Geloescht;
 
     // The picture name of an entry path in the export folder: the cleaned
     // last part of the path (never a way out of the folder), renamed
@@ -161,12 +175,38 @@ public:
 
 private:
     struct Seite;
+    // An overview page as it grows: its thumbnail cells and the cells of
+    // its description rows.
+    struct TUebersicht {
+        QStringList Zellen;
+        QStringList Kurz;
+        QStringList Lang;
+    };
+    // A picture page waits for the next exported entry, whose page its ">>"
+    // names; what it shows is kept until then.
+    struct TBildSeite {
+        QString Name;         // its file name
+        QString Bild;         // the picture name
+        QString BildRef;      // what it shows: the copy, or the thumbnail
+        QString OriginalRef;  // the full-size copy, empty when none
+        QString Kurz;
+        QString Notiz;
+        QString Uebersicht;   // the overview page its entry stands on ("home")
+        QString Vorige;       // the picture page before, empty for the first
+        QString Pfad;         // the entry's path, for a message
+    };
     QString Linux(const QString& name) const;
     bool Vorhanden(const QString& name) const;
     bool NameBelegt(const QString& name) const;
     void Kopf(Seite& seite);
-    void Fuss(Seite& seite, int vorige, int naechste, int letzte);
-    void BildSeite(const QString& seitenName, const QString& bild, const QString& bildRef, const QString& originalRef);
+    void Fuss(Seite& seite, const TUebersicht& inhalt, int vorige, int naechste, int letzte);
+    // Writes overview page `nummer` as it stands, with those links.
+    void UebersichtSchreiben(int nummer, int naechste, int letzte);
+    // Writes the waiting picture page with `naechste` as its next page
+    // (empty: it has none); a page that cannot be written is counted as
+    // skipped.
+    void WartendeBildSeiteSchreiben(const QString& naechste);
+    void BildSeite(const TBildSeite& seite, const QString& naechste);
     QString Zelle(const QString& link, const QString& vorschau) const;
     void Vorschau(const QString& vorschauName, const QString& quelle, bool quelleDa);
     void Kopieren(const QString& quelle, const QString& ziel);
@@ -178,17 +218,15 @@ private:
     QStringList kopf_;
     // Run state.
     std::vector<THTMLEintrag> eintraege_;
-    std::unique_ptr<Seite> seite_;
-    int seitenNummer_ = 0;
-    int letzte_ = 0;
+    size_t naechster_ = 0;          // the index of the entry expected next
+    bool laeuft_ = false;           // between Beginnen and Beenden
+    std::vector<TUebersicht> seiten_;  // the overview pages so far
+    int seitenNummer_ = 0;          // the page that grows
+    int letzte_ = 0;                // the last page the entries promised
     int zellen_ = 1;
-    int jpgs_ = 0;
     QString uebersicht_;
     QString kurz_;
     QString notiz_;
-    QString vorigeSeite_;
-    QString naechsteSeite_;
-    bool weiter_ = true;
-    QStringList kurzQueue_;
-    QStringList langQueue_;
+    QString vorigeSeite_;           // the last picture page written
+    std::optional<TBildSeite> wartend_;
 };

@@ -502,7 +502,7 @@ void TPicHTMLForm::BitBtnCreateClick()
                 }
             },
             {true, true});
-        lauf.Nachlauf(name, [&] { x.Beenden(); },
+        lauf.Nachlauf(name, [&] { x.Beenden(ende == TLaufEnde::Fertig); },
                       QStringLiteral("die letzte Übersichtsseite konnte nicht geschrieben werden"));
     }
     lauf.Zurueck(name, gemerkt);
@@ -528,18 +528,24 @@ void TPicHTMLForm::BitBtnCreateClick()
         MessageDlg(text, mtError, {mbOK});
         return;
     }
+    // What was skipped and what another program deleted meanwhile, said in
+    // every message.
+    QStringList ausgelassen;
+    if (x.Uebersprungen > 0)
+        ausgelassen << QString::number(x.Uebersprungen) + QStringLiteral(" Einträge übersprungen: ") +
+                           x.UebersprungenNamen.join(QStringLiteral(", ")) + u'.';
+    if (!x.Geloescht.isEmpty())
+        ausgelassen << QString::number(x.Geloescht.size()) +
+                           QStringLiteral(" Einträge wurden während des Exports von einem anderen Programm gelöscht "
+                                          "und nicht exportiert: ") +
+                           x.Geloescht.join(QStringLiteral(", ")) + u'.';
+    const QString zusatz = ausgelassen.isEmpty() ? QString() : u' ' + ausgelassen.join(u' ');
     // What was written, said with a stop too.
-    QString dateien = QStringLiteral("%1 Dateien wurden nach %2 geschrieben.").arg(x.Dateien).arg(ordner);
-    if (x.Uebersprungen > 0)
-        dateien += QLatin1Char(' ') + QString::number(x.Uebersprungen) + QStringLiteral(" Einträge übersprungen: ") +
-                   x.UebersprungenNamen.join(QStringLiteral(", "));
-    if (lauf.Melden(name, ende, dateien))
+    const QString dateien = QStringLiteral("%1 Dateien wurden nach %2 geschrieben.").arg(x.Dateien).arg(ordner);
+    if (lauf.Melden(name, ende, dateien + zusatz))
         return;
-    if (lauf.NachlaufMelden(QStringLiteral("Es wurden %1 Einträge exportiert.").arg(x.Exportiert)))
+    if (lauf.NachlaufMelden(QStringLiteral("Es wurden %1 Einträge exportiert.").arg(x.Exportiert) + zusatz))
         return;
-    QString abschluss = QStringLiteral("HTML-Export abgeschlossen...");
-    if (x.Uebersprungen > 0)
-        abschluss += QStringLiteral("\n") + QString::number(x.Uebersprungen) +
-                     QStringLiteral(" Einträge übersprungen: ") + x.UebersprungenNamen.join(QStringLiteral(", "));
-    Meldung(QStringLiteral("Hinweis"), abschluss, 150);
+    ausgelassen.prepend(QStringLiteral("HTML-Export abgeschlossen..."));
+    Meldung(QStringLiteral("Hinweis"), ausgelassen.join(u'\n'), 150);
 }

@@ -5,6 +5,7 @@
 
 #include "datagrid/dk_table.h"
 #include "dialogs/album_manager.h"
+#include "mainwindow/bilder_kopien.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "platform/data/field.h"
@@ -49,6 +50,12 @@ public:
     // ---- TAlbumManagerDialog ----
     void Zeigen() override
     {
+        // One manager at a time: asked for while it is open (an album's open
+        // that lets the user choose another), the open one comes to the front.
+        if (offen_) {
+            offen_->BringToFront();
+            return;
+        }
         TBilderDBFManagerForm form(nullptr, f_.Album(), f_.Dienste(), *this);
         offen_ = &form;
         struct Ende {
@@ -109,7 +116,9 @@ public:
         Application->HelpContext(thema == QLatin1String("Hlp_CDR_erstellen") ? 7121 : 7120);
     }
     bool CDRStart() const override { return f_.CDRStartFlag; }
-    void PackeKopierteDBF() override { f_.PackeKopierteDBF(); }
+    // The pack alone: the CD-R copy builds the copy's full-text index
+    // itself, whether the pack renumbered its entries or not.
+    void PackeKopierteDBF() override { f_.Kopien().ZielPacken(); }
 
 private:
     TMainForm& f_;

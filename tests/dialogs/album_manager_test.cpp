@@ -13,6 +13,7 @@
 #include "bridge_test.h"
 #include "dialogs/album_manager.h"
 #include "dialogs/cdr_form.h"
+#include "controls/wizard.h"
 #include "dialogs/program_settings.h"
 #include "platform/core/drive_map.h"
 #include "platform/dbf/dbe.h"
@@ -24,7 +25,9 @@
 #include "storage/album_dateien.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMetaObject>
+#include <QTest>
 
 #include <array>
 #include <cstring>
@@ -752,6 +755,257 @@ TEST_F(MergeStoerungTest, ANewTargetIsNeverMadeOverAFileOfItsName)
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().filename().string().rfind(".lumadex", 0), 0u) << e.path();
     OffenAuf("ALBUMB.DBF");
+}
+
+}  // namespace
+
+namespace {
+
+// A prompt script through which the user also acts while a question is on
+// the screen.
+class TSkriptMitHand : public TPromptScript {
+public:
+    std::function<void(const TPrompt&)> Waehrend;
+    int Show(const TPrompt& prompt, QString* value) override
+    {
+        if (Waehrend)
+            Waehrend(prompt);
+        return TPromptScript::Show(prompt, value);
+    }
+};
+
+// The CD-R wizard driven as a user drives it: with the mouse and the keys.
+class CdrAssistentTest : public AlbumManagerBasis {
+protected:
+    // The wizard shown and active, on its first page, nothing ticked.
+    void Zeigen(TCDRForm& cdr)
+    {
+        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze,
+                             cdr.CheckBoxNurMarkierteDatenbanken, cdr.CheckBoxMitLumadex, cdr.CheckBoxAutorun})
+            c->SetChecked(false);
+        cdr.Show();
+        cdr.Handle()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(cdr.Handle()));
+        ASSERT_EQ(cdr.Assistent1->Page(), 1);
+    }
+    // "Weiter" to the second page, the target folder typed into its edit.
+    void ZielTippen(TCDRForm& cdr, const QString& ordner)
+    {
+        QTest::mouseClick(cdr.Assistent1->NextButton()->Handle(), Qt::LeftButton);
+        ASSERT_EQ(cdr.Assistent1->Page(), 2);
+        QWidget* edit = cdr.EditCDRDir->Handle();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, ordner);
+        ASSERT_EQ(cdr.EditCDRDir->Text(), ordner);
+    }
+    // The user presses the mouse on the button and lets go: while a question
+    // is on the screen when one came up before the press was done, else
+    // right after it.
+    static void Druecken(TSkriptMitHand& script, QWidget* knopf)
+    {
+        bool gedrueckt = true;
+        script.Waehrend = [&](const TPrompt&) {
+            if (gedrueckt) {
+                gedrueckt = false;
+                QTest::mouseRelease(knopf, Qt::LeftButton);
+            }
+        };
+        QTest::mousePress(knopf, Qt::LeftButton);
+        if (gedrueckt) {
+            gedrueckt = false;
+            QTest::mouseRelease(knopf, Qt::LeftButton);
+        }
+        script.Waehrend = nullptr;
+    }
+};
+
+// The target folder typed on the second page does not exist; the user
+// presses "Start" and answers the question to make it with yes: the copy
+// starts at once (its first question comes), no second press of "Start".
+TEST_F(CdrAssistentTest, AFolderMadeAtTheQuestionStartsTheCopyAtOnce)
+{
+    TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+    Zeigen(cdr);
+    const QString ziel = Win() + "neu\\cdr\\";
+    ZielTippen(cdr, ziel);
+    TSkriptMitHand script;
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrYes, "Verzeichnis \"" + ziel + "\" existiert nicht...  Erzeugen ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Dialog, mrOk, "es würde jetzt nur das Programm auf CDR kopiert !")
+        .Answer(TPromptKind::Dialog, mrOk, "Um die Bilder-CDR zu erzeugen, brennen Sie bitte das Verzeichnis " + ziel)
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    Druecken(script, cdr.Assistent1->NextButton()->Handle());
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(cdr.ModalResult, mrOk);
+    for (const char* ordner : {"neu/cdr/Programm", "neu/cdr/Data/Pics", "neu/cdr/Data/Database"})
+        EXPECT_TRUE(fs::is_directory(Datei(ordner))) << ordner;
+}
+
+
+// The target folder typed does not exist and the user goes on elsewhere on
+// the page: to another field, the folder is asked for at once (made after
+// yes; after no the edit takes the focus back); to "Durchsuchen", the
+// button asks and goes on to the folder chooser in the same press.
+TEST_F(CdrAssistentTest, LeavingTheTargetFolderAsksForItWhereTheUserGoes)
+{
+    struct Fall {
+        const char* Name;
+        bool Durchsuchen;  // else the size field
+        int Antwort;
+    };
+    for (const Fall& fall : {Fall{"Feld ja", false, mrYes}, Fall{"Feld nein", false, mrNo},
+                             Fall{"Durchsuchen", true, mrYes}}) {
+        SCOPED_TRACE(fall.Name);
+        TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+        Zeigen(cdr);
+        const QString ziel = Win() + "woanders\\" + QString::fromLatin1(fall.Name).replace(' ', '_') + "\\";
+        ZielTippen(cdr, ziel);
+        TSkriptMitHand script;
+        script.Answer(TPromptKind::Dialog, fall.Antwort, "Verzeichnis \"" + ziel + "\" existiert nicht...  Erzeugen ?");
+        if (fall.Antwort == mrNo)
+            script.Answer(TPromptKind::Message, mrOk, "Pfad ungültig!");
+        if (fall.Durchsuchen)
+            script.Modal([](TCustomForm& f) { f.ModalResult = mrCancel; });
+        Druecken(script, fall.Durchsuchen ? cdr.SpeedButton16->Handle() : cdr.EditZielGroesse->Handle());
+        EXPECT_EQ(script.Pending(), 0u);
+        const std::string ordner = "woanders/" + QString::fromLatin1(fall.Name).replace(' ', '_').toStdString();
+        EXPECT_EQ(fs::is_directory(Datei(ordner.c_str())), fall.Antwort == mrYes);
+        if (!fall.Durchsuchen) {
+            EXPECT_EQ(cdr.EditCDRDir->Handle()->hasFocus(), fall.Antwort == mrNo);
+        }
+        EXPECT_EQ(cdr.Assistent1->Page(), 2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The record numbers a word finds in a full-text index file, in order.
+std::vector<int> VolltextSaetze(const fs::path& ia, const char* wort)
+{
+    std::vector<int> saetze;
+    const int handle = FtsOpen(ia.c_str(), 20, 0);
+    if (handle <= 0)
+        return {handle};
+    if (FtsSet(handle, wort) > 0)
+        for (int satz = FtsNextRec(handle); satz > 0; satz = FtsNextRec(handle))
+            saetze.push_back(satz);
+    FtsClose(handle);
+    return saetze;
+}
+
+// The CD-R copy of an album FOTOS.DBF whose two entries name pictures in the
+// folder "altordner", its full-text index made from them: the medium's copy
+// of the album.
+class CdrVolltextTest : public AlbumManagerBasis {
+protected:
+    void SetUp() override
+    {
+        AlbumManagerBasis::SetUp();
+        fs::create_directories(Datei("altordner"));
+        {
+            TPromptScript script;
+            Album().Erzeugen(Win(), "FOTOS.DBF");
+        }
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("FOTOS.DBF").c_str(), "FUELLEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (const char* name : {"Hafen", "Strand"}) {
+            QImage bild(16, 12, QImage::Format_RGB32);
+            bild.fill(Qt::blue);
+            const QString datei = QString::fromStdString((Datei("altordner") / name).string()) + ".jpg";
+            ASSERT_TRUE(bild.save(datei));
+            ASSERT_EQ(dbe_AppendBlank(), 1);
+            dbe_Replace("SHORTDESC", DBE_REPL_TEXT, name);
+            dbe_Replace("PFAD", DBE_REPL_TEXT, LinuxToWin(datei)->toLatin1().constData());
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+        TPromptScript script;
+        script.AnswerValue("Fotos", "kurze Beschreibung");
+        ASSERT_EQ(Album().Oeffnen(TAlbumDateien(Win(), "FOTOS.DBF")), 1);
+        ASSERT_EQ(Album().ZweiteAnsichtOeffnen(), 1);
+        Album().VolltextOeffnen();
+        ASSERT_EQ(VolltextSaetze(Datei("FOTOS.IA"), "altordner"), (std::vector<int>{1, 2}));
+    }
+    // The CD-R copy of FOTOS.DBF alone into the folder "cdr", started as
+    // the wizard's "Start" starts it; `mitte`: what the run tells between its
+    // start and its end; `bereit`: the medium is offered for burning. The
+    // messages shown are kept.
+    void Kopieren(const std::function<void(TPromptScript&)>& mitte, bool bereit)
+    {
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        m.FormShow();
+        Markieren(m, "FOTOS.DBF");
+        TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
+                             cdr.CheckBoxAutorun})
+            c->SetChecked(false);
+        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        fs::create_directories(Datei("cdr"));
+        cdr.EditCDRDir->SetText(Win() + "cdr\\");
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?");
+        mitte(script);
+        if (bereit)
+            script.Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !");
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+        for (const TPromptRecord& r : script.Records())
+            if (r.Kind == TPromptKind::Message)
+                meldungen << r.Text;
+    }
+    QStringList meldungen;
+    fs::path KopieIa() const { return dir.path() / "cdr" / "Data" / "Database" / "FOTOS" / "FOTOS.IA"; }
+};
+
+// Every entry stays on the medium: the copy's full-text index finds its
+// entries by their paths on the medium, no longer by their old folder; the
+// album's own index is as it was.
+TEST_F(CdrVolltextTest, TheCopysFullTextIndexHoldsItsEntriesAsTheCopyHasThem)
+{
+    Kopieren(
+        [](TPromptScript& s) {
+            s.Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in FOTOS.IA eingeführt.");
+        },
+        true);
+    EXPECT_EQ(lxtest::VolltextEintraege(KopieIa()), 2);
+    EXPECT_EQ(VolltextSaetze(KopieIa(), "pics"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(VolltextSaetze(KopieIa(), "strand"), std::vector<int>{2});
+    EXPECT_EQ(VolltextSaetze(KopieIa(), "altordner"), std::vector<int>{});
+    EXPECT_EQ(VolltextSaetze(Datei("FOTOS.IA"), "altordner"), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(fenster.Aufrufe.contains("PackeKopierteDBF"));
+    // The index the run made is listed with what it wrote, so a later run
+    // that clears the tree takes it away.
+    EXPECT_NE(lxtest::DateiInhalt(dir.path() / "cdr" / kCDRInhalt).find("FOTOS.IA"), std::string::npos);
+}
+
+// The copy's index cannot be made (a folder stands where its file goes): the
+// run says which album on the medium is not ready and why, once, and does
+// not offer the medium for burning.
+TEST_F(CdrVolltextTest, ACopyWhoseIndexCannotBeMadeIsNamedAsNotReady)
+{
+    fs::create_directories(KopieIa());
+    Kopieren(
+        [](TPromptScript& s) {
+            s.Answer(TPromptKind::Message, mrOk, "Das Fotoalbum FOTOS.DBF auf dem Datenträger ist nicht fertig");
+        },
+        false);
+    ASSERT_EQ(meldungen.size(), 1);
+    const QString text = meldungen.front();
+    EXPECT_TRUE(text.startsWith("2 Bilder wurden nach ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Der Volltextindex " + Win() + "cdr\\Data\\Database\\FOTOS\\FOTOS.IA konnte nicht neu "
+                              "aufgebaut werden"))
+        << text.toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ascii_fixture.h"
+#include "datagrid/dk_table.h"
 #include "dialogs/ascii_export.h"
 #include "dialogs/ascii_import.h"
 #include "platform/core/exceptions.h"
@@ -131,6 +132,63 @@ TEST_F(AsciiTest, WholeRunPacksIntoNumberedArchivesReadableFromOutside)
 
     ASSERT_TRUE(x.Ausfuehren());
     EXPECT_TRUE(QFile::exists(OutLinux() + "/BilderASCII2.ZIP"));
+}
+
+// The album as the grid has it, which hides its deleted entries: the export
+// writes every record all the same, a deleted one in its place with its note,
+// and on every way out (through, Esc) the grid hides the deleted ones again.
+TEST_F(AsciiTest, DeletedEntriesAreWrittenAndTheGridHidesThemAgainAfterwards)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    {
+        ASSERT_NE(dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
+        ASSERT_EQ(dbe_Go(1), 1);
+        ASSERT_EQ(dbe_Delete(), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+    }
+    TdkTable table;
+    TDataSource source{&table};
+    TDbe dbe{nullptr};
+    dbe.SetDataSource(&source);
+    table.GeloeschteVerbergen = true;
+    table.SetDatabaseName(QString::fromStdString(dir.str()));
+    table.SetTableName("ALBUM.DBF");
+    table.SetTableType(ttDXFOX);
+    table.Open();
+    const auto gezeigt = [&] {
+        std::vector<uint32_t> saetze;
+        for (dbe.GoTop(); !dbe.Eof(); dbe.Skip(1))
+            saetze.push_back(dbe.RecNo());
+        return saetze;
+    };
+    ASSERT_EQ(gezeigt(), (std::vector<uint32_t>{2, 3}));
+    struct Fall {
+        const char* Name;
+        int EscVor;  // Esc asked before this record (0: none)
+        QByteArray Text;
+    };
+    const Fall faelle[] = {
+        {"durch", 0, QByteArray("Gr\xFC\xDF" "e aus K\xF6ln <&>;;\r\n\"Sonne; Meer\";;\r\nBerg;;\r\n")},
+        {"Esc", 3, QByteArray("Gr\xFC\xDF" "e aus K\xF6ln <&>;;\r\n\"Sonne; Meer\";;\r\n")},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        QFile::remove(OutLinux() + "/C_BILDER_URLAUB.JPG_1234567890.MEM");
+        TBilderAsciiExport x(&dbe, Out());
+        x.Felder = {"SHORTDESC", "NOTIZ"};
+        int gefragt = 0;
+        x.Abbruch = [&] { return ++gefragt == fall.EscVor; };
+        TPromptScript script;
+        if (fall.EscVor > 0)
+            script.Answer(TPromptKind::Dialog, mrOk, "Datenexport mit ESC abgebrochen !");
+        EXPECT_EQ(x.SchreibeText(), fall.EscVor == 0);
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_EQ(ReadBytes(OutLinux() + "/Bilder.TXT"), fall.Text);
+        EXPECT_EQ(ReadBytes(OutLinux() + "/C_BILDER_URLAUB.JPG_1234567890.MEM"),
+                  QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
+        EXPECT_EQ(gezeigt(), (std::vector<uint32_t>{2, 3}));
+    }
 }
 
 TEST_F(AsciiTest, EmptyAlbumGivesAnEmptyTextFileAndAnArchive)

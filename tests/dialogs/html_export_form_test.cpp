@@ -1,18 +1,22 @@
 // The HTML export dialog: settings from the main ini file into its controls
 // and back when it goes, the user's head template, templates saved and
-// loaded, the create command with its questions and timed messages, and
-// screenshots of both notebook pages.
+// loaded, the create command with its questions and timed messages, the
+// export while another program deletes entries, and screenshots of both
+// notebook pages.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
 #include "offenes_album_fixture.h"
 #include "album_halter.h"
+#include "html_export_pruefung.h"
 
 #include "album/arbeitsbereich.h"
 #include "datagrid/dk_table.h"
@@ -473,5 +477,120 @@ INSTANTIATE_TEST_SUITE_P(Zeilen, HtmlWalkStoerung,
                                                                                      : "AngehaltenesProgramm") +
                                     "Zeile" + std::to_string(info.param.Zeile);
                          });
+
+}  // namespace
+
+namespace {
+
+// Another program that deletes entries of an album: this test program
+// started again, running only the test below, which deletes the records the
+// environment names (the album open shared, as another copy of the program
+// has it) and commits.
+constexpr const char* kLoeschAuftrag = "LXTEST_HTML_LOESCHEN";
+
+TEST(HtmlAnderesProgramm, DISABLED_Loeschen)
+{
+    const QByteArray auftrag = qgetenv(kLoeschAuftrag);
+    if (auftrag.isEmpty())
+        GTEST_SKIP() << "only run as the other program of another test";
+    const QList<QByteArray> teile = auftrag.split('|');
+    ASSERT_EQ(teile.size(), 2);
+    ASSERT_NE(dbe_Use(teile[0].constData(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (const QByteArray& satz : teile[1].split(',')) {
+        ASSERT_EQ(dbe_Go(satz.toUInt()), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    dbe_Close();
+}
+
+// Runs the other program on the album and waits for its end; true when it
+// deleted them all.
+bool AnderswoLoeschen(const std::string& album, const std::vector<uint32_t>& saetze)
+{
+    QStringList nummern;
+    for (uint32_t satz : saetze)
+        nummern << QString::number(satz);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kLoeschAuftrag, QString::fromStdString(album) + "|" + nummern.join(','));
+    QProcess anderer;
+    anderer.setProcessEnvironment(env);
+    anderer.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=HtmlAnderesProgramm.DISABLED_Loeschen", "--gtest_also_run_disabled_tests"});
+    if (!anderer.waitForFinished(-1))
+        return false;
+    if (anderer.exitStatus() != QProcess::NormalExit || anderer.exitCode() != 0) {
+        ADD_FAILURE() << anderer.readAllStandardOutput().toStdString() << anderer.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Twelve pictures, five to a page, are exported through the dialog's button;
+// while the walk is at the third, another program deletes the fourth and
+// the last four. The gallery then holds the seven pictures left on two
+// overview pages, and no page links one that was not written: the first
+// overview page's "Letzte Seite" names the second, the third picture's ">>"
+// the fifth. The closing message names the entries deleted meanwhile.
+TEST_F(HtmlFormTest, AnEntryAnotherProgramDeletesDuringTheExportLeavesNoLinkToAMissingPage)
+{
+    std::vector<TTestEintrag> eintraege;
+    for (int n = 1; n <= 12; ++n)
+        eintraege.push_back({*LinuxToWin(DrawPicture(Linux("bilder/p%1.jpg").arg(n), 32, 24)), "1",
+                             QString("Bild %1").arg(n)});
+    MakeAlbum("ALBUM.DBF", eintraege);
+    Open(album, "ALBUM.DBF");
+    const std::string tabelle = (dir / "ALBUM.DBF").string();
+    const std::vector<uint32_t> geloescht{4, 9, 10, 11, 12};
+
+    TPicHTMLForm f(nullptr, Kontext());
+    f.Show();
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrNo, "vorher löschen").Modal(Timed()).Modal(Timed());
+    // The caption names the entry in hand ("i/12", counted from 0) once the
+    // walk has moved onto it: the move onto the third is made while it
+    // still names the second. The other program runs when events are let
+    // through next, before the walk moves on to the fourth, outside any call
+    // of the engine.
+    bool geloeschtWaehrend = false;
+    dbf::SetMoveFaultHook([&](const std::string& pfad) {
+        if (pfad == tabelle && f.Caption() == "1/12" && !geloeschtWaehrend) {
+            geloeschtWaehrend = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&] { EXPECT_TRUE(AnderswoLoeschen(tabelle, geloescht)); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    });
+    QTest::mouseClick(f.BitBtnCreate->Handle(), Qt::LeftButton);
+    dbf::SetMoveFaultHook({});
+    ASSERT_TRUE(geloeschtWaehrend);
+    EXPECT_EQ(script.Pending(), 0u);
+
+    const QString out = *WinToLinux(WinDir("html"));
+    const QString bericht = lxtest::HtmlAussenPruefung(out);
+    EXPECT_TRUE(bericht.isEmpty()) << bericht.toStdString();
+    EXPECT_EQ(QDir(out).entryList({"galvora*"}, QDir::Files, QDir::Name).join(' ').toStdString(),
+              "galvora.htm galvora1.htm");
+    EXPECT_EQ(Vorschauen(out + "/galvora.htm").join(' ').toStdString(), "_p1.jpg _p2.jpg _p3.jpg _p5.jpg _p6.jpg");
+    EXPECT_EQ(Vorschauen(out + "/galvora1.htm").join(' ').toStdString(), "_p7.jpg _p8.jpg");
+    const QString erste = Win1252Decode(Bytes(out + "/galvora.htm"));
+    EXPECT_TRUE(erste.contains("<A HREF=\"galvora1.htm\">Letzte Seite</A>")) << erste.toStdString();
+    EXPECT_TRUE(Win1252Decode(Bytes(out + "/p3.htm")).contains("<a href=\"p5.htm\">&gt;&gt;</a>"));
+    EXPECT_TRUE(Win1252Decode(Bytes(out + "/p8.htm")).contains("size=\"2\">&gt;&gt;</font></TD>"));
+    for (uint32_t satz : geloescht)
+        EXPECT_FALSE(QFile::exists(out + QString("/p%1.jpg").arg(satz))) << satz;
+
+    QStringList namen;
+    for (uint32_t satz : geloescht)
+        namen << eintraege[satz - 1].Pfad;
+    EXPECT_EQ(timed.last().toStdString(),
+              ("Hinweis: HTML-Export abgeschlossen...\n5 Einträge wurden während des Exports von einem anderen "
+               "Programm gelöscht und nicht exportiert: " +
+               namen.join(", ") + ".")
+                  .toStdString());
+    EXPECT_TRUE(f.BitBtnCreate->Enabled());
+    EXPECT_EQ(f.Caption(), "Bilderexport nach HTML");
+}
 
 }  // namespace

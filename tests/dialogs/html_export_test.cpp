@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "album_fixture.h"
+#include "html_export_pruefung.h"
 #include "dialogs/html_export.h"
 #include "platform/core/exceptions.h"
 #include "shared/picture_files.h"
@@ -22,15 +23,7 @@
 
 namespace {
 
-// This file's folder in the checkout: the compiler names it relative to the
-// build folder, which lies two levels above the test program.
-QString SourceDir()
-{
-    const QString file = QStringLiteral(__FILE__);
-    if (QFileInfo(file).isAbsolute())
-        return QFileInfo(file).absolutePath();
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../" + file).absolutePath();
-}
+QString SourceDir() { return lxtest::HtmlTestOrdner(); }
 
 QStringList Files(const QString& folder)
 {
@@ -44,15 +37,7 @@ QByteArray Bytes(const QString& file)
     return f.readAll();
 }
 
-// Runs the outside check on the folder; returns its report, empty when sound.
-QString OutsideCheck(const QString& folder)
-{
-    QProcess p;
-    p.start("python3", {SourceDir() + "/html_check.py", folder});
-    EXPECT_TRUE(p.waitForFinished(-1));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return p.exitCode() == 0 ? QString() : out;
-}
+QString OutsideCheck(const QString& folder) { return lxtest::HtmlAussenPruefung(folder); }
 
 class HtmlExportTest : public AlbumTest {
 protected:
@@ -193,6 +178,23 @@ TEST_F(HtmlExportPaging, TwelvePicturesFivePerPageGiveThreeLinkedPages)
     EXPECT_TRUE(Page(out, "p1.htm").contains("size=\"2\">&lt;&lt;</font></TD>"));
     const QString report = OutsideCheck(out);
     EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+}
+
+// Esc after the seventh of twelve pictures, five to a page: the gallery
+// holds two overview pages and every link names a page that is written: the
+// first page's "Letzte Seite" the second, the seventh picture's ">>" none.
+TEST_F(HtmlExportPaging, AStopLeavesNoLinkToAPageThatWasNotWritten)
+{
+    THTMLExportEinstellungen e;
+    e.PicAnz = 5;
+    int gefragt = 0;
+    const QString out = Export(Jpgs(12), e, [&](THTMLExport& x) { x.Abbruch = [&] { return ++gefragt == 8; }; });
+    EXPECT_EQ(OutsideCheck(out), QString());
+    EXPECT_FALSE(QFileInfo::exists(out + "/galvora2.htm"));
+    EXPECT_TRUE(Page(out, "galvora.htm").contains("<A HREF=\"galvora1.htm\">Letzte Seite</A>"));
+    EXPECT_EQ(Page(out, "galvora1.htm").count("<td width=\"20%\">"), 2);
+    EXPECT_TRUE(Page(out, "p7.htm").contains("size=\"2\">&gt;&gt;</font></TD>"));
+    EXPECT_TRUE(messages.contains("Hinweis: Mit ESC abgebrochen!"));
 }
 
 TEST_F(HtmlExportPaging, NoPagingAndEmptySelection)

@@ -1,14 +1,21 @@
 // The album manager table: creation with its three tags, registration of
-// every opened album with its statistics, read back by python3-dbfread.
+// every opened album with its statistics, read back by python3-dbfread; the
+// CD-R copy of an album through the window's pack, with its full-text index.
 #include "main_form_fixture.h"
+
+#include "album_dateien_lesen.h"
 
 #include "datacontrols/dk_db_edit.h"
 #include "dialogs/album_manager.h"
+#include "dialogs/cdr_form.h"
+#include "platform/fts/fts.h"
 #include "platform/core/drive_map.h"
 #include "platform/ui/list_view.h"
 #include "shared/qk_auto_button.h"
 #include "shared/qk_ini.h"
+#include "storage/tfts.h"
 
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
 
@@ -222,5 +229,171 @@ TEST_F(ManagerTest, MissingManagerTableIsCreatedAndItsIndexRebuilt)
         .Answer(TPromptKind::Dialog, mrNo, "Datenbank wo anders suchen ?");
     EXPECT_EQ(form->BilderDBFsOeffnen(), 0);
 }
+
+// Two albums are listed; in the manager the user presses "Hinzufügen" and
+// names an album that is not there yet. After the yes to making it, the
+// album is made, opened and listed in the same manager (no second manager
+// over it); after the no, nothing is made or written, not even its pick-list
+// files, and the manager lists the two albums.
+TEST_F(ManagerTest, HinzufuegenOfANewAlbumNameWithTwoAlbumsListedMakesItInTheSameManager)
+{
+    ManagerAnlegen();
+    for (const char* name : {"ALBUMA.DBF", "ALBUMB.DBF"}) {
+        AlbumAnlegen(name, {{"eins"}});
+        form->BereichBilder().NameSetzen(name);
+        TPromptScript script;
+        script.AnswerValue(name, "kurze Beschreibung");
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+    for (const int antwort : {mrNo, mrYes}) {
+        SCOPED_TRACE(antwort == mrYes ? "ja" : "nein");
+        const QString neu = Win(dir.path()) + "\\NEU1.DBF";
+        TPromptScript script;
+        script.Modal<TBilderDBFManagerForm>([&](TBilderDBFManagerForm& m) {
+            m.Handle()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m.Handle()));
+            ASSERT_EQ(m.ListView1->ItemCount(), 2);
+            script.AnswerValue(neu).Answer(TPromptKind::Dialog, antwort,
+                                           "Fotoalbum (" + neu + ") nicht gefunden, jetzt erstellen ?");
+            if (antwort == mrYes)
+                script.AnswerValue("Neu gemacht", "kurze Beschreibung");
+            // The toolbar's first button, "Hinzufügen", clicked with the mouse.
+            TQKAutoButton* hinzufuegen = m.ToolButtons[0];
+            ASSERT_EQ(hinzufuegen->Caption(), "Hinzufügen");
+            QTest::mouseClick(hinzufuegen->Handle(), Qt::LeftButton);
+            EXPECT_EQ(script.Pending(), 0u);
+            ASSERT_EQ(m.ListView1->ItemCount(), antwort == mrYes ? 3 : 2);
+            if (antwort == mrYes) {
+                EXPECT_EQ(m.ListView1->ItemCaption(2), "Neu gemacht\r\n(NEU1.DBF)");
+            } else {
+                // The window's command for another album, as the open of a
+                // missing album calls it, while the manager is open: no
+                // second manager comes over this one.
+                form->AndereBilderdatenbankoeffnen1Click(nullptr);
+            }
+            m.ToolButtons[5]->Click();
+        });
+        form->MenuItem("AndereBilderdatenbankoeffnen1")->Click();
+        EXPECT_EQ(script.Pending(), 0u);
+        // One manager window was shown.
+        int fenster = 0;
+        for (const TPromptRecord& r : script.Records())
+            fenster += r.Kind == TPromptKind::Modal;
+        EXPECT_EQ(fenster, 1);
+        const auto rows = Rows();
+        if (antwort == mrNo) {
+            EXPECT_EQ(rows.size(), 2u);
+            for (const auto& datei : std::filesystem::directory_iterator(dir.path()))
+                EXPECT_NE(datei.path().filename().string().rfind("NEU1.", 0), 0u) << datei.path();
+            EXPECT_EQ(form->TableBilder->TableName(), "ALBUMB.DBF");
+        } else {
+            ASSERT_EQ(rows.size(), 3u);
+            EXPECT_TRUE(QString::fromStdString(rows[2][0]).endsWith("NEU1.DBF")) << rows[2][0];
+            EXPECT_EQ(rows[2][1], "Neu gemacht");
+            for (const char* datei : {"NEU1.DBF", "NEU1.CDX"})
+                EXPECT_TRUE(std::filesystem::exists(dir.path() / datei)) << datei;
+            EXPECT_EQ(form->TableBilder->TableName(), "NEU1.DBF");
+        }
+    }
+}
+
+// The record numbers a word finds in a full-text index file, in order.
+std::vector<int> VolltextSaetze(const std::filesystem::path& ia, const char* wort)
+{
+    std::vector<int> saetze;
+    const int handle = FtsOpen(ia.c_str(), 20, 0);
+    if (handle <= 0)
+        return {handle};
+    if (FtsSet(handle, wort) > 0)
+        for (int satz = FtsNextRec(handle); satz > 0; satz = FtsNextRec(handle))
+            saetze.push_back(satz);
+    FtsClose(handle);
+    return saetze;
+}
+
+// The CD-R copy of the album FOTOS.DBF ("Hafen" and "Strand", their pictures
+// in the folder "altordner", its full-text index made from them) while
+// another album is the open one, through the window's pack: when every
+// entry stays and when the first one's picture is gone, the copy's
+// full-text index holds the copy's entries under their numbers after the
+// pack and their paths on the medium; the open album keeps its index open.
+class ManagerCdrTest : public ManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ManagerCdrTest, TheCopysFullTextIndexFollowsTheCopyThroughThePack)
+{
+    const bool hafenDa = GetParam();
+    const std::filesystem::path fall = dir.path();
+    std::filesystem::create_directories(fall / "altordner");
+    std::vector<TTestEintrag> eintraege;
+    for (const char* name : {"Hafen", "Strand"}) {
+        const auto bild = fall / "altordner" / (std::string(name) + ".jpg");
+        if (hafenDa || std::string(name) != "Hafen") {
+            QImage img(16, 12, QImage::Format_RGB32);
+            img.fill(Qt::blue);
+            ASSERT_TRUE(img.save(QString::fromStdString(bild.string())));
+        }
+        TTestEintrag e{name};
+        e.Pfad = Win(bild).toStdString();
+        eintraege.push_back(e);
+    }
+    ManagerAnlegen();
+    const QString ordner = Win(fall) + "\\";
+    for (const char* name : {"FOTOS.DBF", "ANDERES.DBF"}) {
+        form->ErzeugeBilderDatenbank(ordner, name);
+        EintraegeSchreiben((fall / name).string(), std::string(name) == "FOTOS.DBF" ? eintraege
+                                                                                : std::vector<TTestEintrag>{});
+        form->BereichBilder().DateienSetzen(TAlbumDateien(ordner, name));
+        TPromptScript script;
+        script.AnswerValue(name, "kurze Beschreibung");
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+    }
+    ASSERT_EQ(VolltextSaetze(fall / "FOTOS.IA", "altordner"), (std::vector<int>{1, 2}));
+    form->DbeBilderDatenbanken->SetOrder(0);
+    form->DbeBilderDatenbanken->Go(1);
+    ASSERT_TRUE(form->TableBilderDatenbanken->FieldByName("PFAD")->AsString().endsWith("FOTOS.DBF"));
+    form->TableBilderDatenbanken->Edit();
+    form->TableBilderDatenbanken->FieldByName("MARKIERT")->SetAsBoolean(true);
+    form->TableBilderDatenbanken->Post();
+
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(),
+                 *dynamic_cast<TAlbumManagerUmgebung*>(form->AlbumManager()));
+    for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                         cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
+                         cdr.CheckBoxAutorun})
+        c->SetChecked(false);
+    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+    std::filesystem::create_directories(fall / "cdr");
+    cdr.EditCDRDir->SetText(ordner + "cdr\\");
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?");
+        if (hafenDa)
+            script.Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in FOTOS.IA eingeführt.");
+        script.Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+    }
+    const auto kopie = fall / "cdr" / "Data" / "Database" / "FOTOS";
+    const std::vector<int> alle = hafenDa ? std::vector<int>{1, 2} : std::vector<int>{1};
+    EXPECT_EQ(lxtest::VolltextEintraege(kopie / "FOTOS.IA"), int(alle.size()));
+    EXPECT_EQ(VolltextSaetze(kopie / "FOTOS.IA", "pics"), alle);
+    EXPECT_EQ(VolltextSaetze(kopie / "FOTOS.IA", "strand"), std::vector<int>{alle.back()});
+    EXPECT_EQ(VolltextSaetze(kopie / "FOTOS.IA", "hafen"), hafenDa ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(VolltextSaetze(kopie / "FOTOS.IA", "altordner"), std::vector<int>{});
+    // The album and its own index are as they were; the open album
+    // keeps its index.
+    EXPECT_EQ(VolltextSaetze(fall / "FOTOS.IA", "altordner"), (std::vector<int>{1, 2}));
+    EXPECT_EQ(form->TableBilder->TableName(), "ANDERES.DBF");
+    EXPECT_GT(form->BereichBilder().Fts()->Handle(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, ManagerCdrTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AlleBleiben" : "HafenFehlt");
+                         });
 
 }  // namespace
