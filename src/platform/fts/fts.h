@@ -82,12 +82,25 @@
 // removed, or replaced by no index of ours, answers kFtsErrUnusable). A
 // handle that found its file unusable tries again once the file has changed.
 //
+// Entries left for later. A change of an entry that cannot be made now
+// (another program keeps the index past the wait, the wait was stopped, a
+// write failed) is remembered beside the index in the file
+// "<index>-pending", one record number a line (FtsMarkPending). The file
+// outlives the program that made the mark, and it can be written while
+// another program holds the index for a build. Whichever program writes the
+// index next, ends a build of it or opens it reads the marks
+// (FtsPending), puts those entries from the records as they are then, and
+// drops the marks it has put (FtsDropPending): exactly those, never one made
+// after it read them. Marks are read, made and dropped under a lock of that
+// file alone, held only for the moment of it; the index is not touched.
+//
 // All functions may be called from any thread; calls are serialised.
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or file name
 constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
@@ -150,3 +163,21 @@ struct FtsWaiting {
     std::function<bool(const std::string& file, std::chrono::milliseconds waited, bool over)> observer;
 };
 void FtsSetWaiting(FtsWaiting waiting);
+
+// The marks of entries left for later, as FtsPending read them.
+struct FtsPendingMarks {
+    std::vector<int> recNos;  // ascending, each once
+    // What was read: the file (the tag its first line holds, new for every
+    // file made) and how far.
+    std::string generation;
+    long long end = 0;
+};
+// Remembers that the entry of record recNo is to be put later. 0, or
+// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written, or
+// kFtsErrBusy when another program kept the marks locked past a moment.
+int FtsMarkPending(const char* indexFileName, int recNo);
+// Reads the marks (none when there is no file). 0, or a negative error code.
+int FtsPending(const char* indexFileName, FtsPendingMarks& marks);
+// Drops the marks that FtsPending read into `marks`; marks made since stay.
+// 0, or a negative error code (the marks then stay).
+int FtsDropPending(const char* indexFileName, const FtsPendingMarks& marks);
