@@ -49,13 +49,19 @@
 // write transaction of the file itself, held until FtsClose commits it.
 // Meanwhile the other programs keep their handles and search the old rows;
 // they see the new ones when the build commits. A build that fails, is
-// dropped (FtsDiscard) or whose process dies leaves the old rows. Only a
-// missing or unusable file is made anew, in place: first an empty index,
-// committed, then the build as above; a file that another program still has
-// open (SQLite keeps its locks on the file while it has it open) is not
-// touched then (kFtsErrInUse). A log or shared-memory file that no program
-// uses any more is removed before the new file is made, so it is never
-// replayed onto it. A file that cannot be written (for example on a CD) opens
+// dropped (FtsDiscard) or whose process dies leaves the old rows. Before a
+// build writes into the file it checks the file's pages (a file can open
+// and still be damaged where the open does not look). Only a missing file,
+// an unusable one, or one whose pages the build found damaged is made anew,
+// in place: first an empty index, committed, then the build as above. A
+// file that another program still has open is not touched then
+// (kFtsErrInUse): every connection holds a read lock on a byte of the file
+// (outside SQLite's) for as long as it has the file open, also one that
+// only reads, and the file is made anew only under a write lock on that
+// byte; SQLite's own locks are looked at as well. A log or shared-memory
+// file that no program uses any more is removed before the new file is
+// made, so it is never replayed onto it. Damage that a change or a build
+// meets later answers kFtsErrUnusable, never a write error. A file that cannot be written (for example on a CD) opens
 // for reading; changes then answer kFtsErrReadOnly.
 //
 // Waits. A change waits while another program writes the index (a single
