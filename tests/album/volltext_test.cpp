@@ -458,9 +458,10 @@ TEST_F(VolltextTest, TheRebuildMakesADamagedIndexAnewUnlessAnotherCopyHasItOpen)
             werkstatt->album.VolltextNeuAufbauen();
             ADD_FAILURE() << "built beside the other copy";
         } catch (const EVolltextAufbau& e) {
-            EXPECT_EQ(e.Message, QStringLiteral("Der Volltextindex ") + Bilder().Dateien().Ia() +
-                                     QStringLiteral(" konnte nicht neu aufgebaut werden: ") +
-                                     TFts::Grund(kFtsErrInUse));
+            EXPECT_EQ(e.Message.toStdString(), (QStringLiteral("Der Volltextindex ") + Bilder().Dateien().Ia() +
+                                                 QStringLiteral(" konnte nicht neu aufgebaut werden: ") +
+                                                 TFts::Grund(kFtsErrInUse))
+                                                    .toStdString());
         }
         EXPECT_TRUE(TFts::Grund(kFtsErrInUse).contains("beschädigt"));
         EXPECT_TRUE(TFts::Grund(kFtsErrInUse).contains("anderen Programm"));

@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fts/fts.h"
@@ -1258,6 +1259,99 @@ TEST_F(FtsDamage, ADamagedFileAnotherProgramHasOpenIsLeftAlone) {
         EXPECT_EQ(ExitCode(pid), 0);
         RebuildWorks("after the other program closed it");
     }
+}
+
+// ---------------------------------------------------------------- entries left for later
+
+std::vector<int> PendingNow(const fs::path& file) {
+    FtsPendingMarks marks;
+    EXPECT_EQ(FtsPending(file.c_str(), marks), 0);
+    return marks.recNos;
+}
+
+// Marks stay beside the index until the ones read are dropped; a mark made
+// after the read stays, and a drop that comes again (or after the file was
+// made anew) takes nothing.
+TEST_F(FtsIndex, MarksOfEntriesLeftForLaterStayUntilTheOnesReadAreDropped) {
+    const fs::path marksFile = file.string() + "-pending";
+    FtsPendingMarks none;
+    EXPECT_EQ(FtsPending(file.c_str(), none), 0);
+    EXPECT_TRUE(none.recNos.empty());
+    EXPECT_EQ(FtsDropPending(file.c_str(), none), 0);
+    EXPECT_FALSE(fs::exists(marksFile));
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 0), kFtsErrArgument);
+
+    for (int recNo : {5, 3, 5})
+        EXPECT_EQ(FtsMarkPending(file.c_str(), recNo), 0);
+    FtsPendingMarks read;
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    EXPECT_EQ(read.recNos, (std::vector<int>{3, 5}));
+    for (int recNo : {3, 7})
+        EXPECT_EQ(FtsMarkPending(file.c_str(), recNo), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{3, 7}));
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{3, 7}));
+
+    FtsPendingMarks later;
+    ASSERT_EQ(FtsPending(file.c_str(), later), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), later), 0);
+    EXPECT_FALSE(fs::exists(marksFile));
+    // A new file with the same bytes after the mark: the old read takes none.
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 9), 0);
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 9), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(PendingNow(file), std::vector<int>{9});
+
+    // A line cut short (its writer died) takes no later mark with it.
+    lxtest::WriteFile(marksFile, "#1\n12");
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 4), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{4, 12}));
+}
+
+// Another program marks while this one reads and drops the marks over and
+// over: every mark is read once it was made, none is lost.
+TEST_F(FtsIndex, NoMarkIsLostWhileAnotherProgramMarksBesideTheDrops) {
+    constexpr int kMarks = 600;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool ok = true;
+        for (int recNo = 1; recNo <= kMarks; ++recNo)
+            ok = FtsMarkPending(file.c_str(), recNo) == 0 && ok;
+        _exit(ok ? 0 : 1);
+    }
+    std::set<int> put;
+    int status = 0;
+    bool ended = false;
+    for (int rounds = 0;; ++rounds) {
+        ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+        FtsPendingMarks marks;
+        ASSERT_EQ(FtsPending(file.c_str(), marks), 0);
+        put.insert(marks.recNos.begin(), marks.recNos.end());
+        // (The entries are put meanwhile; the other program goes on marking.)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        ASSERT_EQ(FtsDropPending(file.c_str(), marks), 0);
+        if (ended && marks.recNos.empty()) break;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(put.size(), size_t(kMarks));
+    EXPECT_EQ(*put.begin(), 1);
+    EXPECT_EQ(*put.rbegin(), kMarks);
+    EXPECT_TRUE(PendingNow(file).empty());
+}
+
+// In a folder that cannot be written the mark says so.
+TEST_F(FtsIndex, AMarkThatCannotBeWrittenSaysSo) {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(dir.path().c_str(), W_OK) == 0) {
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        GTEST_SKIP() << "cannot make a folder read-only for root here";
+    }
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 1), kFtsErrReadOnly);
+    fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 }  // namespace
