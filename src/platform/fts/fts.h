@@ -112,7 +112,7 @@ constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or fi
 constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
 constexpr int kFtsErrWrite = -9;      // the change could not be written (disk full, I/O)
 constexpr int kFtsErrBusy = -10;      // another program keeps the index locked past the wait
-constexpr int kFtsErrInUse = -11;     // unusable, but another program still has the file open
+constexpr int kFtsErrInUse = -11;     // unusable or damaged, but another program still has the file open
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
@@ -125,9 +125,11 @@ constexpr int kFtsOpenReadOnly = 1;
 int FtsOpen(const char* fileName, int a, int b);
 // Starts building the index of the file anew (see "File and safety"): the
 // handle holds the file's write transaction with no entries; FtsAdd fills
-// it, FtsClose commits it, FtsDiscard drops it. A positive handle, or a
-// negative error code (kFtsErrBusy, kFtsErrInUse, kFtsErrReadOnly,
-// kFtsErrWrite).
+// it, FtsClose commits it, FtsDiscard drops it. A file that is missing,
+// unusable or damaged is made anew first. A positive handle, or a negative
+// error code (kFtsErrBusy, kFtsErrInUse for a file that would have to be
+// made anew while another program has it open, kFtsErrReadOnly,
+// kFtsErrWrite, kFtsErrUnusable when a file made anew is still unusable).
 int FtsCreate(const char* fileName, int a, int b, int c, int d);
 // Appends one entry; its number (count + 1), or a negative error code.
 int FtsAdd(int handle, std::string_view text);
@@ -152,7 +154,7 @@ int FtsNumRecs(int handle);
 int FtsVerify(int handle, std::string_view text, std::string_view query, int mode);
 // Closes the handle; a build is committed (its entries replace the old ones
 // as one change). 0, or a negative error code (a build that could not be
-// committed left the old entries).
+// committed left the old entries; kFtsErrUnusable when it met damage).
 int FtsClose(int handle);
 // Closes the handle; a build is dropped and the old entries stay. 0, or
 // kFtsErrArgument for an unknown handle.
