@@ -1,6 +1,7 @@
 // Full-text engine figures on an album-sized index: the bulk build of
-// 100 000 records, one add with its commit, and searches for rare and common
-// words (see bench/README.md).
+// 100 000 records, the start of a rebuild (the check of the file's pages),
+// one add with its commit, and searches for rare and common words (see
+// bench/README.md).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "platform/fts/fts.h"
 
@@ -87,6 +90,34 @@ void BM_Rebuild100kInPlace(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_Rebuild100kInPlace)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The start of a rebuild over the index of 100 000: the pages of the file
+// checked before the build writes into them, the old tables dropped and made
+// again; then dropped (the index stays as it was).
+void BM_BuildStart100k(benchmark::State& state) {
+    const std::string& file = Album();
+    for (auto _ : state) {
+        const int h = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        if (h <= 0 || FtsDiscard(h) != 0) state.SkipWithError("the build did not start");
+    }
+}
+BENCHMARK(BM_BuildStart100k)->Unit(benchmark::kMillisecond);
+
+// Reference: SQLite's own check of the same file's pages on a connection of
+// its own, nothing else.
+void BM_PageCheckSqlite100k(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Album().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        state.SkipWithError("open failed");
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &s, nullptr);
+        if (sqlite3_step(s) != SQLITE_ROW) state.SkipWithError("check failed");
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PageCheckSqlite100k)->Unit(benchmark::kMillisecond);
 
 void BM_AddWithCommit(benchmark::State& state) {
     int h = FtsOpen(Album().c_str(), 20, 0);

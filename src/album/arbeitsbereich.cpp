@@ -340,18 +340,25 @@ bool TArbeitsbereich::FtsAbgleichen(const QString& logPrefix)
     // the entry, so the album's count read after it is never behind it.
     const int eintraege = fts_->NumRecs();
     const uint32_t saetze = dbe_->RecCount();
-    if (eintraege < 0 || static_cast<uint32_t>(eintraege) == saetze)
+    if (eintraege < 0)
         return false;
     if (static_cast<uint32_t>(eintraege) > saetze) {
         FtsAufbauen(logPrefix);
         return true;
     }
-    const QString grund = FtsEintragen(static_cast<uint32_t>(eintraege) + 1, logPrefix);
-    if (!grund.isEmpty())
-        umgebung_.Protokoll(QStringLiteral("Info"),
-                            logPrefix + QStringLiteral("Volltexteinträge ab Satz %1 werden später nachgetragen: ")
-                                            .arg(eintraege + 1) +
-                                grund);
+    if (static_cast<uint32_t>(eintraege) < saetze) {
+        const QString grund = FtsEintragen(static_cast<uint32_t>(eintraege) + 1, logPrefix);
+        if (!grund.isEmpty()) {
+            umgebung_.Protokoll(QStringLiteral("Info"),
+                                logPrefix + QStringLiteral("Volltexteinträge ab Satz %1 werden später nachgetragen: ")
+                                                .arg(eintraege + 1) +
+                                    grund);
+            return false;
+        }
+    }
+    // The count cannot tell an entry whose change was left for later: those
+    // were marked.
+    FtsVorgemerkteNachtragen(logPrefix);
     return false;
 }
 
@@ -405,6 +412,72 @@ void TArbeitsbereich::FtsAufbauen(const QString& logPrefix)
     if (geschlossen < 0)
         throw gescheitert(TFts::Grund(geschlossen));
     FtsDateiOeffnen();
+    // Changes another program (or this one) left for later while the build
+    // held the index: the build may have read their records before them.
+    FtsVorgemerkteNachtragen(logPrefix);
+}
+
+void TArbeitsbereich::FtsVormerken(uint32_t satz)
+{
+    if (const int fehler = TFts::MarkPending(dateien_.Ia(), static_cast<int>(satz)))
+        umgebung_.Protokoll(QStringLiteral("Fehler"),
+                            QStringLiteral("Der Volltexteintrag von Satz %1 konnte nicht für später vorgemerkt werden, "
+                                           "die Volltextdatenbank muss neu aufgebaut werden: ")
+                                    .arg(satz) +
+                                TFts::Grund(fehler));
+}
+
+QString TArbeitsbereich::FtsVorgemerkteEintragen()
+{
+    if (nurLesen_ || fts_->Handle() <= 0)
+        return QString();
+    const QString ia = dateien_.Ia();
+    FtsPendingMarks marken;
+    if (const int fehler = TFts::Pending(ia, marken))
+        return TFts::Grund(fehler);
+    if (marken.end == 0)
+        return QString();
+    // Each record is read as it is now, by number, whatever order, query or
+    // scope the view has; the view's record stays where it is.
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    const uint16_t vorher = dbe_Select(bereich);
+    const uint32_t gemerkt = dbe_RecNo();
+    const uint32_t saetze = dbe_RecCount();
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    dbe_Select(vorher);
+    QString grund;
+    int antwort = fts_->NumRecs();
+    int eintraege = antwort;
+    for (const int satz : marken.recNos) {
+        // A record the album no longer has: it was packed or made anew, and
+        // its index with it.
+        if (antwort < 0 || uint32_t(satz) > saetze)
+            break;
+        // Records before it without an entry get theirs first, so each
+        // entry has its record's number.
+        for (int r = std::min(eintraege + 1, satz); r <= satz && antwort >= 0; ++r)
+            antwort = FtsSatzEintragen(uint32_t(r), puffer, grund);
+        eintraege = std::max(eintraege, satz);
+    }
+    {
+        const uint16_t andere = dbe_Select(bereich);
+        dbe_Go(gemerkt);
+        dbe_Select(andere);
+    }
+    if (antwort < 0)
+        return grund.isEmpty() ? TFts::Grund(antwort) : grund;
+    if (const int fehler = TFts::DropPending(ia, marken))
+        return TFts::Grund(fehler);
+    return QString();
+}
+
+void TArbeitsbereich::FtsVorgemerkteNachtragen(const QString& logPrefix)
+{
+    const QString grund = FtsVorgemerkteEintragen();
+    if (!grund.isEmpty())
+        umgebung_.Protokoll(QStringLiteral("Info"),
+                            logPrefix +
+                                QStringLiteral("vorgemerkte Volltexteinträge werden später nachgetragen: ") + grund);
 }
 
 int TArbeitsbereich::FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund)
@@ -504,6 +577,8 @@ void TArbeitsbereich::FtsNachtragen(uint32_t bisher, const QString& logPrefix)
             umgebung_.Protokoll(QStringLiteral("Info"),
                                 logPrefix + QStringLiteral("Volltexteinträge werden beim nächsten Öffnen nachgetragen: ") +
                                     grund);
+        else
+            FtsVorgemerkteNachtragen(logPrefix);
     } catch (const EVolltextAufbau&) {
         // Logged: the next open of the album brings the index in step.
     }
@@ -534,6 +609,24 @@ QByteArray TArbeitsbereich::FtsPufferBild() const
 int TArbeitsbereich::FtsSchreiben(const QByteArray& bild) { return FtsSchreiben(bild, dbe_->RecNo()); }
 
 int TArbeitsbereich::FtsSchreiben(const QByteArray& bild, uint32_t satz)
+{
+    const int antwort = FtsEintragSchreiben(bild, satz);
+    switch (antwort) {
+    case kFtsErrBusy:
+    case kFtsErrWrite:
+    case kFtsSatzNichtLesbar:
+        // Left for later: the entry is put from its record by the next
+        // write, the end of a build or the next open, in whichever program.
+        FtsVormerken(satz);
+        break;
+    default:
+        if (antwort >= 0)
+            FtsVorgemerkteEintragen();
+    }
+    return antwort;
+}
+
+int TArbeitsbereich::FtsEintragSchreiben(const QByteArray& bild, uint32_t satz)
 {
     // An index another program kept locked at its open is opened again.
     if (fts_->Handle() == kFtsErrBusy)

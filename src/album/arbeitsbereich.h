@@ -160,8 +160,9 @@ public:
     // ---- Full-text index -------------------------------------------------------
     // Opens the album's full-text index, or builds it from all records when
     // its file is missing, and brings an index behind its album in step: the
-    // records beyond its count get their entries (as the scan adds them); an
-    // index with more entries than the album has records is built anew. A
+    // records beyond its count get their entries (as the scan adds them), and
+    // so do the records whose entries were marked for later (FtsSchreiben);
+    // an index with more entries than the album has records is built anew. A
     // read-only album builds and adds nothing (without an index file its
     // index stays closed); an index that is unusable stays so (the search
     // says so, the rebuild command makes it again). The record buffer is
@@ -177,7 +178,8 @@ public:
     // window (Esc stops it) and opens it. The file stays the same file:
     // another program that has it open keeps its handle, searches the old
     // entries meanwhile and sees the new ones when the build is put in
-    // place, at its end, as one change. When the build cannot be done
+    // place, at its end, as one change; then the entries marked for later
+    // meanwhile are put from their records. When the build cannot be done
     // (another program writes the index past the wait, Esc, a record that
     // cannot be read, a write error, a read-only album) it raises
     // EVolltextAufbau: the old entries stay and the index is open again.
@@ -202,9 +204,13 @@ public:
     // kept the index) get theirs first, so every entry has its record's
     // number. 0 after a replace, the entry's number after an add, negative
     // when it failed: kFtsErrBusy (-10) when another program keeps the index
-    // (a rebuild) past the wait, the entry then comes in with a later one or
-    // at the next open; kFtsSatzNichtLesbar when a record before it could
-    // not be read; else the engine's answer.
+    // (a rebuild) past the wait or the user stopped the wait;
+    // kFtsSatzNichtLesbar when a record before it could not be read; else
+    // the engine's answer. An entry that failed busy, on a write error or
+    // for a record not read is marked beside the index (TFts::MarkPending):
+    // whichever program writes the index next, ends a build of it or opens
+    // it puts it from its record then. A write that went in puts the entries
+    // marked so far.
     int FtsSchreiben(const QByteArray& bild);
     int FtsSchreiben(const QByteArray& bild, uint32_t satz);
     static constexpr int kFtsSatzNichtLesbar = -20;
@@ -216,6 +222,18 @@ private:
     // Opens the existing full-text index file (for reading only when the
     // album is read-only).
     void FtsDateiOeffnen();
+    // FtsSchreiben without the marks for later.
+    int FtsEintragSchreiben(const QByteArray& bild, uint32_t satz);
+    // Marks record `satz` beside the index: its entry is put later (a mark
+    // that cannot be written is logged).
+    void FtsVormerken(uint32_t satz);
+    // Puts the entries marked for later from their records as they are now
+    // and drops those marks. Empty when all went in (or none was marked),
+    // else why not; the marks then stay.
+    QString FtsVorgemerkteEintragen();
+    // FtsVorgemerkteEintragen; what could not be put is logged with
+    // `logPrefix`.
+    void FtsVorgemerkteNachtragen(const QString& logPrefix);
     // Brings the open index in step with the album (see FtsOeffnen); true
     // when it was built anew.
     bool FtsAbgleichen(const QString& logPrefix);

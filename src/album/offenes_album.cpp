@@ -615,8 +615,10 @@ void TOffenesAlbum::ZielVolltextEintragen()
 }
 
 // Another program keeps the index (it builds it anew) past the wait, or the
-// user stopped the wait: the entry is brought in with a later one or at the
-// next open. Logged only, so a run of entries asks nothing per entry.
+// user stopped the wait: the entry was marked beside the index
+// (TArbeitsbereich::FtsSchreiben) and is put by the next write, the end of
+// that build or the next open. Logged only, so a run of entries asks
+// nothing per entry.
 void TOffenesAlbum::VolltextSpaeter(const QString& stelle, TArbeitsbereich& bereich)
 {
     dienste_.Protokoll(QStringLiteral("Info"),

@@ -17,7 +17,7 @@ QString TAlbumDateien::ListenBasis() const
 QStringList TAlbumDateien::TabellenDateien() const
 {
     QStringList dateien{Dbf(), Fpt(), Cdx(), Ia()};
-    for (const char* journal : {"-wal", "-shm", "-journal"})
+    for (const char* journal : {"-wal", "-shm", "-journal", "-pending"})
         dateien << Ia() + QLatin1String(journal);
     return dateien;
 }

@@ -39,7 +39,8 @@ public:
 
     // Every file of the album's table and indexes, as a delete or a move
     // must handle them: DBF, FPT, CDX, IA and the full-text index's journal
-    // files. The pick lists are the user's and not among them.
+    // files and its marks of entries left for later. The pick lists are the
+    // user's and not among them.
     QStringList TabellenDateien() const;
 
     bool operator==(const TAlbumDateien&) const = default;

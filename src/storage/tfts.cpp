@@ -86,6 +86,22 @@ int TFts::Verify(const QByteArray& Text, const QByteArray& Query, int Mode) {
     return FtsVerify(handle_, View(Text), View(Query), Mode + 1);
 }
 
+int TFts::MarkPending(const QString& FileName, int RecNo) {
+    const QByteArray name = NativeName(FileName);
+    return name.isEmpty() ? kFtsErrArgument : FtsMarkPending(name.constData(), RecNo);
+}
+
+int TFts::Pending(const QString& FileName, FtsPendingMarks& Marks) {
+    Marks = {};
+    const QByteArray name = NativeName(FileName);
+    return name.isEmpty() ? kFtsErrArgument : FtsPending(name.constData(), Marks);
+}
+
+int TFts::DropPending(const QString& FileName, const FtsPendingMarks& Marks) {
+    const QByteArray name = NativeName(FileName);
+    return name.isEmpty() ? kFtsErrArgument : FtsDropPending(name.constData(), Marks);
+}
+
 QString TFts::Meldung(int code) {
     switch (code) {
         case kFtsErrNoKeys:
@@ -112,8 +128,9 @@ QString TFts::Grund(int code) {
             return QStringLiteral("ein anderes Programm ändert die Volltextdatenbank gerade; bitte später noch einmal "
                                   "versuchen");
         case kFtsErrInUse:
-            return QStringLiteral("die Volltextdatei ist unbrauchbar und wird noch von einem anderen Programm "
-                                  "benutzt; sie wird neu angelegt, sobald kein anderes Programm sie mehr geöffnet hat");
+            return QStringLiteral("die Volltextdatei ist beschädigt und wird noch von einem anderen Programm "
+                                  "benutzt; sie kann erst neu angelegt werden, wenn kein anderes Programm sie mehr "
+                                  "geöffnet hat");
         case kFtsErrReadOnly:
             return QStringLiteral("die Volltextdatei kann nicht geschrieben werden (schreibgeschützt)");
         case kFtsErrWrite:

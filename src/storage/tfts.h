@@ -18,6 +18,8 @@
 
 #include "platform/ui/component.h"
 
+struct FtsPendingMarks;
+
 class TFts : public TComponent {
 public:
     explicit TFts(TComponent* AOwner);
@@ -57,6 +59,13 @@ public:
     void Discard();
 
     int Handle() const { return handle_; }
+
+    // Entries left for later, kept beside the index file FileName (see
+    // platform/fts/fts.h): the mark of record RecNo, the marks made, and the
+    // drop of the marks read. 0, or a negative error code.
+    static int MarkPending(const QString& FileName, int RecNo);
+    static int Pending(const QString& FileName, FtsPendingMarks& Marks);
+    static int DropPending(const QString& FileName, const FtsPendingMarks& Marks);
 
     // Why a search cannot run, for the user, after a call answered the
     // negative `code` (kFtsErrNoKeys included).

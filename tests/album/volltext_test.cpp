@@ -50,6 +50,14 @@ std::string Motiv(int n, const char* stand)
     return text;
 }
 
+// The search word of record n ("motiv07x").
+std::string Suchwort(int n)
+{
+    char wort[32];
+    std::snprintf(wort, sizeof wort, "motiv%02dx", n);
+    return wort;
+}
+
 class VolltextTest : public BridgeTestBase {
 protected:
     void SetUp() override
@@ -98,6 +106,26 @@ protected:
         dbe_Close();
         dbe_Select(vorher);
     }
+    // Record n gets the description "MotivNNx <stand>" from another engine
+    // area and is saved as the open album saves an entry: its full-text
+    // entry is put after the save (as the table's AfterPost does), with no
+    // question asked. Beside another copy that holds the index, the wait for
+    // it runs out at once (the wait's clock moves a second a pause).
+    void Speichern(int n, const char* stand)
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "SPEICHERN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
+        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, Motiv(n, stand).c_str()), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+        Bilder().Dbe()->Go(uint32_t(n));
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript still;
+        werkstatt->album.VolltextEintragen();
+    }
+    bool Vorgemerkt() const { return fs::exists(Datei("TEST.IA-pending")); }
     std::vector<int> Treffer(const std::string& wort)
     {
         std::vector<int> t;
@@ -109,11 +137,8 @@ protected:
     // Every record 1..anzahl is found by its description (and only it).
     void JederSatzGefunden(int anzahl, const char* stand)
     {
-        for (int n = 1; n <= anzahl; ++n) {
-            char wort[16];
-            std::snprintf(wort, sizeof wort, "motiv%02dx", n);
-            EXPECT_EQ(Treffer(wort), std::vector<int>{n}) << wort;
-        }
+        for (int n = 1; n <= anzahl; ++n)
+            EXPECT_EQ(Treffer(Suchwort(n)), std::vector<int>{n}) << Suchwort(n);
         EXPECT_EQ(Fts().SetQuery(QByteArray(stand)), anzahl) << stand;
     }
 
@@ -321,6 +346,137 @@ TEST_F(VolltextTest, ARebuildThatCannotBeDoneSaysWhyAndLeavesTheOldEntries)
     werkstatt->album.VolltextNeuAufbauen();
     EXPECT_TRUE(werkstatt->umgebung.Aufrufe.contains("VolltextNeu"));
     JederSatzGefunden(30, "neu");
+}
+
+// An entry saved while another copy builds the index anew, whose wait ran
+// out: the other copy's build read the record before the change, so its
+// entry is put from the record when that build ends, by that copy. This
+// copy's handle then finds it by its new text, not its old one.
+TEST_F(VolltextTest, AnEntryLeftBesideAnotherCopysBuildIsPutWhenThatBuildEnds)
+{
+    AlbumMitIndex(30);
+    TVolltextHelfer aufbau(TRolle::Aufbauen, Datei("TEST.DBF"));
+    ASSERT_EQ(aufbau.Hoeren(), 'm') << "the other copy's build holds the index, entry 5 read";
+    Speichern(5, "geaendert");
+    EXPECT_TRUE(werkstatt->dienste.Gerufen("der Volltexteintrag von Satz 5 wird später nachgetragen"));
+    EXPECT_TRUE(Vorgemerkt());
+    EXPECT_TRUE(Treffer("geaendert").empty());
+
+    aufbau.Sagen('w');
+    EXPECT_EQ(aufbau.Hoeren(), 'e');
+    EXPECT_EQ(aufbau.Ende(), 0);
+    EXPECT_EQ(Treffer("geaendert"), std::vector<int>{5});
+    EXPECT_EQ(Treffer(Suchwort(5)), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_FALSE(Vorgemerkt());
+}
+
+// The same left beside a build that is dropped (the old entries stay): the
+// next entry saved puts the one left before it.
+TEST_F(VolltextTest, AnEntryLeftBesideAnotherCopysBuildIsPutByTheNextWrite)
+{
+    AlbumMitIndex(30);
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        Speichern(5, "geaendert");
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+    }
+    EXPECT_TRUE(Vorgemerkt());
+    EXPECT_TRUE(Treffer("geaendert").empty());
+
+    Speichern(7, "geaendert");
+    EXPECT_EQ(Treffer("geaendert"), (std::vector<int>{5, 7}));
+    EXPECT_EQ(Fts().SetQuery("alt"), 28);
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_FALSE(Vorgemerkt());
+}
+
+// Another copy saved an entry while this one held the index for a build,
+// and ended. When the album is opened next (here by this copy), the entry
+// is put: the count of entries alone would never tell it.
+TEST_F(VolltextTest, AnEntryAnotherCopyLeftIsPutWhenTheAlbumIsOpenedNext)
+{
+    AlbumMitIndex(30);
+    const std::string ia = Datei("TEST.IA").string();
+    const int bau = FtsCreate(ia.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(bau, 0);
+    {
+        TVolltextHelfer bearbeiten(TRolle::Bearbeiten, Datei("TEST.DBF"));
+        EXPECT_EQ(bearbeiten.Hoeren(), 'b') << "the other copy's entry was not left for later";
+        EXPECT_EQ(bearbeiten.Ende(), 0);
+    }
+    EXPECT_EQ(FtsDiscard(bau), 0);
+    EXPECT_TRUE(Vorgemerkt());
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    EXPECT_EQ(Treffer("bearbeitet"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_FALSE(Vorgemerkt());
+}
+
+// The rebuild of an index damaged where its open does not look (the list
+// of free pages in its header points past its end): made anew when no
+// other copy has the file open; else it says the file is damaged and held,
+// and the other copy keeps it as it is.
+TEST_F(VolltextTest, TheRebuildMakesADamagedIndexAnewUnlessAnotherCopyHasItOpen)
+{
+    AlbumMitIndex(30);
+    Beschreiben(30, "neu");
+    Fts().Close();
+    {
+        std::string bytes = lxtest::DateiInhalt(Datei("TEST.IA"));
+        ASSERT_GT(bytes.size(), 40u);
+        const uint32_t seiten = uint32_t(bytes.size() / 4096) + 1000;
+        for (int i = 0; i < 4; ++i) {
+            bytes[size_t(32 + i)] = char(seiten >> (8 * (3 - i)));
+            bytes[size_t(36 + i)] = char(i == 3 ? 1 : 0);
+        }
+        lxtest::WriteFile(Datei("TEST.IA"), bytes);
+    }
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    ASSERT_GT(Fts().Handle(), 0) << "the damaged index no longer opens: the test does not reach the build's check";
+    const ino_t inode = Inode(Datei("TEST.IA"));
+    {
+        TVolltextHelfer offen(TRolle::Offen, Datei("TEST.DBF"));
+        ASSERT_EQ(offen.Hoeren(), 'h');
+        const auto groesse = fs::file_size(Datei("TEST.IA"));
+        TPromptScript still;
+        try {
+            werkstatt->album.VolltextNeuAufbauen();
+            ADD_FAILURE() << "built beside the other copy";
+        } catch (const EVolltextAufbau& e) {
+            EXPECT_EQ(e.Message.toStdString(), (QStringLiteral("Der Volltextindex ") + Bilder().Dateien().Ia() +
+                                                 QStringLiteral(" konnte nicht neu aufgebaut werden: ") +
+                                                 TFts::Grund(kFtsErrInUse))
+                                                    .toStdString());
+        }
+        EXPECT_TRUE(TFts::Grund(kFtsErrInUse).contains("beschädigt"));
+        EXPECT_TRUE(TFts::Grund(kFtsErrInUse).contains("anderen Programm"));
+        EXPECT_EQ(fs::file_size(Datei("TEST.IA")), groesse);
+        offen.Sagen('q');
+        EXPECT_EQ(offen.Ende(), 0);
+    }
+    {
+        TPromptScript still;
+        werkstatt->album.VolltextNeuAufbauen();
+    }
+    EXPECT_EQ(Inode(Datei("TEST.IA")), inode);
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    JederSatzGefunden(30, "neu");
+    EXPECT_EQ(Fts().SetQuery("alt"), 0);
 }
 
 }  // namespace

@@ -1,10 +1,21 @@
 // The open album's full-text index: built with entry n for record n, kept
-// in step after posts, rebuilt by its command under an active filter.
+// in step after posts (also beside another copy of the program that builds
+// it anew), rebuilt by its command under an active filter and from a
+// damaged file.
 #include "main_form_fixture.h"
 
+#include "album_halter.h"
+#include "volltext_helfer.h"
 #include "platform/data/field.h"
+#include "platform/fts/fts.h"
+#include "platform/ui/menus.h"
+
+LXTEST_VOLLTEXT_HELFER_TEST()
 
 namespace {
+
+using lxtest::volltext::TRolle;
+using lxtest::volltext::TVolltextHelfer;
 
 std::vector<int> Treffer(TFts* fts, const char* query)
 {
@@ -93,6 +104,65 @@ TEST_F(MainFormTest, PostsWithoutAFullTextIndexReportNothing)
     form->TableBilder->FieldByName("SHORTDESC")->SetAsString("ohne Index");
     form->TableBilder->Post();
     EXPECT_FALSE(std::filesystem::exists(dir / "TEST.IA"));
+}
+
+// A post while another copy of the program holds the index for its build
+// past the wait: the entry is saved, no box comes, and the entry is put
+// when the album's index is opened next.
+TEST_F(FulltextTest, APostBesideAnotherCopysRebuildAsksNothingAndItsEntryComesInLater)
+{
+    Oeffnen();
+    TVolltextHelfer bau(TRolle::BauHalten, dir.path() / "TEST.DBF");
+    ASSERT_EQ(bau.Hoeren(), 'b');
+    form->DbeBilder->SetOrder(0);
+    form->TableBilder->First();
+    form->TableBilder->Next();
+    ASSERT_EQ(form->DbeBilder->RecNo(), 2u);
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript script;  // no box may come
+        form->TableBilder->Edit();
+        form->TableBilder->FieldByName("SHORTDESC")->SetAsString("geaendert");
+        form->TableBilder->Post();
+        EXPECT_GT(schnell.Pausen(), 0) << "the entry did not wait for the other copy";
+    }
+    EXPECT_TRUE(Treffer(form->FtsBilder, "geaendert").empty());
+    bau.Sagen('q');
+    EXPECT_EQ(bau.Ende(), 0);
+
+    form->OeffneBilderFTS();
+    EXPECT_EQ(Treffer(form->FtsBilder, "geaendert"), std::vector<int>{2});
+    EXPECT_TRUE(Treffer(form->FtsBilder, "zweiter").empty());
+    EXPECT_EQ(form->FtsBilder->NumRecs(), 5);
+}
+
+// "Nur Volltextsuche neu aufbauen" on an index damaged where its open does
+// not look (its list of free pages points past its end): the index is made
+// anew and found complete, with no box but the question.
+TEST_F(FulltextTest, RebuildCommandRepairsADamagedIndexThatStillOpens)
+{
+    Oeffnen();
+    form->FtsBilder->Close();
+    const std::filesystem::path ia = dir.path() / "TEST.IA";
+    std::string bytes = lxtest::DateiInhalt(ia);
+    ASSERT_GT(bytes.size(), 40u);
+    const uint32_t weit = uint32_t(bytes.size() / 512) + 1000;
+    for (int i = 0; i < 4; ++i) {
+        bytes[size_t(32 + i)] = char(weit >> (8 * (3 - i)));
+        bytes[size_t(36 + i)] = char(i == 3 ? 1 : 0);
+    }
+    lxtest::WriteFile(ia, bytes);
+    form->OeffneBilderFTS();
+    ASSERT_GT(form->FtsBilder->Handle(), 0) << "the damaged index no longer opens";
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
+        form->MenuItem("NurVolltextsucheneuaufbauen1")->Click();
+    }
+    EXPECT_EQ(form->FtsBilder->NumRecs(), 5);
+    EXPECT_EQ(Treffer(form->FtsBilder, "anfang"), std::vector<int>{1});
+    EXPECT_EQ(Treffer(form->FtsBilder, "fuenfter"), std::vector<int>{5});
+    EXPECT_TRUE(Treffer(form->FtsBilder, "geloeschter").empty());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(AlbumDateienTest, TheTableFilesIncludeTheFullTextJournalsButNotThePickLists
 {
     const QStringList dateien = TAlbumDateien(QStringLiteral("C:\\A\\"), QStringLiteral("X.DBF")).TabellenDateien();
     EXPECT_EQ(dateien, (QStringList{"C:\\A\\X.DBF", "C:\\A\\X.FPT", "C:\\A\\X.CDX", "C:\\A\\X.IA", "C:\\A\\X.IA-wal",
-                                    "C:\\A\\X.IA-shm", "C:\\A\\X.IA-journal"}));
+                                    "C:\\A\\X.IA-shm", "C:\\A\\X.IA-journal", "C:\\A\\X.IA-pending"}));
 }
 
 }  // namespace

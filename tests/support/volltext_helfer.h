@@ -6,6 +6,7 @@
 // LXTEST_VOLLTEXT_HELFER_TEST. Test and helper tell each other their steps
 // through a pipe, one byte a step.
 
+#include "album_halter.h"
 #include "offenes_album_fixture.h"
 
 #include "platform/dbf/dbe.h"
@@ -46,7 +47,8 @@ inline constexpr int kHelferSchreibt = 4;
 // What the helper does (the first letter of its task).
 enum class TRolle : char {
     // Builds the album's full-text index anew through a work area; once the
-    // build holds 10 entries it says 'm' and waits to be killed.
+    // build holds 10 entries it says 'm' and waits to be killed, or to be
+    // told to go on: then it ends the build and says 'e'.
     Aufbauen = 'a',
     // Another copy of the program beside the test's rebuild: opens the album
     // and its index ('r'); at 'a' it checks that it finds the old entries,
@@ -60,7 +62,19 @@ enum class TRolle : char {
     // Appends three entries to the album without their full-text entries
     // (the second deleted), as a copy whose entries were left for later.
     OhneVolltext = 'o',
+    // Another copy of the program that saves an entry while the test holds
+    // the index for a build: opens the album and its index through a work
+    // area, gives record 5 the description kBearbeitet and stores its
+    // full-text entry, whose wait runs out at once; says 'b' when the entry
+    // was left for later (busy), 'x' when not, then ends.
+    Bearbeiten = 'e',
+    // Opens the album's full-text index and keeps it open ('h') until the
+    // test says 'q'.
+    Offen = 'h',
 };
+
+// The description Bearbeiten gives record 5.
+inline constexpr const char* kBearbeitet = "Motiv05x bearbeitet";
 
 // The helper's answers and report.
 class THelferDraht {
@@ -192,6 +206,37 @@ inline void OhneVolltext(const TAuftrag& a, const THelferDraht&)
     dbe_CloseAll();
 }
 
+inline void Bearbeiten(const TAuftrag& a, const THelferDraht& draht)
+{
+    ASSERT_EQ(InstallDatabaseBridge(), DBIERR_NONE);
+    TempDir ort;
+    TDiensteProtokoll dienste(ort.path());
+    TBereichTeile bilder(dienste, true);
+    const fs::path dbf(a.dbf);
+    bilder.bereich.DateienSetzen(
+        TAlbumDateien(WinOrdner(dbf.parent_path()), QString::fromStdString(dbf.filename().string())));
+    ASSERT_TRUE(bilder.bereich.Oeffnen(false));
+    bilder.bereich.FtsOeffnen(QStringLiteral("Helfer, "));
+    ASSERT_GT(bilder.fts->Handle(), 0);
+    const uint16_t vorher = dbe_Select(uint16_t(bilder.tabelle.Handle()));
+    ASSERT_EQ(dbe_Go(5), 1);
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, kBearbeitet), 1);
+    ASSERT_EQ(dbe_Commit(), 1);
+    dbe_Select(vorher);
+    bilder.dbe->Go(5);
+    const TSchnelleWartezeit schnell;
+    const int antwort = bilder.bereich.FtsSchreiben(bilder.bereich.FtsSatzBild());
+    draht.Sagen(antwort == kFtsErrBusy ? 'b' : 'x');
+}
+
+inline void Offen(const TAuftrag& a, const THelferDraht& draht)
+{
+    const int h = FtsOpen(a.ia.c_str(), 20, 0);
+    draht.Sagen(h > 0 ? 'h' : 'x');
+    draht.Hoeren();
+    FtsClose(h);
+}
+
 // The helper's side; runs in the started process only.
 inline void HelferArbeiten()
 {
@@ -212,6 +257,12 @@ inline void HelferArbeiten()
         break;
     case TRolle::OhneVolltext:
         OhneVolltext(a, draht);
+        break;
+    case TRolle::Bearbeiten:
+        Bearbeiten(a, draht);
+        break;
+    case TRolle::Offen:
+        Offen(a, draht);
         break;
     }
 }

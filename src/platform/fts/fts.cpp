@@ -36,6 +36,9 @@ constexpr off_t kShmInUseByte = 128;
 // Our own lock while a missing or unusable file is made anew (outside
 // SQLite's bytes): one program at a time makes it.
 constexpr off_t kMakeLockByte = kSqliteLockStart - 16;
+// Every connection of a program to the index file holds a read lock on
+// this byte (see "holds" below).
+constexpr off_t kHoldByte = kSqliteLockStart - 32;
 
 constexpr std::chrono::milliseconds kTellEvery{25};
 constexpr std::chrono::microseconds kWaitStep{5000};
@@ -58,6 +61,29 @@ struct Wait {
     bool told = false;
     bool gaveUp = false;
 };
+
+// ---------------------------------------------------------------- holds
+//
+// Every connection of this program to an index file holds a read lock on
+// kHoldByte of the file, through a descriptor of its own, for as long as it
+// is open. A file is made anew only under a write lock on that byte (see
+// MakeAnew), so never while any program has it open, and a program that
+// opens the file meanwhile waits until it is made. SQLite's own locks cannot
+// tell this alone: a connection that reads a file in rollback-journal mode
+// (one opened for reading only) holds none of them between its reads.
+//
+// The descriptors of a file are closed only once no connection of this
+// program has the file open any more: closing any descriptor of a file
+// drops every POSIX lock this process holds on it, SQLite's included.
+struct HeldFile {
+    std::vector<int> fds;
+    int users = 0;
+};
+using FileKey = std::pair<dev_t, ino_t>;
+std::map<FileKey, HeldFile> gHeld;
+
+struct Index;
+void ReleaseHold(Index& ix);
 
 struct Index {
     sqlite3* db = nullptr;
@@ -88,6 +114,9 @@ struct Index {
     // The statements of queries, prepared once by their text (few shapes:
     // see Matches).
     std::map<std::string, sqlite3_stmt*> queries;
+    // The hold of the file this connection has open (see "holds").
+    bool holding = false;
+    FileKey held{};
 
     // Closes the connection (a transaction still open is rolled back).
     void Disconnect() {
@@ -100,9 +129,20 @@ struct Index {
         queries.clear();
         if (db) sqlite3_close_v2(db);
         db = nullptr;
+        ReleaseHold(*this);
     }
     ~Index() { Disconnect(); }
 };
+
+void ReleaseHold(Index& ix) {
+    if (!ix.holding) return;
+    ix.holding = false;
+    auto it = gHeld.find(ix.held);
+    if (it == gHeld.end() || --it->second.users > 0) return;
+    for (int fd : it->second.fds)
+        ::close(fd);
+    gHeld.erase(it);
+}
 
 // ---------------------------------------------------------------- waits
 
@@ -271,7 +311,14 @@ int Fail(Index& ix, int rc) {
         case SQLITE_NOMEM:
         case SQLITE_TOOBIG:
             return kFtsErrWrite;
-        default:  // corrupt, not a database, I/O error, schema trouble
+        case SQLITE_IOERR:
+            // A write the disk refused says nothing against the file.
+            if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_DIR_FSYNC ||
+                rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_IOERR_NOMEM)
+                return kFtsErrWrite;
+            ix.broken = true;
+            return kFtsErrUnusable;
+        default:  // corrupt, not a database, a read error, schema trouble
             ix.broken = true;
             return kFtsErrUnusable;
     }
@@ -558,6 +605,45 @@ Check Validate(Index& ix) {
     return Check::Sound;
 }
 
+// Whether the pages of the file hold together: every table's tree and the
+// list of free pages, which a build writes into. (The open looks at far
+// less; a file can open and still be damaged there.)
+Check Intact(Index& ix) {
+    Statement s;
+    int rc = sqlite3_prepare_v2(ix.db, "PRAGMA quick_check(1)", -1, &s.stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW) return Verdict(rc);
+    const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+    return answer && std::string_view(answer) == "ok" ? Check::Sound : Check::Unusable;
+}
+
+// Takes the connection's hold of its file (see "holds"), waiting while
+// another program makes the file anew. 0, kFtsErrBusy when that wait ran
+// out, or kFtsErrUnusable when the file cannot be read.
+int TakeHold(Index& ix) {
+    const int fd = ::open(ix.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kFtsErrUnusable;
+    // (Never closed before the hold ends: see "holds".)
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) info = ix.file;
+    ix.held = {info.st_dev, info.st_ino};
+    HeldFile& held = gHeld[ix.held];
+    held.fds.push_back(fd);
+    ++held.users;
+    ix.holding = true;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kHoldByte;
+    lock.l_len = 1;
+    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        // A file system without such locks: SQLite's are all there is.
+        if (errno != EAGAIN && errno != EACCES) return 0;
+        if (!WaitStep(ix)) return kFtsErrBusy;
+    }
+    return 0;
+}
+
 // Opens the index file `path` on a new connection; null when it is missing
 // or no sound index of ours (`err` kFtsErrUnusable), or when another program
 // kept it locked past the wait (`err` kFtsErrBusy).
@@ -575,12 +661,16 @@ std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked
     // read-only by SQLite itself.
     const bool readOnly = readOnlyAsked || !(info.st_mode & S_IWUSR);
     const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (sqlite3_open_v2(path.c_str(), &ix->db, mode, nullptr) != SQLITE_OK) return nullptr;
-    ConfigureConnection(*ix);
-    ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
     Check check = Check::Unusable;
     {
         const WaitScope wait(*ix);
+        if (const int held = TakeHold(*ix)) {
+            err = held;
+            return nullptr;
+        }
+        if (sqlite3_open_v2(path.c_str(), &ix->db, mode, nullptr) != SQLITE_OK) return nullptr;
+        ConfigureConnection(*ix);
+        ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
         check = Validate(*ix);
     }
     if (check == Check::Busy) err = kFtsErrBusy;
@@ -606,10 +696,25 @@ int OpenError() {
     return errno == EACCES || errno == EPERM || errno == EROFS ? kFtsErrReadOnly : kFtsErrWrite;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The file at `path` as it is now; all zero when it is not there.
+struct stat FileNow(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) info = {};
+    return info;
+}
+
 // Makes the missing or unusable index file `path` anew, in place: an empty
-// index of ours, committed (see "File and safety" in fts.h). 0, or a
-// negative error code; kFtsErrInUse leaves the file as it is.
-int MakeAnew(const std::string& path) {
+// index of ours, committed (see "File and safety" in fts.h). `found` is the
+// file as the caller found it unusable (FileNow): when another program has
+// made it anew meanwhile, that file is taken as it is. 0, or a negative
+// error code; kFtsErrInUse leaves the file as it is.
+int MakeAnew(const std::string& path, const struct stat& found) {
     // A file this program still has open through a handle is in use by it
     // (and a descriptor of our own on it, closed below, would drop the
     // locks SQLite holds there for that handle).
@@ -642,13 +747,36 @@ int MakeAnew(const std::string& path) {
             if (!WaitStep(waiter)) return kFtsErrBusy;
         }
     }
-    int err = 0;
-    if (OpenIndexFile(path, false, err)) return 0;
-    if (err == kFtsErrBusy) return err;
+    if (!SameFile(FileNow(path), found)) {
+        // Changed since it was found unusable: made anew by another program
+        // when it is sound now, pages and all.
+        int err = 0;
+        std::unique_ptr<Index> made = OpenIndexFile(path, false, err);
+        if (err == kFtsErrBusy) return err;
+        if (made) {
+            const Check check = [&] {
+                const WaitScope wait(*made);
+                return Intact(*made);
+            }();
+            if (check == Check::Busy) return kFtsErrBusy;
+            if (check == Check::Sound) return 0;
+        }
+    }
 
-    // Another program that has the file open keeps SQLite's lock on it; one
-    // that has the log beside it open (its own file removed under it) keeps
-    // the lock of the shared-memory file. Then nothing is touched.
+    // No program may have the file open: every one holds a read lock on
+    // the hold byte (see "holds"), kept out by this write lock until the
+    // file is made. SQLite's own locks are looked at as well: a program that
+    // has the log beside it open (its own file removed under it) keeps the
+    // lock of the shared-memory file.
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kHoldByte;
+        lock.l_len = 1;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES))
+            return kFtsErrInUse;
+    }
     if (Locked(fd, kSqliteLockStart, kSqliteLockLength)) return kFtsErrInUse;
     const std::string shm = path + "-shm";
     const int shmFd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC);
@@ -665,7 +793,7 @@ int MakeAnew(const std::string& path) {
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         if (::unlink((path + suffix).c_str()) != 0 && errno != ENOENT) return kFtsErrWrite;
 
-    Index made;
+    Index made;  // (no hold of its own: this descriptor holds the file)
     made.path = path;
     if (sqlite3_open_v2(path.c_str(), &made.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return kFtsErrWrite;
@@ -687,11 +815,6 @@ int MakeAnew(const std::string& path) {
     return ::fsync(fd) == 0 && SyncFolderOf(path) ? 0 : kFtsErrWrite;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
 
 // After a call: a handle that broke closes its connection, so it keeps no
 // lock on a file that is to be made anew, and remembers the file as it is
@@ -752,6 +875,35 @@ int OnHandle(int handle, Body&& body) {
     return result;
 }
 
+// Starts a build on the file's connection: in one write transaction of the
+// file (held until the build is committed or dropped) its pages are checked,
+// since the build writes into them, and the old rows go: the old tables are
+// dropped (far cheaper than deleting their rows) and made again. 0, or a
+// negative error code; kFtsErrUnusable when the file is damaged.
+int BeginBuild(Index& ix) {
+    const WaitScope wait(ix);
+    int rc = SQLITE_OK;
+    if (!Exec(ix.db, "PRAGMA cache_size = -65536", &rc) || !Exec(ix.db, "BEGIN IMMEDIATE", &rc))
+        return Fail(ix, rc);
+    int err = 0;
+    switch (Intact(ix)) {
+        case Check::Sound:
+            if (!(Exec(ix.db, "DROP TABLE fts", &rc) && Exec(ix.db, "DROP TABLE recent", &rc) &&
+                  Exec(ix.db, kCreateTables, &rc)))
+                err = Fail(ix, rc);
+            break;
+        case Check::Busy:
+            err = kFtsErrBusy;
+            break;
+        case Check::Unusable:
+            ix.broken = true;
+            err = kFtsErrUnusable;
+            break;
+    }
+    if (err && !sqlite3_get_autocommit(ix.db)) Exec(ix.db, "ROLLBACK");
+    return err;
+}
+
 // Ends a handle; a build is committed (`commit`) or dropped.
 int CloseHandle(int handle, bool commit) {
     const std::lock_guard lock(gMutex);
@@ -768,10 +920,11 @@ int CloseHandle(int handle, bool commit) {
         const bool open = !sqlite3_get_autocommit(ix->db);
         if (!(commit && open && !ix->broken && !ix->buildFailed && Exec(ix->db, "COMMIT", &rc))) {
             if (!sqlite3_get_autocommit(ix->db)) Exec(ix->db, "ROLLBACK");
-            if (commit) result = IsBusy(rc) ? kFtsErrBusy : kFtsErrWrite;
+            // Damage met on the way is named as such, not as a write error.
+            if (commit) result = ix->broken ? kFtsErrUnusable : rc != SQLITE_OK ? Fail(*ix, rc) : kFtsErrWrite;
         }
     } else if (ix->building && commit) {
-        result = kFtsErrWrite;  // the build broke and was rolled back
+        result = kFtsErrUnusable;  // the build met damage and was rolled back
     }
     if (ix->db && !ix->readOnly && !ix->broken) {
         // Leave a single, self-contained file behind (also readable from a
@@ -803,29 +956,17 @@ int FtsCreate(const char* fileName, int, int, int, int) {
         std::unique_ptr<Index> ix = OpenIndexFile(path, false, err);
         if (ix && ix->readOnly) return kFtsErrReadOnly;
         if (ix) {
-            // The old rows go and the new ones come in one transaction of
-            // the file: the old tables are dropped (far cheaper than
-            // deleting their rows) and made again.
-            int rc = SQLITE_OK;
-            bool ok = false;
-            {
-                const WaitScope wait(*ix);
-                ok = Exec(ix->db, "PRAGMA cache_size = -65536", &rc) &&
-                     Exec(ix->db, "BEGIN IMMEDIATE", &rc) && Exec(ix->db, "DROP TABLE fts", &rc) &&
-                     Exec(ix->db, "DROP TABLE recent", &rc) && Exec(ix->db, kCreateTables, &rc);
-            }
-            if (ok) {
+            err = BeginBuild(*ix);
+            if (!err) {
                 ix->building = true;
                 return Register(std::move(ix));
             }
-            if (!sqlite3_get_autocommit(ix->db)) Exec(ix->db, "ROLLBACK");
-            err = Fail(*ix, rc);
         }
-        // Missing, or damaged (also beyond what the open checks): made
-        // anew, once.
+        // Missing, or damaged (also where the open does not look): made
+        // anew, once, unless another program has it open.
         if (err != kFtsErrUnusable || madeAnew) return err;
         ix.reset();
-        if (const int made = MakeAnew(path)) return made;
+        if (const int made = MakeAnew(path, FileNow(path))) return made;
         madeAnew = true;
     }
 }

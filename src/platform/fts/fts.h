@@ -49,13 +49,19 @@
 // write transaction of the file itself, held until FtsClose commits it.
 // Meanwhile the other programs keep their handles and search the old rows;
 // they see the new ones when the build commits. A build that fails, is
-// dropped (FtsDiscard) or whose process dies leaves the old rows. Only a
-// missing or unusable file is made anew, in place: first an empty index,
-// committed, then the build as above; a file that another program still has
-// open (SQLite keeps its locks on the file while it has it open) is not
-// touched then (kFtsErrInUse). A log or shared-memory file that no program
-// uses any more is removed before the new file is made, so it is never
-// replayed onto it. A file that cannot be written (for example on a CD) opens
+// dropped (FtsDiscard) or whose process dies leaves the old rows. Before a
+// build writes into the file it checks the file's pages (a file can open
+// and still be damaged where the open does not look). Only a missing file,
+// an unusable one, or one whose pages the build found damaged is made anew,
+// in place: first an empty index, committed, then the build as above. A
+// file that another program still has open is not touched then
+// (kFtsErrInUse): every connection holds a read lock on a byte of the file
+// (outside SQLite's) for as long as it has the file open, also one that
+// only reads, and the file is made anew only under a write lock on that
+// byte; SQLite's own locks are looked at as well. A log or shared-memory
+// file that no program uses any more is removed before the new file is
+// made, so it is never replayed onto it. Damage that a change or a build
+// meets later answers kFtsErrUnusable, never a write error. A file that cannot be written (for example on a CD) opens
 // for reading; changes then answer kFtsErrReadOnly.
 //
 // Waits. A change waits while another program writes the index (a single
@@ -82,18 +88,31 @@
 // removed, or replaced by no index of ours, answers kFtsErrUnusable). A
 // handle that found its file unusable tries again once the file has changed.
 //
+// Entries left for later. A change of an entry that cannot be made now
+// (another program keeps the index past the wait, the wait was stopped, a
+// write failed) is remembered beside the index in the file
+// "<index>-pending", one record number a line (FtsMarkPending). The file
+// outlives the program that made the mark, and it can be written while
+// another program holds the index for a build. Whichever program writes the
+// index next, ends a build of it or opens it reads the marks
+// (FtsPending), puts those entries from the records as they are then, and
+// drops the marks it has put (FtsDropPending): exactly those, never one made
+// after it read them. Marks are read, made and dropped under a lock of that
+// file alone, held only for the moment of it; the index is not touched.
+//
 // All functions may be called from any thread; calls are serialised.
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or file name
 constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
 constexpr int kFtsErrWrite = -9;      // the change could not be written (disk full, I/O)
 constexpr int kFtsErrBusy = -10;      // another program keeps the index locked past the wait
-constexpr int kFtsErrInUse = -11;     // unusable, but another program still has the file open
+constexpr int kFtsErrInUse = -11;     // unusable or damaged, but another program still has the file open
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
@@ -106,9 +125,11 @@ constexpr int kFtsOpenReadOnly = 1;
 int FtsOpen(const char* fileName, int a, int b);
 // Starts building the index of the file anew (see "File and safety"): the
 // handle holds the file's write transaction with no entries; FtsAdd fills
-// it, FtsClose commits it, FtsDiscard drops it. A positive handle, or a
-// negative error code (kFtsErrBusy, kFtsErrInUse, kFtsErrReadOnly,
-// kFtsErrWrite).
+// it, FtsClose commits it, FtsDiscard drops it. A file that is missing,
+// unusable or damaged is made anew first. A positive handle, or a negative
+// error code (kFtsErrBusy, kFtsErrInUse for a file that would have to be
+// made anew while another program has it open, kFtsErrReadOnly,
+// kFtsErrWrite, kFtsErrUnusable when a file made anew is still unusable).
 int FtsCreate(const char* fileName, int a, int b, int c, int d);
 // Appends one entry; its number (count + 1), or a negative error code.
 int FtsAdd(int handle, std::string_view text);
@@ -133,7 +154,7 @@ int FtsNumRecs(int handle);
 int FtsVerify(int handle, std::string_view text, std::string_view query, int mode);
 // Closes the handle; a build is committed (its entries replace the old ones
 // as one change). 0, or a negative error code (a build that could not be
-// committed left the old entries).
+// committed left the old entries; kFtsErrUnusable when it met damage).
 int FtsClose(int handle);
 // Closes the handle; a build is dropped and the old entries stay. 0, or
 // kFtsErrArgument for an unknown handle.
@@ -150,3 +171,21 @@ struct FtsWaiting {
     std::function<bool(const std::string& file, std::chrono::milliseconds waited, bool over)> observer;
 };
 void FtsSetWaiting(FtsWaiting waiting);
+
+// The marks of entries left for later, as FtsPending read them.
+struct FtsPendingMarks {
+    std::vector<int> recNos;  // ascending, each once
+    // What was read: the file (the tag its first line holds, new for every
+    // file made) and how far.
+    std::string generation;
+    long long end = 0;
+};
+// Remembers that the entry of record recNo is to be put later. 0, or
+// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written, or
+// kFtsErrBusy when another program kept the marks locked past a moment.
+int FtsMarkPending(const char* indexFileName, int recNo);
+// Reads the marks (none when there is no file). 0, or a negative error code.
+int FtsPending(const char* indexFileName, FtsPendingMarks& marks);
+// Drops the marks that FtsPending read into `marks`; marks made since stay.
+// 0, or a negative error code (the marks then stay).
+int FtsDropPending(const char* indexFileName, const FtsPendingMarks& marks);

@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fts/fts.h"
@@ -711,6 +712,168 @@ TEST_F(FtsIndex, RandomDamageNeverCrashes) {
     }
 }
 
+// ---------------------------------------------------------------- damaged files a build meets
+//
+// A file can open (its header, schema and a search are sound) and still be
+// damaged where the open does not look: pages of the tables, the list of
+// free pages. A build writes into those; it checks them first and makes the
+// file anew, in place, when no other program has it open.
+
+// The number of a page of the index file holding that part ("fts_data",
+// "fts_content", ...) of that kind ("leaf", "internal"), the middle one of
+// them (away from the first and last, which an open reads); 0 when none.
+int PageOf(const fs::path& file, const char* part, const char* kind) {
+    sqlite3* db = nullptr;
+    int page = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno"
+                               " LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = ?1 AND pagetype = ?2)",
+                               -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, part, -1, SQLITE_STATIC);
+            sqlite3_bind_text(s, 2, kind, -1, SQLITE_STATIC);
+            if (sqlite3_step(s) == SQLITE_ROW) page = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+uint32_t BigEndian(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+void PutBigEndian(std::string& bytes, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(v >> (8 * (3 - i)));
+}
+
+class FtsDamage : public FtsIndex {
+protected:
+    // An index of 500 entries, built over a larger one, so it has free
+    // pages; closed, as a single file.
+    void SetUp() override {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 1500; ++i)
+            texts.push_back("Eintrag " + std::to_string(i) + " Sommerurlaub " + std::string(200, char('a' + i % 26)));
+        FtsClose(Build(file, texts));
+        texts.resize(500);
+        FtsClose(Build(file, texts));
+        good = lxtest::ReadFile(file);
+        ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+        pageSize = BigEndian(good, 16) >> 16;
+        if (pageSize == 1) pageSize = 65536;
+        ASSERT_GE(pageSize, 512u);
+        ASSERT_EQ(good.size() % pageSize, 0u);
+        ASSERT_NE(BigEndian(good, 32), 0u) << "no free pages";
+    }
+    // The bytes with page `page` (counted from 1) filled with `fill`.
+    std::string WithPage(uint32_t page, char fill) const {
+        std::string bytes = good;
+        EXPECT_GT(page, 1u);
+        if (page > 1 && page * pageSize <= bytes.size())
+            std::fill_n(bytes.begin() + (page - 1) * pageSize, pageSize, fill);
+        return bytes;
+    }
+    // A build of three entries goes in, in the same file; afterwards the
+    // index holds just them.
+    void RebuildWorks(const std::string& what) {
+        SCOPED_TRACE(what);
+        const ino_t inode = Inode(file);
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(FtsAdd(b, "neu " + std::to_string(i)), i);
+        ASSERT_EQ(FtsClose(b), 0);
+        EXPECT_EQ(Inode(file), inode);
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(FtsNumRecs(h), 3);
+        EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(FtsSet(h, "sommerurlaub"), 0);
+        FtsClose(h);
+    }
+    static ino_t Inode(const fs::path& f) {
+        struct stat info {};
+        return ::stat(f.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    std::string good;
+    uint32_t pageSize = 0;
+};
+
+TEST_F(FtsDamage, ADamagedFileIsBuiltAnewWhetherItOpensOrNot) {
+    const uint32_t pages = static_cast<uint32_t>(good.size() / pageSize);
+    const uint32_t trunk = BigEndian(good, 32);
+    std::string freeListPastTheEnd = good;
+    PutBigEndian(freeListPastTheEnd, 32, pages + 1000);
+    std::string lastPagesZeroed = good;
+    std::fill(lastPagesZeroed.end() - 8 * pageSize, lastPagesZeroed.end(), '\0');
+    std::string garbageHeader = good;
+    std::fill_n(garbageHeader.begin(), 100, '\x5A');
+    std::string structureGarbled;
+    {
+        lxtest::WriteFile(file, good);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE fts_data SET block = x'0011223344556677' WHERE id = 10", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        structureGarbled = lxtest::ReadFile(file);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a leaf page of the entries' data zeroed", WithPage(PageOf(file, "fts_data", "leaf"), '\0')},
+        {"an inner page of the texts zeroed", WithPage(PageOf(file, "fts_content", "internal"), '\0')},
+        {"a leaf page of the texts zeroed", WithPage(PageOf(file, "fts_content", "leaf"), '\0')},
+        {"a leaf page of the entries' sizes garbled", WithPage(PageOf(file, "fts_docsize", "leaf"), '\xA5')},
+        {"an inner page of the entries' data garbled", WithPage(PageOf(file, "fts_data", "internal"), '\xA5')},
+        {"a trunk page of the free pages garbled", WithPage(trunk, '\xA5')},
+        {"the list of free pages pointing past the end", freeListPastTheEnd},
+        {"the last pages zeroed", lastPagesZeroed},
+        {"a garbage header", garbageHeader},
+        {"truncated to a third", good.substr(0, good.size() / 3)},
+        {"the structure record of the entries garbled", structureGarbled},
+    };
+    int opening = 0;
+    for (const Case& c : cases) {
+        lxtest::WriteFile(file, c.bytes);
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        if (h > 0) {
+            ++opening;
+            FtsClose(h);
+        }
+        RebuildWorks(c.what);
+    }
+    EXPECT_GE(opening, 4) << "too few of the damaged files open: the table no longer tests the build's check";
+}
+
+// Damage anywhere: every file is built anew (the random damage of
+// RandomDamageNeverCrashes, with a build after it).
+TEST_F(FtsDamage, RandomDamageIsAlwaysBuiltAnew) {
+    std::mt19937 rng(815);
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes = good;
+        const size_t start = pageSize + rng() % (bytes.size() - pageSize);
+        const size_t len = 1 + rng() % 512;
+        for (size_t i = start; i < std::min(bytes.size(), start + len); ++i)
+            bytes[i] = static_cast<char>(rng());
+        lxtest::WriteFile(file, bytes);
+        RebuildWorks("round " + std::to_string(round) + ", bytes " + std::to_string(start) + "+" +
+                     std::to_string(len));
+        if (HasFatalFailure()) return;
+    }
+}
+
 // ---------------------------------------------------------------- other programs
 //
 // The other program is a child process. It is forked before this process
@@ -1062,6 +1225,133 @@ TEST_F(FtsIndex, AFileReplacedOrRemovedFromOutsideIsFollowed) {
     EXPECT_EQ(FtsAdd(b, "wieder da"), 1);
     EXPECT_EQ(FtsClose(b), 0);
     EXPECT_EQ(Hits(h, "wieder"), std::vector<int>{1});
+}
+
+// A damaged file that another program has open, also one that only reads
+// it, is not made anew under it: the build says the file is damaged and in
+// use, and that program keeps finding its entries. Once it closed the file,
+// the build goes in.
+TEST_F(FtsDamage, ADamagedFileAnotherProgramHasOpenIsLeftAlone) {
+    std::string damaged = good;
+    PutBigEndian(damaged, 32, static_cast<uint32_t>(good.size() / pageSize) + 1000);
+    for (const int mode : {kFtsOpenReadOnly, 0}) {
+        SCOPED_TRACE(mode == kFtsOpenReadOnly ? "it reads only" : "it may change it");
+        lxtest::WriteFile(file, damaged);
+        Pipe toChild, toParent;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int h = FtsOpen(file.c_str(), 20, mode);
+            toParent.Send(h > 0 && FtsSet(h, "sommerurlaub") == 500 ? 'o' : 'x');
+            if (toChild.Receive() != 'c') _exit(3);
+            toParent.Send(FtsSet(h, "sommerurlaub") == 500 ? 'o' : 'x');
+            if (toChild.Receive() != 'q') _exit(4);
+            FtsClose(h);
+            _exit(0);
+        }
+        ASSERT_EQ(toParent.Receive(), 'o');
+        const auto size = fs::file_size(file);
+        EXPECT_EQ(FtsCreate(file.c_str(), 20, 2, 1, 1), kFtsErrInUse);
+        EXPECT_EQ(fs::file_size(file), size);
+        toChild.Send('c');
+        EXPECT_EQ(toParent.Receive(), 'o') << "the other program lost its entries";
+        toChild.Send('q');
+        EXPECT_EQ(ExitCode(pid), 0);
+        RebuildWorks("after the other program closed it");
+    }
+}
+
+// ---------------------------------------------------------------- entries left for later
+
+std::vector<int> PendingNow(const fs::path& file) {
+    FtsPendingMarks marks;
+    EXPECT_EQ(FtsPending(file.c_str(), marks), 0);
+    return marks.recNos;
+}
+
+// Marks stay beside the index until the ones read are dropped; a mark made
+// after the read stays, and a drop that comes again (or after the file was
+// made anew) takes nothing.
+TEST_F(FtsIndex, MarksOfEntriesLeftForLaterStayUntilTheOnesReadAreDropped) {
+    const fs::path marksFile = file.string() + "-pending";
+    FtsPendingMarks none;
+    EXPECT_EQ(FtsPending(file.c_str(), none), 0);
+    EXPECT_TRUE(none.recNos.empty());
+    EXPECT_EQ(FtsDropPending(file.c_str(), none), 0);
+    EXPECT_FALSE(fs::exists(marksFile));
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 0), kFtsErrArgument);
+
+    for (int recNo : {5, 3, 5})
+        EXPECT_EQ(FtsMarkPending(file.c_str(), recNo), 0);
+    FtsPendingMarks read;
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    EXPECT_EQ(read.recNos, (std::vector<int>{3, 5}));
+    for (int recNo : {3, 7})
+        EXPECT_EQ(FtsMarkPending(file.c_str(), recNo), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{3, 7}));
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{3, 7}));
+
+    FtsPendingMarks later;
+    ASSERT_EQ(FtsPending(file.c_str(), later), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), later), 0);
+    EXPECT_FALSE(fs::exists(marksFile));
+    // A new file with the same bytes after the mark: the old read takes none.
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 9), 0);
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 9), 0);
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(PendingNow(file), std::vector<int>{9});
+
+    // A line cut short (its writer died) takes no later mark with it.
+    lxtest::WriteFile(marksFile, "#1\n12");
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 4), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{4, 12}));
+}
+
+// Another program marks while this one reads and drops the marks over and
+// over: every mark is read once it was made, none is lost.
+TEST_F(FtsIndex, NoMarkIsLostWhileAnotherProgramMarksBesideTheDrops) {
+    constexpr int kMarks = 600;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        bool ok = true;
+        for (int recNo = 1; recNo <= kMarks; ++recNo)
+            ok = FtsMarkPending(file.c_str(), recNo) == 0 && ok;
+        _exit(ok ? 0 : 1);
+    }
+    std::set<int> put;
+    int status = 0;
+    bool ended = false;
+    for (int rounds = 0;; ++rounds) {
+        ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+        FtsPendingMarks marks;
+        ASSERT_EQ(FtsPending(file.c_str(), marks), 0);
+        put.insert(marks.recNos.begin(), marks.recNos.end());
+        // (The entries are put meanwhile; the other program goes on marking.)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        ASSERT_EQ(FtsDropPending(file.c_str(), marks), 0);
+        if (ended && marks.recNos.empty()) break;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(put.size(), size_t(kMarks));
+    EXPECT_EQ(*put.begin(), 1);
+    EXPECT_EQ(*put.rbegin(), kMarks);
+    EXPECT_TRUE(PendingNow(file).empty());
+}
+
+// In a folder that cannot be written the mark says so.
+TEST_F(FtsIndex, AMarkThatCannotBeWrittenSaysSo) {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(dir.path().c_str(), W_OK) == 0) {
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        GTEST_SKIP() << "cannot make a folder read-only for root here";
+    }
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 1), kFtsErrReadOnly);
+    fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 }  // namespace
