@@ -35,7 +35,9 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -275,6 +277,24 @@ void Raten(benchmark::internal::Benchmark* b)
     b->ArgName("MBs")->Arg(30)->Arg(6)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+// The album (1.9 GB with its thumbnails) of a run that was killed stays in
+// its folder; such folders of runs that ended are removed (their mount went
+// with their helper).
+void ResteEntfernen()
+{
+    const std::string vorsilbe = "lumadex_bench_slow_medium_";
+    for (const auto& eintrag : fs::directory_iterator(fs::temp_directory_path())) {
+        const std::string name = eintrag.path().filename().string();
+        if (name.rfind(vorsilbe, 0) != 0)
+            continue;
+        const pid_t pid = pid_t(std::atol(name.c_str() + vorsilbe.size()));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code fehler;
+            fs::remove_all(eintrag.path(), fehler);
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_AlbumOeffnen)->Apply(Raten);
@@ -282,6 +302,7 @@ BENCHMARK(BM_MotorZaehlt)->Apply(Raten);
 
 int main(int argc, char** argv)
 {
+    ResteEntfernen();
     gDir = BenchOrdnerAnlegen("slow_medium");
     QApplication app(argc, argv);
     if (const char* rate = std::getenv("LUMADEX_BENCH_OEFFNEN")) {
