@@ -130,7 +130,6 @@ void MediumSperrtWieEinLaufwerk()
 
 struct Fixture {
     std::unique_ptr<TMainForm> form;
-    TAlbumDateien aufMedium;
     int beschreibungsTag = 0;
 
     Fixture()
@@ -158,8 +157,8 @@ struct Fixture {
             std::abort();
         form->BereichBilder().SortierungSetzen(beschreibungsTag);
         form->TableBilder->Close();
-        aufMedium = TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF");
-        form->BereichBilder().DateienSetzen(aufMedium);
+        // From now on the album is opened on the medium.
+        form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF"));
     }
     ~Fixture()
     {
@@ -208,8 +207,7 @@ bool KaltOeffnen(benchmark::State* state, double mbJeSekunde, TGelesen& gelesen,
 bool ProgrammOeffnet(Fixture& f)
 {
     dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
-    const bool offen = f.form->BilderDBFOeffnen() == 1 && f.form->TableBilder->Active();
-    return offen;
+    return f.form->BilderDBFOeffnen() == 1 && f.form->TableBilder->Active();
 }
 
 // The engine alone: the album, its live entries counted in the order of
