@@ -1,0 +1,328 @@
+// Opening a 100 000-entry album from a slow medium, cold: the album's folder
+// is mounted afresh for every open through slow_medium_fs, which reads at a
+// set rate (30 MB/s, a slow stick or network share; 6 MB/s, a CD drive;
+// unlimited, the FUSE round trips alone) and counts the bytes it read.
+//
+// - BM_AlbumOeffnen: TMainForm::BilderDBFOeffnen as at the program's start:
+//   the engine has no sort-weight table yet (the program hands it over
+//   after the table's open), the album's saved order is its description's.
+// - BM_MotorZaehlt, the floor: the engine alone opens the album shared with
+//   its index, hides deleted records and counts the live entries in the
+//   description's order (the program's sort-weight table set).
+//
+// Counters per open: MB the medium read, its read requests.
+// LUMADEX_BENCH_OEFFNEN=<MB/s> opens the album once at that rate (no
+// benchmark) and prints the time and bytes, e.g. to run it under a debugger.
+
+#include "bench_hauptfenster.h"
+#include "bench_ordner.h"
+#include "slow_medium.h"
+
+#include "datagrid/dk_table.h"
+#include "mainwindow/main_form.h"
+#include "platform/core/win_path.h"
+#include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
+#include "storage/album_dateien.h"
+#include "storage/database_bridge.h"
+#include "storage/dbf_routines.h"
+#include "storage/tdbe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEintraege = 100000;
+// Every 50th entry is deleted (2 000 of them).
+constexpr int kJedesGeloeschte = 50;
+constexpr double kMB = 1e6;
+
+fs::path gDir;
+
+fs::path Medium() { return gDir / "medium"; }
+fs::path Einhaengepunkt() { return gDir / "mnt"; }
+
+QString WinOrdner(const fs::path& ordner) { return *LinuxToWin(QString::fromStdString(ordner.string())) + "\\"; }
+
+// A noisy 150 x 112 thumbnail in 256 colours (BMP, about 18 KB), as the
+// intake writes them; 16 of them take turns.
+QByteArray Vorschaubild(int i)
+{
+    QImage bild(150, 112, QImage::Format_RGB32);
+    QRandomGenerator zufall(quint32(i + 1));
+    for (int y = 0; y < bild.height(); ++y)
+        for (int x = 0; x < bild.width(); ++x)
+            bild.setPixel(x, y, qRgb((x * 255 / 150 + i * 16) & 255, (y * 255 / 112) & 255, int(zufall.bounded(256))));
+    QByteArray bytes;
+    QBuffer puffer(&bytes);
+    puffer.open(QIODevice::WriteOnly);
+    bild.convertToFormat(QImage::Format_Indexed8).save(&puffer, "BMP");
+    return bytes;
+}
+
+void AlbumFuellen(const std::string& datei)
+{
+    std::vector<QByteArray> bilder;
+    for (int i = 0; i < 16; ++i)
+        bilder.push_back(Vorschaubild(i));
+    if (dbe_Use(datei.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX) == 0)
+        std::abort();
+    for (int i = 1; i <= kEintraege; ++i) {
+        const std::string desc = "Bild " + std::to_string((i * 7919) % kEintraege);
+        const std::string pfad = "C:\\Bilder\\Urlaub\\img_" + std::to_string(i) + ".jpg";
+        const double bytes = 1000.0 + i;
+        const char zugriff = 'T';
+        const QByteArray& bild = bilder[std::size_t(i) % bilder.size()];
+        if (dbe_AppendBlank() != 1 || dbe_Replace("SHORTDESC", DBE_REPL_TEXT, desc.c_str()) != 1 ||
+            dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.c_str()) != 1 ||
+            dbe_Replace("SHORTNAME", DBE_REPL_TEXT, std::to_string(i).c_str()) != 1 ||
+            dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes) != 1 ||
+            dbe_Replace("AUFNDATUM", DBE_REPL_DTOS, "20240131") != 1 ||
+            dbe_Replace("ZUGRIFF", DBE_REPL_LOGICAL, &zugriff) != 1 ||
+            dbe_ReplaceBlob("VORSCHAU", bild.constData(), uint32_t(bild.size()), 1) != 1 ||
+            (i % kJedesGeloeschte == 0 && dbe_Delete() != 1)) {
+            std::fprintf(stderr, "Eintrag %d: %s\n", i, dbe_LastError());
+            std::abort();
+        }
+    }
+    if (dbe_Commit() != 1)
+        std::abort();
+    dbe_Close();
+}
+
+// The slow medium's folder stands for a disc or a stick the kernel mounts:
+// its locks reach every opener. (The engine's own look at the mount would
+// take this FUSE view of a folder for one that others reach past the mount,
+// and open the album for this process alone.)
+void MediumSperrtWieEinLaufwerk()
+{
+    const std::string punkt = fs::weakly_canonical(Einhaengepunkt()).string();
+    dbf::SetLockSupportProbe([punkt](const std::string& pfad, std::string& grund) {
+        char echt[PATH_MAX];
+        const std::string datei = ::realpath(pfad.c_str(), echt) ? std::string(echt) : pfad;
+        if (datei.rfind(punkt + "/", 0) == 0)
+            return true;
+        std::ifstream in("/proc/self/mountinfo");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return dbf::MountInfoLocksReach(text.str(), datei, grund);
+    });
+}
+
+struct Fixture {
+    std::unique_ptr<TMainForm> form;
+    int beschreibungsTag = 0;
+
+    Fixture()
+    {
+        fs::create_directories(gDir / "db");
+        fs::create_directories(Medium());
+        fs::create_directories(Einhaengepunkt());
+        MediumSperrtWieEinLaufwerk();
+        InstallDatabaseBridge();
+        form = std::make_unique<TMainForm>(nullptr);
+        // The program's folders (manager table) on the disk, the album on
+        // the medium.
+        BenchHauptfensterEinrichten(*form, gDir / "db");
+        const QString medium = WinOrdner(Medium());
+        form->ErzeugeBilderDatenbank(medium, "BILDER.DBF");
+        AlbumFuellen((Medium() / "BILDER.DBF").string());
+        // The first open builds the 43 tags.
+        form->BereichBilder().DateienSetzen(TAlbumDateien(medium, "BILDER.DBF"));
+        if (form->BilderDBFOeffnen() != 1)
+            std::abort();
+        for (int n = 1; !form->DbeBilder->TagName(n).isEmpty(); ++n)
+            if (form->DbeBilder->TagName(n).compare(QStringLiteral("SHORTDESC"), Qt::CaseInsensitive) == 0)
+                beschreibungsTag = n;
+        if (beschreibungsTag == 0)
+            std::abort();
+        form->BereichBilder().SortierungSetzen(beschreibungsTag);
+        form->TableBilder->Close();
+        // From now on the album is opened on the medium.
+        form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF"));
+    }
+    ~Fixture()
+    {
+        form.reset();
+        UninstallDatabaseBridge();
+    }
+};
+
+// Made on first use; main frees it while the application still exists.
+std::unique_ptr<Fixture> gFixture;
+
+Fixture& F()
+{
+    if (!gFixture)
+        gFixture = std::make_unique<Fixture>();
+    return *gFixture;
+}
+
+struct TGelesen {
+    std::uint64_t bytes = 0;
+    std::uint64_t anfragen = 0;
+    std::string jeDatei;  // of the last open
+};
+
+// One open of the album on a freshly mounted medium, closed again before
+// the medium goes; the figures of the medium added to `gelesen`. The timed
+// part is the open alone.
+template <typename Oeffnen, typename Schliessen>
+bool KaltOeffnen(benchmark::State* state, double mbJeSekunde, TGelesen& gelesen, Oeffnen oeffnen,
+                 Schliessen schliessen)
+{
+    TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), mbJeSekunde * kMB);
+    if (state)
+        state->ResumeTiming();
+    const bool offen = oeffnen();
+    if (state)
+        state->PauseTiming();
+    gelesen.bytes += medium.GeleseneBytes();
+    gelesen.anfragen += medium.Leseanfragen();
+    gelesen.jeDatei = medium.JeDatei();
+    schliessen();
+    return offen;
+}
+
+// The program's open, as at its start.
+bool ProgrammOeffnet(Fixture& f)
+{
+    dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+    return f.form->BilderDBFOeffnen() == 1 && f.form->TableBilder->Active();
+}
+
+// The engine alone: the album, its live entries counted in the order of
+// the description, and closed.
+bool MotorZaehlt(Fixture& f, std::uint32_t& anzahl)
+{
+    SortiertabelleSetzen();
+    const std::string datei = (Einhaengepunkt() / "BILDER.DBF").string();
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    if (dbe_Use(datei.c_str(), "BODEN", DBE_SHARED, DBE_TYPE_FOX) == 0) {
+        std::fprintf(stderr, "%s\n", dbe_LastError());
+        return false;
+    }
+    dbe_SetAreaDeleted(1);
+    dbe_SetOrder(f.beschreibungsTag);
+    anzahl = dbe_IndexOrd() == f.beschreibungsTag ? dbe_QueryRecCount() : 0;
+    if (anzahl == 0)
+        std::fprintf(stderr, "%s\n", dbe_LastError());
+    dbe_Close();
+    dbe_Select(vorher);
+    return anzahl > 0;
+}
+
+void Zaehler(benchmark::State& state, const TGelesen& gelesen)
+{
+    state.counters["MB"] = benchmark::Counter(double(gelesen.bytes) / kMB, benchmark::Counter::kAvgIterations);
+    state.counters["Leseanfragen"] = benchmark::Counter(double(gelesen.anfragen), benchmark::Counter::kAvgIterations);
+}
+
+void BM_AlbumOeffnen(benchmark::State& state)
+{
+    Fixture& f = F();
+    TGelesen gelesen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!KaltOeffnen(
+                &state, double(state.range(0)), gelesen, [&] { return ProgrammOeffnet(f); },
+                [&] { f.form->TableBilder->Close(); }))
+            state.SkipWithError("open failed");
+        state.ResumeTiming();
+    }
+    Zaehler(state, gelesen);
+}
+
+void BM_MotorZaehlt(benchmark::State& state)
+{
+    Fixture& f = F();
+    TGelesen gelesen;
+    std::uint32_t anzahl = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!KaltOeffnen(
+                &state, double(state.range(0)), gelesen, [&] { return MotorZaehlt(f, anzahl); }, [] {}))
+            state.SkipWithError("count failed");
+        state.ResumeTiming();
+    }
+    if (anzahl != kEintraege - kEintraege / kJedesGeloeschte)
+        state.SkipWithError("wrong count");
+    Zaehler(state, gelesen);
+}
+
+// 30 MB/s, 6 MB/s, and no limit (0).
+void Raten(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("MBs")->Arg(30)->Arg(6)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// The album (1.9 GB with its thumbnails) of a run that was killed stays in
+// its folder; such folders of runs that ended are removed (their mount went
+// with their helper).
+void ResteEntfernen()
+{
+    const std::string vorsilbe = "lumadex_bench_slow_medium_";
+    for (const auto& eintrag : fs::directory_iterator(fs::temp_directory_path())) {
+        const std::string name = eintrag.path().filename().string();
+        if (name.rfind(vorsilbe, 0) != 0)
+            continue;
+        const pid_t pid = pid_t(std::atol(name.c_str() + vorsilbe.size()));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code fehler;
+            fs::remove_all(eintrag.path(), fehler);
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AlbumOeffnen)->Apply(Raten);
+BENCHMARK(BM_MotorZaehlt)->Apply(Raten);
+
+int main(int argc, char** argv)
+{
+    ResteEntfernen();
+    gDir = BenchOrdnerAnlegen("slow_medium");
+    QApplication app(argc, argv);
+    if (const char* rate = std::getenv("LUMADEX_BENCH_OEFFNEN")) {
+        Fixture& f = F();
+        TGelesen gelesen;
+        const auto start = std::chrono::steady_clock::now();
+        const bool offen = KaltOeffnen(
+            nullptr, std::atof(rate), gelesen, [&] { return ProgrammOeffnet(f); },
+            [&] { f.form->TableBilder->Close(); });
+        const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %.3f s (mit Ein- und Aushängen), %.2f MB in %llu Leseanfragen\n",
+                    offen ? "offen" : "FEHLER", sekunden, double(gelesen.bytes) / kMB,
+                    static_cast<unsigned long long>(gelesen.anfragen));
+        std::printf("Bytes und Leseanfragen je Datei:\n%s", gelesen.jeDatei.c_str());
+        std::printf("Dateien des Fotoalbums:\n");
+        for (const auto& datei : fs::directory_iterator(Medium()))
+            std::printf("%20llu %s\n", static_cast<unsigned long long>(datei.file_size()),
+                        datei.path().filename().c_str());
+    } else {
+        BenchLaufen(&argc, argv);
+    }
+    gFixture.reset();
+    fs::remove_all(gDir);
+    return 0;
+}
