@@ -78,9 +78,15 @@ private:
     QString WertFehler(const TFeld& f, const QByteArray& wert) const;
     // The step of the walk: line `zeile` (1-based) written into the entry
     // the album's area stands on, its note from the memo files beside the
-    // text file (folder `textOrdner`). `angefuegt`: the entry is a new one.
-    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, const QString& textOrdner,
-                                bool angefuegt);
+    // text file (folder `textOrdner`; the record number's file is that of
+    // `zeilenSatz`, the record the line was meant for). `angefuegt`: the
+    // entry is a new one.
+    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
+                                const QString& textOrdner, bool angefuegt);
+    // Which lines a stopped import did not take: those from the stop on, and
+    // before it the line of each entry (of `saetze`, line i the i-th) another
+    // program deleted meanwhile.
+    static QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze);
     // The full-text entries of the entries written follow them.
     void VolltextNachziehen();
 
