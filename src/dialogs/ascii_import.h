@@ -21,7 +21,9 @@
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h): the entries to overwrite are the album's shown
 // entries from the current one on (never a deleted one), collected before
-// the first is written; the rest are appended. Esc or a failure stops the
+// the first is written, line i for the i-th of them; the rest are appended.
+// The line of an entry another program deletes before its turn is appended
+// after them, and the closing message names it. Esc or a failure stops the
 // import with one message: how many entries were imported, at which entry
 // and line it stopped and why. What was written is committed, the album's
 // full-text entries follow the entries written, and the album is back on
