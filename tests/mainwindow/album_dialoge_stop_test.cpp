@@ -19,6 +19,7 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
+#include "shared/utility_files.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -418,5 +419,132 @@ TEST_F(ShownAlbumTest, WithTheDatasetFollowingEachStepFindsTheAreaOnItsEntry)
     }
     EXPECT_EQ(gesehen, saetze);
 }
+
+// ---------------------------------------------------------------------------
+// Moving a picture only: the entry follows it, whatever write fails
+// ---------------------------------------------------------------------------
+
+// The writes of the album's files (table, index, memo) while a picture is
+// moved: writes and syncs. Those after the last fail nothing.
+constexpr int kVerschiebenSchreibt = 10;
+
+struct TSchreibFall {
+    bool Alle;  // a run over the shown entries (one is shown), else the current entry
+    int Fehlschlag;  // the write (or sync) of the album's files that fails
+};
+
+class MovedPictureTest : public ShownAlbumTest, public ::testing::WithParamInterface<TSchreibFall> {};
+
+// "Nur Bilder verschieben" of entry 12 (the grid's first row) into "ziel",
+// its n-th write to the album's files failing (the disk full, the medium
+// gone). Whatever fails, the entry names a picture that is there, and a
+// picture that was copied is deleted only when the entry surely names its
+// source: after a failure the picture stays where the entry says, the copy
+// goes when the entry still names the source and stays when it may name the
+// copy, and one message says what failed. When no write failed the picture
+// moved and its entry names it on its new medium.
+TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
+{
+    const TSchreibFall fall = GetParam();
+    if (fall.Alle) {
+        form->DbeBilder->Query("SHORTDESC = 'eintrag988'");
+        form->TableBilder->Refresh();
+    }
+    ASSERT_EQ(form->DbeBilder->RecNo(), 12u);
+    const fs::path quelle = dir / Quelle(12), ziel = dir / Ziel(12);
+    const std::string quelleWin = Win(quelle).toStdString(), zielWin = Win(ziel).toStdString();
+    ASSERT_EQ(Lesen().at(11)["PFAD"], quelleWin);
+
+    bool ausgeloest = false;
+    TBenutzer benutzer;
+    benutzer.Dialog = [&](TCustomForm& f) {
+        auto* d = dynamic_cast<TBilderKopierenForm*>(&f);
+        ASSERT_NE(d, nullptr);
+        (fall.Alle ? d->RadioButtonAlleSaetzeKopierenVerschieben : d->RadioButtonNurSelektiertenSatzKopierenVerschieben)
+            ->SetChecked(true);
+        d->RadioButtonVerschieben->SetChecked(true);
+        d->SetzeCaptions(2);
+        d->RadioButtonNurBilderKopieren->SetChecked(true);
+        d->WasGeaendert();
+        d->CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        d->EditZielDir->SetText(Win(dir / "ziel"));
+        int schreibt = 0;
+        dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& pfad) {
+            if (op != dbf::IoOp::Write && op != dbf::IoOp::Sync)
+                return false;
+            if (!SeamDatei(pfad, "TEST.DBF") && !SeamDatei(pfad, "TEST.CDX") && !SeamDatei(pfad, "TEST.FPT"))
+                return false;
+            const bool jetzt = ++schreibt == fall.Fehlschlag;
+            ausgeloest = ausgeloest || jetzt;
+            return jetzt;
+        });
+        d->BitBtnKopierenVerschieben->Click();
+        dbf::SetIoFaultHook({});
+    };
+    Application->Guarded(nullptr, [&] { form->BilderKopierenClick(nullptr); });
+    dbf::SetIoFaultHook({});
+    if (fall.Fehlschlag > kVerschiebenSchreibt) {
+        EXPECT_FALSE(ausgeloest) << "the move writes more than " << kVerschiebenSchreibt << " times";
+    }
+
+    std::vector<QString> meldungen;
+    for (const QString& t : benutzer.Texte)
+        if (!t.startsWith("Verarbeitung abgeschlossen"))
+            meldungen.push_back(t);
+    const QString alle = QStringList(meldungen.begin(), meldungen.end()).join(" | ");
+    SCOPED_TRACE(alle.toStdString());
+    form->TableBilder->Close();
+    const TSatzStand eintrag = Lesen().at(11);
+    const std::string pfad = eintrag["PFAD"];
+    EXPECT_TRUE(pfad == quelleWin || pfad == zielWin) << pfad;
+    // The picture is where its entry says.
+    EXPECT_TRUE(fs::exists(pfad == zielWin ? ziel : quelle)) << "the entry names a picture that is not there";
+    if (pfad == zielWin) {
+        EXPECT_EQ(eintrag["LABELKENNU"], qktGetVolumeId("C").toStdString());
+    }
+    // A write the engine could do again (a page of the index, written
+    // once more at the commit) lets the move go through; a run that moved
+    // its entry and then failed to commit says so.
+    if (!fs::exists(quelle)) {
+        EXPECT_EQ(pfad, zielWin);
+        if (!meldungen.empty()) {
+            EXPECT_TRUE(fall.Alle && ausgeloest);
+            ASSERT_EQ(meldungen.size(), 1u);
+            EXPECT_TRUE(meldungen.front().startsWith("Fehler beim Schreiben in das Fotoalbum (Satz 12)"));
+            EXPECT_TRUE(meldungen.front().contains("Bis dahin wurde 1 von 1 Einträgen verschoben."));
+        }
+        return;
+    }
+    EXPECT_TRUE(ausgeloest) << "the move stopped without a failure";
+    // The move stopped: one message names the failure. The copy went when
+    // the entry still names the source; when the entry may name the copy it
+    // stays (and the message says so).
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_TRUE(meldungen.front().startsWith(fall.Alle ? "Fehler beim Schreiben in das Fotoalbum (Satz 12)"
+                                                       : "Fehler beim Speichern des neuen Pfades"));
+    EXPECT_FALSE(meldungen.front().contains("nichts geändert"));
+    if (pfad == quelleWin) {
+        EXPECT_FALSE(fs::exists(ziel)) << "a copy that no entry names was left";
+    } else {
+        EXPECT_TRUE(meldungen.front().contains(
+            QStringLiteral("Die Kopie %1 bleibt erhalten, da der Eintrag (Satz 12) nicht mehr sicher auf %2 zeigt")
+                .arg(Win(ziel), Win(quelle))));
+    }
+}
+
+std::vector<TSchreibFall> SchreibFaelle()
+{
+    std::vector<TSchreibFall> faelle;
+    for (const bool alle : {false, true})
+        for (int n = 1; n <= kVerschiebenSchreibt + 1; ++n)
+            faelle.push_back({alle, n});
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schreiben, MovedPictureTest, ::testing::ValuesIn(SchreibFaelle()),
+                         [](const ::testing::TestParamInfo<TSchreibFall>& info) {
+                             return std::string(info.param.Alle ? "Alle" : "Einer") + "_Schreiben" +
+                                    std::to_string(info.param.Fehlschlag);
+                         });
 
 }  // namespace
