@@ -1059,6 +1059,7 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         lauf_.FehlerMelden(name);
         return;
     }
+    const bool filterVorher = FilterGesetzt(bilder);
     const uint32_t gemerkt = dbe->RecNo();
     stand_ = {};
     TLaufEnde ende = TLaufEnde::Fertig;
@@ -1081,18 +1082,8 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, stand_.Entfernt))
             lauf_.Zurueck(name, cursor);
         ruht.Ende();
-        if (!stand_.Abbruch) {
-            lauf_.Nachlauf(
-                name,
-                [this] {
-                    // An album the view could not read again just now is
-                    // not asked again: its grid keeps its rows.
-                    if (lauf_.NachlaufFehlgeschlagen())
-                        throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
-                    haupt_.BilderOhneFilter();
-                },
-                QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
-        }
+        if (!stand_.Abbruch)
+            FilterAufhebenNachlauf(lauf_, name, filterVorher, [this] { haupt_.BilderOhneFilter(); });
         // What was copied stays in the target, packed as after a whole run.
         if (eintraege)
             lauf_.Nachlauf(name, [this] { haupt_.ZielAlbumPacken(); },

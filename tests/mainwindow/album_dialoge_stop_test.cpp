@@ -42,6 +42,7 @@ struct TFall {
     TBefehl Befehl;
     int Eintrag;  // the failing entry, 1-based in the grid's order
     TStoerung Stoerung;
+    bool Gefiltert = false;  // a filter shows the entries (all of them)
 };
 
 std::string FallName(const ::testing::TestParamInfo<TFall>& info)
@@ -51,7 +52,7 @@ std::string FallName(const ::testing::TestParamInfo<TFall>& info)
                          : f.Befehl == TBefehl::Verschieben ? "Verschieben"
                                                             : "Kopieren";
     return std::string(befehl) + "_Eintrag" + std::to_string(f.Eintrag) +
-           (f.Stoerung == TStoerung::Zug ? "_Zug" : "_Halter");
+           (f.Stoerung == TStoerung::Zug ? "_Zug" : "_Halter") + (f.Gefiltert ? "_Filter" : "");
 }
 
 // Answers as a user who wants the run: Yes to every question but the one to
@@ -255,6 +256,11 @@ TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
     const int satz = SatzInZeile(k - 1);
     const bool halter = fall.Stoerung == TStoerung::Halter;
     const auto vorher = Lesen();
+    if (fall.Gefiltert) {
+        form->DbeBilder->Query("'eintrag' $ SHORTDESC");
+        form->TableBilder->Refresh();
+        ASSERT_EQ(form->DbeBilder->QueryRecCount(), uint32_t(kEintraege));
+    }
 
     std::optional<TAlbumHalter> halten;
     if (halter) {
@@ -310,6 +316,9 @@ TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
         EXPECT_TRUE(text.contains("lässt sich nicht lesen"));
     }
     EXPECT_FALSE(text.contains("nichts geändert"));
+    // The filter stays only where there was one and the album could not be
+    // read to lift it.
+    EXPECT_EQ(text.contains("Der Filter konnte danach nicht aufgehoben werden"), fall.Gefiltert && halter);
 
     // The closing steps ran.
     EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -378,6 +387,10 @@ std::vector<TFall> Faelle()
         // A copy of the pictures writes nothing into the album: only a move
         // that fails stops it.
         faelle.push_back({TBefehl::Kopieren, k, TStoerung::Zug});
+    }
+    for (const TStoerung s : {TStoerung::Zug, TStoerung::Halter}) {
+        faelle.push_back({TBefehl::Loeschen, kEintraege / 2, s, true});
+        faelle.push_back({TBefehl::Verschieben, kEintraege / 2, s, true});
     }
     return faelle;
 }
