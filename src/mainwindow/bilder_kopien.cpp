@@ -330,9 +330,13 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
                 [&] { return KopierSchritt(dbe_RecNo(), memoBereiche); });
             ZielAbschliessen(name);
             lauf_.Zurueck(name, gemerkt);
+            // The views come back while the album's controls still rest: a
+            // grid shown reads its rows when its controls come back (below),
+            // where an album that cannot be read is told in the one message
+            // instead of a box of the grid's own.
+            ansichten.Jetzt();
             lauf_.Nachlauf(name, [quellTabelle] { quellTabelle->Refresh(); });
         }
-        ansichten.Jetzt();
         kopiert = true;
     }
     if (!lauf_.Melden(name, ende)) {
