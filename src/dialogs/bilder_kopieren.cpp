@@ -719,18 +719,25 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
         fehler_.NurKopiert = true;
         return false;
     };
-    auto zielRefused = [&] {
+    // The entry could not be stored in the target: the message names the
+    // target and says why (the album at fault, the engine's reason).
+    const uint32_t satz = dbe->RecNo();
+    auto inZielKopieren = [&](const QString& neuerPfad) {
+        QString grund;
+        if (haupt_.EintragInZielKopieren(neuerPfad, grund))
+            return true;
         ++Fehler;
         fehler_ = {};
-        fehler_.Text = QStringLiteral("Der Eintrag konnte nicht in das Ziel-Fotoalbum ") +
-                       EditZielDBFName->Text().trimmed() + QStringLiteral(" kopiert werden (siehe Protokoll)!");
+        fehler_.Text = QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum %2 kopiert werden!")
+                           .arg(satz)
+                           .arg(IncludeTrailingBackslash(zielOrdner) + EditZielDBFName->Text().trimmed());
+        fehler_.Grund = grund;
+        return false;
     };
 
     if (!BilderMit()) {
-        if (!haupt_.EintragInZielKopieren(QString())) {
-            zielRefused();
+        if (!inZielKopieren(QString()))
             return TErgebnis::Fehler;
-        }
         ++EintraegeKopiert;
         if (verschieben && !quellEintragLoeschen())
             return TErgebnis::Fehler;
@@ -777,8 +784,7 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
             BildLoeschen(ziel);
     };
     if (eintraege) {
-        if (!haupt_.EintragInZielKopieren(ziel)) {
-            zielRefused();
+        if (!inZielKopieren(ziel)) {
             kopieVerwerfen();
             return TErgebnis::Fehler;
         }
@@ -905,7 +911,7 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
         Screen->SetCursor(crDefault);
         if (ergebnis == TErgebnis::Fehler) {
             QStringList teile{fehler_.Text};
-            if (fehler_.ImAlbum && !fehler_.Grund.isEmpty())
+            if (!fehler_.Grund.isEmpty())
                 teile << GrundOhneNichtsGeaendert(fehler_.Grund);
             if (!fehler_.Nachsatz.isEmpty())
                 teile << fehler_.Nachsatz;

@@ -61,8 +61,10 @@ public:
     // Copies the open album's current entry into the target with its memos
     // and full-text entry; a non-empty path becomes its PFAD (with
     // ZOOMFACTOR 0 and the new drive's medium id in LABELKENNU). False when
-    // it could not be stored (the appended record is then marked deleted).
-    bool EintragKopieren(const QString& neuerPfad);
+    // it could not be stored (the appended record is then marked deleted),
+    // with why in *grund (naming the album at fault, and the engine's
+    // reason), which is also logged.
+    bool EintragKopieren(const QString& neuerPfad, QString* grund = nullptr);
     // Packs the target album (exclusively, then opens it shared again).
     void ZielPacken();
     // Packs the target and rebuilds its full-text index when packing

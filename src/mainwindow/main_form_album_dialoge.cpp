@@ -73,7 +73,10 @@ public:
     {
         return f_.Kopien().ZielAlbumOeffnen(ordner, name);
     }
-    bool EintragInZielKopieren(const QString& neuerPfad) override { return f_.Kopien().EintragKopieren(neuerPfad); }
+    bool EintragInZielKopieren(const QString& neuerPfad, QString& grund) override
+    {
+        return f_.Kopien().EintragKopieren(neuerPfad, &grund);
+    }
     void ZielAlbumPacken() override { f_.Kopien().ZielPackenMitVolltext(); }
     void AlbumPacken() override { f_.Handler("BilderDBFpacken1Click")(nullptr); }
 

@@ -561,3 +561,4 @@ INSTANTIATE_TEST_SUITE_P(Schreiben, MovedPictureTest, ::testing::ValuesIn(Schrei
                          });
 
 }  // namespace
+
