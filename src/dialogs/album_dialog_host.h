@@ -45,8 +45,10 @@ public:
     // appended record marked deleted) when the entry could not be stored,
     // with why in `grund` (the album at fault and the engine's reason).
     virtual bool EintragInZielKopieren(const QString& neuerPfad, QString& grund) = 0;
-    // Packs the target album; raises on failure.
-    virtual void ZielAlbumPacken() = 0;
+    // Packs the target album, its full-text index following; raises on
+    // failure with what failed (nothing is shown then). With `hinweis` the
+    // pack's notice is shown when it went through.
+    virtual void ZielAlbumPacken(bool hinweis) = 0;
     // Packs the open album (the main window's command).
     virtual void AlbumPacken() = 0;
 };

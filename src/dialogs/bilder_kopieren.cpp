@@ -1090,9 +1090,12 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         ruht.Ende();
         if (!stand_.Abbruch)
             FilterAufhebenNachlauf(lauf_, name, filterVorher, [this] { haupt_.BilderOhneFilter(); });
-        // What was copied stays in the target, packed as after a whole run.
+        // What was copied stays in the target, packed as after a whole run;
+        // only a run that went through tells of the pack on its own (a run
+        // that stopped says all in its one message).
+        const bool packHinweis = ende == TLaufEnde::Fertig && !stand_.Abbruch;
         if (eintraege)
-            lauf_.Nachlauf(name, [this] { haupt_.ZielAlbumPacken(); },
+            lauf_.Nachlauf(name, [this, packHinweis] { haupt_.ZielAlbumPacken(packHinweis); },
                            QStringLiteral("das Ziel-Fotoalbum konnte danach nicht gepackt werden (packen Sie ggfs. "
                                           "zunächst das Quellfotoalbum und versuchen Sie den Vorgang erneut)"));
     }

@@ -671,6 +671,24 @@ void TBilderKopien::ZielPackenMitVolltext()
     VolltextNachPacken(vorher);
 }
 
+void TBilderKopien::ZielPackenImLauf(bool hinweis)
+{
+    if (!ziel_.Tabelle()->Active())
+        throw Exception(QStringLiteral("Fotoalbum ist nicht geöffnet !"));
+    const uint32_t vorher = ziel_.Dbe()->RecCount();
+    const QStringList fehler = [&] {
+        TSanduhr sanduhr;
+        return ZielPackenLauf();
+    }();
+    if (!fehler.isEmpty()) {
+        ziel_.Fts()->Close();
+        throw Exception(fehler.join(QLatin1Char(' ')));
+    }
+    VolltextNachPacken(vorher);
+    if (hinweis)
+        PackHinweis();
+}
+
 void TBilderKopien::VolltextNachPacken(uint32_t vorDemPacken)
 {
     // Packing renumbered the target: its full-text entries follow, built

@@ -70,6 +70,10 @@ public:
     // Packs the target and rebuilds its full-text index when packing
     // renumbered the entries; the index is closed afterwards.
     void ZielPackenMitVolltext();
+    // The same as a closing step of a run: nothing is shown but, with
+    // `hinweis`, the pack's notice when it went through; a failure raises
+    // with what failed (for the run's one message).
+    void ZielPackenImLauf(bool hinweis);
     // The source's thumbnail into the target's current record; false when
     // the target refused it.
     bool VorschauBildKopieren();

@@ -77,7 +77,7 @@ public:
     {
         return f_.Kopien().EintragKopieren(neuerPfad, &grund);
     }
-    void ZielAlbumPacken() override { f_.Kopien().ZielPackenMitVolltext(); }
+    void ZielAlbumPacken(bool hinweis) override { f_.Kopien().ZielPackenImLauf(hinweis); }
     void AlbumPacken() override { f_.Handler("BilderDBFpacken1Click")(nullptr); }
 
 private:

@@ -66,7 +66,7 @@ public:
                        (volltextOffen ? " (Volltext offen)" : "");
         return true;
     }
-    void ZielAlbumPacken() override { Aufrufe << "ZielPacken"; }
+    void ZielAlbumPacken(bool hinweis) override { Aufrufe << (hinweis ? "ZielPacken mit Hinweis" : "ZielPacken"); }
     void AlbumPacken() override { Aufrufe << "Packen"; }
 
 private:

@@ -562,3 +562,42 @@ INSTANTIATE_TEST_SUITE_P(Schreiben, MovedPictureTest, ::testing::ValuesIn(Schrei
 
 }  // namespace
 
+
+namespace {
+
+// With every message wanted and the processing time shown, a move of the
+// shown entries into a new album: the notice that the new album's index was
+// built comes before the run (as its opening has it). A run that stops at
+// its sixth entry says so in its one message, with no notice of the
+// target's pack before it; a run that goes through tells of the pack, then
+// asks to register the target and ends with its closing message.
+TEST_F(ShownAlbumTest, WithAllMessagesOnlyARunThatWentThroughTellsOfItsPack)
+{
+    form->ProgrammOptionen()->CheckBoxAlleMeldungen = true;
+    form->ProgrammOptionen()->CheckBoxBearbeitungszeitAnzeigen = true;
+    {
+        TBenutzer benutzer;
+        TStoerer stoerer({TBefehl::Verschieben, kEintraege / 2, TStoerung::Zug}, File("TEST.DBF"), form->TableBilder,
+                         [this] { return Erledigt(TBefehl::Verschieben); }, nullptr);
+        Starten(TBefehl::Verschieben, benutzer);
+        ASSERT_TRUE(stoerer.Ausgeloest());
+        const std::vector<QString> texte = benutzer.Meldungen();
+        const std::string alle = QStringList(texte.begin(), texte.end()).join(" | ").toStdString();
+        ASSERT_EQ(texte.size(), 2u) << alle;
+        EXPECT_EQ(texte[0], "Bilder-Indexdatei neu aufgebaut !");
+        EXPECT_TRUE(texte[1].startsWith("Fehler beim Lesen aus dem Fotoalbum (Satz 7)")) << alle;
+    }
+    // The entries left, moved into the same album, which exists now.
+    TBenutzer benutzer;
+    Starten(TBefehl::Verschieben, benutzer);
+    const std::vector<QString> texte = benutzer.Meldungen();
+    const std::string alle = QStringList(texte.begin(), texte.end()).join(" | ").toStdString();
+    ASSERT_EQ(texte.size(), 5u) << alle;
+    EXPECT_TRUE(texte[0].startsWith("Bearbeitungszeit = ")) << alle;
+    EXPECT_TRUE(texte[1].contains("packen")) << alle;
+    EXPECT_EQ(texte[2], "Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?");
+    EXPECT_EQ(texte[3], "Geben Sie eine kurze Beschreibung ein");  // the manager's row
+    EXPECT_TRUE(texte[4].startsWith("Verarbeitung abgeschlossen (")) << alle;
+}
+
+}  // namespace
