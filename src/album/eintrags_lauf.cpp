@@ -289,7 +289,14 @@ TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const 
         }
         const uint32_t satz = dbe_RecNo();
         schrittGeaendert_ = false;
-        const TLaufSchritt r = schritt();
+        // A step that raises fails its entry, as in Abarbeiten: the new
+        // entry is taken out again and the commit below is never skipped.
+        TLaufSchritt r = TLaufSchritt::Fehler;
+        try {
+            r = schritt();
+        } catch (...) {
+            FehlerMerken(TFehlerArt::Schreiben, satz, AktuellerGrund());
+        }
         dbe_Select(album);
         if (r == TLaufSchritt::Fehler && !fehlerGemerkt_)
             FehlerMerken(TFehlerArt::Schreiben, satz);

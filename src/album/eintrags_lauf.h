@@ -166,9 +166,10 @@ public:
     // Appends `anzahl` new entries at the end of the album, one at a time,
     // with the gauge, events let through and Esc tested before each: the step
     // runs with the album's area selected and on the new blank entry, and
-    // answers as for Abarbeiten. A new entry whose step failed (or ended the
-    // walk) is marked deleted again, so no half-written entry shows; when
-    // that fails too, the failure's reason says so. `dazu`: the entries are
+    // answers as for Abarbeiten (a step that raises fails its entry). A new
+    // entry whose step failed (or ended the walk) is marked deleted again,
+    // so no half-written entry shows; when that fails too, the failure's
+    // reason says so. `dazu`: the entries are
     // counted on after the walk before it in the same command (its entries,
     // and these, make the total), else afresh. What was written is
     // committed at the end, also when the walk stopped.

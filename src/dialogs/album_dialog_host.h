@@ -42,10 +42,13 @@ public:
     // fields, its note and thumbnail into the target's own memo file, its
     // full-text entry. A non-empty neuerPfad becomes PFAD (upper case), with
     // ZOOMFACTOR 0 and LABELKENNU of the new path's drive. False (and the
-    // appended record marked deleted) when the entry could not be stored.
-    virtual bool EintragInZielKopieren(const QString& neuerPfad) = 0;
-    // Packs the target album; raises on failure.
-    virtual void ZielAlbumPacken() = 0;
+    // appended record marked deleted) when the entry could not be stored,
+    // with why in `grund` (the album at fault and the engine's reason).
+    virtual bool EintragInZielKopieren(const QString& neuerPfad, QString& grund) = 0;
+    // Packs the target album, its full-text index following; raises on
+    // failure with what failed (nothing is shown then). With `hinweis` the
+    // pack's notice is shown when it went through.
+    virtual void ZielAlbumPacken(bool hinweis) = 0;
     // Packs the open album (the main window's command).
     virtual void AlbumPacken() = 0;
 };

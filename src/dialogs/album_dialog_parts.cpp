@@ -2,6 +2,7 @@
 
 #include "album/arbeitsbereich.h"
 #include "datagrid/dk_table.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "platform/ui/dialogs.h"
@@ -111,4 +112,31 @@ std::optional<TLaufSchritt> VorEintragFragen(const QString& frage, TCheckBox* je
     if (dbe_Deleted())
         return TLaufSchritt::Unveraendert;
     return std::nullopt;
+}
+
+bool FilterGesetzt(TArbeitsbereich& album)
+{
+    if (!album.Tabelle()->Active())
+        return false;
+    TAlbumBereich bereich(album.Tabelle());
+    const char* abfrage = dbe_DBFilter();
+    const char* von = dbe_GetScope(0);
+    const char* bis = dbe_GetScope(1);
+    return (abfrage && *abfrage) || (von && *von) || (bis && *bis);
+}
+
+void FilterAufhebenNachlauf(TEintragsLauf& lauf, const QString& name, bool filterVorher,
+                            const std::function<void()>& ohneFilter)
+{
+    lauf.Nachlauf(
+        name,
+        [&] {
+            if (!lauf.NachlaufFehlgeschlagen()) {
+                ohneFilter();
+                return;
+            }
+            if (filterVorher)
+                throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
+        },
+        QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -50,3 +51,16 @@ uint32_t CursorNachLauf(const std::vector<uint32_t>& saetze, uint32_t vorher, co
 // (kept in `lauf`).
 std::optional<TLaufSchritt> VorEintragFragen(const QString& frage, TCheckBox* jedes, TEintragsLauf& lauf,
                                              TArbeitsbereich& album, uint32_t satz);
+
+// Whether the album's view is filtered: its area has a query (an expression
+// or bits set by hand) or a scope.
+bool FilterGesetzt(TArbeitsbereich& album);
+
+// The closing step of a run over the shown entries that has the main window
+// lift its filter and show all entries (`ohneFilter`). After an earlier
+// closing step could not read the album, the album is not asked again (its
+// grid keeps its rows): the step then tells that the filter stayed, when the
+// view had one before the run (`filterVorher`), and else says nothing, as
+// there was none to lift.
+void FilterAufhebenNachlauf(TEintragsLauf& lauf, const QString& name, bool filterVorher,
+                            const std::function<void()>& ohneFilter);

@@ -20,6 +20,7 @@
 #include "storage/tfts.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -319,6 +320,13 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     if (saetze.size() > zeilen.size())
         saetze.resize(zeilen.size());
     const uint32_t anfuegen = uint32_t(zeilen.size() - saetze.size());
+    // The record a line is meant for: line i the i-th entry collected, a
+    // line past them the record it is appended as (its memo file is named
+    // after it).
+    const uint32_t satzAnzahl = dbe_->RecCount();
+    const auto satzDerZeile = [&](size_t zeile) {
+        return zeile < saetze.size() ? saetze[zeile] : satzAnzahl + uint32_t(zeile - saetze.size()) + 1;
+    };
     if (!saetze.empty() &&
         MessageDlg(QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden überschrieben, "
                                   "%4 werden angefügt. Fortfahren?")
@@ -333,20 +341,42 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     TImportAnzeige anzeige(Fortschritt, Abbruch);
     const TEintragsLauf::TEsc esc{name + QStringLiteral("(), ESC gedrückt, Datenimport abgebrochen!"),
                                   QStringLiteral("Datenimport mit ESC abgebrochen !"), false};
-    bool angefuegt = false;
-    // Line n goes to the n-th entry of the walk: an entry another program
-    // deleted meanwhile keeps its line from the next one.
-    const auto schritt = [&] {
-        const uint32_t zeile = lauf_.Besucht();
-        return ZeileSchreiben(zeilen[zeile], int(zeile) + 1, textOrdner, angefuegt);
+    // Each line goes to the entry it was meant for when the user said yes.
+    // The walk leaves an entry another program deleted meanwhile alone: its
+    // line is appended after the others, so no line is lost.
+    std::vector<bool> uebernommen(zeilen.size(), false);
+    std::vector<size_t> angehaengt;  // the lines to append, in line order
+    size_t naechste = 0;             // the next of them
+    std::vector<std::pair<size_t, uint32_t>> nachgeholt;  // a deleted entry's line and its new record
+    const auto schreiben = [&](size_t zeile, bool neu) {
+        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], int(zeile) + 1, satzDerZeile(zeile), textOrdner, neu);
+        if (r == TLaufSchritt::Geaendert)
+            uebernommen[zeile] = true;
+        return r;
     };
+    std::map<uint32_t, size_t> zeileVon;
+    for (size_t i = 0; i < saetze.size(); ++i)
+        zeileVon[saetze[i]] = i;
     TLaufEnde ende = TLaufEnde::Fertig;
     {
         TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
-        ende = lauf_.Abarbeiten(anzeige, saetze, esc, schritt);
-        if (ende == TLaufEnde::Fertig && anfuegen > 0) {
-            angefuegt = true;
-            ende = lauf_.Anfuegen(anzeige, anfuegen, esc, schritt, true);
+        ende = lauf_.Abarbeiten(anzeige, saetze, esc, [&] { return schreiben(zeileVon.at(dbe_RecNo()), false); });
+        if (ende == TLaufEnde::Fertig) {
+            for (size_t i = 0; i < zeilen.size(); ++i)
+                if (!uebernommen[i])
+                    angehaengt.push_back(i);
+        }
+        if (!angehaengt.empty()) {
+            ende = lauf_.Anfuegen(
+                anzeige, uint32_t(angehaengt.size()), esc,
+                [&] {
+                    const size_t zeile = angehaengt[naechste++];
+                    const TLaufSchritt r = schreiben(zeile, true);
+                    if (r == TLaufSchritt::Geaendert && zeile < saetze.size())
+                        nachgeholt.emplace_back(zeile, dbe_RecNo());
+                    return r;
+                },
+                true);
         }
         lauf_.Nachlauf(name, [this] { VolltextNachziehen(); },
                        QStringLiteral("der Volltextindex konnte danach nicht nachgeführt werden"));
@@ -359,16 +389,48 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         ruht.Ende();
     }
     // The message counts every line, also those it did not reach.
-    lauf_.Zaehlen(uint32_t(zeilen.size()), lauf_.Besucht(), lauf_.Geaendert());
-    const QString wo = QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(lauf_.Besucht() + 1);
-    if (lauf_.Melden(name, ende, wo))
-        return int(lauf_.Geaendert());
-    if (!lauf_.NachlaufMelden(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zeilen.size())))
-        MessageDlg(QStringLiteral("DatenImport abgeschlossen !"), mtWarning, {mbOK});
-    return int(lauf_.Geaendert());
+    const auto anzahl = uint32_t(std::count(uebernommen.begin(), uebernommen.end(), true));
+    lauf_.Zaehlen(uint32_t(zeilen.size()), anzahl, anzahl);
+    if (lauf_.Melden(name, ende, NichtUebernommen(uebernommen, saetze)))
+        return int(anzahl);
+    // The lines of entries another program deleted meanwhile went elsewhere.
+    QStringList woanders;
+    for (const auto& [zeile, satz] : nachgeholt)
+        woanders << QStringLiteral("Satz %1 wurde inzwischen von einem anderen Programm gelöscht, Zeile %2 wurde "
+                                   "deshalb als neuer Eintrag (Satz %3) angefügt.")
+                        .arg(saetze[zeile])
+                        .arg(zeile + 1)
+                        .arg(satz);
+    const auto mitWoanders = [&](const QString& text) {
+        return woanders.isEmpty() ? text : text + QLatin1Char(' ') + woanders.join(QLatin1Char(' '));
+    };
+    if (!lauf_.NachlaufMelden(
+            mitWoanders(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zeilen.size()))))
+        MessageDlg(mitWoanders(QStringLiteral("DatenImport abgeschlossen !")), mtWarning, {mbOK});
+    return int(anzahl);
 }
 
-TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile,
+QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernommen,
+                                             const std::vector<uint32_t>& saetze)
+{
+    // The lines from the stop on, and before it each line whose entry another
+    // program deleted meanwhile (it was to be appended at the end).
+    size_t ab = uebernommen.size();
+    while (ab > 0 && !uebernommen[ab - 1])
+        --ab;
+    QStringList teile;
+    if (ab < uebernommen.size())
+        teile << QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(ab + 1);
+    for (size_t i = 0; i < ab; ++i)
+        if (!uebernommen[i])
+            teile << QStringLiteral("Zeile %1 wurde nicht übernommen, ihr Eintrag (Satz %2) wurde inzwischen von "
+                                    "einem anderen Programm gelöscht.")
+                         .arg(i + 1)
+                         .arg(i < saetze.size() ? saetze[i] : 0);
+    return teile.join(QLatin1Char(' '));
+}
+
+TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
                                                 const QString& textOrdner, bool angefuegt)
 {
     const uint32_t satz = dbe_RecNo();
@@ -416,7 +478,7 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
         QStringList kandidaten;
         if (!pfad.isEmpty())
             kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
-        kandidaten << QString::number(satz) + QStringLiteral(".MEM");
+        kandidaten << QString::number(zeilenSatz) + QStringLiteral(".MEM");
         for (const QString& memoName : kandidaten) {
             QFile mem(textOrdner + memoName);
             if (!mem.open(QIODevice::ReadOnly))
@@ -443,26 +505,19 @@ void TBilderAsciiImport::VolltextNachziehen()
     const uint32_t gemerkt = dbe_RecNo();
     QString fehler;
     bool neuAufbauen = false;
-    // Entry n is record n: a written entry's entry is replaced, an appended
-    // one added; an index out of step with the album is built anew.
+    // Entry n is record n: each entry written is stored under its own
+    // number (replaced, or appended after the entries of the records before
+    // it), whatever another program added meanwhile; an index that refuses
+    // is built anew.
     for (uint32_t satz : geschrieben_) {
         if (dbe_Go(satz) != 1 || dbe_GetRecord(puffer.data()) != 1) {
             fehler = QString::fromUtf8(dbe_LastError());
             break;
         }
-        const QByteArray bild(puffer.data(), int(puffer.size()) - 1);
-        const int eintraege = fts->NumRecs();
-        int antwort = 0;
-        if (int(satz) <= eintraege)
-            antwort = fts->Replace(bild, int(satz));
-        else if (int(satz) == eintraege + 1)
-            antwort = fts->Add(bild);
-        else
+        if (album_.FtsSchreiben(QByteArray(puffer.data(), int(puffer.size()) - 1), satz) < 0) {
             neuAufbauen = true;
-        if (antwort < 0)
-            neuAufbauen = true;
-        if (neuAufbauen)
             break;
+        }
     }
     dbe_Go(gemerkt);
     dbe_SetOrder(vorher);

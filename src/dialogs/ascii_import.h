@@ -21,7 +21,9 @@
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h): the entries to overwrite are the album's shown
 // entries from the current one on (never a deleted one), collected before
-// the first is written; the rest are appended. Esc or a failure stops the
+// the first is written, line i for the i-th of them; the rest are appended.
+// The line of an entry another program deletes before its turn is appended
+// after them, and the closing message names it. Esc or a failure stops the
 // import with one message: how many entries were imported, at which entry
 // and line it stopped and why. What was written is committed, the album's
 // full-text entries follow the entries written, and the album is back on
@@ -78,9 +80,15 @@ private:
     QString WertFehler(const TFeld& f, const QByteArray& wert) const;
     // The step of the walk: line `zeile` (1-based) written into the entry
     // the album's area stands on, its note from the memo files beside the
-    // text file (folder `textOrdner`). `angefuegt`: the entry is a new one.
-    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, const QString& textOrdner,
-                                bool angefuegt);
+    // text file (folder `textOrdner`; the record number's file is that of
+    // `zeilenSatz`, the record the line was meant for). `angefuegt`: the
+    // entry is a new one.
+    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
+                                const QString& textOrdner, bool angefuegt);
+    // Which lines a stopped import did not take: those from the stop on, and
+    // before it the line of each entry (of `saetze`, line i the i-th) another
+    // program deleted meanwhile.
+    static QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze);
     // The full-text entries of the entries written follow them.
     void VolltextNachziehen();
 

@@ -104,6 +104,36 @@ QString Umbenannt(const QString& ziel, bool nurEinUnterstrich)
     return neu;
 }
 
+// Writes character fields of the record the engine's selected area stands
+// on in one record write: each value (Windows-1252) blank-padded to its
+// field. False with the reason when a field is missing, a value does not fit
+// or the engine refused the write.
+bool FelderSchreiben(const std::vector<std::pair<const char*, QByteArray>>& werte, QString& grund)
+{
+    std::vector<char> bild(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    if (dbe_GetRecord(bild.data()) != 1) {
+        grund = QString::fromUtf8(dbe_LastError());
+        return false;
+    }
+    for (const auto& [feld, wert] : werte) {
+        const int position = dbe_FieldOffset(feld);
+        const int breite = dbe_FieldWidth(feld);
+        if (position < 1 || wert.size() > breite) {
+            grund = QStringLiteral("Das Feld %1 fasst den Wert \"%2\" nicht.")
+                        .arg(QString::fromLatin1(feld), Win1252Decode(wert));
+            return false;
+        }
+        const auto anfang = bild.begin() + (position - 1);
+        std::fill_n(anfang, breite, ' ');
+        std::copy(wert.begin(), wert.end(), anfang);
+    }
+    if (dbe_PutRecord(bild.data()) != 1) {
+        grund = QString::fromUtf8(dbe_LastError());
+        return false;
+    }
+    return true;
+}
+
 // Whether the picture already lies in the target folder, however the two
 // folders are written.
 bool ImZielOrdner(const QString& quelle, const QString& zielOrdner)
@@ -573,9 +603,10 @@ bool TBilderKopierenForm::Kopieren(const QString& quelle, const QString& ziel, b
     ++Fehler;
     dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("BilderKopieren, ") + quelle + QStringLiteral(" -> ") +
                                                    ziel + (grund.isEmpty() ? QString() : QStringLiteral(": ") + grund));
-    fehler_ = {QStringLiteral("Fehler beim Kopieren von ") + quelle + QStringLiteral(" nach ") + ziel +
-                   QStringLiteral(" oder vom Anwender abgebrochen!"),
-               grund};
+    fehler_ = {};
+    fehler_.Text = QStringLiteral("Fehler beim Kopieren von ") + quelle + QStringLiteral(" nach ") + ziel +
+                   QStringLiteral(" oder vom Anwender abgebrochen!");
+    fehler_.Grund = grund;
     return false;
 }
 
@@ -588,6 +619,46 @@ bool TBilderKopierenForm::ImAlbumSchreiben(const std::function<bool()>& schreibe
         return true;
     fehler_.Grund = QString::fromUtf8(dbe_LastError());
     fehler_.ImAlbum = true;
+    return false;
+}
+
+bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes,
+                                           bool festschreiben)
+{
+    // The entry names the medium its picture now lies on, and all three
+    // fields change in one record write: a refused write leaves the entry
+    // as it was.
+    const QString laufwerk = ziel.left(1);
+    const std::optional<QByteArray> kennung = Win1252Encode(qktGetVolumeId(laufwerk));
+    const std::optional<QByteArray> label = Win1252Encode(qktGetVolumeLabel(laufwerk));
+    if (!kennung || !label) {
+        fehler_.Grund = QStringLiteral("Der Datenträger des Laufwerks %1: hat einen Namen, den das Fotoalbum nicht "
+                                       "speichern kann.")
+                            .arg(laufwerk);
+        return false;
+    }
+    TArbeitsbereich& bilder = album_.Bilder();
+    const uint32_t satz = bilder.Dbe()->RecNo();
+    TAlbumBereich bereich(bilder.Tabelle());
+    const auto feld = [](const char* name, const QByteArray& wert) {
+        return std::pair<const char*, QByteArray>(name, wert.left(dbe_FieldWidth(name)));
+    };
+    QString grund;
+    if ((dbe_RecNo() == satz || dbe_Go(satz) == 1) &&
+        FelderSchreiben({{"PFAD", zielBytes}, feld("LABELKENNU", *kennung), feld("LABEL", *label)}, grund) &&
+        (!festschreiben || dbe_Commit() == 1))
+        return true;
+    fehler_.Grund = grund.isEmpty() ? QString::fromUtf8(dbe_LastError()) : grund;
+    fehler_.ImAlbum = true;
+    // What the album holds now decides whether the copy may go: a record
+    // that was written all the same (a failed commit, an index refused
+    // after the record) or cannot be read again may name the copy.
+    if (dbe_Go(satz) != 1 || Win1252Decode(QByteArray(dbe_GetTrimString("PFAD"))) != quelle)
+        fehler_.Nachsatz = QStringLiteral("Die Kopie %1 bleibt erhalten, da der Eintrag (Satz %2) nicht mehr sicher "
+                                          "auf %3 zeigt; das Bild liegt auch weiterhin dort.")
+                               .arg(ziel)
+                               .arg(satz)
+                               .arg(quelle);
     return false;
 }
 
@@ -648,18 +719,25 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
         fehler_.NurKopiert = true;
         return false;
     };
-    auto zielRefused = [&] {
+    // The entry could not be stored in the target: the message names the
+    // target and says why (the album at fault, the engine's reason).
+    const uint32_t satz = dbe->RecNo();
+    auto inZielKopieren = [&](const QString& neuerPfad) {
+        QString grund;
+        if (haupt_.EintragInZielKopieren(neuerPfad, grund))
+            return true;
         ++Fehler;
-        fehler_ = {QStringLiteral("Der Eintrag konnte nicht in das Ziel-Fotoalbum ") + EditZielDBFName->Text().trimmed() +
-                       QStringLiteral(" kopiert werden (siehe Protokoll)!"),
-                   QString()};
+        fehler_ = {};
+        fehler_.Text = QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum %2 kopiert werden!")
+                           .arg(satz)
+                           .arg(IncludeTrailingBackslash(zielOrdner) + EditZielDBFName->Text().trimmed());
+        fehler_.Grund = grund;
+        return false;
     };
 
     if (!BilderMit()) {
-        if (!haupt_.EintragInZielKopieren(QString())) {
-            zielRefused();
+        if (!inZielKopieren(QString()))
             return TErgebnis::Fehler;
-        }
         ++EintraegeKopiert;
         if (verschieben && !quellEintragLoeschen())
             return TErgebnis::Fehler;
@@ -706,8 +784,7 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
             BildLoeschen(ziel);
     };
     if (eintraege) {
-        if (!haupt_.EintragInZielKopieren(ziel)) {
-            zielRefused();
+        if (!inZielKopieren(ziel)) {
             kopieVerwerfen();
             return TErgebnis::Fehler;
         }
@@ -718,28 +795,14 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
     if (eintraege) {
         if (!quellEintragLoeschen())
             return TErgebnis::Fehler;
-    } else {
-        // The entry follows its picture before the source goes, and names
-        // the medium its picture now lies on.
-        const QString laufwerk = ziel.left(1);
-        const std::optional<QByteArray> kennungBytes = Win1252Encode(qktGetVolumeId(laufwerk));
-        const std::optional<QByteArray> labelBytes = Win1252Encode(qktGetVolumeLabel(laufwerk));
-        const auto ersetzen = [](const char* feld, const QByteArray& wert) {
-            return dbe_Replace(feld, DBE_REPL_TEXT, wert.constData()) == 1;
-        };
-        const bool ok = kennungBytes && labelBytes && ImAlbumSchreiben(
-                                                          [&] {
-                                                              return ersetzen("PFAD", *zielBytes) &&
-                                                                     ersetzen("LABELKENNU", *kennungBytes) &&
-                                                                     ersetzen("LABEL", *labelBytes);
-                                                          },
-                                                          !alle);
-        if (!ok) {
-            ++Fehler;
+    } else if (!EintragFolgtBild(quelle, ziel, *zielBytes, !alle)) {
+        ++Fehler;
+        // The copy goes only while the entry still names the source: an
+        // entry that may name the copy keeps it (and the source stays too).
+        if (fehler_.Nachsatz.isEmpty())
             kopieVerwerfen();
-            fehler_.Text = QStringLiteral("Fehler beim Speichern des neuen Pfades ") + ziel + QStringLiteral(" !");
-            return TErgebnis::Fehler;
-        }
+        fehler_.Text = QStringLiteral("Fehler beim Speichern des neuen Pfades ") + ziel + QStringLiteral(" !");
+        return TErgebnis::Fehler;
     }
     if (const TDateiErgebnis weg = QuelleNachKopieLoeschen(quelle, ziel); !weg) {
         ++Fehler;
@@ -846,10 +909,14 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     if (RadioButtonNurSelektiertenSatzKopierenVerschieben->Checked()) {
         const TErgebnis ergebnis = Bearbeiten(false, zielOrdner);
         Screen->SetCursor(crDefault);
-        if (ergebnis == TErgebnis::Fehler)
-            ShowMessage(fehler_.Grund.isEmpty() || !fehler_.ImAlbum
-                            ? fehler_.Text
-                            : fehler_.Text + QLatin1Char(' ') + GrundOhneNichtsGeaendert(fehler_.Grund));
+        if (ergebnis == TErgebnis::Fehler) {
+            QStringList teile{fehler_.Text};
+            if (!fehler_.Grund.isEmpty())
+                teile << GrundOhneNichtsGeaendert(fehler_.Grund);
+            if (!fehler_.Nachsatz.isEmpty())
+                teile << fehler_.Nachsatz;
+            ShowMessage(teile.join(QLatin1Char(' ')));
+        }
         lauf_.Beginnen();
         // The view shows the entry moved away, or its new path.
         if (verschieben && ergebnis != TErgebnis::Uebersprungen && ergebnis != TErgebnis::Abbruch)
@@ -957,6 +1024,8 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
     if (fehler_.NurKopiert)
         zusatz += QStringLiteral(" Satz %1 wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.")
                       .arg(stand_.FehlerSatz);
+    if (!fehler_.Nachsatz.isEmpty())
+        zusatz += QLatin1Char(' ') + fehler_.Nachsatz;
     // The album refused, or a move onto an entry failed: the walk's message.
     if (stand_.FehlerSatz == 0 || fehler_.ImAlbum) {
         lauf_.Melden(name, TLaufEnde::Fehler, zusatz);
@@ -996,6 +1065,7 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         lauf_.FehlerMelden(name);
         return;
     }
+    const bool filterVorher = FilterGesetzt(bilder);
     const uint32_t gemerkt = dbe->RecNo();
     stand_ = {};
     TLaufEnde ende = TLaufEnde::Fertig;
@@ -1018,21 +1088,14 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, stand_.Entfernt))
             lauf_.Zurueck(name, cursor);
         ruht.Ende();
-        if (!stand_.Abbruch) {
-            lauf_.Nachlauf(
-                name,
-                [this] {
-                    // An album the view could not read again just now is
-                    // not asked again: its grid keeps its rows.
-                    if (lauf_.NachlaufFehlgeschlagen())
-                        throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
-                    haupt_.BilderOhneFilter();
-                },
-                QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
-        }
-        // What was copied stays in the target, packed as after a whole run.
+        if (!stand_.Abbruch)
+            FilterAufhebenNachlauf(lauf_, name, filterVorher, [this] { haupt_.BilderOhneFilter(); });
+        // What was copied stays in the target, packed as after a whole run;
+        // only a run that went through tells of the pack on its own (a run
+        // that stopped says all in its one message).
+        const bool packHinweis = ende == TLaufEnde::Fertig && !stand_.Abbruch;
         if (eintraege)
-            lauf_.Nachlauf(name, [this] { haupt_.ZielAlbumPacken(); },
+            lauf_.Nachlauf(name, [this, packHinweis] { haupt_.ZielAlbumPacken(packHinweis); },
                            QStringLiteral("das Ziel-Fotoalbum konnte danach nicht gepackt werden (packen Sie ggfs. "
                                           "zunächst das Quellfotoalbum und versuchen Sie den Vorgang erneut)"));
     }

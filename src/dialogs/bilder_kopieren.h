@@ -166,14 +166,16 @@ private:
     enum class TErgebnis { Erledigt, Uebersprungen, Fehler, Abbruch };
     // The failure that stopped the last entry: the message that names it
     // (a file that could not be copied, say), the reason, whether the open
-    // album refused a write (the walk's account then tells it), and whether
+    // album refused a write (the walk's account then tells it), whether
     // the entry was copied into the target all the same (a move whose
-    // entry could not be deleted).
+    // entry could not be deleted), and what became of a picture copy that
+    // was kept (said after the reason).
     struct TFehler {
         QString Text;
         QString Grund;
         bool ImAlbum = false;
         bool NurKopiert = false;
+        QString Nachsatz;
     };
     bool EintraegeMit() const;
     bool BilderMit() const;
@@ -191,6 +193,13 @@ private:
     // once with `festschreiben`, else by the walk); a refusal is kept in
     // fehler_.
     bool ImAlbumSchreiben(const std::function<bool()>& schreiben, bool festschreiben);
+    // A move of the picture only: the album's current entry follows its
+    // picture from `quelle` to `ziel` (PFAD, and the medium's LABELKENNU and
+    // LABEL) in one record write, committed at once with `festschreiben`.
+    // False when it could not: the reason in fehler_, and fehler_.Nachsatz
+    // set when the entry may name the copy all the same (the copy is then
+    // kept).
+    bool EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes, bool festschreiben);
     // An entry skipped: counted and logged.
     void Ueberspringen(const QString& grund);
     void AlleBearbeiten(const QString& zielOrdner);

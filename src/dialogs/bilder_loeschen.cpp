@@ -321,6 +321,7 @@ void TBilderLoeschenForm::AlleLoeschen()
         return;
     }
     AnsichtGelesen = true;
+    const bool filterVorher = FilterGesetzt(bilder);
     const uint32_t gemerkt = bilder.Dbe()->RecNo();
     const int order = bilder.Dbe()->IndexOrd();
     std::set<uint32_t> entfernt;
@@ -372,14 +373,7 @@ void TBilderLoeschenForm::AlleLoeschen()
                                                      : belegt);
             },
             QStringLiteral("die zweite Ansicht konnte danach nicht wieder geöffnet werden"));
-        lauf_.Nachlauf(name, [this] {
-                           // An album the view could not read again just now
-                           // is not asked again: its grid keeps its rows.
-                           if (lauf_.NachlaufFehlgeschlagen())
-                               throw Exception(QStringLiteral("Das Fotoalbum ließ sich nicht lesen."));
-                           haupt_.BilderOhneFilter();
-                       },
-                       QStringLiteral("der Filter konnte danach nicht aufgehoben werden"));
+        FilterAufhebenNachlauf(lauf_, name, filterVorher, [this] { haupt_.BilderOhneFilter(); });
     }
     Geloescht = int(lauf_.Geaendert());
     Screen->SetCursor(crDefault);

@@ -86,13 +86,15 @@ bool FeldSetzen(TDbe* dbe, std::vector<char>& puffer, const QString& feld, const
 }
 
 // Reads the current record raw into the buffer with blank memo references:
-// those point into the source's memo file.
-void RohSatzLesen(TDbe* dbe, std::vector<char>& puffer)
+// those point into the source's memo file. False when it cannot be read.
+bool RohSatzLesen(TDbe* dbe, std::vector<char>& puffer)
 {
     puffer.assign(static_cast<size_t>(dbe->RecSize()) + 1, '\0');
-    dbe->GetRecord(puffer.data());
+    if (!dbe->GetRecord(puffer.data()))
+        return false;
     for (const auto& [offset, breite] : MemoBereiche(dbe))
         std::fill_n(puffer.begin() + offset, breite, ' ');
+    return true;
 }
 
 // The text that tells the user a failed copy left its record in the target.
@@ -330,9 +332,13 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
                 [&] { return KopierSchritt(dbe_RecNo(), memoBereiche); });
             ZielAbschliessen(name);
             lauf_.Zurueck(name, gemerkt);
+            // The views come back while the album's controls still rest: a
+            // grid shown reads its rows when its controls come back (below),
+            // where an album that cannot be read is told in the one message
+            // instead of a box of the grid's own.
+            ansichten.Jetzt();
             lauf_.Nachlauf(name, [quellTabelle] { quellTabelle->Refresh(); });
         }
-        ansichten.Jetzt();
         kopiert = true;
     }
     if (!lauf_.Melden(name, ende)) {
@@ -492,53 +498,90 @@ bool TBilderKopien::ZielAlbumOeffnen(const QString& ordner, const QString& name)
     return true;
 }
 
-bool TBilderKopien::EintragKopieren(const QString& neuerPfad)
+bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund)
 {
     TDbe* const quellDbe = quelle_.Dbe();
     TDbe* const zielDbe = ziel_.Dbe();
-    if (!quelle_.Tabelle()->Active() || !ziel_.Tabelle()->Active())
+    const QString quellAlbum = quelle_.Dateien().Dbf();
+    const QString zielAlbum = ziel_.Dateien().Dbf();
+    // Why the entry was not copied, naming the album at fault: logged, and
+    // given to the caller for its message.
+    QString warum;
+    const auto scheitern = [&](const QString& text) {
+        warum = text;
         return false;
-    std::vector<char>& puffer = ziel_.FtsPuffer();
-    RohSatzLesen(quellDbe, puffer);
-    if (!neuerPfad.isEmpty()) {
-        // The medium id the picture search compares the entry with.
-        const QString kennung = qktGetVolumeId(neuerPfad.left(1));
-        if (!FeldSetzen(quellDbe, puffer, QStringLiteral("PFAD"), neuerPfad) ||
-            !FeldSetzen(quellDbe, puffer, QStringLiteral("ZOOMFACTOR"), QStringLiteral("0.00")) ||
-            !FeldSetzen(quellDbe, puffer, QStringLiteral("LABELKENNU"),
-                        kennung.left(FeldBereich(quellDbe, QStringLiteral("LABELKENNU")).Breite))) {
-            dienste_.Protokoll(QStringLiteral("Fehler"),
-                                QStringLiteral("EintragInZielKopieren, Pfad nicht speicherbar: ") + neuerPfad);
-            return false;
-        }
-    }
-    // Memos travel through temporary files of the run into the target's
-    // own memo file; a memo that cannot be moved fails the entry.
-    auto memoKopieren = [&](const QString& feld, int art, const QString& name) {
-        if (quellDbe->GetBlobLength(feld) <= 0)
-            return true;
-        const TRunTempFile datei(name);
-        return datei.IsValid() && quellDbe->BlobToFile(feld, datei.WinPath()) &&
-               zielDbe->Replace(feld, art, datei.WinPath());
     };
+    // One step on the engine: false (or an error raised) fails the entry
+    // with `was` and the engine's reason.
+    const auto schritt = [&](const QString& was, const std::function<bool()>& fn) {
+        try {
+            if (fn())
+                return true;
+            return scheitern(was + QStringLiteral(": ") + QString::fromUtf8(dbe_LastError()));
+        } catch (...) {
+            return scheitern(was + QStringLiteral(": ") + TEintragsLauf::AktuellerGrund());
+        }
+    };
+    // Memos travel through temporary files of the run into the target's own
+    // memo file.
+    const auto memoKopieren = [&](const QString& feld, int art, const QString& datei, const QString& name) {
+        const long laenge = quellDbe->GetBlobLength(feld);
+        if (laenge == 0)
+            return true;
+        const TRunTempFile temp(datei);
+        if (!temp.IsValid())
+            return scheitern(name + QStringLiteral(" ließ sich nicht zwischenspeichern: ") +
+                             FileErrorText(temp.Error()));
+        return schritt(name + QStringLiteral(" ließ sich aus dem Fotoalbum ") + quellAlbum +
+                           QStringLiteral(" nicht lesen"),
+                       [&] { return laenge > 0 && quellDbe->BlobToFile(feld, temp.WinPath()); }) &&
+               schritt(name + QStringLiteral(" ließ sich nicht in das Ziel-Fotoalbum ") + zielAlbum +
+                           QStringLiteral(" schreiben"),
+                       [&] { return zielDbe->Replace(feld, art, temp.WinPath()); });
+    };
+
     uint32_t angehaengt = 0;
-    bool ok = false;
-    try {
-        ok = SatzAnhaengen(ziel_.Tabelle(), zielDbe, puffer.data(), angehaengt) &&
-             memoKopieren(QStringLiteral("NOTIZ"), 0x1000, QStringLiteral("NOTIZ.TXT")) &&
-             memoKopieren(QStringLiteral("VORSCHAU"), 0x2000, QStringLiteral("VORSCHAU.BMP"));
-    } catch (const std::exception& e) {
-        dienste_.Protokoll(QStringLiteral("Fehler"),
-                            QStringLiteral("EintragInZielKopieren, ") + QString::fromUtf8(e.what()));
-        ok = false;
-    }
+    const bool ok = [&] {
+        if (!quelle_.Tabelle()->Active())
+            return scheitern(QStringLiteral("Das Fotoalbum ist nicht geöffnet."));
+        if (!ziel_.Tabelle()->Active())
+            return scheitern(QStringLiteral("Das Ziel-Fotoalbum ") + zielAlbum + QStringLiteral(" ist nicht geöffnet."));
+        std::vector<char>& puffer = ziel_.FtsPuffer();
+        if (!schritt(QStringLiteral("Der Eintrag ließ sich aus dem Fotoalbum ") + quellAlbum +
+                         QStringLiteral(" nicht lesen"),
+                     [&] { return RohSatzLesen(quellDbe, puffer); }))
+            return false;
+        if (!neuerPfad.isEmpty()) {
+            // The medium id the picture search compares the entry with.
+            const QString kennung = qktGetVolumeId(neuerPfad.left(1));
+            if (!FeldSetzen(quellDbe, puffer, QStringLiteral("PFAD"), neuerPfad) ||
+                !FeldSetzen(quellDbe, puffer, QStringLiteral("ZOOMFACTOR"), QStringLiteral("0.00")) ||
+                !FeldSetzen(quellDbe, puffer, QStringLiteral("LABELKENNU"),
+                            kennung.left(FeldBereich(quellDbe, QStringLiteral("LABELKENNU")).Breite)))
+                return scheitern(QStringLiteral("Der Pfad ") + neuerPfad +
+                                 QStringLiteral(" lässt sich im Ziel-Fotoalbum nicht speichern."));
+        }
+        QString anhaengen;
+        bool angefuegt = false;
+        try {
+            angefuegt = SatzAnhaengen(ziel_.Tabelle(), zielDbe, puffer.data(), angehaengt, &anhaengen);
+        } catch (...) {
+            anhaengen = TEintragsLauf::AktuellerGrund();
+        }
+        if (!angefuegt)
+            return scheitern(QStringLiteral("Das Ziel-Fotoalbum ") + zielAlbum +
+                             QStringLiteral(" nahm den Eintrag nicht an: ") + anhaengen);
+        return memoKopieren(QStringLiteral("NOTIZ"), 0x1000, QStringLiteral("NOTIZ.TXT"), QStringLiteral("Die Notiz")) &&
+               memoKopieren(QStringLiteral("VORSCHAU"), 0x2000, QStringLiteral("VORSCHAU.BMP"),
+                            QStringLiteral("Das Vorschaubild"));
+    }();
     if (!ok) {
         // The half-written copy leaves the target's shown entries.
-        if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt)) {
-            const QString text = QStringLiteral("Fehler beim Kopieren in das Ziel-Fotoalbum !") + kLeerSatzGeblieben;
-            dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("EintragInZielKopieren, ") + text);
-            ShowMessage(text);
-        }
+        if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt))
+            warum += kLeerSatzGeblieben;
+        dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("EintragInZielKopieren, ") + warum);
+        if (grund)
+            *grund = warum;
         return false;
     }
     // The entry is stored; a full-text entry that could not be added is
@@ -626,6 +669,24 @@ void TBilderKopien::ZielPackenMitVolltext()
     const uint32_t vorher = ziel_.Dbe()->RecCount();
     ZielPacken();
     VolltextNachPacken(vorher);
+}
+
+void TBilderKopien::ZielPackenImLauf(bool hinweis)
+{
+    if (!ziel_.Tabelle()->Active())
+        throw Exception(QStringLiteral("Fotoalbum ist nicht geöffnet !"));
+    const uint32_t vorher = ziel_.Dbe()->RecCount();
+    const QStringList fehler = [&] {
+        TSanduhr sanduhr;
+        return ZielPackenLauf();
+    }();
+    if (!fehler.isEmpty()) {
+        ziel_.Fts()->Close();
+        throw Exception(fehler.join(QLatin1Char(' ')));
+    }
+    VolltextNachPacken(vorher);
+    if (hinweis)
+        PackHinweis();
 }
 
 void TBilderKopien::VolltextNachPacken(uint32_t vorDemPacken)

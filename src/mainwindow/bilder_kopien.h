@@ -61,13 +61,19 @@ public:
     // Copies the open album's current entry into the target with its memos
     // and full-text entry; a non-empty path becomes its PFAD (with
     // ZOOMFACTOR 0 and the new drive's medium id in LABELKENNU). False when
-    // it could not be stored (the appended record is then marked deleted).
-    bool EintragKopieren(const QString& neuerPfad);
+    // it could not be stored (the appended record is then marked deleted),
+    // with why in *grund (naming the album at fault, and the engine's
+    // reason), which is also logged.
+    bool EintragKopieren(const QString& neuerPfad, QString* grund = nullptr);
     // Packs the target album (exclusively, then opens it shared again).
     void ZielPacken();
     // Packs the target and rebuilds its full-text index when packing
     // renumbered the entries; the index is closed afterwards.
     void ZielPackenMitVolltext();
+    // The same as a closing step of a run: nothing is shown but, with
+    // `hinweis`, the pack's notice when it went through; a failure raises
+    // with what failed (for the run's one message).
+    void ZielPackenImLauf(bool hinweis);
     // The source's thumbnail into the target's current record; false when
     // the target refused it.
     bool VorschauBildKopieren();

@@ -73,8 +73,11 @@ public:
     {
         return f_.Kopien().ZielAlbumOeffnen(ordner, name);
     }
-    bool EintragInZielKopieren(const QString& neuerPfad) override { return f_.Kopien().EintragKopieren(neuerPfad); }
-    void ZielAlbumPacken() override { f_.Kopien().ZielPackenMitVolltext(); }
+    bool EintragInZielKopieren(const QString& neuerPfad, QString& grund) override
+    {
+        return f_.Kopien().EintragKopieren(neuerPfad, &grund);
+    }
+    void ZielAlbumPacken(bool hinweis) override { f_.Kopien().ZielPackenImLauf(hinweis); }
     void AlbumPacken() override { f_.Handler("BilderDBFpacken1Click")(nullptr); }
 
 private:

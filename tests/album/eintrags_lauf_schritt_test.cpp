@@ -53,7 +53,8 @@ protected:
 
     TArbeitsbereich& Bilder() { return werkstatt->bilder.bereich; }
 
-    // SHORTDESC of each record, read by record number in an area of its own.
+    // SHORTDESC of each record, read by record number in an area of its own
+    // ("*" before a deleted one).
     std::vector<std::string> Texte() const
     {
         std::vector<std::string> texte;
@@ -61,7 +62,7 @@ protected:
         EXPECT_NE(dbe_Use((dir.path() / "TEST.DBF").c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX), 0);
         for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
             dbe_Go(n);
-            texte.emplace_back(dbe_GetTrimString("SHORTDESC"));
+            texte.emplace_back(std::string(dbe_Deleted() ? "*" : "") + dbe_GetTrimString("SHORTDESC"));
         }
         dbe_Close();
         dbe_Select(vorher);
@@ -111,6 +112,35 @@ TEST_P(EintragsLaufSchrittTest, AStepThatRaisesStopsTheWalkAtItsEntryAndTheAccou
     script.Answer(TPromptKind::Message, mrOk,
                   QStringLiteral("Fehler beim Schreiben in das Fotoalbum (Satz 3), die Bearbeitung wurde abgebrochen! "
                                  "Bis dahin wurde 1 von 3 Einträgen geändert. Der Datenträger ist voll."));
+    EXPECT_TRUE(lauf.Melden(QStringLiteral("Test"), ende));
+}
+
+// Appending: a step that raises on the second new entry stops the walk
+// there as a failure. The first new entry is committed, the one that raised
+// leaves the album's entries again (marked deleted), no step runs after it,
+// and the one message says where and why.
+TEST_F(EintragsLaufSchrittTest, AnAppendStepThatRaisesStopsTheWalkAndItsEntryLeavesAgain)
+{
+    TEintragsLauf lauf(Bilder(), werkstatt->dienste);
+    lauf.Beginnen(QStringLiteral("angefügt"));
+    TStilleAnzeige anzeige;
+    int schritte = 0;
+    TLaufEnde ende = TLaufEnde::Fertig;
+    EXPECT_NO_THROW(ende = lauf.Anfuegen(anzeige, 3, {}, [&] {
+        if (++schritte == 2)
+            throw Exception(QStringLiteral("Der Datenträger ist voll."));
+        return dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "neu") == 1 ? TLaufSchritt::Geaendert : TLaufSchritt::Fehler;
+    }));
+    EXPECT_EQ(ende, TLaufEnde::Fehler);
+    EXPECT_EQ(schritte, 2);
+    EXPECT_EQ(lauf.Besucht(), 1u);
+    EXPECT_EQ(anzeige.Verborgen, 1);
+    EXPECT_EQ(Texte(), (std::vector<std::string>{"c", "a", "b", "neu", "*"}));
+
+    TPromptScript script;
+    script.Answer(TPromptKind::Message, mrOk,
+                  QStringLiteral("Fehler beim Schreiben in das Fotoalbum (Satz 5), die Bearbeitung wurde abgebrochen! "
+                                 "Bis dahin wurde 1 von 3 Einträgen angefügt. Der Datenträger ist voll."));
     EXPECT_TRUE(lauf.Melden(QStringLiteral("Test"), ende));
 }
 

@@ -59,14 +59,14 @@ public:
         Aufrufe << "Ziel " + ordner + name;
         return true;
     }
-    bool EintragInZielKopieren(const QString& neuerPfad) override
+    bool EintragInZielKopieren(const QString& neuerPfad, QString&) override
     {
         const bool volltextOffen = album_.Bilder().Fts()->NumRecs() >= 0;
         Aufrufe << "Eintrag " + album_.Bilder().Dbe()->GetTrimString("SHORTDESC") + " -> " + neuerPfad +
                        (volltextOffen ? " (Volltext offen)" : "");
         return true;
     }
-    void ZielAlbumPacken() override { Aufrufe << "ZielPacken"; }
+    void ZielAlbumPacken(bool hinweis) override { Aufrufe << (hinweis ? "ZielPacken mit Hinweis" : "ZielPacken"); }
     void AlbumPacken() override { Aufrufe << "Packen"; }
 
 private:

@@ -358,6 +358,80 @@ TEST_F(AsciiImportTest, AnImportThatCannotStepToTheNextEntryStopsThere)
     EXPECT_EQ(Kurz(File("ALBUM.DBF")), (std::vector<std::string>{"Eins", "Sonne; Meer", "Berg"}));
 }
 
+// Another copy of the program (a process of its own) deletes an entry of
+// the eight to overwrite while the import's question is open. Each line goes
+// to the entry it was meant for when the user said yes; the line of the
+// entry deleted meanwhile is appended as a new entry, and the closing
+// message says so: no line is lost, the count says all eight were imported,
+// and the full-text index finds every line at its record. An import stopped
+// (Esc) before it came to append that line names it as not taken.
+TEST_F(AsciiImportTest, ALineWhoseEntryAnotherProgramDeletedMeanwhileIsAppendedOrNamed)
+{
+    struct TFall {
+        uint32_t Geloescht;  // the entry the other program deletes
+        int EscVor;          // Esc before this entry (0: none)
+        int Importiert;
+        const char* Meldung;
+    };
+    const TFall faelle[] = {
+        {5, 0, 8,
+         "DatenImport abgeschlossen ! Satz 5 wurde inzwischen von einem anderen Programm gelöscht, Zeile 5 wurde "
+         "deshalb als neuer Eintrag (Satz 9) angefügt."},
+        {3, 6, 4,
+         "Datenimport mit ESC abgebrochen ! Bis dahin wurden 4 von 8 Einträgen importiert. Die Importdatei wurde ab "
+         "Zeile 6 nicht übernommen. Zeile 3 wurde nicht übernommen, ihr Eintrag (Satz 3) wurde inzwischen von einem "
+         "anderen Programm gelöscht."},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE("deleted " + std::to_string(fall.Geloescht));
+        std::vector<TTestEintrag> alt;
+        for (int n = 1; n <= 8; ++n)
+            alt.push_back({"C:\\Bilder\\b" + QString::number(n) + ".jpg", "1", QStringLiteral("alt%1").arg(n)});
+        MakeAlbum("ALBUM.DBF", alt);
+        TImportAlbum album(dir.path());
+        Oeffnen(album, "ALBUM.DBF");
+        QByteArray zeilen;
+        for (int n = 1; n <= 8; ++n)
+            zeilen += "neu" + QByteArray::number(n) + ";\r\n";
+        WriteBytes(Linux("import.txt"), zeilen);
+        album.Dbe().GoTop();
+
+        std::optional<TAlbumHalter> andereKopie;
+        TImportAntworten antworten;
+        antworten.beiFrage = [&] {
+            andereKopie.emplace(File("ALBUM.DBF"), THalteArt::Loeschen, fall.Geloescht);
+            EXPECT_TRUE(andereKopie->Haelt());
+        };
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC"};
+        // Asked once per line while the file is checked, then before each entry.
+        int gefragt = 0;
+        imp.Abbruch = [&] { return fall.EscVor > 0 && ++gefragt == 8 + fall.EscVor; };
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), fall.Importiert);
+        ASSERT_TRUE(andereKopie);
+        EXPECT_EQ(andereKopie->Loslassen(), 0);
+        EXPECT_EQ(antworten.Text(), fall.Meldung);
+        // Each line in the entry it was meant for (or appended), the deleted
+        // entry as it was.
+        std::vector<std::string> erwartet;
+        for (int n = 1; n <= 8; ++n)
+            erwartet.push_back(uint32_t(n) == fall.Geloescht                ? "*alt" + std::to_string(n)
+                               : fall.EscVor == 0 || n < fall.EscVor ? "neu" + std::to_string(n)
+                                                                     : "alt" + std::to_string(n));
+        if (fall.EscVor == 0)
+            erwartet.push_back("neu" + std::to_string(fall.Geloescht));
+        EXPECT_EQ(Kurz(File("ALBUM.DBF")), erwartet);
+        EXPECT_EQ(album.Dbe().RecNo(), 1u);
+        for (size_t n = 1; n <= erwartet.size(); ++n) {
+            const std::string& text = erwartet[n - 1];
+            const std::string wort = text.substr(text[0] == '*' ? 1 : 0);
+            EXPECT_EQ(Treffer(album.Fts(), wort.c_str()), std::vector<int>{int(n)}) << wort;
+        }
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // An import that stops at its first, a middle or its last entry
 // ---------------------------------------------------------------------------

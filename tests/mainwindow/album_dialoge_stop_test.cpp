@@ -19,6 +19,7 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
+#include "shared/utility_files.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -41,6 +42,7 @@ struct TFall {
     TBefehl Befehl;
     int Eintrag;  // the failing entry, 1-based in the grid's order
     TStoerung Stoerung;
+    bool Gefiltert = false;  // a filter shows the entries (all of them)
 };
 
 std::string FallName(const ::testing::TestParamInfo<TFall>& info)
@@ -50,7 +52,7 @@ std::string FallName(const ::testing::TestParamInfo<TFall>& info)
                          : f.Befehl == TBefehl::Verschieben ? "Verschieben"
                                                             : "Kopieren";
     return std::string(befehl) + "_Eintrag" + std::to_string(f.Eintrag) +
-           (f.Stoerung == TStoerung::Zug ? "_Zug" : "_Halter");
+           (f.Stoerung == TStoerung::Zug ? "_Zug" : "_Halter") + (f.Gefiltert ? "_Filter" : "");
 }
 
 // Answers as a user who wants the run: Yes to every question but the one to
@@ -254,6 +256,11 @@ TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
     const int satz = SatzInZeile(k - 1);
     const bool halter = fall.Stoerung == TStoerung::Halter;
     const auto vorher = Lesen();
+    if (fall.Gefiltert) {
+        form->DbeBilder->Query("'eintrag' $ SHORTDESC");
+        form->TableBilder->Refresh();
+        ASSERT_EQ(form->DbeBilder->QueryRecCount(), uint32_t(kEintraege));
+    }
 
     std::optional<TAlbumHalter> halten;
     if (halter) {
@@ -309,6 +316,9 @@ TEST_P(DialogStoppedTest, TheRunSaysOnceWhereItStoppedWhatItDidAndWhy)
         EXPECT_TRUE(text.contains("lässt sich nicht lesen"));
     }
     EXPECT_FALSE(text.contains("nichts geändert"));
+    // The filter stays only where there was one and the album could not be
+    // read to lift it.
+    EXPECT_EQ(text.contains("Der Filter konnte danach nicht aufgehoben werden"), fall.Gefiltert && halter);
 
     // The closing steps ran.
     EXPECT_EQ(Screen->Cursor(), crDefault);
@@ -378,6 +388,10 @@ std::vector<TFall> Faelle()
         // that fails stops it.
         faelle.push_back({TBefehl::Kopieren, k, TStoerung::Zug});
     }
+    for (const TStoerung s : {TStoerung::Zug, TStoerung::Halter}) {
+        faelle.push_back({TBefehl::Loeschen, kEintraege / 2, s, true});
+        faelle.push_back({TBefehl::Verschieben, kEintraege / 2, s, true});
+    }
     return faelle;
 }
 
@@ -417,6 +431,173 @@ TEST_F(ShownAlbumTest, WithTheDatasetFollowingEachStepFindsTheAreaOnItsEntry)
                   TLaufEnde::Fertig);
     }
     EXPECT_EQ(gesehen, saetze);
+}
+
+// ---------------------------------------------------------------------------
+// Moving a picture only: the entry follows it, whatever write fails
+// ---------------------------------------------------------------------------
+
+// The writes of the album's files (table, index, memo) while a picture is
+// moved: writes and syncs. Those after the last fail nothing.
+constexpr int kVerschiebenSchreibt = 10;
+
+struct TSchreibFall {
+    bool Alle;  // a run over the shown entries (one is shown), else the current entry
+    int Fehlschlag;  // the write (or sync) of the album's files that fails
+};
+
+class MovedPictureTest : public ShownAlbumTest, public ::testing::WithParamInterface<TSchreibFall> {};
+
+// "Nur Bilder verschieben" of entry 12 (the grid's first row) into "ziel",
+// its n-th write to the album's files failing (the disk full, the medium
+// gone). Whatever fails, the entry names a picture that is there, and a
+// picture that was copied is deleted only when the entry surely names its
+// source: after a failure the picture stays where the entry says, the copy
+// goes when the entry still names the source and stays when it may name the
+// copy, and one message says what failed. When no write failed the picture
+// moved and its entry names it on its new medium.
+TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
+{
+    const TSchreibFall fall = GetParam();
+    if (fall.Alle) {
+        form->DbeBilder->Query("SHORTDESC = 'eintrag988'");
+        form->TableBilder->Refresh();
+    }
+    ASSERT_EQ(form->DbeBilder->RecNo(), 12u);
+    const fs::path quelle = dir / Quelle(12), ziel = dir / Ziel(12);
+    const std::string quelleWin = Win(quelle).toStdString(), zielWin = Win(ziel).toStdString();
+    ASSERT_EQ(Lesen().at(11)["PFAD"], quelleWin);
+
+    bool ausgeloest = false;
+    TBenutzer benutzer;
+    benutzer.Dialog = [&](TCustomForm& f) {
+        auto* d = dynamic_cast<TBilderKopierenForm*>(&f);
+        ASSERT_NE(d, nullptr);
+        (fall.Alle ? d->RadioButtonAlleSaetzeKopierenVerschieben : d->RadioButtonNurSelektiertenSatzKopierenVerschieben)
+            ->SetChecked(true);
+        d->RadioButtonVerschieben->SetChecked(true);
+        d->SetzeCaptions(2);
+        d->RadioButtonNurBilderKopieren->SetChecked(true);
+        d->WasGeaendert();
+        d->CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+        d->EditZielDir->SetText(Win(dir / "ziel"));
+        int schreibt = 0;
+        dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& pfad) {
+            if (op != dbf::IoOp::Write && op != dbf::IoOp::Sync)
+                return false;
+            if (!SeamDatei(pfad, "TEST.DBF") && !SeamDatei(pfad, "TEST.CDX") && !SeamDatei(pfad, "TEST.FPT"))
+                return false;
+            const bool jetzt = ++schreibt == fall.Fehlschlag;
+            ausgeloest = ausgeloest || jetzt;
+            return jetzt;
+        });
+        d->BitBtnKopierenVerschieben->Click();
+        dbf::SetIoFaultHook({});
+    };
+    Application->Guarded(nullptr, [&] { form->BilderKopierenClick(nullptr); });
+    dbf::SetIoFaultHook({});
+    if (fall.Fehlschlag > kVerschiebenSchreibt) {
+        EXPECT_FALSE(ausgeloest) << "the move writes more than " << kVerschiebenSchreibt << " times";
+    }
+
+    std::vector<QString> meldungen;
+    for (const QString& t : benutzer.Texte)
+        if (!t.startsWith("Verarbeitung abgeschlossen"))
+            meldungen.push_back(t);
+    const QString alle = QStringList(meldungen.begin(), meldungen.end()).join(" | ");
+    SCOPED_TRACE(alle.toStdString());
+    form->TableBilder->Close();
+    const TSatzStand eintrag = Lesen().at(11);
+    const std::string pfad = eintrag["PFAD"];
+    EXPECT_TRUE(pfad == quelleWin || pfad == zielWin) << pfad;
+    // The picture is where its entry says.
+    EXPECT_TRUE(fs::exists(pfad == zielWin ? ziel : quelle)) << "the entry names a picture that is not there";
+    if (pfad == zielWin) {
+        EXPECT_EQ(eintrag["LABELKENNU"], qktGetVolumeId("C").toStdString());
+    }
+    // A write the engine could do again (a page of the index, written
+    // once more at the commit) lets the move go through; a run that moved
+    // its entry and then failed to commit says so.
+    if (!fs::exists(quelle)) {
+        EXPECT_EQ(pfad, zielWin);
+        if (!meldungen.empty()) {
+            EXPECT_TRUE(fall.Alle && ausgeloest);
+            ASSERT_EQ(meldungen.size(), 1u);
+            EXPECT_TRUE(meldungen.front().startsWith("Fehler beim Schreiben in das Fotoalbum (Satz 12)"));
+            EXPECT_TRUE(meldungen.front().contains("Bis dahin wurde 1 von 1 Einträgen verschoben."));
+        }
+        return;
+    }
+    EXPECT_TRUE(ausgeloest) << "the move stopped without a failure";
+    // The move stopped: one message names the failure. The copy went when
+    // the entry still names the source; when the entry may name the copy it
+    // stays (and the message says so).
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_TRUE(meldungen.front().startsWith(fall.Alle ? "Fehler beim Schreiben in das Fotoalbum (Satz 12)"
+                                                       : "Fehler beim Speichern des neuen Pfades"));
+    EXPECT_FALSE(meldungen.front().contains("nichts geändert"));
+    if (pfad == quelleWin) {
+        EXPECT_FALSE(fs::exists(ziel)) << "a copy that no entry names was left";
+    } else {
+        EXPECT_TRUE(meldungen.front().contains(
+            QStringLiteral("Die Kopie %1 bleibt erhalten, da der Eintrag (Satz 12) nicht mehr sicher auf %2 zeigt")
+                .arg(Win(ziel), Win(quelle))));
+    }
+}
+
+std::vector<TSchreibFall> SchreibFaelle()
+{
+    std::vector<TSchreibFall> faelle;
+    for (const bool alle : {false, true})
+        for (int n = 1; n <= kVerschiebenSchreibt + 1; ++n)
+            faelle.push_back({alle, n});
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schreiben, MovedPictureTest, ::testing::ValuesIn(SchreibFaelle()),
+                         [](const ::testing::TestParamInfo<TSchreibFall>& info) {
+                             return std::string(info.param.Alle ? "Alle" : "Einer") + "_Schreiben" +
+                                    std::to_string(info.param.Fehlschlag);
+                         });
+
+}  // namespace
+
+
+namespace {
+
+// With every message wanted and the processing time shown, a move of the
+// shown entries into a new album: the notice that the new album's index was
+// built comes before the run (as its opening has it). A run that stops at
+// its sixth entry says so in its one message, with no notice of the
+// target's pack before it; a run that goes through tells of the pack, then
+// asks to register the target and ends with its closing message.
+TEST_F(ShownAlbumTest, WithAllMessagesOnlyARunThatWentThroughTellsOfItsPack)
+{
+    form->ProgrammOptionen()->CheckBoxAlleMeldungen = true;
+    form->ProgrammOptionen()->CheckBoxBearbeitungszeitAnzeigen = true;
+    {
+        TBenutzer benutzer;
+        TStoerer stoerer({TBefehl::Verschieben, kEintraege / 2, TStoerung::Zug}, File("TEST.DBF"), form->TableBilder,
+                         [this] { return Erledigt(TBefehl::Verschieben); }, nullptr);
+        Starten(TBefehl::Verschieben, benutzer);
+        ASSERT_TRUE(stoerer.Ausgeloest());
+        const std::vector<QString> texte = benutzer.Meldungen();
+        const std::string alle = QStringList(texte.begin(), texte.end()).join(" | ").toStdString();
+        ASSERT_EQ(texte.size(), 2u) << alle;
+        EXPECT_EQ(texte[0], "Bilder-Indexdatei neu aufgebaut !");
+        EXPECT_TRUE(texte[1].startsWith("Fehler beim Lesen aus dem Fotoalbum (Satz 7)")) << alle;
+    }
+    // The entries left, moved into the same album, which exists now.
+    TBenutzer benutzer;
+    Starten(TBefehl::Verschieben, benutzer);
+    const std::vector<QString> texte = benutzer.Meldungen();
+    const std::string alle = QStringList(texte.begin(), texte.end()).join(" | ").toStdString();
+    ASSERT_EQ(texte.size(), 5u) << alle;
+    EXPECT_TRUE(texte[0].startsWith("Bearbeitungszeit = ")) << alle;
+    EXPECT_TRUE(texte[1].contains("packen")) << alle;
+    EXPECT_EQ(texte[2], "Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?");
+    EXPECT_EQ(texte[3], "Geben Sie eine kurze Beschreibung ein");  // the manager's row
+    EXPECT_TRUE(texte[4].startsWith("Verarbeitung abgeschlossen (")) << alle;
 }
 
 }  // namespace

@@ -251,6 +251,77 @@ TEST_F(AlbumDialogeTest, ACopyOfTheCurrentEntryLeavesTheAlbumsFullTextIndexOpen)
     EXPECT_FALSE(form->TableBilder3->Active());
 }
 
+// The current entry's copy into a new album fails: the target's table
+// cannot be written, or the source's memo file cannot be read (cut short, as
+// on a damaged medium). The box names the entry and the target, then why,
+// naming the album at fault with the engine's reason; it never points to
+// the action log (which is off), and the target holds no entry of it.
+TEST_F(AlbumDialogeTest, ACopyOfTheCurrentEntryThatFailsSaysWhyInItsBox)
+{
+    QuelleAnlegen(2, 2);
+    ASSERT_FALSE(form->ProgrammOptionen()->CheckBoxProtokollieren);
+    const QString ziel = Win(dir / "ziel" / "NEU.DBF");
+    const fs::path notizen = dir / "TEST.FPT";
+    const std::string notizBytes = Lesen(notizen);
+    const std::string zielTabelle = (dir / "ziel" / "NEU.DBF").string();
+    struct TFall {
+        const char* Name;
+        std::function<void()> Stoeren;
+        QString Grund;
+    };
+    const TFall faelle[] = {
+        {"the target's table not writable",
+         [&] {
+             dbf::SetIoFaultHook([zielTabelle](dbf::IoOp op, const std::string& pfad) {
+                 // The seam names a write by its descriptor ("fd:N").
+                 std::error_code fehler;
+                 const std::string datei =
+                     pfad.rfind("fd:", 0) == 0 ? fs::read_symlink("/proc/self/fd/" + pfad.substr(3), fehler).string()
+                                               : pfad;
+                 return op == dbf::IoOp::Write && datei == zielTabelle;
+             });
+         },
+         "Das Ziel-Fotoalbum " + ziel + " nahm den Eintrag nicht an: "},
+        {"the source's memo file cut short", [&] { fs::resize_file(notizen, 512); },
+         "Die Notiz ließ sich aus dem Fotoalbum " + Win(dir / "TEST.DBF") + " nicht lesen: "},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        // The target exists (made and indexed before), empty.
+        fs::remove_all(dir / "ziel");
+        fs::create_directories(dir / "ziel");
+        form->ErzeugeBilderDatenbank(Win(dir / "ziel") + "\\", "NEU.DBF");
+        form->Album().ZielOeffnen(TAlbumDateien(Win(dir / "ziel") + "\\", "NEU.DBF"));
+        form->TableBilder3->Close();
+        form->TableBilder->First();
+        QString box;
+        TPromptScript script;
+        script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+            f.RadioButtonNurSelektiertenSatzKopierenVerschieben->SetChecked(true);
+            f.RadioButtonKopieren->SetChecked(true);
+            f.RadioButtonNurDatensaetzeKopieren->SetChecked(true);
+            f.WasGeaendert();
+            f.EditZielDir->SetText(Win(dir / "ziel"));
+            f.EditZielDBFName->SetText("NEU.DBF");
+            TPromptScript inner;
+            inner.Answer(TPromptKind::Message, mrOk, "Der Eintrag (Satz 1) konnte nicht in das Ziel-Fotoalbum " + ziel +
+                                                         " kopiert werden! " + fall.Grund);
+            fall.Stoeren();
+            f.BitBtnKopierenVerschieben->Click();
+            dbf::SetIoFaultHook({});
+            std::ofstream(notizen, std::ios::binary) << notizBytes;
+            box = inner.Records().empty() ? QString() : inner.Records().back().Text;
+            EXPECT_EQ(f.EintraegeKopiert, 0);
+            EXPECT_EQ(f.Fehler, 1);
+        });
+        form->BilderKopierenClick(nullptr);
+        EXPECT_FALSE(box.contains("siehe Protokoll")) << box.toStdString();
+        form->TableBilder3->Close();
+        for (const auto& [r, e] : Eintraege(dir / "ziel" / "NEU.DBF"))
+            EXPECT_TRUE(e.second) << "an entry of the failed copy shows in the target: " << r;
+    }
+}
+
 TEST_F(AlbumDialogeTest, CopyAllShownEntriesWithPicturesIntoANewAlbumInAnotherFolder)
 {
     QuelleAnlegen(6, 5);

@@ -586,3 +586,69 @@ TEST_F(CopyWalkTest, APackedTargetKeepsItsFullTextFileAndFindsEachEntryAtItsNewN
     EXPECT_EQ(VolltextTreffer(ZielIa(), "bild2 "), (std::vector<int>{1}));
     EXPECT_EQ(VolltextTreffer(ZielIa(), "bild3 "), (std::vector<int>{2}));
 }
+
+namespace {
+
+// TKopierAntworten that runs `beiFrage` when the full-text filter asks
+// whether to copy its hits.
+class TGefundenAntworten : public TKopierAntworten {
+public:
+    using TKopierAntworten::TKopierAntworten;
+    int Show(const TPrompt& p, QString* wert) override
+    {
+        if (p.Text.contains("Gefundene Bilder in neues Fotoalbum kopieren ?") && beiFrage)
+            beiFrage();
+        return TKopierAntworten::Show(p, wert);
+    }
+    std::function<void()> beiFrage;
+};
+
+}  // namespace
+
+// "Gefundene kopieren" while another copy of the program (a process of its
+// own) takes the open album's index in the middle of the copy and is
+// stopped there. The copy reads the entries by record number and finishes;
+// the view cannot be read again afterwards. One message says that all hits
+// were copied and what could not be done after, never that nothing was
+// changed; the target holds every hit.
+TEST_F(CopyWalkTest, TheFoundEntriesCopiedBesideAStoppedProgramGiveOneMessage)
+{
+    std::vector<TTestEintrag> e;
+    for (int n = 1; n <= kEintraege; ++n)
+        e.push_back({std::string("Sonne").append(std::to_string(100 + n))});
+    EintraegeAnlegen(e);
+    FensterZeigen();
+    form->ProgrammOptionen()->SetBool("GefundeneBilderKopieren", true);
+    TAlbumHalter halter(File("TEST.DBF"), THalteArt::Spaeter);
+    ASSERT_TRUE(halter.Haelt());
+    std::optional<TNachZuegen> imLauf;
+    std::vector<uint32_t> zeilen;
+    {
+        TSchnelleWartezeit schnell;
+        TGefundenAntworten antworten(ZielWin());
+        antworten.beiFrage = [&] {
+            zeilen = GridSaetze();
+            // Ten entries into the copy (the entries are collected first).
+            imLauf.emplace(File("TEST.DBF"), kGesammelt + 10, [&] {
+                ASSERT_TRUE(halter.Sperren());
+                ASSERT_TRUE(halter.Anhalten());
+            });
+        };
+        form->edSearch->SetText("sonne");
+        form->ButFiltClick(nullptr);
+        ASSERT_TRUE(imLauf && imLauf->Erreicht()) << antworten.Text();
+        imLauf.reset();
+        ASSERT_EQ(antworten.Meldungen.size(), 1) << antworten.Text();
+        const QString text = antworten.Meldungen.front();
+        const std::string t = text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Es wurden alle %1 angezeigten Einträge in das Ziel-Fotoalbum ")
+                                        .arg(kEintraege)))
+            << t;
+        EXPECT_TRUE(text.contains("TEST.DBF") && text.contains("von einem anderen Programm")) << t;
+        EXPECT_FALSE(text.contains("nichts geändert")) << t;
+    }
+    EXPECT_EQ(halter.Loslassen(), 0);
+    ASSERT_EQ(zeilen.size(), size_t(kEintraege));
+    form->TableBilder3->Close();
+    ZielHaelt(Kurz(zeilen));
+}

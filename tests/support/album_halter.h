@@ -18,7 +18,10 @@
 //                 whose description is kHalterEintragNachher;
 //   Spaeter       open shared, and take the index lock as Indexsperre does
 //                 only when the test asks for it (Sperren), so a command of
-//                 the test can meet the busy album in the middle of its work.
+//                 the test can meet the busy album in the middle of its work;
+//   Loeschen      open shared, delete record `satz` and commit before it
+//                 tells the test (another copy of the program deleted an
+//                 entry).
 // A test program that uses it defines the holder's test with
 // LXTEST_ALBUM_HALTER_TEST. Beside it: a clock for the engine's lock waits that
 // runs out a wait at once, and the bytes of a file.
@@ -51,13 +54,15 @@ extern char** environ;
 namespace lxtest {
 
 enum class THalteArt : char { Geteilt = 'g', Indexsperre = 'i', Exklusiv = 'x', Volltext = 'v',
-                              Speichern = 's', Spaeter = 'l' };
+                              Speichern = 's', Spaeter = 'l', Loeschen = 'd' };
 
 // The full-text entries the holder stores in Volltext.
 inline constexpr const char* kHalterEintragVorher = "Fremdeintrag vorher";
 inline constexpr const char* kHalterEintragNachher = "Fremdeintrag nachher";
 
 inline constexpr const char* kHalterAuftrag = "LXTEST_ALBUM_HALTER";
+// The record the holder deletes in Loeschen.
+inline constexpr const char* kHalterSatz = "LXTEST_ALBUM_HALTER_SATZ";
 // The holder reads the test's word on fd 3 and answers on fd 4.
 inline constexpr int kHalterLiest = 3;
 inline constexpr int kHalterSchreibt = 4;
@@ -77,6 +82,13 @@ inline void AlbumHalten()
         << dbe_LastError();
     if (art == THalteArt::Indexsperre) {
         ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+    }
+    if (art == THalteArt::Loeschen) {
+        const char* satz = std::getenv(kHalterSatz);
+        ASSERT_NE(satz, nullptr);
+        ASSERT_EQ(dbe_Go(uint32_t(std::atoi(satz))), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
     }
     int volltext = 0;
     if (art == THalteArt::Volltext) {
@@ -155,7 +167,8 @@ inline std::string DateiInhalt(const std::filesystem::path& datei)
 // until it holds it; lets go at Loslassen or at its end.
 class TAlbumHalter {
 public:
-    TAlbumHalter(const std::string& datei, THalteArt art)
+    // satz: the record deleted in Loeschen.
+    TAlbumHalter(const std::string& datei, THalteArt art, uint32_t satz = 0)
     {
         int zumHalter[2], zumTest[2];
         if (::pipe2(zumHalter, O_CLOEXEC) != 0 || ::pipe2(zumTest, O_CLOEXEC) != 0) {
@@ -166,6 +179,7 @@ public:
         for (char** e = environ; *e; ++e)
             umgebung.emplace_back(*e);
         umgebung.push_back(std::string(kHalterAuftrag) + "=" + static_cast<char>(art) + ":" + datei);
+        umgebung.push_back(std::string(kHalterSatz) + "=" + std::to_string(satz));
         std::vector<char*> envp;
         for (std::string& e : umgebung)
             envp.push_back(e.data());
