@@ -305,6 +305,9 @@ void BM_InNeuesFotoalbumKopieren(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         g.Frisch();
+        // In the order the entries were added, folder after folder: the
+        // paths rise from one copy to the next, as users had them.
+        g.form->Unsortiert2Click(nullptr);
         TBenchAntworten a;
         KopierAntworten(a, "KOPIE.DBF");
         state.ResumeTiming();
@@ -328,6 +331,9 @@ void BM_GefundeneBilderKopieren(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         g.Frisch();
+        // In the order the entries were added, folder after folder: the
+        // paths rise from one copy to the next, as users had them.
+        g.form->Unsortiert2Click(nullptr);
         g.form->ProgrammOptionen()->SetBool("GefundeneBilderKopieren", true);
         TBenchAntworten a;
         a.Antwort("Gefundene Bilder in neues Fotoalbum kopieren ?", mrYes, true);
@@ -355,6 +361,9 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         g.Frisch();
+        // In the order the entries were added, folder after folder: the
+        // paths rise from one copy to the next, as users had them.
+        g.form->Unsortiert2Click(nullptr);
         int kopiert = -1;
         TBenchAntworten a;
         a.Formular<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
