@@ -27,6 +27,7 @@
 #include "mainwindow/main_form.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
+#include "shared/utility_files.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/ext_ctrls.h"
@@ -38,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -682,7 +684,74 @@ void BM_GroessenNeuErmitteln(benchmark::State& state)
     state.counters["Eintraege"] = g.VorlageLebend();
 }
 
+// ---------------------------------------------------------------------------
+// What two of the commands spend their time on, per file, in the first
+// picture folder (a quarter of the pictures): the size of a picture as the
+// sizes command reads it (qktFileSize) against a stat of the same file, and
+// the Linux path of a file not there yet as a picture copy into a full
+// folder resolves it (WinToLinux, the CD-R copy) against that of a file
+// that is there.
+
+constexpr int kDateiProben = 200;
+
+std::vector<fs::path> Proben()
+{
+    std::vector<fs::path> proben;
+    for (int n = 1; n <= std::min(kDateiProben, gEintraege); ++n)
+        proben.push_back(ga::BildDatei(G().bilder, n, gEintraege));
+    return proben;
+}
+
+void BM_DateigroesseWieDieGroessenErmittlung(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p);
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(qktFileSize(p));
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+void BM_DateigroesseStat(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p);
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(QFileInfo(*WinToLinux(p)).size());
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+void BM_PfadEinerNeuenDateiImVollenOrdner(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p.parent_path() / ("Neu_" + p.filename().string()));
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(WinToLinux(p));
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+void BM_PfadEinerVorhandenenDatei(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p);
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(WinToLinux(p));
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
 }  // namespace
+
+BENCHMARK(BM_DateigroesseWieDieGroessenErmittlung)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DateigroesseStat)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PfadEinerNeuenDateiImVollenOrdner)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PfadEinerVorhandenenDatei)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #define GROSS(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
 GROSS(BM_InNeuesFotoalbumKopieren);
