@@ -533,6 +533,17 @@ void BM_CdrKopie(benchmark::State& state)
             if (bilder != markiert)
                 fehler = std::to_string(bilder) + " Bilder auf der CD-R, erwartet " + std::to_string(markiert);
         }
+        if (fehler.empty()) {
+            // Each entry on the medium is a marked one of the album and
+            // points at its picture in the tree, from the medium's root.
+            const auto eintraege = ga::EintraegeLesen(ziel, fehler);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                const ga::TEintrag& e = eintraege[i];
+                const auto linux = WinToLinux(Win(cdr) + QString::fromStdString(e.Pfad));
+                if (std::stoi(e.Kurz.substr(5)) % 3 == 0 || !linux || !QFileInfo(*linux).isFile())
+                    fehler = "Satz " + std::to_string(i + 1) + " der CD-R (" + e.Kurz + ") zeigt auf " + e.Pfad;
+            }
+        }
         Ergebnis(state, "CdrKopie", fehler);
     }
     state.counters["Eintraege"] = markiert;
