@@ -9,7 +9,8 @@
 // agrees with the same tag built anew from the table (bench/grosse_alben.h).
 // A fault ends the program with a non-zero status.
 //
-// LUMADEX_BENCH_EINTRAEGE sets the number of entries (default 10 000).
+// LUMADEX_BENCH_EINTRAEGE sets the number of entries (default 10 000);
+// LUMADEX_BENCH_ABFRAGEN lists every prompt of each run on stderr.
 
 #include "bench_antworten.h"
 #include "bench_ordner.h"
@@ -220,6 +221,8 @@ public:
     [[noreturn]] static void Abbruch(const std::string& text)
     {
         std::fprintf(stderr, "FEHLER beim Einrichten: %s\n", text.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(gDir, ec);
         std::exit(2);
     }
 
@@ -258,9 +261,13 @@ long Zahl(const TBenchAntworten& a, const QString& muster)
     return -1;
 }
 
-// The run's prompts: none unexpected, no needed one missing.
+// The run's prompts: none unexpected, no needed one missing. With
+// LUMADEX_BENCH_ABFRAGEN set they are listed on stderr.
 std::string Abfragen(const TBenchAntworten& a)
 {
+    if (std::getenv("LUMADEX_BENCH_ABFRAGEN"))
+        for (const QString& t : a.Texte())
+            std::fprintf(stderr, "  %s\n", t.toUtf8().constData());
     const QStringList fehler = a.Fehler();
     if (fehler.isEmpty())
         return {};
