@@ -1,0 +1,806 @@
+// Every command that writes many entries, run once per repetition at real
+// size through the main window as a user runs it: an album of 10 000
+// entries with thumbnails (pictures in four folders, "Viele1\Viel_00001.jpg"
+// ...), each command over all the entries it takes, its questions answered
+// as a user would. After each run, outside the time: every prompt was one
+// the command is known to show (a failure message, or any other, fails the
+// benchmark), the counts the command's messages give agree with the files,
+// the entries arrived whole, and every tag of the album and of the target
+// agrees with the same tag built anew from the table (bench/grosse_alben.h).
+// A fault ends the program with a non-zero status.
+//
+// LUMADEX_BENCH_EINTRAEGE sets the number of entries (default 10 000);
+// LUMADEX_BENCH_ABFRAGEN lists every prompt of each run on stderr.
+
+#include "bench_antworten.h"
+#include "bench_ordner.h"
+#include "grosse_alben.h"
+
+#include "album/offenes_album.h"
+#include "controls/wizard.h"
+#include "datagrid/dk_table.h"
+#include "dialogs/album_manager.h"
+#include "dialogs/ascii_dialogs.h"
+#include "dialogs/ascii_export.h"
+#include "dialogs/bilder_kopieren.h"
+#include "dialogs/bilder_loeschen.h"
+#include "dialogs/cdr_form.h"
+#include "mainwindow/main_form.h"
+#include "platform/core/win_path.h"
+#include "platform/dbf/dbe.h"
+#include "shared/utility_files.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/com_ctrls.h"
+#include "platform/ui/ext_ctrls.h"
+#include "platform/ui/std_ctrls.h"
+#include "storage/database_bridge.h"
+#include "storage/tdbe.h"
+#include "storage/tfts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ga = grosse_alben;
+
+int gEintraege = 10000;
+fs::path gDir;
+bool gFehlgeschlagen = false;
+
+QString Win(const fs::path& p) { return *LinuxToWin(QString::fromStdString(p.string())); }
+
+// The benchmark fails with `text`, also in the program's exit status.
+void Fehler(benchmark::State& state, const std::string& name, const std::string& text)
+{
+    gFehlgeschlagen = true;
+    std::fprintf(stderr, "FEHLER %s: %s\n", name.c_str(), text.c_str());
+    state.SkipWithError(text.c_str());
+}
+
+// The records an album must hold after a command.
+struct TSoll {
+    fs::path Dbf;
+    uint32_t Alle = 0;
+    uint32_t Lebend = 0;
+    bool Volltext = true;  // one full-text entry per record
+};
+
+// The main window over the album "album\BILDER.DBF" of gDir, made once as
+// a template of gEintraege entries; each run starts from a fresh copy.
+class TGross {
+public:
+    std::unique_ptr<TMainForm> form;
+    fs::path ordner = gDir / "album";
+    fs::path album = ordner / "BILDER.DBF";
+    fs::path vorlage = gDir / "vorlage";
+    fs::path ziele = gDir / "ziel";
+    fs::path export_ = gDir / "export";
+    fs::path bilder = gDir / "Bilder";
+    std::vector<ga::TEintrag> vorlagenEintraege;
+
+    TGross()
+    {
+        for (const fs::path& p : {ordner, vorlage, ziele, export_, gDir / "tmp"})
+            fs::create_directories(p);
+        Pflicht(ga::BilderMalen(bilder, gEintraege));
+        // What the setting up shows is answered with its first button and
+        // told on stderr.
+        TBenchAntworten einrichten;
+        einrichten.Nachsichtig();
+        InstallDatabaseBridge();
+        form = std::make_unique<TMainForm>(nullptr);
+        TProgrammOptionenStand* o = form->ProgrammOptionen();
+        o->CheckBoxProtokollieren = false;
+        o->CheckBoxAlleMeldungen = true;  // the closing messages give the counts
+        o->CheckBoxBearbeitungszeitAnzeigen = false;
+        o->CheckBoxBerabeitungsMeldung = false;
+        o->CheckBoxVorschauBilderAlsBlobSpeichern = true;
+        o->EditDatenbankenVerzeichnis = Win(gDir) + "\\";
+        o->EditTempDir = Win(gDir / "tmp") + "\\";
+        form->BereichBilder().DateienSetzen(TAlbumDateien(Win(ordner) + "\\", "BILDER.DBF"));
+        form->ErzeugeBilderDatenbankenVerwaltung(Win(gDir) + "\\", "LXMan.DBF");
+        if (form->BilderDBFsOeffnen() != 1)
+            Abbruch("Der Fotoalben-Manager öffnet nicht.");
+        form->ErzeugeBilderDatenbank(Win(ordner) + "\\", "BILDER.DBF");
+        Pflicht(ga::EintraegeSchreiben(album, bilder, gEintraege));
+        {
+            // The first open builds the tags; the album is the manager's
+            // one row (for the merge and the CD-R).
+            TBenchAntworten a;
+            a.Nachsichtig();
+            a.Wert(TPromptKind::Input, "Viele Bilder", "kurze Beschreibung");
+            if (form->BilderDBFOeffnen() != 1)
+                Abbruch("Das Fotoalbum öffnet nicht: " + a.Texte().join(" | ").toStdString());
+            form->OeffneBilderFTS();
+            form->BilderDBFinDBFVerwaltungEintragen(Win(album), 1, 0);
+            if (form->DbeBilderDatenbanken->RecCount() != 1)
+                Abbruch("Das Fotoalbum steht nicht im Fotoalben-Manager: " + a.Texte().join(" | ").toStdString());
+            FensterZeigen();
+            // The export the ASCII import reads.
+            TBilderAsciiExport x(form->DbeBilder, Win(export_) + "\\");
+            if (!x.SchreibeText())
+                Abbruch("Der ASCII-Export schlug fehl: " + a.Texte().join(" | ").toStdString());
+        }
+        form->Album().AllesSchliessen();
+        for (const fs::path& p : ga::AlbumDateien(album))
+            fs::copy_file(p, vorlage / p.filename(), fs::copy_options::overwrite_existing);
+        std::string fehler;
+        vorlagenEintraege = ga::EintraegeLesen(album, fehler);
+        Pflicht(fehler);
+        const ga::TTagVergleich v = ga::TagsVergleichen(album, gDir / "pruef");
+        Pflicht(v.Fehler);
+        std::fprintf(stderr, "Vorlage: %zu Sätze, %zu Tags mit %zu Schlüsseln wie neu aufgebaut\n",
+                     vorlagenEintraege.size(), v.Tags, v.Schluessel);
+        for (const QString& t : einrichten.Texte())
+            std::fprintf(stderr, "  beim Einrichten: %s\n", t.toUtf8().constData());
+    }
+    ~TGross()
+    {
+        form.reset();
+        UninstallDatabaseBridge();
+    }
+
+    // The album as the template left it, open as at a start of the program
+    // (its second view and full-text index too), the target folder empty.
+    void Frisch()
+    {
+        TBenchAntworten a;
+        a.Nachsichtig();
+        form->Album().AllesSchliessen();
+        for (const fs::path& p : ga::AlbumDateien(album))
+            fs::remove(p);
+        for (const auto& e : fs::directory_iterator(vorlage))
+            fs::copy_file(e.path(), ordner / e.path().filename());
+        fs::remove_all(ziele);
+        fs::create_directories(ziele);
+        form->Album().WiederOeffnen();
+        if (!form->TableBilder->Active())
+            Abbruch("Das Fotoalbum öffnet nicht wieder.");
+        form->TableBilder->First();
+        for (const QString& t : a.Texte())
+            std::fprintf(stderr, "  beim Öffnen: %s\n", t.toUtf8().constData());
+    }
+
+    // Everything closed, then the albums checked from outside: the records,
+    // every tag against its rebuild, the full-text entries. Empty when all
+    // is well.
+    std::string Pruefen(const std::vector<TSoll>& alben)
+    {
+        {
+            TBenchAntworten a;
+            form->Album().AllesSchliessen();
+            if (!a.Fehler().isEmpty())
+                return "Beim Schließen: " + a.Fehler().join(" | ").toStdString();
+        }
+        for (const TSoll& s : alben) {
+            const std::string name = s.Dbf.filename().string();
+            const ga::TSaetze saetze = ga::SaetzeZaehlen(s.Dbf);
+            if (!saetze.Fehler.empty())
+                return saetze.Fehler;
+            if (saetze.Alle != s.Alle || saetze.Lebend != s.Lebend)
+                return name + ": " + std::to_string(saetze.Alle) + " Sätze, " + std::to_string(saetze.Lebend) +
+                       " nicht gelöscht; erwartet " + std::to_string(s.Alle) + " und " + std::to_string(s.Lebend);
+            const ga::TTagVergleich v = ga::TagsVergleichen(s.Dbf, gDir / "pruef");
+            if (!v.Fehler.empty())
+                return v.Fehler;
+            if (s.Volltext) {
+                const int volltext = ga::VolltextEintraege(ga::Nebendatei(s.Dbf, "IA"));
+                if (volltext != int(saetze.Alle))
+                    return name + ": " + std::to_string(volltext) + " Einträge im Volltextindex, " +
+                           std::to_string(saetze.Alle) + " Sätze";
+            }
+        }
+        return {};
+    }
+
+    uint32_t VorlageAlle() const { return uint32_t(vorlagenEintraege.size()); }
+    uint32_t VorlageLebend() const
+    {
+        uint32_t n = 0;
+        for (const ga::TEintrag& e : vorlagenEintraege)
+            n += e.Geloescht ? 0 : 1;
+        return n;
+    }
+
+    static void Pflicht(const std::string& fehler)
+    {
+        if (!fehler.empty())
+            Abbruch(fehler);
+    }
+    [[noreturn]] static void Abbruch(const std::string& text)
+    {
+        std::fprintf(stderr, "FEHLER beim Einrichten: %s\n", text.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(gDir, ec);
+        std::exit(2);
+    }
+
+private:
+    // The window as a user has it, on the album's grid page.
+    void FensterZeigen()
+    {
+        form->SetBounds(0, 0, 1200, 800);
+        {
+            TBenchAntworten a;
+            a.Antwort("Programm-Link", mrNo);
+            form->Show();
+        }
+        form->Timer2->SetEnabled(false);
+        form->Timer3->SetEnabled(false);
+        form->PageControlBilder->SetActivePage(form->TabSheetBilderDatenbank);
+    }
+};
+
+std::unique_ptr<TGross> gGross;
+
+TGross& G()
+{
+    if (!gGross)
+        gGross = std::make_unique<TGross>();
+    return *gGross;
+}
+
+// The figure of `muster` (its first capture) in the prompts, -1 when none.
+long Zahl(const TBenchAntworten& a, const QString& muster)
+{
+    const QRegularExpression re(muster);
+    for (const QString& t : a.Texte())
+        if (const QRegularExpressionMatch m = re.match(t); m.hasMatch())
+            return m.captured(1).toLong();
+    return -1;
+}
+
+// The run's prompts: none unexpected, no needed one missing. With
+// LUMADEX_BENCH_ABFRAGEN set they are listed on stderr.
+std::string Abfragen(const TBenchAntworten& a)
+{
+    if (std::getenv("LUMADEX_BENCH_ABFRAGEN"))
+        for (const QString& t : a.Texte())
+            std::fprintf(stderr, "  %s\n", t.toUtf8().constData());
+    const QStringList fehler = a.Fehler();
+    if (fehler.isEmpty())
+        return {};
+    return (fehler.join(" | ") + " || Alle Abfragen: " + a.Texte().join(" | ")).toStdString();
+}
+
+// The copy of the shown entries into a new album (ends with a pack of the
+// target and a question to register it): the answers.
+void KopierAntworten(TBenchAntworten& a, const QString& zielDatei)
+{
+    a.Wert(TPromptKind::OpenFile, Win(gGross->ziele / zielDatei.toStdString()))
+        .Antwort(zielDatei + " nicht gefunden, jetzt erstellen ?", mrYes, true)
+        .Antwort("Bilder-Indexdatei neu aufgebaut !", mrOk)
+        .Antwort("Fertig mit dem Packen", mrOk)
+        .Antwort("Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?", mrNo, true);
+}
+
+// The target of a copy of every shown entry: the template's entries, whole.
+std::string KopiePruefen(TGross& g, const fs::path& ziel, bool mitVorschau = true)
+{
+    std::string fehler;
+    const auto eintraege = ga::EintraegeLesen(ziel, fehler);
+    if (!fehler.empty())
+        return fehler;
+    return ga::KopieGleich(g.vorlagenEintraege, eintraege, mitVorschau);
+}
+
+// The end of a run's check: a fault fails the benchmark, else the time
+// runs on.
+void Ergebnis(benchmark::State& state, const std::string& name, const std::string& fehler)
+{
+    if (!fehler.empty())
+        Fehler(state, name, fehler);
+    else
+        state.ResumeTiming();
+}
+
+// ---------------------------------------------------------------------------
+
+void BM_InNeuesFotoalbumKopieren(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = g.ziele / "KOPIE.DBF";
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // In the order the entries were added, folder after folder: the
+        // paths rise from one copy to the next, as users had them.
+        g.form->Unsortiert2Click(nullptr);
+        TBenchAntworten a;
+        KopierAntworten(a, "KOPIE.DBF");
+        state.ResumeTiming();
+        g.form->KopiereSaetzeInNeuesFotoalbum();
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+        if (fehler.empty())
+            fehler = KopiePruefen(g, ziel);
+        Ergebnis(state, "InNeuesFotoalbumKopieren", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+void BM_GefundeneBilderKopieren(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = g.ziele / "GEFUNDEN.DBF";
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // In the order the entries were added, folder after folder: the
+        // paths rise from one copy to the next, as users had them.
+        g.form->Unsortiert2Click(nullptr);
+        g.form->ProgrammOptionen()->SetBool("GefundeneBilderKopieren", true);
+        TBenchAntworten a;
+        a.Antwort("Gefundene Bilder in neues Fotoalbum kopieren ?", mrYes, true);
+        KopierAntworten(a, "GEFUNDEN.DBF");
+        g.form->edSearch->SetText("viel");
+        state.ResumeTiming();
+        g.form->ButFiltClick(nullptr);
+        state.PauseTiming();
+        g.form->ProgrammOptionen()->SetBool("GefundeneBilderKopieren", false);
+        std::string fehler = Abfragen(a);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+        if (fehler.empty())
+            fehler = KopiePruefen(g, ziel);
+        Ergebnis(state, "GefundeneBilderKopieren", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+void BM_KopierDialogNurEintraege(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = g.ziele / "F8ZIEL.DBF";
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // In the order the entries were added, folder after folder: the
+        // paths rise from one copy to the next, as users had them.
+        g.form->Unsortiert2Click(nullptr);
+        int kopiert = -1;
+        TBenchAntworten a;
+        a.Formular<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+             f.RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+             f.RadioButtonKopieren->SetChecked(true);
+             f.SetzeCaptions(1);
+             f.RadioButtonNurDatensaetzeKopieren->SetChecked(true);
+             f.WasGeaendert();
+             f.CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+             f.EditZielDir->SetText(Win(g.ziele));
+             f.EditZielDBFName->SetText("F8ZIEL.DBF");
+             f.BitBtnKopierenVerschieben->Click();
+             kopiert = f.EintraegeKopiert;
+         })
+            .Antwort("F8ZIEL.DBF nicht gefunden, jetzt erstellen ?", mrYes, true)
+            .Antwort("Bilder-Indexdatei neu aufgebaut !", mrOk)
+            .Antwort("Fertig mit dem Packen", mrOk)
+            .Antwort("Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?", mrNo, true)
+            .Antwort("Verarbeitung abgeschlossen", mrOk, true);
+        state.ResumeTiming();
+        g.form->BilderKopierenClick(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty() && kopiert != int(g.VorlageLebend()))
+            fehler = "Der Dialog zählt " + std::to_string(kopiert) + " kopierte Einträge.";
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+        if (fehler.empty())
+            fehler = KopiePruefen(g, ziel);
+        Ergebnis(state, "KopierDialogNurEintraege", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+void BM_AsciiImport(benchmark::State& state)
+{
+    TGross& g = G();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // The lines go onto the album's last entry and after it.
+        g.form->Unsortiert2Click(nullptr);
+        g.form->TableBilder->Last();
+        TBenchAntworten a;
+        a.Antwort("QuellPfad für die Importdateien", mrNo, true)
+            .Formular<TBilderDBFImportForm>([](TBilderDBFImportForm& f) {
+                f.BitBtnImportStart()->Click();
+                f.ModalResult = mrOk;
+            })
+            .Wert(TPromptKind::OpenFile, Win(g.export_ / "Bilder.TXT"))
+            .Antwort("Fortfahren?", mrYes, true)
+            .Antwort("DatenImport abgeschlossen !", mrOk, true);
+        state.ResumeTiming();
+        g.form->ASCIIImport1Click(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        const long zeilen = Zahl(a, "Die Importdatei hat (\\d+) Zeilen");
+        const long angefuegt = Zahl(a, "(\\d+) werden angefügt");
+        if (fehler.empty() && (zeilen != long(g.VorlageAlle()) || angefuegt != zeilen - 1))
+            fehler = "Die Frage nennt " + std::to_string(zeilen) + " Zeilen und " + std::to_string(angefuegt) +
+                     " angefügte Einträge: " + a.Mit("Fortfahren?").join(" ").toStdString();
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle() + uint32_t(angefuegt), g.VorlageLebend() + uint32_t(angefuegt)}});
+        if (fehler.empty()) {
+            // Line k + 1 of the export (record k + 1 of the template) is the
+            // k-th entry appended.
+            const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+            for (size_t k = 1; fehler.empty() && k < g.vorlagenEintraege.size(); ++k) {
+                const ga::TEintrag& soll = g.vorlagenEintraege[k];
+                const ga::TEintrag& ist = eintraege.at(g.vorlagenEintraege.size() + k - 1);
+                if (ist.Kurz != soll.Kurz || ist.Pfad != soll.Pfad || ist.Notiz != soll.Notiz)
+                    fehler = "Satz " + std::to_string(g.vorlagenEintraege.size() + k) + " hält " + ist.Kurz +
+                             ", erwartet " + soll.Kurz;
+            }
+        }
+        Ergebnis(state, "AsciiImport", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageAlle();
+}
+
+void BM_Zusammenfuehren(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = g.ziele / "MERGE.DBF";
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // The album is the manager's one row, marked for the merge.
+        TdkTable* manager = g.form->TableBilderDatenbanken;
+        g.form->DbeBilderDatenbanken->SetOrder(0);
+        g.form->DbeBilderDatenbanken->Go(1);
+        manager->Edit();
+        manager->FieldByName("MARKIERT")->SetAsBoolean(true);
+        manager->Post();
+        TBenchAntworten a;
+        a.Formular<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) {
+             m.BitBtnMerge->Click();
+             m.ModalResult = mrCancel;
+         })
+            .Antwort("fügt alle markierten Fotoalben an ein anderes", mrYes, true)
+            .Wert(TPromptKind::OpenFile, Win(ziel))
+            .Antwort("MERGE.DBF nicht gefunden, jetzt erstellen ?", mrYes, true)
+            .Antwort("Bilder-Indexdatei neu aufgebaut !", mrOk)
+            .Antwort("Neues Fotoalbum jetzt öffnen", mrNo, true);
+        state.ResumeTiming();
+        g.form->AndereBilderdatenbankoeffnen1Click(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+        if (fehler.empty())
+            fehler = KopiePruefen(g, ziel);
+        Ergebnis(state, "Zusammenfuehren", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+void BM_CdrKopie(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path cdr = gDir / "cdr";
+    const fs::path ziel = cdr / "Data" / "Database" / "BILDER" / "BILDER.DBF";
+    // The entries with the user's mark go on the medium (n % 3 != 0).
+    uint32_t markiert = 0;
+    for (int n = 1; n <= gEintraege; ++n)
+        markiert += n % 3 ? 1 : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        fs::remove_all(cdr);
+        fs::create_directories(cdr);
+        TBenchAntworten a;
+        a.Formular<TCDRForm>([&](TCDRForm& c) {
+             c.Assistent1->NextClick();
+             c.EditCDRDir->SetText(Win(cdr) + "\\");
+             c.CheckBoxAlleSaetze->SetChecked(false);
+             c.CheckBoxBenutzerMarkierteSaetze->SetChecked(true);
+             c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
+             c.CheckBoxMitLumadex->SetChecked(false);
+             c.Assistent1->NextClick();
+         })
+            .Formular<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) { m.ModalResult = mrCancel; })
+            .Antwort("Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", mrYes, true)
+            .Antwort("Vorher das gesamte CDR-Zielverzeichnis löschen ?", mrNo, true)
+            .Antwort("Schlüssel für Volltextsuche in BILDER.IA eingeführt.", mrOk, true)
+            .Antwort("Fertig mit dem Packen", mrOk)
+            .Antwort("als Root (Wurzelverzeichnis) !", mrOk, true)
+            .Antwort("Soll der CDR-Dialog jetzt geschlossen werden ?", mrYes, true);
+        state.ResumeTiming();
+        g.form->CDRZusammenstellen2Click(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        const long volltext = Zahl(a, "(\\d+) Schlüssel für Volltextsuche in BILDER.IA");
+        if (fehler.empty() && volltext != long(markiert))
+            fehler = "Die Meldung nennt " + std::to_string(volltext) + " Volltexteinträge, erwartet " +
+                     std::to_string(markiert);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}, {ziel, markiert, markiert}});
+        if (fehler.empty()) {
+            size_t bilder = 0;
+            for (const auto& e : fs::directory_iterator(cdr / "Data" / "Pics" / "BILDER"))
+                bilder += e.is_regular_file() ? 1 : 0;
+            if (bilder != markiert)
+                fehler = std::to_string(bilder) + " Bilder auf der CD-R, erwartet " + std::to_string(markiert);
+        }
+        if (fehler.empty()) {
+            // Each entry on the medium is a marked one of the album and
+            // points at its picture in the tree, from the medium's root.
+            const auto eintraege = ga::EintraegeLesen(ziel, fehler);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                const ga::TEintrag& e = eintraege[i];
+                const auto linux = WinToLinux(Win(cdr) + QString::fromStdString(e.Pfad));
+                if (std::stoi(e.Kurz.substr(5)) % 3 == 0 || !linux || !QFileInfo(*linux).isFile())
+                    fehler = "Satz " + std::to_string(i + 1) + " der CD-R (" + e.Kurz + ") zeigt auf " + e.Pfad;
+            }
+        }
+        Ergebnis(state, "CdrKopie", fehler);
+    }
+    state.counters["Eintraege"] = markiert;
+}
+
+void BM_Packen(benchmark::State& state)
+{
+    TGross& g = G();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // Every 7th entry deleted beforehand.
+        uint32_t geloescht = 0;
+        {
+            const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+            for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+                dbe_Go(n);
+                if (!dbe_Deleted() && n % 7 == 0 && dbe_Delete() == 1)
+                    ++geloescht;
+            }
+            dbe_Commit();
+            dbe_Select(vorher);
+            g.form->TableBilder->Refresh();
+        }
+        TBenchAntworten a;
+        a.Antwort("Fotoalbum wirklich packen?", mrYes, true).Antwort("Fertig !", mrOk, true);
+        state.ResumeTiming();
+        g.form->BilderDBFpacken1Click(nullptr);
+        state.PauseTiming();
+        const uint32_t bleiben = g.VorlageLebend() - geloescht;
+        std::string fehler = Abfragen(a);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, bleiben, bleiben}});
+        Ergebnis(state, "Packen", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageAlle();
+}
+
+void BM_KurzbeschreibungErsetzen(benchmark::State& state)
+{
+    TGross& g = G();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        const std::string wert = g.form->TableBilder->FieldByName("SHORTDESC")->AsString().trimmed().toStdString();
+        TBenchAntworten a;
+        a.Antwort("Es wurden alle", mrOk);
+        state.ResumeTiming();
+        g.form->Handler("KurzeBeschreibungErsetzen1Click")(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
+        if (fehler.empty()) {
+            const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i)
+                if (!eintraege[i].Geloescht && eintraege[i].Kurz != wert)
+                    fehler = "Satz " + std::to_string(i + 1) + " hält " + eintraege[i].Kurz + ", erwartet " + wert;
+        }
+        Ergebnis(state, "KurzbeschreibungErsetzen", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+void BM_LoeschDialog(benchmark::State& state)
+{
+    TGross& g = G();
+    uint32_t markiert = 0;
+    for (int n = 1; n <= gEintraege; ++n)
+        markiert += n % 3 ? 1 : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // The grid shows the entries with the user's mark.
+        g.form->BilderFilterAufMarkierte1Click(nullptr);
+        int geloescht = -1;
+        TBenchAntworten a;
+        a.Formular<TBilderLoeschenForm>([&](TBilderLoeschenForm& f) {
+             f.RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+             f.CheckBoxBilderMitloeschen->SetChecked(false);
+             f.CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+             f.BitBtnDelete->Click();
+             geloescht = f.Geloescht;
+         })
+            .Antwort("Einträge gelöscht", mrOk);
+        state.ResumeTiming();
+        g.form->BilderLoeschenClick(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty() && geloescht != int(markiert))
+            fehler = "Der Dialog zählt " + std::to_string(geloescht) + " gelöschte Einträge, erwartet " +
+                     std::to_string(markiert);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend() - markiert}});
+        if (fehler.empty()) {
+            // Exactly the marked entries are gone.
+            const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                const ga::TEintrag& vor = g.vorlagenEintraege[i];
+                const bool warMarkiert = !vor.Geloescht && std::stoi(vor.Kurz.substr(5)) % 3 != 0;
+                if (eintraege[i].Geloescht != (vor.Geloescht || warMarkiert))
+                    fehler = "Satz " + std::to_string(i + 1) + " (" + vor.Kurz + ") ist " +
+                             (eintraege[i].Geloescht ? "gelöscht" : "nicht gelöscht");
+            }
+        }
+        Ergebnis(state, "LoeschDialog", fehler);
+    }
+    state.counters["Eintraege"] = markiert;
+}
+
+void BM_GroessenNeuErmitteln(benchmark::State& state)
+{
+    TGross& g = G();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // In the order of the sizes, as the user had it.
+        g.form->DBGridBilderTitleButtonClick(nullptr, "BYTES");
+        TBenchAntworten a;
+        a.Antwort("eingetragenen Bildergrößen neu ermittelt und eingetragen, fortfahren?", mrYes, true)
+            .Antwort("Datenträgerkennungen", mrNo, true)
+            .Antwort("Bildergrößen (in Bytes) geändert", mrOk, true);
+        state.ResumeTiming();
+        g.form->GroessedereingetragenenBilderneuermitteln1Click(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        const long fehlt = Zahl(a, "(\\d+) eingetragene Bilder nicht gefunden");
+        const long geaendert = Zahl(a, "bei (\\d+) Einträgen hatten sich");
+        if (fehler.empty() && (fehlt != 0 || geaendert != long(g.VorlageLebend())))
+            fehler = "Die Meldung nennt " + std::to_string(fehlt) + " fehlende und " + std::to_string(geaendert) +
+                     " geänderte Einträge";
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
+        if (fehler.empty()) {
+            const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                const ga::TEintrag& e = eintraege[i];
+                if (e.Geloescht)
+                    continue;
+                const auto linux = WinToLinux(QString::fromStdString(e.Pfad));
+                const double groesse = linux ? double(fs::file_size(linux->toStdString())) : -1;
+                if (e.Bytes != groesse)
+                    fehler = "Satz " + std::to_string(i + 1) + " hält " + std::to_string(e.Bytes) + " Bytes, die Datei " +
+                             std::to_string(groesse);
+            }
+        }
+        Ergebnis(state, "GroessenNeuErmitteln", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+// ---------------------------------------------------------------------------
+// What two of the commands spend their time on, per file, in the first
+// picture folder (a quarter of the pictures): the size of a picture as the
+// sizes command reads it (qktFileSize) against a stat of the same file, and
+// the Linux path of a file not there yet as a picture copy into a full
+// folder resolves it (WinToLinux, the CD-R copy) against that of a file
+// that is there.
+
+constexpr int kDateiProben = 200;
+
+std::vector<fs::path> Proben()
+{
+    std::vector<fs::path> proben;
+    for (int n = 1; n <= std::min(kDateiProben, gEintraege); ++n)
+        proben.push_back(ga::BildDatei(G().bilder, n, gEintraege));
+    return proben;
+}
+
+void BM_DateigroesseWieDieGroessenErmittlung(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p);
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(qktFileSize(p));
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+void BM_DateigroesseStat(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p);
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(QFileInfo(*WinToLinux(p)).size());
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+void BM_PfadEinerNeuenDateiImVollenOrdner(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p.parent_path() / ("Neu_" + p.filename().string()));
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(WinToLinux(p));
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+void BM_PfadEinerVorhandenenDatei(benchmark::State& state)
+{
+    QStringList pfade;
+    for (const fs::path& p : Proben())
+        pfade << Win(p);
+    for (auto _ : state)
+        for (const QString& p : pfade)
+            benchmark::DoNotOptimize(WinToLinux(p));
+    state.SetItemsProcessed(state.iterations() * pfade.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_DateigroesseWieDieGroessenErmittlung)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DateigroesseStat)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PfadEinerNeuenDateiImVollenOrdner)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PfadEinerVorhandenenDatei)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+#define GROSS(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
+GROSS(BM_InNeuesFotoalbumKopieren);
+GROSS(BM_GefundeneBilderKopieren);
+GROSS(BM_KopierDialogNurEintraege);
+GROSS(BM_AsciiImport);
+GROSS(BM_Zusammenfuehren);
+GROSS(BM_CdrKopie);
+GROSS(BM_Packen);
+GROSS(BM_KurzbeschreibungErsetzen);
+GROSS(BM_LoeschDialog);
+GROSS(BM_GroessenNeuErmitteln);
+
+int main(int argc, char** argv)
+{
+    if (const char* n = std::getenv("LUMADEX_BENCH_EINTRAEGE"))
+        gEintraege = std::max(1, std::atoi(n));
+    gDir = BenchOrdnerAnlegen("grosse_alben");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        BenchInitialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        gGross.reset();
+        status = gFehlgeschlagen ? 1 : 0;
+    }
+    std::filesystem::remove_all(gDir);
+    if (status)
+        std::fprintf(stderr, "Mindestens ein Lauf ist fehlgeschlagen.\n");
+    return status;
+}
