@@ -3,4 +3,5 @@
 # the target's tags checked against a rebuild of their index.
 if(TARGET lx_mainwindow)
     lumadex_benchmark(grosse_alben ${CMAKE_CURRENT_LIST_DIR}/grosse_alben_bench.cpp DEPS lx_mainwindow)
+    target_include_directories(bench_grosse_alben PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()

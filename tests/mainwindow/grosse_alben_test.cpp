@@ -8,7 +8,7 @@
 // bench/grosse_alben_bench.cpp, with the same album and checks.
 #include "main_form_fixture.h"
 
-#include "../../bench/grosse_alben.h"
+#include "grosse_alben.h"
 
 #include "album/album_record.h"
 #include "album/offenes_album.h"
