@@ -7,6 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool IsLetter(QChar c)
@@ -31,9 +37,37 @@ QStringList FoldComponents(const QStringList& parts)
     return out;
 }
 
-// Appends the components to a Linux base folder: exact name first, then the
-// first case-insensitive match; once a component is missing the rest is
-// appended as written.
+// The name in folder `dir` that equals `name` but for case; of several, the
+// first in code order. Empty when there is none. The folder is read as it
+// lies: a new file's path is resolved against a folder that may hold
+// thousands of names (a CD-R tree being filled), and sorting them all for
+// each file made the copy grow with the square of its pictures.
+QString CaseInsensitiveMatch(const QString& dir, const QString& name)
+{
+    QString match;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return match;
+    // An ASCII name can only match a name that equals it but for ASCII case:
+    // the others are passed over without decoding them.
+    const QByteArray wanted = QFile::encodeName(name);
+    const bool ascii = std::all_of(wanted.begin(), wanted.end(), [](char c) { return (c & 0x80) == 0; });
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        if (ascii && ::strcasecmp(e->d_name, wanted.constData()) != 0)
+            continue;
+        const QString n = QFile::decodeName(e->d_name);
+        if (n.compare(name, Qt::CaseInsensitive) == 0 && (match.isEmpty() || n < match))
+            match = n;
+    }
+    ::closedir(d);
+    return match;
+}
+
+// Appends the components to a Linux base folder: exact name first, then a
+// case-insensitive match; once a component is missing the rest is appended
+// as written.
 QString ResolveUnder(const QString& base, const QStringList& components)
 {
     QString cur = base;
@@ -41,16 +75,7 @@ QString ResolveUnder(const QString& base, const QStringList& components)
     for (const QString& comp : components) {
         QString next = (cur.endsWith(u'/') ? cur : cur + u'/') + comp;
         if (resolving && !QFileInfo::exists(next)) {
-            QDir dir(cur);
-            const QStringList names =
-                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Name);
-            QString match;
-            for (const QString& n : names)
-                if (n.compare(comp, Qt::CaseInsensitive) == 0) {
-                    match = n;
-                    break;
-                }
+            const QString match = CaseInsensitiveMatch(cur, comp);
             if (match.isEmpty())
                 resolving = false;
             else
