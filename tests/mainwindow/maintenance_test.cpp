@@ -299,8 +299,7 @@ TEST_F(MaintenanceTest, TheTipsOfTheStartWaitForARunningCommand)
     // user chose) and ends.
     TPromptScript script;
     script.Modal([](TCustomForm& tipps) { tipps.ModalResult = mrOk; });
-    QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, std::numeric_limits<int>::max());
-    EXPECT_FALSE(form->Timer2->Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, std::numeric_limits<int>::max()));
 }
 
 TEST_F(MaintenanceTest, PackKeepsExactlyTheUndeletedEntriesWithTagsAndFullText)
