@@ -28,9 +28,12 @@ namespace {
 
 QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetString(feld))).trimmed(); }
 
-// The query the searches start from: no entry passes it, the found ones
-// get their bits.
-const QString kSuchAbfrage = QStringLiteral(".F.");
+// The query a search starts from: no entry passes it, the found ones get
+// their bits. Each search's query carries its own number, so the query in
+// force tells whether it is still the one that search made: another filter
+// replaces it (the full-text filter too, whose bits stand on a plain ".F."),
+// and so does the album opened again.
+QString SuchAbfrage(uint32_t nummer) { return QStringLiteral(".F. .AND. %1 = %1").arg(nummer); }
 
 }  // namespace
 
@@ -144,7 +147,7 @@ bool TBilderWartung::UeberschussGilt()
     if (ueberschussGruppen_.empty())
         return false;
     if (Tabelle()->Active() && bereich_.Dateien().Dbf().compare(ueberschussAlbum_, Qt::CaseInsensitive) == 0 &&
-        Dbe()->DBFilter().trimmed() == kSuchAbfrage)
+        Dbe()->DBFilter().trimmed() == ueberschussAbfrage_)
         return true;
     ueberschussGruppen_.clear();
     return false;
@@ -247,7 +250,8 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
     anzahl = uint32_t(treffer.size());
     u_.FensterTitelSetzen(caption);
     ueberschussAlbum_ = bereich_.Dateien().Dbf();
-    if (!Dbe()->Query(kSuchAbfrage))
+    ueberschussAbfrage_ = SuchAbfrage(++suchNummer_);
+    if (!Dbe()->Query(ueberschussAbfrage_))
         throw EDatabaseError(QString::fromUtf8(dbe_LastError()));
     for (const uint32_t n : treffer)
         if (!Dbe()->SetQueryBit(n, true))

@@ -217,6 +217,8 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
         // to it.
         VolltextSchliessen();
         VolltextDateiEntfernen(name, [&] { busy.Verbergen(); });
+        // The entries a search found go with the album's records.
+        ueberschussGruppen_.clear();
         geleert = Dbe()->Zap();
         fehler = Dbe()->PackFailure();
     }
@@ -338,6 +340,12 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     bool gepackt = false;
     bool kurzNamenOk = true;
     QString fehler;
+    // A query whose entries were set one by one (a search's result, the
+    // full-text filter's hits) names them by their numbers, which the pack
+    // changes; its expression alone shows nothing when the album opens again.
+    const QString abfrage = Dbe()->DBFilter().trimmed();
+    const bool einzelnGesetzt =
+        abfrage == QLatin1String(".F.") || (!abfrage.isEmpty() && abfrage == ueberschussAbfrage_);
     {
         // Its end opens the album again: the compound index and the
         // full-text index are built anew from the records that stayed.
@@ -358,6 +366,11 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         // to that file.
         VolltextSchliessen();
         VolltextDateiEntfernen(name, nullptr);
+        // The pack renumbers the entries: the groups of a search no longer
+        // name them, and such a query goes (the album shows every entry).
+        ueberschussGruppen_.clear();
+        if (einzelnGesetzt)
+            Dbe()->Query(QString());
         {
             TControlsDisabler aus(Tabelle());
             // Short names that could not be written stop the command before
