@@ -2,10 +2,13 @@
 // shows as a query of the entries found, stays as it was found while
 // another program saves: an entry outside the result deleted there leaves
 // the shown entries as they are; an entry of the result deleted there drops
-// out (deleted entries are hidden).
+// out (deleted entries are hidden). The surplus of the duplicates search
+// belongs to the query it made, and the status line's byte sum adds the rows
+// shown.
 #include "maintenance_fixture.h"
 
 #include "platform/dbf/lock_wait.h"
+#include "platform/ui/menus.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -264,4 +267,46 @@ TEST_F(MaintenanceSharedResultTest, AFullTextFilterAfterTheSearchDeletesWhatItSh
     const std::vector<bool> geloescht{false, false, false, true, true};
     for (size_t i = 0; i < s.size(); ++i)
         EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
+}
+
+// The byte sum of the status line adds the sizes of the rows the grid shows:
+// without a filter a deleted entry is no row; under the equal-size search
+// and under a full-text filter it is the sum of their hits.
+TEST_F(MaintenanceSharedResultTest, TheByteSumAddsTheRowsTheGridShows)
+{
+    std::vector<TTestEintrag> e(5);
+    const char* texte[] = {"hund", "weg", "bild", "bild", "katze"};
+    const double bytes[] = {1000, 2000, 3000, 3000, 5000};
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].ShortDesc = texte[i];
+        e[i].Pfad = "C:\\x\\" + std::string(texte[i]) + std::to_string(i) + ".jpg";
+        e[i].Bytes = bytes[i];
+    }
+    e[1].Geloescht = true;
+    AlbumAnlegen("TEST.DBF", e);
+    form->Einstellungen().Setzen("BilderbytesAddieren", true);
+    Oeffnen();
+    // As the program runs: with the album's second view open.
+    ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
+    form->BilderSatzAnzahlZeigen();
+    const auto summe = [this] { return form->StatusBarBilder1->Panels()->Items(2)->Text().toStdString(); };
+    EXPECT_EQ(summe(), "12.000");
+
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "auf gleicher Größe");
+        Klick(*form, "BildermitgleicherGroesseermitteln1Click");
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(summe(), "6.000");
+
+    {
+        TAlleJa prompts;
+        form->MenuItem("BilderOhneFilter1")->Click();
+        EXPECT_EQ(summe(), "12.000");
+        form->edSearch->SetText("katze");
+        form->ButFiltClick(nullptr);
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(summe(), "5.000");
 }
