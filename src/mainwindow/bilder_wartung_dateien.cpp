@@ -60,7 +60,8 @@ bool TDateiPruefer::Da(const QString& pfad, int64_t* groesse)
 void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() ||
+        lauf_.NurLesenAbgelehnt(QStringLiteral("die Verfügbarkeit der Bilder kann nicht eingetragen werden")))
         return;
     TSperre sperre(*this);
     if (!sperre)
@@ -147,7 +148,7 @@ void TBilderWartung::DateigroesseVomAktellenSatzCheckenClick(TObject* Sender)
 void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() || lauf_.NurLesenAbgelehnt(QStringLiteral("seine Einträge können nicht gelöscht werden")))
         return;
     if (MessageDlg(QStringLiteral("Achtung, Sie sollten ggfs. vorher die Funktion \"Verschobene Bilder suchen und Pfad "
                                   "neu setzen\" ausführen und ggfs. das Fotoalbum vorher packen, fortfahren?"),
