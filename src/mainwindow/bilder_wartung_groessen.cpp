@@ -32,7 +32,8 @@ QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_Get
 // their bits. Each search's query carries its own number, so the query in
 // force tells whether it is still the one that search made: another filter
 // replaces it (the full-text filter too, whose bits stand on a plain ".F."),
-// and so does the album opened again.
+// and the album opened again drops it (it begins with ".F.", see
+// TBilderFilter::NachAlbumwechsel).
 QString SuchAbfrage(uint32_t nummer) { return QStringLiteral(".F. .AND. %1 = %1").arg(nummer); }
 
 }  // namespace

@@ -340,12 +340,6 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     bool gepackt = false;
     bool kurzNamenOk = true;
     QString fehler;
-    // A query whose entries were set one by one (a search's result, the
-    // full-text filter's hits) names them by their numbers, which the pack
-    // changes; its expression alone shows nothing when the album opens again.
-    const QString abfrage = Dbe()->DBFilter().trimmed();
-    const bool einzelnGesetzt =
-        abfrage == QLatin1String(".F.") || (!abfrage.isEmpty() && abfrage == ueberschussAbfrage_);
     {
         // Its end opens the album again: the compound index and the
         // full-text index are built anew from the records that stayed.
@@ -367,10 +361,8 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         VolltextSchliessen();
         VolltextDateiEntfernen(name, nullptr);
         // The pack renumbers the entries: the groups of a search no longer
-        // name them, and such a query goes (the album shows every entry).
+        // name them.
         ueberschussGruppen_.clear();
-        if (einzelnGesetzt)
-            Dbe()->Query(QString());
         {
             TControlsDisabler aus(Tabelle());
             // Short names that could not be written stop the command before
