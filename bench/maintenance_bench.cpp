@@ -2,7 +2,9 @@
 // measured beside the engine work it stands on, in the same run: the pack
 // command against dbe_Pack, delete all against dbe_Zap, setting a mark for
 // all shown entries against a dbe_Replace loop, and the availability test
-// against a stat of every picture file.
+// against a stat of every picture file. On a second album of 10 000 entries
+// shown in the order of the tag "BYTES": the sizes measured again against
+// the same file reads alone.
 
 #include "bench_album.h"
 #include "bench_hauptfenster.h"
@@ -28,17 +30,22 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kRecords = 100000;
 std::filesystem::path gDir;
 
-// Every question is answered Yes, every notice OK.
+// Every question is answered Yes (the question for the media of the size
+// command as `medien` says), every notice OK.
 class TJa : public TPromptService {
 public:
+    bool medien = false;
     int Show(const TPrompt& p, QString*) override
     {
+        if (p.Kind == TPromptKind::Dialog && p.Text.contains(QStringLiteral("Datenträgerkennungen")))
+            return medien ? mrYes : mrNo;
         return p.Kind == TPromptKind::Dialog ? mrYes : p.Kind == TPromptKind::Box ? IDOK : mrOk;
     }
     TModalResult ShowModal(TCustomForm& form) override
@@ -52,6 +59,18 @@ public:
 };
 
 std::string Bild(int i) { return (gDir / "pics" / std::to_string(i / 1000) / (std::to_string(i) + ".jpg")).string(); }
+
+// The album of the size command: 10 000 entries whose pictures have sizes
+// in no order of the records, each stored one byte too large, so that every
+// entry is written and the order of the tag "BYTES" jumps across the table.
+constexpr int kGroessenEintraege = 10000;
+
+std::string GroessenBild(int i)
+{
+    return (gDir / "groessen" / std::to_string(i / 1000) / (std::to_string(i) + ".jpg")).string();
+}
+
+int64_t GroessenBytes(int i) { return 1 + (int64_t(i) * 7919) % 5000; }
 
 struct Fixture {
     std::unique_ptr<TMainForm> form;
@@ -92,6 +111,57 @@ struct Fixture {
             std::abort();
         form->OeffneBilderFTS();
     }
+    // The album of the size command open in the order of the tag "BYTES",
+    // every entry's stored size one byte too large again.
+    void Groessen()
+    {
+        const TAlbumDateien groessen(win, "GROESSE.DBF");
+        if (form->BereichBilder().Dateien().Dbf() != groessen.Dbf()) {
+            form->Album().AllesSchliessen();
+            form->BereichBilder().DateienSetzen(groessen);
+            if (!std::filesystem::exists(gDir / "GROESSE.DBF")) {
+                form->ErzeugeBilderDatenbank(win, "GROESSE.DBF");
+                BenchAlbumFuellen((gDir / "GROESSE.DBF").string(), kGroessenEintraege);
+                dbe_Use((gDir / "GROESSE.DBF").c_str(), "PFADE", DBE_EXCLUSIVE, DBE_TYPE_FOX);
+                for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+                    dbe_Go(n);
+                    const QByteArray pfad =
+                        LinuxToWin(QString::fromStdString(GroessenBild(int(n)))).value().toLatin1();
+                    dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.constData());
+                }
+                dbe_Commit();
+                dbe_Close();
+            }
+            if (form->BilderDBFOeffnen() != 1)
+                std::abort();
+        }
+        const uint16_t vorher = dbe_Select(uint16_t(form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+            dbe_Go(n);
+            const double bytes = double(GroessenBytes(int(n)) + 1);
+            dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes);
+        }
+        if (dbe_Commit() != 1)
+            std::abort();
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        if (form->DbeBilder->TagArea("BYTES") <= 0)
+            std::abort();
+        form->TableBilder->First();
+    }
+    // The album of the other commands open again.
+    void Gross()
+    {
+        const TAlbumDateien gross(win, "BILDER.DBF");
+        if (form->BereichBilder().Dateien().Dbf() == gross.Dbf())
+            return;
+        form->Album().AllesSchliessen();
+        form->BereichBilder().DateienSetzen(gross);
+        if (form->BilderDBFOeffnen() != 1)
+            std::abort();
+        form->OeffneBilderFTS();
+    }
     // Marks every 100th entry deleted.
     void Loeschen()
     {
@@ -124,6 +194,7 @@ Fixture& F()
 void BM_PackCommand(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         state.PauseTiming();
         f.Loeschen();
@@ -135,6 +206,7 @@ void BM_PackCommand(benchmark::State& state)
 void BM_EnginePack(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         state.PauseTiming();
         f.Loeschen();
@@ -155,6 +227,7 @@ void BM_EnginePack(benchmark::State& state)
 void BM_DeleteAllCommand(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         state.PauseTiming();
         f.Neu();
@@ -166,6 +239,7 @@ void BM_DeleteAllCommand(benchmark::State& state)
 void BM_EngineZap(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         state.PauseTiming();
         f.Neu();
@@ -184,6 +258,7 @@ void BM_EngineZap(benchmark::State& state)
 void BM_MarkAllCommand(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state)
         f.form->Handler("AlleAngezeigtenBilderMarkieren2Click")(nullptr);
 }
@@ -191,6 +266,7 @@ void BM_MarkAllCommand(benchmark::State& state)
 void BM_EngineReplaceLoop(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         const uint16_t vorher = dbe_Select(uint16_t(f.form->TableBilder->Handle()));
         const int order = dbe_SetOrder(0);
@@ -206,6 +282,7 @@ void BM_EngineReplaceLoop(benchmark::State& state)
 void BM_AvailabilityCommand(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state)
         f.form->WelcheBildersindverfuegbarClick(nullptr);
 }
@@ -215,6 +292,7 @@ void BM_AvailabilityCommand(benchmark::State& state)
 void BM_StatEveryFile(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         const uint16_t vorher = dbe_Select(uint16_t(f.form->TableBilder->Handle()));
         int da = 0;
@@ -234,6 +312,7 @@ void BM_StatEveryFile(benchmark::State& state)
 void BM_FullTextBuild(benchmark::State& state)
 {
     Fixture& f = F();
+    f.Gross();
     for (auto _ : state) {
         state.PauseTiming();
         f.form->FtsBilder->Close();
@@ -243,8 +322,83 @@ void BM_FullTextBuild(benchmark::State& state)
     }
 }
 
+// "Größe der eingetragenen Bilder neu ermitteln" over the 10 000 entries
+// shown in the order of the tag "BYTES": every entry's file is measured and
+// its size, short name (and, with `medien`, the medium) written.
+void BM_SizesCommand(benchmark::State& state)
+{
+    Fixture& f = F();
+    f.ja.medien = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Groessen();
+        state.ResumeTiming();
+        f.form->GroessedereingetragenenBilderneuermitteln1Click(nullptr);
+    }
+    f.ja.medien = false;
+}
+
+// The same file reads alone: the shown entries walked in the order of the
+// tag "BYTES", each entry's path read and its file stat'ed (one stat gives
+// whether it is there and its size).
+void BM_SizesFileReads(benchmark::State& state)
+{
+    Fixture& f = F();
+    int64_t summe = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Groessen();
+        state.ResumeTiming();
+        const uint16_t vorher = dbe_Select(uint16_t(f.form->TableBilder->Handle()));
+        struct stat st;
+        for (dbe_GoTop(); !dbe_Eof(); dbe_Skip(1)) {
+            benchmark::DoNotOptimize(dbe_GetString("PFAD"));
+            if (::stat(GroessenBild(int(dbe_RecNo())).c_str(), &st) == 0)
+                summe += st.st_size;
+        }
+        dbe_Select(vorher);
+    }
+    benchmark::DoNotOptimize(summe);
+}
+
+// The file reads and the writes the command cannot skip: the shown entries
+// collected in the order of the tag "BYTES", then each, by record number in
+// natural order, its file stat'ed and its size written, one commit at the
+// end.
+void BM_SizesFileReadsAndWrites(benchmark::State& state)
+{
+    Fixture& f = F();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Groessen();
+        state.ResumeTiming();
+        const uint16_t vorher = dbe_Select(uint16_t(f.form->TableBilder->Handle()));
+        std::vector<uint32_t> saetze;
+        for (dbe_GoTop(); !dbe_Eof(); dbe_Skip(1))
+            saetze.push_back(dbe_RecNo());
+        const int order = dbe_SetOrder(0);
+        struct stat st;
+        for (const uint32_t n : saetze) {
+            dbe_Go(n);
+            benchmark::DoNotOptimize(dbe_GetString("PFAD"));
+            if (::stat(GroessenBild(int(n)).c_str(), &st) != 0)
+                continue;
+            const double bytes = double(st.st_size);
+            if (dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes) != 1)
+                state.SkipWithError(dbe_LastError());
+        }
+        if (dbe_Commit() != 1)
+            state.SkipWithError(dbe_LastError());
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SizesCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SizesFileReads)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SizesFileReadsAndWrites)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MarkAllCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineReplaceLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AvailabilityCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -263,6 +417,11 @@ int main(int argc, char** argv)
         if (i % 1000 == 0 || i == 1)
             std::filesystem::create_directories(std::filesystem::path(Bild(i)).parent_path());
         std::ofstream(Bild(i)).put('x');
+    }
+    for (int i = 1; i <= kGroessenEintraege; ++i) {
+        if (i % 1000 == 0 || i == 1)
+            std::filesystem::create_directories(std::filesystem::path(GroessenBild(i)).parent_path());
+        std::ofstream(GroessenBild(i)) << std::string(size_t(GroessenBytes(i)), 'x');
     }
     QApplication app(argc, argv);
     BenchLaufen(&argc, argv);

@@ -513,7 +513,9 @@ QString TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
     // leaves the view where it stands.
     const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
     const uint16_t vorher = dbe_Select(bereich);
-    // In record order a move by number reads no index.
+    // In record order a move by number reads no index. The scope belongs to
+    // the order: it is set again with it.
+    const QByteArray scopeVon = dbe_GetScope(0), scopeBis = dbe_GetScope(1);
     const int order = dbe_SetOrder(0);
     const uint32_t gemerkt = dbe_RecNo();
     const uint32_t saetze = dbe_RecCount();
@@ -549,6 +551,14 @@ QString TArbeitsbereich::FtsEintragen(uint32_t ab, const QString& logPrefix)
         const uint16_t andere = dbe_Select(bereich);
         dbe_Go(gemerkt);
         dbe_SetOrder(order);
+        // (The entries are written: a scope that cannot be set again is
+        // the view's matter, logged.)
+        if ((!scopeVon.isEmpty() || !scopeBis.isEmpty()) &&
+            dbe_SetScope(scopeVon.constData(), scopeBis.constData()) != 1)
+            umgebung_.Protokoll(QStringLiteral("Fehler"),
+                                logPrefix + QStringLiteral("der Bereich der Anzeige konnte nicht wieder eingestellt "
+                                                           "werden: ") +
+                                    QString::fromUtf8(dbe_LastError()));
         dbe_Select(andere);
     }
     return grund;

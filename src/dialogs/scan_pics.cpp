@@ -810,10 +810,18 @@ QString TfrmScanPics::Bilanz() const
     QString text = QStringLiteral("\n\nNeu aufgenommen: ") + QString::number(neue_) +
                    QStringLiteral("\nSchon im Fotoalbum: ") + QString::number(alte_) +
                    QStringLiteral("\nÜbersprungen: ") + QString::number(uebersprungen_);
-    for (const auto& [grund, n] : gruende_)
-        text += QStringLiteral("\n    ") + grund + QStringLiteral(": ") + QString::number(n);
+    for (const auto& [grund, n] : gruende_) {
+        // A reason given as a sentence (the picture reader's) ends before
+        // its count.
+        QString ursache = grund;
+        while (ursache.endsWith(QLatin1Char('.')))
+            ursache.chop(1);
+        text += QStringLiteral("\n    ") + ursache + QStringLiteral(": ") + QString::number(n);
+    }
+    // The log's path on a line of its own: a box that wraps the line would
+    // break it after the drive's colon.
     if (uebersprungen_ > 0)
-        text += QStringLiteral("\nDie übersprungenen Dateien stehen in ") + LogDatei() + QLatin1Char('.');
+        text += QStringLiteral("\nDie übersprungenen Dateien stehen in:\n") + LogDatei();
     return text;
 }
 

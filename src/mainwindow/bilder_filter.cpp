@@ -465,6 +465,15 @@ void TBilderFilter::NurVerfuegbareUmschalten()
 
 void TBilderFilter::NachAlbumwechsel()
 {
+    // A query whose entries were set one by one (a search's result, the
+    // full-text filter's hits) stands on an expression no entry passes
+    // (".F.", with which the searches' own queries begin too). The album
+    // opened again, after a pack say, keeps the expression but not those
+    // entries: the query goes, and the album shows every entry, as the
+    // status says.
+    TDbe* dbe = bereich_.Dbe();
+    if (bereich_.Tabelle()->Active() && dbe->DBFilter().trimmed().startsWith(QLatin1String(".F.")))
+        dbe->Query(QString());
     filterSortierung_ = 0;
     letzterVolltextSuchText_.clear();
     TrefferlisteLeeren();

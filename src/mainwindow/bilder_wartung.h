@@ -255,5 +255,7 @@ private:
     // entries of one picture in record order, the first one kept), so that
     // deleting the shown surplus can check each group again first.
     std::vector<std::vector<TGroessenSatz>> ueberschussGruppen_;
-    QString ueberschussAlbum_;  // the album whose query they made
+    QString ueberschussAlbum_;    // the album whose query they made
+    QString ueberschussAbfrage_;  // and that query's expression
+    uint32_t suchNummer_ = 0;     // the searches made so far, for their queries
 };

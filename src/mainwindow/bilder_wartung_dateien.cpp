@@ -26,35 +26,32 @@
 
 namespace {
 
-// File tests of a walk over many entries: each folder is resolved over the
-// drive map once, then a file is one stat; what is not found that way gets
-// the full test (names that differ in case, media that came or went).
-class TDateiPruefer {
-public:
-    bool Da(const QString& pfad)
-    {
-        const int trenner = pfad.lastIndexOf(QLatin1Char('\\'));
-        if (trenner > 0) {
-            const QString ordner = pfad.left(trenner);
-            auto it = ordner_.find(ordner);
-            if (it == ordner_.end())
-                it = ordner_.insert(ordner, WinToLinux(ordner));
-            struct stat st;
-            if (*it &&
-                ::stat(QFile::encodeName(**it + QLatin1Char('/') + pfad.mid(trenner + 1)).constData(), &st) == 0 &&
-                S_ISREG(st.st_mode))
-                return true;
-        }
-        return FileExists(pfad);
-    }
-
-private:
-    QHash<QString, std::optional<QString>> ordner_;
-};
-
 QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetString(feld))).trimmed(); }
 
 }  // namespace
+
+bool TDateiPruefer::Da(const QString& pfad, int64_t* groesse)
+{
+    const int trenner = pfad.lastIndexOf(QLatin1Char('\\'));
+    if (trenner > 0) {
+        const QString ordner = pfad.left(trenner);
+        auto it = ordner_.find(ordner);
+        if (it == ordner_.end())
+            it = ordner_.insert(ordner, WinToLinux(ordner));
+        struct stat st;
+        if (*it && ::stat(QFile::encodeName(**it + QLatin1Char('/') + pfad.mid(trenner + 1)).constData(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            if (groesse)
+                *groesse = int64_t(st.st_size);
+            return true;
+        }
+    }
+    if (!FileExists(pfad))
+        return false;
+    if (groesse)
+        *groesse = qktFileSize(pfad);
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Availability
@@ -63,7 +60,8 @@ QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_Get
 void TBilderWartung::WelcheBildersindverfuegbarClick(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() ||
+        lauf_.NurLesenAbgelehnt(QStringLiteral("die Verfügbarkeit der Bilder kann nicht eingetragen werden")))
         return;
     TSperre sperre(*this);
     if (!sperre)
@@ -150,7 +148,7 @@ void TBilderWartung::DateigroesseVomAktellenSatzCheckenClick(TObject* Sender)
 void TBilderWartung::BilderDieNichtMehrVorhandenSindAustragen1Click(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() || lauf_.NurLesenAbgelehnt(QStringLiteral("seine Einträge können nicht gelöscht werden")))
         return;
     if (MessageDlg(QStringLiteral("Achtung, Sie sollten ggfs. vorher die Funktion \"Verschobene Bilder suchen und Pfad "
                                   "neu setzen\" ausführen und ggfs. das Fotoalbum vorher packen, fortfahren?"),

@@ -28,9 +28,13 @@ namespace {
 
 QString FeldText(const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetString(feld))).trimmed(); }
 
-// The query the searches start from: no entry passes it, the found ones
-// get their bits.
-const QString kSuchAbfrage = QStringLiteral(".F.");
+// The query a search starts from: no entry passes it, the found ones get
+// their bits. Each search's query carries its own number, so the query in
+// force tells whether it is still the one that search made: another filter
+// replaces it (the full-text filter too, whose bits stand on a plain ".F."),
+// and the album opened again drops it (it begins with ".F.", see
+// TBilderFilter::NachAlbumwechsel).
+QString SuchAbfrage(uint32_t nummer) { return QStringLiteral(".F. .AND. %1 = %1").arg(nummer); }
 
 }  // namespace
 
@@ -72,28 +76,45 @@ void TBilderWartung::GroessedereingetragenenBilderneuermitteln1Click(TObject* Se
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Funktion gestartet !"));
     uint32_t gefunden = 0, nichtGefunden = 0, geaendert = 0;
     lauf_.VerbSetzen(QStringLiteral("geändert"));
+    // One stat per picture: the folder listing of a size query would read
+    // the whole folder for every picture in it.
+    TDateiPruefer pruefer;
     const TLauf lauf = AngezeigteAbarbeiten(name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
         const QString pfad = FeldText("PFAD");
-        if (pfad.isEmpty() || !FileExists(pfad)) {
+        int64_t groesse = 0;
+        if (pfad.isEmpty() || !pruefer.Da(pfad, &groesse)) {
             ++nichtGefunden;
             return TSchritt::Unveraendert;
         }
-        const int64_t groesse = qktFileSize(pfad);
-        if (groesse != int64_t(FeldText("BYTES").toDouble()))
+        ++gefunden;
+        // Only a value that differs is written.
+        bool geschrieben = false;
+        const auto schreiben = [&](const char* feld, const QString& wert) {
+            if (FeldText(feld) == wert)
+                return true;
+            if (dbe_Replace(feld, DBE_REPL_TEXT, EngineText(wert).constData()) != 1)
+                return false;
+            geschrieben = true;
+            lauf_.SchrittHatGeaendert();
+            return true;
+        };
+        bool ok = schreiben("SHORTNAME", StringToCRC32(pfad));
+        if (ok && groesse != int64_t(FeldText("BYTES").toDouble())) {
             ++geaendert;
-        const double bytes = double(groesse);
-        bool ok = dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(pfad)).constData()) == 1 &&
-                  dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes) == 1;
+            const double bytes = double(groesse);
+            ok = dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes) == 1;
+            geschrieben = geschrieben || ok;
+            if (ok)
+                lauf_.SchrittHatGeaendert();
+        }
         if (ok && medien) {
             const QString lw = pfad.left(1);
-            ok = dbe_Replace("LABEL", DBE_REPL_TEXT, EngineText(qktGetVolumeLabel(lw).trimmed()).constData()) == 1 &&
-                 dbe_Replace("LABELKENNU", DBE_REPL_TEXT, EngineText(qktGetVolumeId(lw).trimmed()).constData()) == 1;
+            ok = schreiben("LABEL", qktGetVolumeLabel(lw).trimmed()) &&
+                 schreiben("LABELKENNU", qktGetVolumeId(lw).trimmed());
         }
         if (!ok)
             return TSchritt::Fehler;
-        Application->ProcessMessages();
-        ++gefunden;
-        return TSchritt::Geaendert;
+        return geschrieben ? TSchritt::Geaendert : TSchritt::Unveraendert;
     });
     lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
     if (lauf_.Melden(name, lauf))
@@ -127,7 +148,7 @@ bool TBilderWartung::UeberschussGilt()
     if (ueberschussGruppen_.empty())
         return false;
     if (Tabelle()->Active() && bereich_.Dateien().Dbf().compare(ueberschussAlbum_, Qt::CaseInsensitive) == 0 &&
-        Dbe()->DBFilter().trimmed() == kSuchAbfrage)
+        Dbe()->DBFilter().trimmed() == ueberschussAbfrage_)
         return true;
     ueberschussGruppen_.clear();
     return false;
@@ -230,7 +251,8 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
     anzahl = uint32_t(treffer.size());
     u_.FensterTitelSetzen(caption);
     ueberschussAlbum_ = bereich_.Dateien().Dbf();
-    if (!Dbe()->Query(kSuchAbfrage))
+    ueberschussAbfrage_ = SuchAbfrage(++suchNummer_);
+    if (!Dbe()->Query(ueberschussAbfrage_))
         throw EDatabaseError(QString::fromUtf8(dbe_LastError()));
     for (const uint32_t n : treffer)
         if (!Dbe()->SetQueryBit(n, true))

@@ -217,6 +217,8 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
         // to it.
         VolltextSchliessen();
         VolltextDateiEntfernen(name, [&] { busy.Verbergen(); });
+        // The entries a search found go with the album's records.
+        ueberschussGruppen_.clear();
         geleert = Dbe()->Zap();
         fehler = Dbe()->PackFailure();
     }
@@ -358,6 +360,9 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         // to that file.
         VolltextSchliessen();
         VolltextDateiEntfernen(name, nullptr);
+        // The pack renumbers the entries: the groups of a search no longer
+        // name them.
+        ueberschussGruppen_.clear();
         {
             TControlsDisabler aus(Tabelle());
             // Short names that could not be written stop the command before

@@ -14,9 +14,12 @@
 #include "shared/routine_support.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TDataSet;
 
@@ -37,3 +40,16 @@ QByteArray EngineText(const QString& text);
 
 // Writes a logical field of the selected area's current record.
 bool LogischSchreiben(const char* feld, bool wert);
+
+// File tests of a walk over many entries: each folder is resolved over the
+// drive map once, then a file is one stat, which also gives its size; what
+// is not found that way gets the full test (names that differ in case, media
+// that came or went).
+class TDateiPruefer {
+public:
+    // Whether the picture file `pfad` is there; its size in `groesse`.
+    bool Da(const QString& pfad, int64_t* groesse = nullptr);
+
+private:
+    QHash<QString, std::optional<QString>> ordner_;
+};

@@ -91,7 +91,8 @@ QString TBilderWartung::GetFileName(const QString& Label, const QString& VolumeI
 
 void TBilderWartung::VerschobeneBilderSuchen()
 {
-    if (!album_.Offen())
+    if (!album_.Offen() ||
+        lauf_.NurLesenAbgelehnt(QStringLiteral("die Pfade verschobener Bilder können nicht neu gesetzt werden")))
         return;
     if (!d_.ErstStartLaeuft() &&
         MessageDlg(QStringLiteral("Es werden alle angezeigten Bilder die in dem Fotoalbum registriert sind, auf "
@@ -136,6 +137,8 @@ void TBilderWartung::VerschobeneBilderSuchen()
         status->Label1->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten...."));
         status->Show();
         int antwortFuerAlle = 0;
+        // One stat per picture, as the size command does.
+        TDateiPruefer pruefer;
         const int total = int(saetze.size());
         for (int i = 0; i < total; ++i) {
             if (d_.AbbruchGedrueckt()) {
@@ -169,11 +172,12 @@ void TBilderWartung::VerschobeneBilderSuchen()
             }
             if (pfad.isEmpty())
                 continue;
-            if (!FileExists(pfad)) {
+            int64_t groesse = 0;
+            if (!pruefer.Da(pfad, &groesse)) {
                 liste.push_back({saetze[size_t(i)], pfad, bytes, datum});
                 continue;
             }
-            if (bytes != 0 && qktFileSize(pfad) != bytes) {
+            if (bytes != 0 && groesse != bytes) {
                 int antwort = antwortFuerAlle;
                 if (antwort == 0) {
                     antwort = AntwortDialog(QStringLiteral("Abfrage"),

@@ -92,8 +92,14 @@ static int VorschauNeu(bool drehen)
 void TBilderWartung::VorschaubildNeuerzeugen1Click(TObject* Sender)
 {
     Ton(Sender);
-    if (!album_.Offen())
+    if (!album_.Offen() || lauf_.NurLesenAbgelehnt(QStringLiteral("das Vorschaubild kann nicht neu erzeugt werden")))
         return;
+    const QString name = QStringLiteral("VorschaubildNeuerzeugen");
+    // The record of what this command meets starts before its write, so a
+    // failed write is told with its entry and its reason (a bulk command
+    // that calls it keeps its own record).
+    if (!aktiv_)
+        lauf_.Beginnen();
     d_.Protokoll(QStringLiteral("Info"),
                  QStringLiteral("VorschaubildNeuerzeugen, Vorschaubild-Neuerzeugung gestartet!"));
     u_.Einstellungswerte().Setzen("VorschuBilderAlsBlobSpeichern", true);
@@ -115,9 +121,6 @@ void TBilderWartung::VorschaubildNeuerzeugen1Click(TObject* Sender)
             }
         }
     }
-    const QString name = QStringLiteral("VorschaubildNeuerzeugen");
-    if (!aktiv_)
-        lauf_.Beginnen();
     lauf_.Zurueck(name, satz);
     lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
     if (ergebnis < 0)

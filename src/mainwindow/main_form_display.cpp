@@ -5,6 +5,8 @@
 #include "mainwindow/main_form.h"
 #include "mainwindow/main_options.h"
 
+#include "album/eintrags_lauf.h"
+
 #include "datagrid/dk_table.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/sys_utils.h"
@@ -17,11 +19,14 @@
 #include "platform/ui/std_ctrls.h"
 #include "shared/general_texts.h"
 #include "shared/qk_gauge.h"
+#include "shared/routine_support.h"
 #include "datacontrols/dk_db_combo.h"
 #include "datacontrols/dk_db_edit.h"
 #include "datacontrols/dk_record_view.h"
 #include "shared/qk_ini.h"
 #include "shared/qk_wav.h"
+#include "platform/dbf/dbe.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 bool TMainForm::BildLaden(TImage* bild, const QString& datei)
@@ -50,21 +55,37 @@ QString TMainForm::BytesText(int64_t summe)
 
 void TMainForm::BilderBytesZeigen()
 {
-    if (!TableBilder->Active() || !Einstellungen().Bool("BilderbytesAddieren") || !TableBilder2->Active())
+    if (!TableBilder->Active() || !Einstellungen().Bool("BilderbytesAddieren"))
+        return;
+    // The album's own area stands on the grid's current row while it is
+    // edited: the sum waits for the next count.
+    if (TableBilder->State() == dsEdit || TableBilder->State() == dsInsert)
         return;
     const int angezeigt = int(DbeBilder->QueryRecCount());
     if (angezeigt == anzeige_.LetzteSatzanzahl)
         return;
-    anzeige_.LetzteSatzanzahl = angezeigt;
-    Screen->SetCursor(crHourGlass);
+    // The grid's rows: the album's area walked as the grid walks it (its
+    // order, its query and query bits, its scope; a deleted entry is no
+    // row), then put back on the entry it stood on.
     int64_t summe = 0;
+    bool gelesen = true;
     {
-        TControlsDisabler aus(TableBilder2);
-        DbeBilder2->Query(DbeBilder->Filter());
-        for (DbeBilder2->GoTop(); !DbeBilder2->Eof(); DbeBilder2->Skip(1))
-            summe += int64_t(Trim(DbeBilder2->GetString(QStringLiteral("Bytes"))).toDouble());
+        TSanduhr sanduhr;
+        TAlbumBereich bereich(TableBilder);
+        const uint32_t vorher = dbe_RecNo();
+        gelesen = !ZugFehlgeschlagen(dbe_GoTop());
+        while (gelesen && !dbe_Eof()) {
+            if (!dbe_Deleted())
+                summe += int64_t(QString::fromLatin1(dbe_GetString("BYTES")).trimmed().toDouble());
+            gelesen = !ZugFehlgeschlagen(dbe_Skip(1));
+        }
+        dbe_Go(vorher);
     }
-    Screen->SetCursor(crDefault);
+    // A sum the album could not give whole is not shown; the next count
+    // tries again.
+    if (!gelesen)
+        return;
+    anzeige_.LetzteSatzanzahl = angezeigt;
     StatusBarBilder1->Panels()->Items(2)->SetText(BytesText(summe));
 }
 

@@ -165,10 +165,12 @@ void TMainForm::Bilderumkopieren1Click(TObject* Sender)
     }
     const auto wirdKopiert = [&](const QString& datei) { return kanteText.isEmpty() || IstBildZielFormat(datei, kante); };
     if (o.Bool(QStringLiteral("FreienPlatzPruefen"))) {
+        // One stat per file (a size query would list its whole folder).
         int64_t summe = 0;
         for (int i = 0; i < dateien.Count(); ++i)
             if (wirdKopiert(dateien[i]))
-                summe += std::max<int64_t>(0, qktFileSize(dateien[i]));
+                if (const TDateiInfo info = BildDateiPruefen(dateien[i]); info.Zustand == TDateiZustand::Da)
+                    summe += info.Groesse;
         if (!GenugPlatzAufLaufwerk(ziel.isEmpty() ? QChar(u'C') : ziel.at(0), summe)) {
             ShowMessage(QStringLiteral("Nicht genug freier Speicherplatz auf Ziellaufwerk !"));
             return;

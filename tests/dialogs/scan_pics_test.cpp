@@ -1268,7 +1268,9 @@ TEST_F(ScanPicsTest, JpegWithBrokenDataIsReportedAsUnreadable)
             EXPECT_TRUE(Log().contains("Übersprungen (" + grund + "): " + Win(f))) << Log().toStdString();
             EXPECT_TRUE(std::filesystem::exists(f.toStdString()));
         }
-        EXPECT_TRUE(script.Records().back().Text.contains(grund + ": 2")) << script.Records().back().Text.toStdString();
+        // The summary gives the reason without its full stop before the count.
+        EXPECT_TRUE(script.Records().back().Text.contains("Die Bilddatei ist beschädigt oder unvollständig: 2"))
+            << script.Records().back().Text.toStdString();
     }
     const std::vector<TSatz> s = Lesen();
     ASSERT_EQ(s.size(), 2u);

@@ -2,10 +2,13 @@
 // shows as a query of the entries found, stays as it was found while
 // another program saves: an entry outside the result deleted there leaves
 // the shown entries as they are; an entry of the result deleted there drops
-// out (deleted entries are hidden).
+// out (deleted entries are hidden). The surplus of the duplicates search
+// belongs to the query it made, and the status line's byte sum adds the rows
+// shown.
 #include "maintenance_fixture.h"
 
 #include "platform/dbf/lock_wait.h"
+#include "platform/ui/menus.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,4 +184,129 @@ TEST_F(MaintenanceSharedResultTest, TheSurplusOfASearchDoesNotFollowIntoAnotherA
     const std::vector<bool> geloescht{false, true, true, false, true};
     for (size_t i = 0; i < s.size(); ++i)
         EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
+}
+
+// The surplus of a duplicates search belongs to the query it made. A pack
+// renumbers the entries: the search's result goes, and the album shows every
+// entry. A full-text filter afterwards also shows its hits as bits set on an
+// empty query; deleting the shown entries then deletes the full-text hit, and
+// no group of the old search keeps it back.
+TEST_F(MaintenanceSharedResultTest, TheSurplusOfASearchIsGoneAfterAPackAndAFullTextFilter)
+{
+    // 1 and 2 deleted, 3 and 4 one picture in two folders, 5 and 6 two others.
+    std::vector<TTestEintrag> e(6);
+    const char* pfade[] = {"C:\\w\\weg1.jpg", "C:\\w\\weg2.jpg", "C:\\x\\bild.jpg",
+                           "C:\\y\\bild.jpg", "C:\\x\\pferd.jpg", "C:\\x\\katze.jpg"};
+    const char* texte[] = {"weg", "weg", "bild", "bild", "pferd", "katze"};
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].ShortDesc = texte[i];
+        e[i].Pfad = pfade[i];
+        e[i].Bytes = double(100 * (i + 1));
+        e[i].Geloescht = i < 2;
+    }
+    e[3].Bytes = e[2].Bytes;
+    AlbumAnlegen("TEST.DBF", e);
+    Oeffnen();
+    form->Einstellungen().Setzen("Sicherheitsabfragen", false);
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
+            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
+            .Modal(NachrichtOk());
+        Klick(*form, "DoppelteBilder1Click");
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{4}));
+
+    {
+        TAlleJa prompts;
+        form->BilderDBFpacken1Click(nullptr);
+    }
+    // Now 1 and 2 the picture, 3 the horse, 4 the cat; the search's result
+    // went with the old numbers, the album shows every entry.
+    ASSERT_EQ(Lesen().size(), 4u);
+    EXPECT_EQ(Gezeigt(), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(4)->Text(), "Kein Filter gesetzt");
+    {
+        TAlleJa prompts;
+        form->edSearch->SetText("katze");
+        form->ButFiltClick(nullptr);
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{4}));
+
+    TAlleJa prompts;
+    form->Wartung().BilderSatzLoeschen(3);
+    EXPECT_FALSE(prompts.Enthaelt("nicht gelöscht")) << (prompts.Texte.empty() ? "" : prompts.Texte[0].toStdString());
+    const auto s = Lesen();
+    ASSERT_EQ(s.size(), 4u);
+    const std::vector<bool> geloescht{false, false, false, true};
+    for (size_t i = 0; i < s.size(); ++i)
+        EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
+}
+
+// The same with no pack between: after the search, another program deletes
+// the entry the search kept of a picture, and the user filters by full text
+// to the other entry of it. That filter is no surplus of the search:
+// deleting the shown entries deletes it.
+TEST_F(MaintenanceSharedResultTest, AFullTextFilterAfterTheSearchDeletesWhatItShows)
+{
+    UeberschussGezeigt();
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{2, 3, 5}));
+    AnderswoLoeschen(4);
+    {
+        TAlleJa prompts;
+        form->edSearch->SetText("andere");
+        form->ButFiltClick(nullptr);
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{5}));
+
+    TAlleJa prompts;
+    form->Wartung().BilderSatzLoeschen(3);
+    EXPECT_FALSE(prompts.Enthaelt("nicht gelöscht")) << (prompts.Texte.empty() ? "" : prompts.Texte[0].toStdString());
+    const auto s = Lesen();
+    ASSERT_EQ(s.size(), 5u);
+    const std::vector<bool> geloescht{false, false, false, true, true};
+    for (size_t i = 0; i < s.size(); ++i)
+        EXPECT_EQ(s[i].Geloescht, geloescht[i]) << "entry " << i + 1;
+}
+
+// The byte sum of the status line adds the sizes of the rows the grid shows:
+// without a filter a deleted entry is no row; under the equal-size search
+// and under a full-text filter it is the sum of their hits.
+TEST_F(MaintenanceSharedResultTest, TheByteSumAddsTheRowsTheGridShows)
+{
+    std::vector<TTestEintrag> e(5);
+    const char* texte[] = {"hund", "weg", "bild", "bild", "katze"};
+    const double bytes[] = {1000, 2000, 3000, 3000, 5000};
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].ShortDesc = texte[i];
+        e[i].Pfad = "C:\\x\\" + std::string(texte[i]) + std::to_string(i) + ".jpg";
+        e[i].Bytes = bytes[i];
+    }
+    e[1].Geloescht = true;
+    AlbumAnlegen("TEST.DBF", e);
+    form->Einstellungen().Setzen("BilderbytesAddieren", true);
+    Oeffnen();
+    // As the program runs: with the album's second view open.
+    ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
+    form->BilderSatzAnzahlZeigen();
+    const auto summe = [this] { return form->StatusBarBilder1->Panels()->Items(2)->Text().toStdString(); };
+    EXPECT_EQ(summe(), "12.000");
+
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "auf gleicher Größe");
+        Klick(*form, "BildermitgleicherGroesseermitteln1Click");
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(summe(), "6.000");
+
+    {
+        TAlleJa prompts;
+        form->MenuItem("BilderOhneFilter1")->Click();
+        EXPECT_EQ(summe(), "12.000");
+        form->edSearch->SetText("katze");
+        form->ButFiltClick(nullptr);
+    }
+    ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(summe(), "5.000");
 }

@@ -134,7 +134,7 @@ for n in range(count):
                     c = char(std::toupper(static_cast<unsigned char>(c)));
                 std::string wert = feld.substr(gleich + 1);
                 if (name == "MARKIERT" || name == "ANYWHERE" || name == "PRIVAT" || name == "ZUGRIFF")
-                    wert = wert == "T" ? "T" : "F";
+                    wert = std::string(1, wert == "T" ? 'T' : 'F');
                 satz.Felder[name] = wert;
             }
             saetze.push_back(satz);

@@ -132,6 +132,50 @@ TEST_F(MaintenanceTest, EscStopsTheLoopAndTheNextCommandRunsAgain)
         EXPECT_EQ(e["MARKIERT"], "T");
 }
 
+// Esc in the middle of "… ersetzen": its closing steps still run. The album
+// shows the order and the scope it showed before (the walk went by record
+// number in natural order), and the full-text index is made anew, so the
+// entries written before the Esc are found by their new value.
+TEST_F(MaintenanceTest, AfterEscTheReplacementGivesOrderAndScopeBackAndTheFullTextFollows)
+{
+    AlbumAnlegen("TEST.DBF", Eintraege(10));
+    Oeffnen();
+    // Sorted by the short description, from "eintrag1" to "eintrag6": 1, 10,
+    // 2, 3, 5 and 6.
+    const int order = form->DbeBilder->TagArea("SHORTDESC");
+    ASSERT_GT(order, 0);
+    ASSERT_TRUE(form->DbeBilder->SetScope("eintrag1", "eintrag6"));
+    form->TableBilder->Refresh();
+    form->TableBilder->First();
+    ASSERT_EQ(form->DbeBilder->QueryRecCount(), 6u);
+    BeiSchreiben(4, [this] { form->Dienste().Lauf().AbbruchSetzen(true); });
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Message, mrOk, "ESC gedrückt, Funktion abgebrochen! Bis dahin wurde");
+        form->Wartung().AlleBilderSaetzeErsetzen("SERIE", "Urlaub", DBE_REPL_TEXT);
+        EXPECT_EQ(script.Pending(), 0u);
+    }
+    dbf::SetIoFaultHook({});
+    std::vector<int> geschrieben;
+    const auto s = Lesen();
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i]["SERIE"] == "Urlaub")
+            geschrieben.push_back(int(i + 1));
+    ASSERT_FALSE(geschrieben.empty());
+    ASSERT_LT(geschrieben.size(), 6u) << "the Esc stopped nothing";
+
+    EXPECT_EQ(form->DbeBilder->IndexOrd(), order);
+    EXPECT_EQ(form->DbeBilder->GetScope(0).trimmed(), "eintrag1");
+    EXPECT_EQ(form->DbeBilder->GetScope(1).trimmed(), "eintrag6");
+    EXPECT_EQ(form->DbeBilder->QueryRecCount(), 6u);
+    std::vector<uint32_t> zeilen;
+    for (form->DbeBilder->GoTop(); !form->DbeBilder->Eof(); form->DbeBilder->Skip(1))
+        zeilen.push_back(form->DbeBilder->RecNo());
+    EXPECT_EQ(zeilen, (std::vector<uint32_t>{1, 10, 2, 3, 5, 6}));
+
+    EXPECT_EQ(Treffer("Urlaub"), geschrieben);
+}
+
 TEST_F(MaintenanceTest, ReplacementWritesTheShownEntriesAndTheFullTextFollows)
 {
     AlbumAnlegen("TEST.DBF", Eintraege(20));
@@ -299,8 +343,7 @@ TEST_F(MaintenanceTest, TheTipsOfTheStartWaitForARunningCommand)
     // user chose) and ends.
     TPromptScript script;
     script.Modal([](TCustomForm& tipps) { tipps.ModalResult = mrOk; });
-    QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, std::numeric_limits<int>::max());
-    EXPECT_FALSE(form->Timer2->Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, std::numeric_limits<int>::max()));
 }
 
 TEST_F(MaintenanceTest, PackKeepsExactlyTheUndeletedEntriesWithTagsAndFullText)

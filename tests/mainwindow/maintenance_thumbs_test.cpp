@@ -113,3 +113,40 @@ TEST_F(MaintenanceThumbsTest, NoPictureFoundTellsSo)
     Klick(*form, "Vorschaubilderneuerzeugen1Click");
     EXPECT_EQ(script.Pending(), 0u);
 }
+
+// The thumbnail of the current entry whose write the album refuses: the one
+// message names the entry and why, and the old thumbnail stays.
+TEST_F(MaintenanceThumbsTest, AFailedWriteOfOneThumbnailNamesItsEntryAndTheReason)
+{
+    TTestEintrag a{"eins"}, b{"zwei"};
+    a.Pfad = Zeichnen("eins.png", 300, 200).toStdString();
+    b.Pfad = Zeichnen("zwei.png", 300, 200).toStdString();
+    b.Vorschau = "alt";
+    AlbumAnlegen("TEST.DBF", {a, b});
+    Oeffnen();
+    form->DbeBilder->SetOrder(0);
+    form->DbeBilder->Go(2);
+    auto getroffen = std::make_shared<bool>(false);
+    TAlleJa prompts;
+    FehlerBei(1, getroffen);
+    Klick(*form, "VorschaubildNeuerzeugen1Click");
+    dbf::SetIoFaultHook({});
+    ASSERT_TRUE(*getroffen);
+    ASSERT_EQ(prompts.Texte.size(), 1u);
+    const std::string text = prompts.Texte[0].toStdString();
+    EXPECT_EQ(text.rfind("Fehler beim Schreiben in das Fotoalbum (Satz 2), die Bearbeitung wurde abgebrochen!", 0), 0u)
+        << text;
+    // The reason follows.
+    EXPECT_GT(text.size(), std::string("Fehler beim Schreiben in das Fotoalbum (Satz 2), die Bearbeitung wurde "
+                                       "abgebrochen!").size() + 5)
+        << text;
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    dbe_Use(File("TEST.DBF").c_str(), "ALT", DBE_SHARED, DBE_TYPE_FOX);
+    dbe_Go(2);
+    char* memo = dbe_GetMemo("VORSCHAU", 0);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(std::string(memo, 3), "alt");
+    dbe_MemDealloc(memo);
+    dbe_Close();
+    dbe_Select(vorher);
+}

@@ -375,6 +375,13 @@ TEST_P(ReadOnlyAlbumTest, AlbumWideChangesSayTheAlbumIsReadOnlyAndChangeNothing)
          "die Bildergrößen können nicht eingetragen werden"},
         {[&] { form->MenuItem("Vorschaubilderneuerzeugen1")->Click(); },
          "seine Vorschaubilder können nicht neu erzeugt werden"},
+        {[&] { form->MenuItem("VorschaubildNeuerzeugen1")->Click(); }, "das Vorschaubild kann nicht neu erzeugt werden"},
+        {[&] { form->MenuItem("WelcheBildersindverfuegbar")->Click(); },
+         "die Verfügbarkeit der Bilder kann nicht eingetragen werden"},
+        {[&] { form->MenuItem("Bilderdienichtmehrvorhandensindaustragen1")->Click(); },
+         "seine Einträge können nicht gelöscht werden"},
+        {[&] { form->MenuItem("VerschobeneBildersuchenundPfadneusetzen1")->Click(); },
+         "die Pfade verschobener Bilder können nicht neu gesetzt werden"},
     };
     for (const auto& b : angezeigte) {
         TLeser leser;

@@ -408,3 +408,31 @@ TEST_F(ScanTest, AfterTheAddCommandTheStatusTellsTheGridsOrderAndCount)
     EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), zahl + " von " + zahl + " Einträge angezeigt");
     EXPECT_EQ(halter.Loslassen(), 0);
 }
+
+// The closing message of the add command sums up what was skipped: a reason
+// the picture reader gives as a sentence ends before its count, and the
+// log's path stands whole on a line of its own (a box that wraps a long line
+// would break it after "C:").
+TEST_F(ScanTest, TheSummaryNamesEachReasonAndTheLogOnALineOfItsOwn)
+{
+    Bild("mix/gut.jpg", 200, 150);
+    const QString halb = Bild("mix/halb.jpg", 200, 150);
+    ASSERT_TRUE(QFile(halb).resize(300));
+    QString schluss;
+    {
+        TPromptScript script;
+        script.Modal(Einlesen())
+            .AnswerValue(Win(dir / "mix"))
+            .Answer(mrNo, "scheint üngültig zu sein")
+            .Answer(mrOk, "abgeschlossen");
+        form->MenuItem("BilderHinzufuegen1")->Click();
+        EXPECT_EQ(script.Pending(), 0u);
+        ASSERT_FALSE(script.Records().empty());
+        schluss = script.Records().back().Text;
+    }
+    const QStringList zeilen = schluss.split(QLatin1Char('\n'));
+    EXPECT_TRUE(zeilen.contains("    Die Bilddatei ist beschädigt oder unvollständig: 1")) << schluss.toStdString();
+    EXPECT_FALSE(schluss.contains(".:")) << schluss.toStdString();
+    const QString log = form->Dienste().Lauf().ProgrammPfad() + "AddPics.log";
+    EXPECT_TRUE(zeilen.contains(log)) << schluss.toStdString();
+}
