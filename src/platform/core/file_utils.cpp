@@ -314,9 +314,18 @@ int FindFirst(const QString& mask, int attr, TSearchRec& rec)
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return 3;  // ERROR_PATH_NOT_FOUND
     auto impl = std::make_shared<TSearchRec::Impl>();
+    // A name without wildcards that is there as written is taken by itself:
+    // listing and sorting a folder of thousands of pictures for each one
+    // made every command that asks for its pictures' sizes one by one grow
+    // with the square of the folder. Written in another case, the folder's
+    // names are matched as for a mask.
+    struct stat exact;
+    const bool wildcards = pattern.contains(u'*') || pattern.contains(u'?');
     const QStringList names =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDir::Name);
+        !wildcards && ::stat(NativeName(dir + u'/' + pattern).constData(), &exact) == 0
+            ? QStringList{pattern}
+            : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
     for (const QString& name : names) {
         if (!MatchesWildcard(name, pattern))
             continue;

@@ -65,6 +65,14 @@ TEST(FileUtils, FindFirstWalksAFolder)
     EXPECT_NE(sr.Attr & faArchive, 0);
     EXPECT_NE(FindFirst(dir + "fehlt\\*.*", faAnyFile, sr), 0);
     EXPECT_NE(FindFirst("Q:\\*.*", faAnyFile, sr), 0);
+    // A name as written, in another case, hidden, a folder, missing.
+    EXPECT_EQ(FindAll(dir + "b.JPG", 0), QStringList({"b.JPG"}));
+    EXPECT_EQ(FindAll(dir + "A.JPG", 0), QStringList({"a.jpg"}));
+    EXPECT_TRUE(FindAll(dir + ".versteckt.jpg", 0).isEmpty());
+    EXPECT_EQ(FindAll(dir + ".versteckt.jpg", faHidden), QStringList({".versteckt.jpg"}));
+    EXPECT_TRUE(FindAll(dir + "Unter.jpg", 0).isEmpty());
+    EXPECT_EQ(FindAll(dir + "unter.JPG", faDirectory), QStringList({"Unter.jpg"}));
+    EXPECT_TRUE(FindAll(dir + "d.jpg", faAnyFile).isEmpty());
 }
 
 TEST(FileUtils, FileOperationsOnWindowsPaths)
