@@ -135,13 +135,39 @@ std::uint32_t WorkArea::SparseVisible(std::uint32_t from, bool forward)
 
 std::uint32_t WorkArea::Seek(std::uint32_t start, bool forward)
 {
+    // With deleted records hidden, a long run of them (an album whose first
+    // thousands of entries were deleted, shown in natural order) is passed
+    // over by the live records a tag holds instead of being read record by
+    // record: on a slow medium the first row of such an album took as long
+    // as reading the whole table.
+    dbfexpr::QueryBitmap live;
+    bool liveKnown = false;
+    int deletedInARow = 0;
     for (std::uint32_t r = start; r != 0; r = forward ? order_->Next(r) : order_->Prev(r)) {
         // The query bit is cheaper than reading the record.
         if (queryActive_ && !QueryBit(r)) continue;
+        if (liveKnown && r <= live.Size() && !live.Test(r)) continue;
         if (!LoadScratch(r)) return 0;
         if (Visible(r, scratch_.data())) return r;
+        if (!liveKnown && HidesDeleted() && scratch_[0] == '*' && ++deletedInARow == kDeletedRunToAskATag)
+            liveKnown = LiveRecordsByTag(live);
     }
     return 0;
+}
+
+bool WorkArea::LiveRecordsByTag(dbfexpr::QueryBitmap& live)
+{
+    // Only an offer: what cannot be had (an index another process holds)
+    // leaves the move to read the records, as it would without it.
+    const std::string before = readError_;
+    const IndexTag* by = nullptr;
+    bool known = IndexUsable();
+    if (known) {
+        live = dbfexpr::QueryBitmap(RecCount(), true);
+        known = ClearDeletedByTag(live, by, true, nullptr);
+    }
+    if (!known) readError_ = before;
+    return known;
 }
 
 void WorkArea::StandOn(std::uint32_t recno)

@@ -216,6 +216,13 @@ private:
     std::uint32_t SparseVisible(std::uint32_t from, bool forward);
     // First visible record from `start` walking with next/prev.
     std::uint32_t Seek(std::uint32_t start, bool forward);
+    // The records not deleted, as a tag FOR .NOT. DELETED() holds them
+    // (into `live`, sized to the table); false when no tag can tell, so the
+    // records themselves must be read. Never reads the table's records.
+    bool LiveRecordsByTag(dbfexpr::QueryBitmap& live);
+    // Deleted records in a row that a move reads before it asks a tag for
+    // the live ones (see Seek).
+    static constexpr int kDeletedRunToAskATag = 64;
     void StandOn(std::uint32_t recno);  // scratch_ holds the record
     void StandOnPhantom();
     // Stands on `r`, the first or last visible record, or on the phantom

@@ -215,3 +215,54 @@ TEST_F(CountUnderOtherWeightsTest, ACountInASetAsideTagsOrderAnswersOrSaysWhy)
         dbe_SetOrder(0);
     }
 }
+
+// An album whose first (last) thousands of entries were deleted, shown in
+// natural order with deleted records hidden: its first (last) row is found
+// through the tag that holds the live records, not by reading every deleted
+// record before it (on a slow medium that was the time to read the table).
+TEST_F(EngineTest, ARunOfDeletedRecordsIsPassedOverWithoutReadingIt)
+{
+    const std::string file = Path("ALBUM.DBF");
+    Create(file, {{"Label", 'C', 20, 0}, {"Bytes", 'N', 10, 0}});
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    const int records = 6000;
+    for (int r = 1; r <= records; ++r) {
+        ASSERT_EQ(dbe_AppendBlank(), 1);
+        const std::int32_t bytes = r;
+        ASSERT_EQ(dbe_Replace("BYTES", DBE_REPL_LONG, &bytes), 1);
+        // Deleted: 1 .. 2500 and 3501 .. 6000; live: 2501 .. 3500.
+        if (r <= 2500 || r > 3500) {
+            ASSERT_EQ(dbe_Delete(), 1);
+        }
+    }
+    ASSERT_NE(dbe_IndexTag("", "BYTES", "BYTES", 0, 0, ".not. deleted()"), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetAreaDeleted(1);
+    int reads = 0;
+    dbf::SetIoReadFaultHook([&](const std::string& path) {
+        if (path == file) ++reads;
+        return false;
+    });
+    struct Move {
+        const char* what;
+        std::function<int()> move;
+        std::uint32_t recno;
+    };
+    const Move moves[] = {
+        {"top", [] { return dbe_GoTop(); }, 2501},
+        {"bottom", [] { return dbe_GoBottom(); }, 3500},
+        {"past the last", [] { return dbe_Skip(1); }, std::uint32_t(records + 1)},
+        {"back from the end", [] { return dbe_Skip(-1); }, 3500},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        reads = 0;
+        ASSERT_EQ(m.move(), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_RecNo(), m.recno);
+        // (A short run of deleted records is read before the tag is asked.)
+        EXPECT_LT(reads, 200) << "records read";
+    }
+    dbf::SetIoReadFaultHook(nullptr);
+}
