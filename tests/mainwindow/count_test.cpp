@@ -5,6 +5,8 @@
 
 #include "start_fixture.h"
 
+#include "aktions_protokoll.h"
+
 #include "dialogs/program_options.h"
 #include "platform/core/win_path.h"
 #include "platform/ui/com_ctrls.h"
@@ -38,10 +40,10 @@ protected:
         o->CheckBoxProtokollieren = true;
         o->CheckBoxBearbeitungszeitAnzeigen = false;
     }
-    QByteArray Protokoll() const
+    // The action log's texts, as it keeps them.
+    QStringList Protokoll() const
     {
-        QFile f(*WinToLinux(form->Dienste().Lauf().ProgrammPfad() + "LXLog.DBF"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return lxtest::ProtokollTexte(*WinToLinux(form->Dienste().Lauf().ProgrammPfad() + "LXLog.DBF"));
     }
     std::filesystem::path quelle;
 };
@@ -66,16 +68,18 @@ TEST_F(CountTest, WithSubFoldersEachCountedPictureIsLoggedWithTheNameTheCopyWoul
         const char* Meldung;
         std::vector<std::string> Zeilen;
     };
-    const std::string ziel = Win(dir.path() / "ziel").toStdString() + "\\";
-    for (const Fall& f : {Fall{"", "2 Bild(er) würden kopiert!", {ziel + "00001.JPG kopiert"}},
-                          Fall{"800", "1 Bild(er) würden kopiert!", {ziel + "00001.JPG,800,480 kopiert"}}}) {
+    const QString ziel = Win(dir.path() / "ziel") + "\\";
+    for (const Fall& f : {Fall{"", "2 Bild(er) würden kopiert!", {"00001.JPG kopiert"}},
+                          Fall{"800", "1 Bild(er) würden kopiert!", {"00001.JPG,800,480 kopiert"}}}) {
         form->ProgrammOptionen()->SetText("BreiteOderLaenge", f.Kante);
         prompts.Texte.clear();
         form->MenuItem("Bilderzaehlen1")->Click();
         EXPECT_TRUE(prompts.Gezeigt(f.Meldung)) << f.Kante;
-        const QByteArray log = Protokoll();
-        for (const std::string& zeile : f.Zeilen)
-            EXPECT_TRUE(log.contains(QByteArray::fromStdString("Bilderzaehlen1Click(), " + zeile))) << zeile;
+        const QStringList log = Protokoll();
+        for (const std::string& name : f.Zeilen) {
+            const QString zeile = "Bilderzaehlen1Click(), " + ziel + QString::fromStdString(name);
+            EXPECT_TRUE(log.contains(lxtest::WieProtokolliert(zeile))) << zeile.toStdString();
+        }
         EXPECT_TRUE(log.contains("Bilderzaehlen1Click(), 2 Files in StringList eingelesen"));
     }
 }

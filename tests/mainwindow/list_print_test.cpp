@@ -1197,7 +1197,8 @@ TEST_F(ListPrintTest, EscInTheProgressWindowStopsTheListAndNothingReachesTheQueu
                     return;
                 // Once the job has run longer than a moment, the window is
                 // there with its progress and its button.
-                QTest::qWaitFor([fenster] { return fenster->Handle()->isVisible(); }, std::numeric_limits<int>::max());
+                ASSERT_TRUE(QTest::qWaitFor([fenster] { return fenster->Handle()->isVisible(); },
+                                            std::numeric_limits<int>::max()));
                 auto* dialog = dynamic_cast<TrgCancelDialog*>(fenster);
                 ASSERT_NE(dialog, nullptr);
                 lauf.Sichtbar = dialog->Handle()->isVisible();

@@ -2,6 +2,7 @@
 // (ZUGRIFF), the size check of the current entry and the removal of entries
 // whose pictures are gone, over pictures on fake drives.
 #include "maintenance_fixture.h"
+#include "aktions_protokoll.h"
 
 #include "platform/core/file_utils.h"
 #include "dialogs/search_missed_files_form.h"
@@ -638,9 +639,9 @@ TEST_F(MaintenanceFilesTest, MovedPicturesAreRelinkedOnlyToAFileOfTheirSize)
     EXPECT_EQ(s[2]["PFAD"], Win(dir / "platte/neu2/c.jpg").toStdString());
     EXPECT_EQ(s[3]["PFAD"], Win(dir / "platte/alt/d.jpg").toStdString());
     // The action log names the old path of the skipped entry.
-    QFile log(*WinToLinux(form->Dienste().Lauf().ProgrammPfad() + "LXLog.DBF"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(Win(dir / "platte/alt/a.jpg").toLatin1() + " \xfc" "bersprungen"));
+    const QStringList log = lxtest::ProtokollTexte(*WinToLinux(form->Dienste().Lauf().ProgrammPfad() + "LXLog.DBF"));
+    EXPECT_TRUE(lxtest::EintragBeginntMit(log, "VBP1Click(), " + Win(dir / "platte/alt/a.jpg") + " übersprungen"))
+        << log.join('\n').toStdString();
 }
 
 // A moved picture found under a folder whose name Windows-1252 cannot hold

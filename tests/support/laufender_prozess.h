@@ -4,6 +4,7 @@
 // group: the test program, ctest and the tests that run beside it. A signal
 // therefore goes only to a process that is still there (one that ended but
 // was not yet reaped keeps its pid, so nothing else can have taken it).
+// A server a test starts ends with the test program (EndetMitDemTest).
 
 #include <QByteArray>
 #include <QFile>
@@ -13,6 +14,9 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace lxtest {
 
 // Sends `signal` to the started process when it still runs; false when it
@@ -21,6 +25,21 @@ inline bool SignalWennLaeuft(const QProcess& p, int signal)
 {
     const qint64 pid = p.processId();
     return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
+// Makes the process `p` starts end with this test program: the kernel sends
+// it SIGTERM when the program ends in any way (a crash, a kill, the test
+// runner's time limit), so no server a test started outlives its test. Call
+// before start, from the thread that lives as long as the process (the
+// signal comes when the thread that started it ends).
+inline void EndetMitDemTest(QProcess& p)
+{
+    const pid_t programm = ::getpid();
+    p.setChildProcessModifier([programm] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != programm)  // the program ended before the line above
+            ::_exit(127);
+    });
 }
 
 // Waits until process `pid`, which need not be a child of this one, has

@@ -4,7 +4,9 @@
 // in that folder, with raw queues that write to files. CUPS_SERVER points
 // at it while the object lives, so nothing reaches the machine's CUPS.
 // Job files stay in the spool folder (PreserveJobFiles), where the tests
-// read them with poppler and qpdf; job attributes come from ipptool.
+// read them with poppler and qpdf; job attributes come from ipptool. The
+// scheduler ends with the object, and with the test program should that
+// crash or be killed first.
 //
 //   lxtest::TPrivateCupsd cupsd({"Probe"});
 //   ASSERT_EQ(cupsd.Start(), "");   // the reason when cupsd cannot start
@@ -30,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "laufender_prozess.h"
 #include "test_environment.h"
 
 namespace lxtest {
@@ -75,6 +78,7 @@ public:
         cupsSetServer(Socket().toLocal8Bit().constData());
 
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        EndetMitDemTest(process_);
         process_.start("/usr/sbin/cupsd", {"-f", "-c", Path("conf/cupsd.conf"), "-s", Path("conf/cups-files.conf")});
         if (!process_.waitForStarted(10000))
             return "cupsd startet nicht: " + process_.errorString();
@@ -148,6 +152,8 @@ public:
     }
 
     QString Root() const { return dir_.path().c_str(); }
+    // The scheduler's process id; 0 when it does not run.
+    qint64 ProcessId() const { return process_.processId(); }
     QString Path(const QString& name) const { return Root() + '/' + name; }
     QString Socket() const { return Path("cups.sock"); }
     QString SpoolFolder() const { return Path("spool"); }

@@ -1,10 +1,16 @@
 #include "test_environment.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,18 +32,94 @@ void RemoveRoot()
     }
 }
 
+// The roots are named "lumadex-test-<pid>-XXXXXX" after the test program
+// that made them.
+const std::regex& RootPattern()
+{
+    static const std::regex pattern("lumadex-test-([0-9]{1,10})-[A-Za-z0-9]{6}");
+    return pattern;
+}
+
+// Removes the roots that test programs of this user left behind when they
+// crashed or were killed before their end removed them: those whose program
+// is gone. Roots of running programs stay.
+void RemoveLeftoverRoots(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::smatch m;
+        const std::string name = it->path().filename().string();
+        if (!std::regex_match(name, m, RootPattern()))
+            continue;
+        const long pid = std::stol(m[1].str());
+        if (pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        std::error_code removeError;
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, removeError);
+        fs::remove_all(it->path(), removeError);
+    }
+}
+
+// A process of its own that removes the root once this program has ended in
+// any way: a crash or a kill runs no exit handler. It waits for the end of a
+// pipe that only this program (and its forks) hold open, and is no child of
+// the program (forked twice) and in a session of its own, so neither the
+// program's children nor the test runner's kill of the group touch it.
+void StartRootWatchdog(const fs::path& root)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() == 0) {
+            ::close(pipeFds[1]);
+            ::setsid();
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd : {0, 1, 2})
+                ::dup2(null, fd);
+            char byte;
+            while (::read(pipeFds[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            if (!std::getenv("LUMADEX_KEEP_TEST_ROOT")) {
+                std::error_code ec;
+                fs::remove_all(root, ec);
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[0]);
+    if (child > 0) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // pipeFds[1] stays open until the program ends; exec closes it in
+    // programs the tests start.
+}
+
 }  // namespace
 
 void PinTestEnvironment()
 {
     if (!g_root.empty())
         return;
-    std::string pattern = (fs::temp_directory_path() / "lumadex-test-XXXXXX").string();
+    // A TMPDIR that is no folder (empty, or gone) falls back to /tmp, as Qt does.
+    std::error_code tempError;
+    fs::path temp = fs::temp_directory_path(tempError);
+    if (tempError)
+        temp = "/tmp";
+    if (!std::getenv("LUMADEX_KEEP_TEST_ROOT"))
+        RemoveLeftoverRoots(temp);
+    std::string pattern = (temp / ("lumadex-test-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create the temporary test root");
     g_root = pattern;
     g_rootOwner = ::getpid();
     std::atexit(RemoveRoot);
+    StartRootWatchdog(g_root);
 
     fs::create_directories(g_root / "home");
     fs::create_directories(g_root / "windir");
@@ -53,6 +135,10 @@ void PinTestEnvironment()
     setenv("XDG_RUNTIME_DIR", (g_root / "run").c_str(), 1);
     setenv("HOME", (g_root / "home").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The printers of the tests are their own (a fake source, a private
+    // cupsd): the machine's scheduler and its queues are never asked. A
+    // socket that does not exist gives a scheduler without queues.
+    setenv("CUPS_SERVER", (g_root / "no-cups.sock").c_str(), 1);
     WriteDriveTable({FakeDrive{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
 }
 
@@ -73,6 +159,21 @@ TempDir::~TempDir()
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
+}
+
+EnvironmentVariable::EnvironmentVariable(std::string name, const std::string& value) : name_(std::move(name))
+{
+    if (const char* old = std::getenv(name_.c_str()))
+        old_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
+EnvironmentVariable::~EnvironmentVariable()
+{
+    if (old_)
+        setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
 
 void WriteDriveTable(const std::vector<FakeDrive>& drives)

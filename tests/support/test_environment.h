@@ -3,16 +3,22 @@
 // by the test mains before anything else: it pins the locale to C, makes a
 // fresh temporary root for the run and points the program folder, the
 // Windows folder, the drive table and XDG_RUNTIME_DIR into it, so no test
-// touches the user's real files or the machine's real mounts.
+// touches the user's real files or the machine's real mounts. CUPS_SERVER
+// names a scheduler that is not there, so no test sees the machine's
+// printers.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace lxtest {
 
-// Sets the environment; the temporary root is removed when the program ends.
+// Sets the environment. The temporary root is removed when the program
+// ends, also when it crashes or is killed; roots that older runs left
+// behind are removed when the next test program starts (LUMADEX_KEEP_TEST_ROOT
+// keeps them all).
 void PinTestEnvironment();
 
 // The temporary root of this test run.
@@ -32,6 +38,21 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets an environment variable while the object lives; afterwards it is as
+// it was, and unset when it was unset (an empty TMPDIR, say, is no folder
+// and makes std::filesystem::temp_directory_path fail).
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(std::string name, const std::string& value);
+    ~EnvironmentVariable();
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
 };
 
 // One drive of the fake drive table (environment variable

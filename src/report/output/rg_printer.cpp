@@ -112,10 +112,13 @@ int TrgPrinter::PictureResolution(const QString& PrinterName)
 
 const TrgDeviceMode* TrgPrinter::DevMode()
 {
+    // Driver settings belong to a printer of the list: there are none while
+    // the list has no entry of this name (a list read anew without it), so
+    // whoever gets settings also gets the printer's paper and bin tables.
+    TrgPrinterCapabilities* caps = GetCapabilities();
+    if (!caps)
+        return nullptr;
     if (!devMode_) {
-        TrgPrinterCapabilities* caps = GetCapabilities();
-        if (!caps)
-            return nullptr;
         // The printer's defaults: one copy, one-sided, the automatic bin,
         // portrait on the paper of the program's region when it has it.
         auto mode = std::make_unique<TrgDeviceMode>();

@@ -139,7 +139,9 @@ QStringList rgGetPrinterNames();
 TrgPrinter* rgGetPrinter();
 // Replaces where printers come from and drops the shared list and printer
 // (tests give a fake; nullptr returns to the spooler). Only for start-up and
-// tests: setups made before keep entries of the old list.
+// tests. Setups and printers keep their printer's name, not its entry, and
+// look it up again, so they go on with the new list; an entry or its
+// capabilities taken from the old list must not be kept across the call.
 void rgSetPrinterSource(std::unique_ptr<TrgPrinterSource> source);
 
 // The one colour rule of every print path (lists, single pictures): true

@@ -34,7 +34,6 @@ TrgPrinterSetup::TrgPrinterSetup(TComponent* AOwner) : owner_(AOwner)
     pageDef_.mmMarginLeft = pageDef_.mmMarginRight = kDefaultMargin;
     pageDef_.mmMarginTop = pageDef_.mmMarginBottom = kDefaultMargin;
     newPageDef_.Assign(&pageDef_);
-    printerInfo_ = rgGetPrinterList()->GetPrinterInfo(printerName_);
 }
 
 TrgPrinterSetup::~TrgPrinterSetup() = default;
@@ -221,11 +220,9 @@ void TrgPrinterSetup::SetPaperName(const QString& Value)
 void TrgPrinterSetup::SetPrinterName(const QString& Value)
 {
     const QString name = Value == "Current" ? QStringLiteral("Default") : Value;
-    TrgPrinterInfo* info = rgGetPrinterList()->GetPrinterInfo(name);
-    if (!info)
+    if (!rgGetPrinterList()->GetPrinterInfo(name))
         return;  // not an installed printer: nothing changes
     printerName_ = name;
-    printerInfo_ = info;
     if (!GetNotifyEnabled())
         return;
     QString paper = paperName_;
@@ -241,6 +238,11 @@ QString TrgPrinterSetup::GetActualPrinterName() const
     return printerName_;
 }
 
+TrgPrinterInfo* TrgPrinterSetup::PrinterInfo() const
+{
+    return rgGetPrinterList()->GetPrinterInfo(printerName_);
+}
+
 QStringList TrgPrinterSetup::PrinterNames() const
 {
     return rgGetPrinterNames();
@@ -248,9 +250,10 @@ QStringList TrgPrinterSetup::PrinterNames() const
 
 void TrgPrinterSetup::GetPaperSize(const QString& Name, float& Width, float& Height) const
 {
-    if (!printerInfo_ || Name == "Custom")
+    TrgPrinterInfo* info = PrinterInfo();
+    if (!info || Name == "Custom")
         return;
-    const TrgPrinterCapabilities* caps = printerInfo_->GetCapabilities();
+    const TrgPrinterCapabilities* caps = info->GetCapabilities();
     const qsizetype at = caps->PaperNames.indexOf(Name);
     if (at < 0)
         return;
@@ -267,11 +270,12 @@ void TrgPrinterSetup::GetPaperSize(const QString& Name, float& Width, float& Hei
 
 void TrgPrinterSetup::FindPaperName(QString& Name, float Height, float Width) const
 {
-    if (!printerInfo_)
+    TrgPrinterInfo* info = PrinterInfo();
+    if (!info)
         return;
     const int width = rgToTenthsOfMM(units_, rgHorizontal, ConversionPrinter(), Width);
     const int height = rgToTenthsOfMM(units_, rgVertical, ConversionPrinter(), Height);
-    const TrgPrinterCapabilities* caps = printerInfo_->GetCapabilities();
+    const TrgPrinterCapabilities* caps = info->GetCapabilities();
     for (qsizetype i = 0; i < caps->Papers.size(); ++i) {
         const int paperWidth = caps->PaperWidths.value(i).toInt();
         const int paperHeight = caps->PaperHeights.value(i).toInt();
@@ -302,7 +306,6 @@ void TrgPrinterSetup::Assign(const TPersistent* Source)
     orientation_ = other->orientation_;
     pageDef_.Assign(&other->pageDef_);
     printerName_ = other->printerName_;
-    printerInfo_ = rgGetPrinterList()->GetPrinterInfo(printerName_);
     paperName_ = "Custom";
     binName_ = other->binName_;
     units_ = other->units_;

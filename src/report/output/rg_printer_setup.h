@@ -76,7 +76,10 @@ public:
 
     // ---- public ----
     TComponent* Owner() const { return owner_; }
-    TrgPrinterInfo* PrinterInfo() const { return printerInfo_; }
+    // The shared printer list's entry for PrinterName, or nullptr. Looked up
+    // on every use and never kept: the list can be replaced (a new printer
+    // source), and a kept entry would then be freed under the setup.
+    TrgPrinterInfo* PrinterInfo() const;
     TrgUnitType Units() const { return units_; }
     void SetUnits(TrgUnitType Value) { units_ = Value; }
     const TrgPageDef& PageDef() const { return pageDef_; }
@@ -127,7 +130,6 @@ private:
     TrgPageDef pageDef_;
     QString paperName_ = "Custom";
     QString printerName_ = "Default";
-    TrgPrinterInfo* printerInfo_ = nullptr;
     TrgUnitType units_ = utInches;
     float legacyPaperHeight_ = 0;
     float legacyPaperWidth_ = 0;

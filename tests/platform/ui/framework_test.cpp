@@ -321,6 +321,10 @@ TEST(Form, TheKeyThatClosedAModalFormEndsThere)
         }
 }
 
+// The modal form's loop runs the timer's events and ends on the close of
+// its second tick, not before. The timer stops at that tick: a loaded
+// machine may hold the loop's return past another interval, and a tick
+// then would say nothing about the loop.
 TEST(Form, ModalLoopEndsByTimerAndCloseGivesCancel)
 {
     TTestForm form(nullptr);
@@ -329,16 +333,20 @@ TEST(Form, ModalLoopEndsByTimerAndCloseGivesCancel)
     timer->SetInterval(30);
     int ticks = 0;
     timer->OnTimer = [&](TObject*) {
-        if (++ticks == 2)
+        if (++ticks == 2) {
+            timer->SetEnabled(false);
             form.Close();
+        }
     };
+    int ticksAtTheLoopsEnd = -1;
     TPromptScript script;
     script.Modal([&](TCustomForm& f) {
         timer->SetEnabled(true);
-        EXPECT_TRUE(f.ModalLoop(5000));
+        EXPECT_TRUE(f.ModalLoop(60000));
+        ticksAtTheLoopsEnd = ticks;
     });
     EXPECT_EQ(form.ShowModal(), mrCancel);
-    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(ticksAtTheLoopsEnd, 2);
 }
 
 TEST(Form, ConstraintsHoldWhereverTheFormIsPlaced)

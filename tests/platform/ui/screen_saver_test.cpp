@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "laufender_prozess.h"
+
 namespace {
 
 TEST(ScreenSaver, TheOwnInputWatchCountsFromTheLastKeyOrMouseEvent)
@@ -139,6 +141,7 @@ class PrivateBusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        lxtest::EndetMitDemTest(daemon_);
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                        QStringLiteral("--print-address")});

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "laufender_prozess.h"
+
 // Xlib last: its macros (None, Bool, KeyPress, ...) clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -19,6 +21,7 @@ protected:
     void SetUp() override
     {
         // -displayfd 1: the server writes its display number to our pipe.
+        lxtest::EndetMitDemTest(xvfb_);
         xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                                QStringLiteral("-screen"), QStringLiteral("0"),

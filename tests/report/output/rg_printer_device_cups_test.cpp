@@ -17,6 +17,7 @@
 #include "report/output/rg_printer_device.h"
 #include "report/output/rg_printer_list.h"
 #include "report/output/rg_publisher.h"
+#include "test_environment.h"
 
 using rgtest::AddImageAt;
 using rgtest::AddLineAt;
@@ -36,8 +37,7 @@ protected:
     {
         ASSERT_EQ(cupsd_.Start(), "");
         rgSetPrinterSource(rgCreateCupsPrinterSource());
-        oldTmp_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QByteArray(tmp_.str().c_str()));
+        tmpdir_.emplace("TMPDIR", tmp_.str());
         RemoveRunTempFolder();  // the run's folder is made anew inside
         device_ = std::make_unique<TrgPrinterDevice>(nullptr);
         device_->SetPublisher(&publisher_);
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         device_.reset();
-        qputenv("TMPDIR", oldTmp_);
+        tmpdir_.reset();
         rgtest::InstallFakePrinters({});  // no later test reaches a spooler
     }
 
@@ -70,7 +70,7 @@ protected:
 
     lxtest::TPrivateCupsd cupsd_{{"Probe"}};
     lxtest::TempDir tmp_;
-    QByteArray oldTmp_;
+    std::optional<lxtest::EnvironmentVariable> tmpdir_;
     TrgPublisher publisher_{nullptr};
     std::unique_ptr<TrgPrinterDevice> device_;
 };

@@ -43,8 +43,7 @@ protected:
     void SetUp() override
     {
         rgtest::InstallFakePrinters({rgtest::OfficeLaser("Laser")});
-        oldTmp_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QByteArray(tmp_.str().c_str()));
+        tmpdir_.emplace("TMPDIR", tmp_.str());
         RemoveRunTempFolder();  // the run's folder is made anew inside
         NewDevice();
     }
@@ -60,7 +59,7 @@ protected:
     void TearDown() override
     {
         device_.reset();
-        qputenv("TMPDIR", oldTmp_);
+        tmpdir_.reset();
         rgtest::InstallFakePrinters({});
     }
 
@@ -100,7 +99,7 @@ protected:
     }
 
     lxtest::TempDir tmp_, kept_;
-    QByteArray oldTmp_;
+    std::optional<lxtest::EnvironmentVariable> tmpdir_;
     std::vector<TrgSpoolJob> jobs_;
     TrgPublisher publisher_{nullptr};
     std::unique_ptr<TrgPrinterDevice> device_;

@@ -295,8 +295,7 @@ protected:
     void SetUp() override
     {
         rgtest::InstallFakePrinters({rgtest::OfficeLaser("Laser")});
-        oldTmp_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QByteArray(tmp_.str().c_str()));
+        tmpdir_.emplace("TMPDIR", tmp_.str());
         RemoveRunTempFolder();  // the run's folder is made anew inside
         printer_ = std::make_unique<TrgPrinter>();
         printer_->SetSpooler(
@@ -305,7 +304,7 @@ protected:
     void TearDown() override
     {
         printer_.reset();
-        qputenv("TMPDIR", oldTmp_);
+        tmpdir_.reset();
         rgtest::InstallFakePrinters({});
     }
 
@@ -331,7 +330,7 @@ protected:
     QStringList TemporaryFiles() const { return FilesBelow(tmp_.str()); }
 
     lxtest::TempDir tmp_, kept_;
-    QByteArray oldTmp_;
+    std::optional<lxtest::EnvironmentVariable> tmpdir_;
     std::vector<TrgSpoolJob> jobs_;
     std::unique_ptr<TrgPrinter> printer_;
     int passes_ = 0;

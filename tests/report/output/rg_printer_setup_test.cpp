@@ -299,6 +299,63 @@ TEST_F(PrinterSetupTest, WithoutPrintersNamesAndSizesAreKept)
     EXPECT_EQ(setup->PrinterName(), "Default");
 }
 
+// A photo printer: a 10 x 15 cm card and A6, nothing else.
+rgtest::TFakePrinter PhotoPrinter(const QString& name)
+{
+    rgtest::TFakePrinter p;
+    p.Entry = {name, {}, name, {}};
+    p.Capabilities.PaperNames = {"Card 10x15", "A6"};
+    p.Capabilities.Papers = {100, 70};
+    p.Capabilities.PaperWidths = {1016, 1050};
+    p.Capabilities.PaperHeights = {1524, 1480};
+    return p;
+}
+
+// The printer list is replaced (a new printer source) while setups live:
+// each goes on with the new list's entry of its printer's name, "Default"
+// with the new default printer, and one whose printer the new list lacks
+// keeps its names and sizes as without printers. (A setup that kept the
+// entry of the old list read it after the list had freed it.)
+TEST_F(PrinterSetupTest, SetupsGoOnWithTheListThatReplacedTheirPrinters)
+{
+    auto onSecond = MillimetreSetup();
+    onSecond->SetPrinterName("Second");
+    auto onDefault = MillimetreSetup();
+    auto onLaser = MillimetreSetup();
+    onLaser->SetPrinterName("Laser");
+    ASSERT_EQ(onDefault->PrinterInfo()->Name, "Laser");
+    ASSERT_EQ(onSecond->PrinterInfo()->GetCapabilities()->PaperNames.indexOf("A5"), 3);
+
+    // "Second" is a photo printer now, and the default; "Laser" has gone.
+    InstallFakePrinters({PhotoPrinter("Second")});
+
+    onSecond->SetPaperName("Card 10x15");
+    EXPECT_EQ(onSecond->PageDef().mmWidth, 101600);
+    EXPECT_EQ(onSecond->PageDef().mmHeight, 152400);
+    onSecond->SetPaperName("A5");  // a paper of the old printer only: the size stays
+    EXPECT_EQ(onSecond->PageDef().mmWidth, 101600);
+    EXPECT_EQ(onSecond->PageDef().mmHeight, 152400);
+
+    EXPECT_EQ(onDefault->GetActualPrinterName(), "Second");
+    EXPECT_EQ(onDefault->PrinterInfo()->Name, "Second");
+    onDefault->SetDefinedValue(5, 105000);
+    onDefault->SetDefinedValue(4, 148000);
+    EXPECT_EQ(onDefault->PaperName(), "A6");
+
+    EXPECT_EQ(onLaser->PrinterInfo(), nullptr);
+    EXPECT_EQ(onLaser->PrinterName(), "Laser");
+    onLaser->SetPaperName("A5");
+    EXPECT_EQ(onLaser->StoredPaperName(), "A5");
+    EXPECT_EQ(onLaser->PageDef().mmWidth, 210000);
+    EXPECT_EQ(onLaser->PageDef().mmHeight, 297000);
+
+    // A copy looks its printer up in the list of now.
+    TrgPrinterSetup copy(nullptr);
+    copy.Assign(onSecond.get());
+    EXPECT_EQ(copy.PrinterInfo()->Name, "Second");
+    EXPECT_EQ(copy.PrinterInfo()->GetCapabilities()->PaperNames.first(), "Card 10x15");
+}
+
 // A device of 300 pixels per inch both ways.
 class TDevice300 : public TObject, public TrgDeviceResolution {
 public:

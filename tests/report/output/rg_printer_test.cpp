@@ -30,13 +30,12 @@ protected:
     void SetUp() override
     {
         InstallFakePrinters({OfficeLaser("Laser"), OfficeLaser("Second")});
-        oldTmp_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QByteArray(tmp_.str().c_str()));
+        tmpdir_.emplace("TMPDIR", tmp_.str());
         RemoveRunTempFolder();  // the run's folder is made anew inside
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", oldTmp_);
+        tmpdir_.reset();
         InstallFakePrinters({});
     }
 
@@ -59,7 +58,7 @@ protected:
 
     lxtest::TempDir tmp_;
     lxtest::TempDir kept_;
-    QByteArray oldTmp_;
+    std::optional<lxtest::EnvironmentVariable> tmpdir_;
     std::vector<TrgSpoolJob> jobs_;
 };
 
@@ -228,6 +227,41 @@ TEST_F(PrinterTest, DriverSettingsAreReadBackIntoTheSetup)
     EXPECT_EQ(setup->Copies(), 2);
     EXPECT_EQ(setup->Duplex(), dpHorizontal);
     EXPECT_EQ(setup->BinName(), "Tray 2");
+}
+
+// The printer list is read anew while a printer lives. A printer whose name
+// the new list lacks has no driver settings, as one never installed (not
+// settings without the printer's tables); once its name is back, its setup
+// takes the driver's paper from the new entry.
+TEST_F(PrinterTest, APrinterGoesOnWithTheListThatReplacedItsPrinters)
+{
+    TrgPrinter printer;
+    TrgPrinterSetup* own = printer.PrinterSetup();
+    own->SetUnits(utMillimeters);
+    own->SetPrinterName("Second");
+    ASSERT_EQ(printer.GetActualPrinterName(), "Second");
+    ASSERT_NE(printer.DevMode(), nullptr);
+    own->SetDefinedValue(5, 100000);
+    own->SetDefinedValue(4, 150000);
+
+    InstallFakePrinters({OfficeLaser("Laser")});
+    EXPECT_EQ(printer.DevMode(), nullptr);
+    EXPECT_FALSE(printer.HasContext());
+    TrgPrinterSetup* setup = printer.GetPrinterSetup();
+    EXPECT_EQ(setup->PrinterName(), "Second");
+    EXPECT_EQ(setup->PageDef().mmWidth, 100000);
+    EXPECT_EQ(printer.PaperSizeTenths(), QSize(1000, 1500));  // the setup's own size
+
+    InstallFakePrinters({OfficeLaser("Laser"), OfficeLaser("Second")});
+    ASSERT_NE(printer.DevMode(), nullptr);
+    TrgDeviceMode mode = *printer.DevMode();
+    mode.Fields = TrgDeviceMode::dmPaperSizeField;
+    mode.PaperSize = 11;
+    printer.SetDevMode(mode);
+    setup = printer.GetPrinterSetup();
+    EXPECT_EQ(setup->StoredPaperName(), "A5");
+    EXPECT_EQ(setup->PageDef().mmWidth, 148000);
+    EXPECT_EQ(setup->PageDef().mmHeight, 210000);
 }
 
 TEST_F(PrinterTest, ResolutionIsThePrintersWhileItCanBeUsedElseTheScreens)
