@@ -44,6 +44,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A key or a name: the letter, then the number ("W12"). Built by appending,
+// as GCC 12 warns falsely (-Wrestrict) on "W" + std::to_string(n).
+std::string Named(char letter, long long n)
+{
+    std::string name(1, letter);
+    name += std::to_string(n);
+    return name;
+}
 using dbetest::EngineTest;
 using dbetest::ExitCode;
 using dbetest::Pipe;
@@ -724,7 +733,7 @@ TEST_F(BusyIndexTest, AMemoStoredWhileAnotherProcessKeepsAppendingGetsItsTurn)
         const auto begun = std::chrono::steady_clock::now();
         for (int i = 1;; ++i) {
             if (std::chrono::steady_clock::now() - begun > std::chrono::minutes(2)) std::_Exit(5);
-            if (!AppendNamed("W" + std::to_string(i), 100 + i)) std::_Exit(3);
+            if (!AppendNamed(Named('W', i), 100 + i)) std::_Exit(3);
             struct pollfd p = {toWriter.fd[0], POLLIN, 0};
             if (::poll(&p, 1, 0) == 1) break;
         }
@@ -1019,7 +1028,7 @@ std::set<std::string> ExpectHolderAppendsThroughTheTag(int appends)
     EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
     EXPECT_GE(appended, appends);
     std::set<std::string> expected{"EIGEN", "HALTER0", "HALTER1"};
-    for (int i = 0; i < appended; ++i) expected.insert("W" + std::to_string(i));
+    for (int i = 0; i < appended; ++i) expected.insert(Named('W', i));
     EXPECT_EQ(names, expected);
     return expected;
 }
@@ -1071,7 +1080,7 @@ void Drain(const Pipe& pipe)
     dbf::SetIoFaultHook(nullptr);
     const auto begun = std::chrono::steady_clock::now();
     for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
-        if (!append("W" + std::to_string(i), 2000 + i)) std::_Exit(4);
+        if (!append(Named('W', i), 2000 + i)) std::_Exit(4);
         toParent.Send('a');
         struct pollfd p = {toHolder.fd[0], POLLIN, 0};
         if (::poll(&p, 1, 20) == 1) break;
@@ -1123,7 +1132,7 @@ struct SlowSyncs {
     if (!append("HALTER1", 1001)) std::_Exit(3);
     const auto begun = std::chrono::steady_clock::now();
     for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
-        if (!append("W" + std::to_string(i), 2000 + i) || !dbe_Commit()) std::_Exit(4);
+        if (!append(Named('W', i), 2000 + i) || !dbe_Commit()) std::_Exit(4);
         toParent.Send('s');
         struct pollfd p = {toHolder.fd[0], POLLIN, 0};
         if (::poll(&p, 1, 0) == 1) break;
@@ -1172,7 +1181,7 @@ struct SlowSyncs {
     });
     const auto begun = std::chrono::steady_clock::now();
     for (int i = 0; std::chrono::steady_clock::now() - begun < std::chrono::minutes(2); ++i) {
-        if (!save("W" + std::to_string(i), 2000 + i)) std::_Exit(4);
+        if (!save(Named('W', i), 2000 + i)) std::_Exit(4);
         toParent.Send('s');
         struct pollfd p = {toHolder.fd[0], POLLIN, 0};
         if (::poll(&p, 1, 0) == 1) break;
@@ -1464,7 +1473,7 @@ TEST_F(BusyIndexTest, BesideACopyThatRunsAgainEverySaveWaitsItsTurn)
     // The holder's saves, each told by an 's'; the last save here stands.
     std::set<std::string> expected{"HALTER0"};
     for (struct pollfd p = {toParent.fd[0], POLLIN, 0}; ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);)
-        if (toParent.Receive() == 's') expected.insert("W" + std::to_string(expected.size() - 1));
+        if (toParent.Receive() == 's') expected.insert(Named('W', expected.size() - 1));
     EXPECT_GT(expected.size(), 1u) << "the holder saved nothing after it was continued";
     dbe_Select(mine);
     ASSERT_EQ(dbe_Go(1), 1);
@@ -1618,7 +1627,7 @@ TEST_F(BusyIndexTest, BesideAProgramThatSavesAgainAndAgainEachSaveGetsItsTurn)
         if (!dbe_Use(file.c_str(), "SPEICHERT", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
         struct pollfd stop = {toSaver.fd[0], POLLIN, 0};
         for (int i = 0; ::poll(&stop, 1, 0) == 0; ++i) {
-            if (!AppendNamed("S" + std::to_string(i), i) || !dbe_Commit()) std::_Exit(3);
+            if (!AppendNamed(Named('S', i), i) || !dbe_Commit()) std::_Exit(3);
             if (i == 2) toParent.Send('s');  // saving for a while now
         }
         std::_Exit(dbe_Close() ? 0 : 4);
@@ -1824,7 +1833,7 @@ TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
                     turn.holding = true;
                     if (!awaitUntil([&] { return turn.waiting.load(); })) std::_Exit(2);
                 }
-                return own->FindTag("K")->Insert("S" + std::to_string(100 + i), std::uint32_t(i + 1));
+                return own->FindTag("K")->Insert(Named('S', 100 + i), std::uint32_t(i + 1));
             });
             if (!inserted) std::_Exit(3);
             own->ReleaseLease();
