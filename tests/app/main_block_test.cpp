@@ -145,8 +145,9 @@ TEST(SystemEndePrompts, OnceTheSystemsEndRunsNobodyIsAsked)
 
 TEST(SingleInstance, OnlyACopyThatAnswersCounts)
 {
-    lxtest::TempDir dir;
+    lxtest::TempDir dir{lxtest::SocketFolder()};
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.str()));
     TSingleInstance erste("Test-Titel");
     EXPECT_FALSE(erste.AndereKopieLaeuft(200));
@@ -184,7 +185,7 @@ TEST(SingleInstance, OnlyACopyThatAnswersCounts)
     // Another title is another program.
     TSingleInstance andere("Anderer-Titel");
     EXPECT_FALSE(andere.AndereKopieLaeuft(200));
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((lxtest::TestRoot() / "run").string()));
+    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ protected:
     {
         fs::create_directories(dir / "home");
         fs::create_directories(dir / "win");
-        fs::create_directories(dir / "run");
-        fs::permissions(dir / "run", fs::perms::owner_all);
+        fs::permissions(run.path(), fs::perms::owner_all);
     }
     void TearDown() override
     {
@@ -52,7 +51,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMADEX_HOME", QString::fromStdString((dir / "home").string()));
         env.insert("LUMADEX_WINDIR", QString::fromStdString((dir / "win").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "run").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run.str()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("LUMADEX_PROMPT_LOG", QString::fromStdString((dir / log).string()));
         env.insert("LANG", "C");
@@ -67,7 +66,7 @@ protected:
     // Waits until the running copy answers that its main window shows.
     bool WarteAufFenster(QProcess& p)
     {
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((dir / "run").string()));
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(run.str()));
         TSingleInstance instanz(QStringLiteral("QV-Lumadex v1.50"));
         // The process is polled until it answers or ends; a start takes a
         // few seconds, the bound only keeps a hanging program from holding
@@ -87,6 +86,7 @@ protected:
     }
 
     lxtest::TempDir dir;
+    lxtest::TempDir run{lxtest::SocketFolder()};  // the copies' runtime folder
     QProcess erste;
     QProcess zweite;
 };

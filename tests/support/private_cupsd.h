@@ -155,7 +155,7 @@ public:
     // The scheduler's process id; 0 when it does not run.
     qint64 ProcessId() const { return process_.processId(); }
     QString Path(const QString& name) const { return Root() + '/' + name; }
-    QString Socket() const { return Path("cups.sock"); }
+    QString Socket() const { return socket_; }
     QString SpoolFolder() const { return Path("spool"); }
 
     // The IPP address of a queue through the socket (ipptool's form).
@@ -334,6 +334,10 @@ Sandboxing Relaxed
     QStringList queues_;
     QMap<QString, QString> ppds_;
     TempDir dir_;
+    // In a folder whose path leaves room for it (see SocketFolder), named
+    // after this scheduler's folder, so each scheduler has its own.
+    QString socket_ = QString::fromStdString(
+        (SocketFolder() / (dir_.path().filename().string() + ".sock")).string());
     QProcess process_;
     std::optional<std::string> oldServer_;
 };

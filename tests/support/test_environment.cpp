@@ -19,8 +19,14 @@ namespace lxtest {
 namespace {
 
 fs::path g_root;
+fs::path g_socketFolder;  // when the root's path is too long for sockets
 std::atomic<int> g_counter{0};
 pid_t g_rootOwner = 0;
+
+// Where a socket folder goes when the root's path leaves no room for a
+// socket name (a TMPDIR deep in a home): a Unix socket's path has at most
+// 107 bytes.
+const fs::path kShortTemp = "/tmp";
 
 // Only the process that made the root removes it: a forked child that exits
 // normally must not take the parent's files with it.
@@ -29,6 +35,8 @@ void RemoveRoot()
     if (!g_root.empty() && g_rootOwner == ::getpid() && !std::getenv("LUMADEX_KEEP_TEST_ROOT")) {
         std::error_code ec;
         fs::remove_all(g_root, ec);
+        if (!g_socketFolder.empty())
+            fs::remove_all(g_socketFolder, ec);
     }
 }
 
@@ -40,10 +48,11 @@ const std::regex& RootPattern()
     return pattern;
 }
 
-// Removes the roots that test programs of this user left behind when they
-// crashed or were killed before their end removed them: those whose program
-// is gone. Roots of running programs stay.
-void RemoveLeftoverRoots(const fs::path& folder)
+// Removes the roots (and socket folders) that test programs of this user
+// left behind in `folder` when they crashed or were killed before their end
+// removed them: those whose program is gone, or, with `of`, those of that
+// program (which has ended). Roots of running programs stay.
+void RemoveLeftoverRoots(const fs::path& folder, pid_t of = 0)
 {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -52,7 +61,8 @@ void RemoveLeftoverRoots(const fs::path& folder)
         if (!std::regex_match(name, m, RootPattern()))
             continue;
         const long pid = std::stol(m[1].str());
-        if (pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (of ? pid != long(of)
+               : pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
         struct stat st;
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
@@ -73,6 +83,7 @@ void StartRootWatchdog(const fs::path& root)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
+    const pid_t program = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
         if (::fork() == 0) {
@@ -87,6 +98,8 @@ void StartRootWatchdog(const fs::path& root)
             if (!std::getenv("LUMADEX_KEEP_TEST_ROOT")) {
                 std::error_code ec;
                 fs::remove_all(root, ec);
+                // and the program's socket folder (see SocketFolder)
+                RemoveLeftoverRoots(kShortTemp, program);
             }
         }
         ::_exit(0);
@@ -111,8 +124,11 @@ void PinTestEnvironment()
     fs::path temp = fs::temp_directory_path(tempError);
     if (tempError)
         temp = "/tmp";
-    if (!std::getenv("LUMADEX_KEEP_TEST_ROOT"))
+    if (!std::getenv("LUMADEX_KEEP_TEST_ROOT")) {
         RemoveLeftoverRoots(temp);
+        if (temp != kShortTemp)
+            RemoveLeftoverRoots(kShortTemp);
+    }
     std::string pattern = (temp / ("lumadex-test-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create the temporary test root");
@@ -123,8 +139,10 @@ void PinTestEnvironment()
 
     fs::create_directories(g_root / "home");
     fs::create_directories(g_root / "windir");
-    fs::create_directories(g_root / "run");
-    fs::permissions(g_root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // The program's single-instance socket lies in the runtime folder.
+    const fs::path run = SocketFolder() / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
 
     setenv("LANG", "C", 1);
     setenv("LC_ALL", "C", 1);
@@ -132,7 +150,11 @@ void PinTestEnvironment()
     setenv("LUMADEX_HOME", (g_root / "home").c_str(), 1);
     setenv("LUMADEX_WINDIR", (g_root / "windir").c_str(), 1);
     setenv("LUMADEX_DRIVE_TABLE", (g_root / "drives.tab").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (g_root / "run").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    // The temporary files of the tests and of the programs they start lie
+    // in the root, so they go with it also when a program is killed.
+    fs::create_directories(g_root / "tmp");
+    setenv("TMPDIR", (g_root / "tmp").c_str(), 1);
     setenv("HOME", (g_root / "home").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The printers of the tests are their own (a fake source, a private
@@ -147,9 +169,25 @@ fs::path TestRoot()
     return g_root;
 }
 
-TempDir::TempDir()
+fs::path SocketFolder()
 {
-    path_ = g_root / (Numbered("t", getpid()) + "-" + std::to_string(++g_counter));
+    // Room below it for a name of 40 bytes.
+    if (g_root.string().size() + 40 < 108)
+        return g_root;
+    if (g_socketFolder.empty()) {
+        std::string pattern = (kShortTemp / ("lumadex-test-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a folder for sockets in " + kShortTemp.string());
+        g_socketFolder = pattern;
+    }
+    return g_socketFolder;
+}
+
+TempDir::TempDir() : TempDir(g_root) {}
+
+TempDir::TempDir(const fs::path& base)
+{
+    path_ = base / (Numbered("t", getpid()) + "-" + std::to_string(++g_counter));
     fs::remove_all(path_);
     fs::create_directories(path_);
 }

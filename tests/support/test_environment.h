@@ -2,10 +2,10 @@
 // The environment every test program runs in. PinTestEnvironment() is called
 // by the test mains before anything else: it pins the locale to C, makes a
 // fresh temporary root for the run and points the program folder, the
-// Windows folder, the drive table and XDG_RUNTIME_DIR into it, so no test
-// touches the user's real files or the machine's real mounts. CUPS_SERVER
-// names a scheduler that is not there, so no test sees the machine's
-// printers.
+// Windows folder, the drive table, TMPDIR and XDG_RUNTIME_DIR into it, so no
+// test touches the user's real files or the machine's real mounts and none
+// leaves files behind. CUPS_SERVER names a scheduler that is not there, so
+// no test sees the machine's printers.
 
 #include <filesystem>
 #include <optional>
@@ -24,10 +24,17 @@ void PinTestEnvironment();
 // The temporary root of this test run.
 std::filesystem::path TestRoot();
 
-// A fresh, empty folder below the test root, removed when the object goes.
+// A folder for Unix sockets, whose path leaves room for a name of 40 bytes:
+// the test root, or, when its path is too long (a TMPDIR deep in a home), a
+// folder in /tmp named like a root and removed with it.
+std::filesystem::path SocketFolder();
+
+// A fresh, empty folder below the test root (or below `base`, such as
+// SocketFolder()), removed when the object goes.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
