@@ -285,10 +285,15 @@ void KopierAntworten(TBenchAntworten& a, const QString& zielDatei)
         .Antwort("Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?", mrNo, true);
 }
 
-// The target of a copy of every shown entry: the template's entries, whole.
+// The target of a copy of every shown entry: the album and the target hold
+// the template's entries (the target only the live ones), whole, and their
+// tags agree with a rebuild.
 std::string KopiePruefen(TGross& g, const fs::path& ziel, bool mitVorschau = true)
 {
-    std::string fehler;
+    std::string fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                    {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+    if (!fehler.empty())
+        return fehler;
     const auto eintraege = ga::EintraegeLesen(ziel, fehler);
     if (!fehler.empty())
         return fehler;
@@ -324,9 +329,6 @@ void BM_InNeuesFotoalbumKopieren(benchmark::State& state)
         state.PauseTiming();
         std::string fehler = Abfragen(a);
         if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
-                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
-        if (fehler.empty())
             fehler = KopiePruefen(g, ziel);
         Ergebnis(state, "InNeuesFotoalbumKopieren", fehler);
     }
@@ -353,9 +355,6 @@ void BM_GefundeneBilderKopieren(benchmark::State& state)
         state.PauseTiming();
         g.form->ProgrammOptionen()->SetBool("GefundeneBilderKopieren", false);
         std::string fehler = Abfragen(a);
-        if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
-                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
         if (fehler.empty())
             fehler = KopiePruefen(g, ziel);
         Ergebnis(state, "GefundeneBilderKopieren", fehler);
@@ -398,9 +397,6 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
         std::string fehler = Abfragen(a);
         if (fehler.empty() && kopiert != int(g.VorlageLebend()))
             fehler = "Der Dialog zählt " + std::to_string(kopiert) + " kopierte Einträge.";
-        if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
-                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
         if (fehler.empty())
             fehler = KopiePruefen(g, ziel);
         Ergebnis(state, "KopierDialogNurEintraege", fehler);
@@ -482,9 +478,6 @@ void BM_Zusammenfuehren(benchmark::State& state)
         g.form->AndereBilderdatenbankoeffnen1Click(nullptr);
         state.PauseTiming();
         std::string fehler = Abfragen(a);
-        if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
-                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
         if (fehler.empty())
             fehler = KopiePruefen(g, ziel);
         Ergebnis(state, "Zusammenfuehren", fehler);

@@ -885,19 +885,7 @@ TEST_F(CdrAssistentTest, LeavingTheTargetFolderAsksForItWhereTheUserGoes)
 
 namespace {
 
-// The record numbers a word finds in a full-text index file, in order.
-std::vector<int> VolltextSaetze(const fs::path& ia, const char* wort)
-{
-    std::vector<int> saetze;
-    const int handle = FtsOpen(ia.c_str(), 20, 0);
-    if (handle <= 0)
-        return {handle};
-    if (FtsSet(handle, wort) > 0)
-        for (int satz = FtsNextRec(handle); satz > 0; satz = FtsNextRec(handle))
-            saetze.push_back(satz);
-    FtsClose(handle);
-    return saetze;
-}
+using lxtest::VolltextSaetze;
 
 // The CD-R copy of an album FOTOS.DBF whose two entries name pictures in the
 // folder "altordner", its full-text index made from them: the medium's copy

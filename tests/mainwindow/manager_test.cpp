@@ -24,6 +24,8 @@
 
 namespace {
 
+using lxtest::VolltextSaetze;
+
 const char* kManagerRows = R"PY(
 import sys
 from dbfread import DBF
@@ -295,20 +297,6 @@ TEST_F(ManagerTest, HinzufuegenOfANewAlbumNameWithTwoAlbumsListedMakesItInTheSam
             EXPECT_EQ(form->TableBilder->TableName(), "NEU1.DBF");
         }
     }
-}
-
-// The record numbers a word finds in a full-text index file, in order.
-std::vector<int> VolltextSaetze(const std::filesystem::path& ia, const char* wort)
-{
-    std::vector<int> saetze;
-    const int handle = FtsOpen(ia.c_str(), 20, 0);
-    if (handle <= 0)
-        return {handle};
-    if (FtsSet(handle, wort) > 0)
-        for (int satz = FtsNextRec(handle); satz > 0; satz = FtsNextRec(handle))
-            saetze.push_back(satz);
-    FtsClose(handle);
-    return saetze;
 }
 
 // The CD-R copy of the album FOTOS.DBF ("Hafen" and "Strand", their pictures

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace lxtest {
 
@@ -67,6 +68,21 @@ inline int VolltextEintraege(const std::filesystem::path& ia)
     const int eintraege = FtsNumRecs(handle);
     FtsClose(handle);
     return eintraege;
+}
+
+// The record numbers a word finds in a full-text index file, in order
+// ({error} when the index cannot be opened).
+inline std::vector<int> VolltextSaetze(const std::filesystem::path& ia, const char* wort)
+{
+    std::vector<int> saetze;
+    const int handle = FtsOpen(ia.c_str(), 20, 0);
+    if (handle <= 0)
+        return {handle};
+    if (FtsSet(handle, wort) > 0)
+        for (int satz = FtsNextRec(handle); satz > 0; satz = FtsNextRec(handle))
+            saetze.push_back(satz);
+    FtsClose(handle);
+    return saetze;
 }
 
 // The memo of the current record with the length the engine gives for it
