@@ -96,8 +96,17 @@ void StartRootWatchdog(const fs::path& root)
             while (::read(pipeFds[0], &byte, 1) < 0 && errno == EINTR) {
             }
             if (!std::getenv("LUMADEX_KEEP_TEST_ROOT")) {
-                std::error_code ec;
-                fs::remove_all(root, ec);
+                // The servers the program started end with it and may still
+                // write into the root while they shut down (a scheduler its
+                // state files): the removal is tried again until the root
+                // is gone, for a minute at the most.
+                for (int attempt = 0; attempt < 600; ++attempt) {
+                    std::error_code ec;
+                    fs::remove_all(root, ec);
+                    if (!fs::exists(fs::symlink_status(root, ec)))
+                        break;
+                    ::usleep(100000);
+                }
                 // and the program's socket folder (see SocketFolder)
                 RemoveLeftoverRoots(kShortTemp, program);
             }
