@@ -646,6 +646,10 @@ const QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count)
 bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t count,
                   const QueryBitmap*& entries)
 {
+    // Records appended in a run that has not settled are in no tag yet:
+    // their keys go in first, or the entries would stand for the records
+    // without them.
+    table.Indexes().Settle();
     if (!file.cdx || !tag.tag || tag.tag->NeedsRebuild())
         return false;
     // The entries as an access of this lock turn saw them still hold while

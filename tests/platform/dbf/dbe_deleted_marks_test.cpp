@@ -266,3 +266,62 @@ TEST_F(EngineTest, ARunOfDeletedRecordsIsPassedOverWithoutReadingIt)
     }
     dbf::SetIoReadFaultHook(nullptr);
 }
+
+// Records appended in a run whose keys still wait for the tags (no commit
+// yet) are records all the same: a move that passes over a long run of
+// deleted records by a tag's live records, and a count answered by that
+// tag, take them in; after the commit too. Exclusive and shared.
+class WaitingKeysTest : public EngineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WaitingKeysTest, AppendedRecordsWhoseKeysWaitAreMovedToAndCounted)
+{
+    const std::string file = Path("ALBUM.DBF");
+    Create(file, {{"Label", 'C', 20, 0}, {"Bytes", 'N', 10, 0}});
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    const int records = 1000;
+    const int deleted = 100;  // the last ones: a run longer than a move reads one by one
+    for (int r = 1; r <= records; ++r) {
+        ASSERT_EQ(dbe_AppendBlank(), 1);
+        const std::int32_t bytes = r;
+        ASSERT_EQ(dbe_Replace("BYTES", DBE_REPL_LONG, &bytes), 1);
+        if (r > records - deleted) {
+            ASSERT_EQ(dbe_Delete(), 1);
+        }
+    }
+    ASSERT_NE(dbe_IndexTag("", "BYTES", "BYTES", 0, 0, ".NOT. DELETED()"), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    ASSERT_NE(dbe_Use(file.c_str(), "", GetParam(), DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetOrder(0);
+    dbe_SetAreaDeleted(1);
+    const std::uint32_t live = records - deleted;
+    const std::uint32_t appended = 3;
+    for (std::uint32_t i = 1; i <= appended; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        const std::int32_t bytes = std::int32_t(records + i);
+        ASSERT_EQ(dbe_Replace("BYTES", DBE_REPL_LONG, &bytes), 1) << dbe_LastError();
+    }
+
+    auto walk = [](bool forward) {
+        std::uint32_t seen = 0;
+        if ((forward ? dbe_GoTop() : dbe_GoBottom()) != 1) return seen;
+        while (!(forward ? dbe_Eof() : dbe_Bof())) {
+            ++seen;
+            if (dbe_Skip(forward ? 1 : -1) != 1) break;
+        }
+        return seen;
+    };
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "after the commit" : "before the commit");
+        if (committed) {
+            ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+        }
+        EXPECT_EQ(walk(true), live + appended) << dbe_LastError();
+        EXPECT_EQ(walk(false), live + appended) << dbe_LastError();
+        ASSERT_EQ(dbe_GoBottom(), 1);
+        EXPECT_EQ(dbe_RecNo(), std::uint32_t(records) + appended);
+        EXPECT_EQ(dbe_QueryRecCount(), live + appended) << dbe_LastError();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenModes, WaitingKeysTest, ::testing::Values(DBE_EXCLUSIVE, DBE_SHARED),
+                         [](const auto& info) { return std::string(info.param == DBE_SHARED ? "Shared" : "Exclusive"); });
