@@ -424,17 +424,20 @@ void TArbeitsbereich::FtsVormerken(uint32_t satz)
                             QStringLiteral("Der Volltexteintrag von Satz %1 konnte nicht für später vorgemerkt werden, "
                                            "die Volltextdatenbank muss neu aufgebaut werden: ")
                                     .arg(satz) +
-                                TFts::Grund(fehler));
+                                TFts::VormerkGrund(dateien_.Ia(), fehler));
 }
 
-QString TArbeitsbereich::FtsVorgemerkteEintragen()
+QString TArbeitsbereich::FtsVorgemerkteEintragen(int* fehlerOut)
 {
     if (nurLesen_ || fts_->Handle() <= 0)
         return QString();
     const QString ia = dateien_.Ia();
     FtsPendingMarks marken;
-    if (const int fehler = TFts::Pending(ia, marken))
-        return TFts::Grund(fehler);
+    if (const int fehler = TFts::Pending(ia, marken)) {
+        if (fehlerOut)
+            *fehlerOut = fehler;
+        return TFts::VormerkGrund(ia, fehler);
+    }
     if (marken.end == 0)
         return QString();
     // Each record is read as it is now, by number, whatever order, query or
@@ -466,18 +469,33 @@ QString TArbeitsbereich::FtsVorgemerkteEintragen()
     }
     if (antwort < 0)
         return grund.isEmpty() ? TFts::Grund(antwort) : grund;
-    if (const int fehler = TFts::DropPending(ia, marken))
-        return TFts::Grund(fehler);
+    if (const int fehler = TFts::DropPending(ia, marken)) {
+        if (fehlerOut)
+            *fehlerOut = fehler;
+        return TFts::VormerkGrund(ia, fehler);
+    }
     return QString();
 }
 
 void TArbeitsbereich::FtsVorgemerkteNachtragen(const QString& logPrefix)
 {
-    const QString grund = FtsVorgemerkteEintragen();
-    if (!grund.isEmpty())
+    int fehler = 0;
+    const QString grund = FtsVorgemerkteEintragen(&fehler);
+    if (grund.isEmpty())
+        return;
+    if (fehler != kFtsErrNotAFile) {
         umgebung_.Protokoll(QStringLiteral("Info"),
                             logPrefix +
                                 QStringLiteral("vorgemerkte Volltexteinträge werden später nachgetragen: ") + grund);
+        return;
+    }
+    // Nothing is left for later then: the user is told, since the index may
+    // miss what could not be put.
+    const QString text =
+        QStringLiteral("Die für später vorgemerkten Volltexteinträge können nicht gelesen werden: ") + grund +
+        QStringLiteral(". Danach die Volltextsuche mit \"Nur Volltextsuche neu aufbauen\" neu aufbauen.");
+    umgebung_.Protokoll(QStringLiteral("Fehler"), logPrefix + text);
+    umgebung_.Hinweis(QStringLiteral("Hinweismeldung"), text, 130);
 }
 
 int TArbeitsbereich::FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund)

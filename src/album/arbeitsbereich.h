@@ -229,10 +229,12 @@ private:
     void FtsVormerken(uint32_t satz);
     // Puts the entries marked for later from their records as they are now
     // and drops those marks. Empty when all went in (or none was marked),
-    // else why not; the marks then stay.
-    QString FtsVorgemerkteEintragen();
+    // else why not; the marks then stay. `fehler`: the answer of the marks
+    // file when it could not be read or dropped.
+    QString FtsVorgemerkteEintragen(int* fehler = nullptr);
     // FtsVorgemerkteEintragen; what could not be put is logged with
-    // `logPrefix`.
+    // `logPrefix`; marks that cannot be read at all (their file's name
+    // holds no regular file) are also told to the user.
     void FtsVorgemerkteNachtragen(const QString& logPrefix);
     // Brings the open index in step with the album (see FtsOeffnen); true
     // when it was built anew.

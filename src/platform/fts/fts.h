@@ -99,6 +99,10 @@
 // drops the marks it has put (FtsDropPending): exactly those, never one made
 // after it read them. Marks are read, made and dropped under a lock of that
 // file alone, held only for the moment of it; the index is not touched.
+// Only a regular file is taken for the marks: anything else of that name (a
+// symbolic link, a FIFO, a folder, a device) is left as it is, unread and
+// unwritten, and the calls answer kFtsErrNotAFile at once. A mark whose
+// write failed leaves no part of its line behind.
 //
 // All functions may be called from any thread; calls are serialised.
 
@@ -113,6 +117,7 @@ constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
 constexpr int kFtsErrWrite = -9;      // the change could not be written (disk full, I/O)
 constexpr int kFtsErrBusy = -10;      // another program keeps the index locked past the wait
 constexpr int kFtsErrInUse = -11;     // unusable or damaged, but another program still has the file open
+constexpr int kFtsErrNotAFile = -12;  // the marks file's name holds no regular file (a link, a FIFO, a folder)
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
@@ -181,7 +186,8 @@ struct FtsPendingMarks {
     long long end = 0;
 };
 // Remembers that the entry of record recNo is to be put later. 0, or
-// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written, or
+// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written,
+// kFtsErrNotAFile when the marks file's name holds no regular file, or
 // kFtsErrBusy when another program kept the marks locked past a moment.
 int FtsMarkPending(const char* indexFileName, int recNo);
 // Reads the marks (none when there is no file). 0, or a negative error code.

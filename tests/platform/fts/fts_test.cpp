@@ -874,6 +874,155 @@ TEST_F(FtsDamage, RandomDamageIsAlwaysBuiltAnew) {
     }
 }
 
+// ---------------------------------------------------------------- damaged full-text structures
+//
+// Damage inside the full-text structures with every page sound (quick_check
+// passes): searches miss entries without an error. Only FTS5's own check
+// finds it; it reads the whole index, so it runs at the first open after a
+// program left the file unclosed (killed, a power cut), when damage is to
+// be feared.
+
+// Runs `sql` on the file with SQLite directly (as damage from outside).
+void RunSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::string QuickCheck(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string answer = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+// Another program opens the index and dies without closing it.
+void LeaveUnclosed(const fs::path& file) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        _exit(h > 0 && FtsSet(h, "eintrag") > 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(file.string() + "-wal") || fs::exists(file.string() + "-shm"));
+}
+
+TEST_F(FtsIndex, DamagedStructuresAreFoundAtTheFirstOpenAfterAnUncleanClose) {
+    // 2 000 entries built, the first 40 changed since (they are in the
+    // small table of recent changes).
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back("eintrag " + std::to_string(i) + " sommerurlaub wort" + std::to_string(i % 10) + " bild" +
+                        std::to_string(i));
+    {
+        const int h = Build(file, texts);
+        for (int n = 1; n <= 40; ++n) {
+            texts[size_t(n - 1)] = "eintrag nachher wort" + std::to_string((n - 1) % 10);
+            EXPECT_EQ(FtsReplace(h, texts[size_t(n - 1)], n), n);
+        }
+        EXPECT_EQ(FtsClose(h), 0);
+    }
+    const std::string good = lxtest::ReadFile(file);
+    const std::vector<std::string> queries = {"wort1", "sommerurlaub", "nachher", "bild1", "eintrag"};
+    // What each query finds in a sound index.
+    const auto truth = [&](const std::string& query) {
+        std::vector<int> hits;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(query) != std::string::npos) hits.push_back(int(i + 1));
+        return hits;
+    };
+    // The leaf of the main table that holds the word "wort1".
+    const std::string leaf =
+        "(SELECT (segid << 37) + (pgno >> 1) FROM fts_idx WHERE term <= CAST('rt1' AS BLOB)"
+        " ORDER BY segid DESC, term DESC LIMIT 1)";
+    struct Case {
+        const char* what;
+        std::string sql;  // empty: the sound file
+    };
+    const Case cases[] = {
+        {"sound", ""},
+        {"a leaf zeroed behind its header",
+         "UPDATE fts_data SET block = substr(block, 1, 8) || zeroblob(length(block) - 8) WHERE id = " + leaf},
+        {"a leaf's position lists overwritten",
+         "UPDATE fts_data SET block = substr(block, 1, 200) || x'" + std::string(200, '0') +
+             "' || substr(block, 301) WHERE id = " + leaf},
+        {"the index of the leaves pointing one leaf further", "UPDATE fts_idx SET pgno = pgno + 2"},
+        {"rows of the index of the leaves removed", "DELETE FROM fts_idx WHERE (pgno >> 1) % 4 = 0"},
+        {"the recent changes' index of leaves pointing one leaf further", "UPDATE recent_idx SET pgno = pgno + 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lxtest::WriteFile(file, good);
+        if (!c.sql.empty()) RunSql(file, c.sql);
+        ASSERT_EQ(QuickCheck(file), "ok") << "the pages must stay sound";
+        const std::string damaged = lxtest::ReadFile(file);
+
+        // Closed cleanly, the file opens, and searches answer without an
+        // error: right when sound, else with hits missing.
+        {
+            const int h = FtsOpen(file.c_str(), 20, 0);
+            ASSERT_GT(h, 0);
+            bool right = true;
+            for (const std::string& q : queries) {
+                const int n = FtsSet(h, q);
+                ASSERT_GE(n, 0) << q << ": the damage is found by a search, not only by the check";
+                std::vector<int> hits;
+                for (int r = FtsNextRec(h); r > 0; r = FtsNextRec(h))
+                    hits.push_back(r);
+                right = right && hits == truth(q);
+            }
+            EXPECT_EQ(right, c.sql.empty()) << "the table no longer holds damage that searches miss";
+            FtsClose(h);
+        }
+
+        // Left unclosed by a program that died: the first open checks the
+        // structures, also for reading only, and leaves the file as it is.
+        LeaveUnclosed(file);
+        const std::string left = lxtest::ReadFile(file);
+        for (const int mode : {kFtsOpenReadOnly, 0}) {
+            SCOPED_TRACE(mode == kFtsOpenReadOnly ? "for reading only" : "for changes");
+            const int h = FtsOpen(file.c_str(), 20, mode);
+            if (c.sql.empty()) {
+                ASSERT_GT(h, 0);
+                for (const std::string& q : queries)
+                    EXPECT_EQ(Hits(h, q), truth(q)) << q;
+                FtsClose(h);
+                LeaveUnclosed(file);
+            } else {
+                EXPECT_EQ(h, kFtsErrUnusable);
+                EXPECT_EQ(lxtest::ReadFile(file), left);
+                if (h > 0) FtsClose(h);
+            }
+        }
+        // The build makes it whole again.
+        fs::remove(file.string() + "-wal");
+        fs::remove(file.string() + "-shm");
+        lxtest::WriteFile(file, damaged);
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        for (const std::string& text : texts)
+            ASSERT_GT(FtsAdd(b, text), 0);
+        ASSERT_EQ(FtsClose(b), 0);
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        for (const std::string& q : queries)
+            EXPECT_EQ(Hits(h, q), truth(q)) << q;
+        FtsClose(h);
+    }
+}
+
 // ---------------------------------------------------------------- other programs
 //
 // The other program is a child process. It is forked before this process
