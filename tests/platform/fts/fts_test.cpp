@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -1410,6 +1412,57 @@ TEST_F(FtsDamage, ADamagedFileAnotherProgramHasOpenIsLeftAlone) {
     }
 }
 
+// The descriptors this process has open.
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A handle kept open while others open and close the same file 1 000
+// times: the process holds the file through one descriptor whatever the
+// number of its handles, and still holds it for the handle kept (another
+// program cannot make the damaged file anew under it); once the last handle
+// closed, the descriptor is gone and the build goes in.
+TEST_F(FtsDamage, HandlesOfOneFileShareOneDescriptorForTheirHold) {
+    std::string damaged = good;
+    PutBigEndian(damaged, 32, static_cast<uint32_t>(good.size() / pageSize) + 1000);
+    lxtest::WriteFile(file, damaged);
+    Pipe toChild, toParent;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (toChild.Receive() != 'c') _exit(2);
+        toParent.Send(FtsCreate(file.c_str(), 20, 2, 1, 1) == kFtsErrInUse ? 'u' : 'x');
+        _exit(0);
+    }
+    const size_t before = OpenDescriptors();
+    const int kept = FtsOpen(file.c_str(), 20, 0);
+    ASSERT_GT(kept, 0);
+    // (SQLite keeps the descriptor of a closed connection for the next one
+    // while another connection holds its locks: the count after the first
+    // cycles holds that.)
+    size_t settled = 0;
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0) << cycle;
+        ASSERT_EQ(FtsSet(h, "sommerurlaub"), 500) << cycle;
+        ASSERT_EQ(FtsClose(h), 0) << cycle;
+        if (cycle == 9) settled = OpenDescriptors();
+    }
+    EXPECT_EQ(OpenDescriptors(), settled);
+    toChild.Send('c');
+    EXPECT_EQ(toParent.Receive(), 'u') << "the file was no longer held for the handle kept";
+    EXPECT_EQ(ExitCode(pid), 0);
+    EXPECT_EQ(FtsSet(kept, "sommerurlaub"), 500);
+    EXPECT_EQ(FtsClose(kept), 0);
+    EXPECT_EQ(OpenDescriptors(), before);
+    RebuildWorks("after the last handle closed");
+}
+
 // ---------------------------------------------------------------- entries left for later
 
 std::vector<int> PendingNow(const fs::path& file) {
@@ -1492,15 +1545,100 @@ TEST_F(FtsIndex, NoMarkIsLostWhileAnotherProgramMarksBesideTheDrops) {
     EXPECT_TRUE(PendingNow(file).empty());
 }
 
-// In a folder that cannot be written the mark says so.
+// A mark that cannot be written says so, and leaves no part of its line:
+// the file may not grow (its size limit, which holds for every user, root
+// too), and, where the folder can be made read-only for this user, a
+// folder that cannot be written.
 TEST_F(FtsIndex, AMarkThatCannotBeWrittenSaysSo) {
+    const fs::path marksFile = file.string() + "-pending";
+    // Marks in a process whose files may grow to `limit` bytes at most.
+    const auto markWithLimit = [&](rlim_t limit, int recNo) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit size {};
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = limit;
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(90);
+            const int answer = FtsMarkPending(file.c_str(), recNo);
+            _exit(answer == 0 ? 0 : answer == kFtsErrWrite ? 1 : 2);
+        }
+        return ExitCode(pid);
+    };
+    // No file yet, and none may grow.
+    EXPECT_EQ(markWithLimit(0, 5), 1);
+    EXPECT_TRUE(PendingNow(file).empty());
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 5), 0);
+    EXPECT_EQ(PendingNow(file), std::vector<int>{5});
+    // The next mark's line would be cut after three of its digits.
+    const std::string before = lxtest::ReadFile(marksFile);
+    EXPECT_EQ(markWithLimit(before.size() + 3, 12345), 1);
+    EXPECT_EQ(lxtest::ReadFile(marksFile), before);
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 7), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{5, 7}));
+
+    fs::remove(marksFile);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        GTEST_SKIP() << "cannot make a folder read-only for root here";
+    if (::access(dir.path().c_str(), W_OK) != 0) {
+        EXPECT_EQ(FtsMarkPending(file.c_str(), 1), kFtsErrReadOnly);
     }
-    EXPECT_EQ(FtsMarkPending(file.c_str(), 1), kFtsErrReadOnly);
     fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+// Only a regular file is taken for the marks. A FIFO of that name (its
+// open would wait for a writer for ever), a symbolic link (the marks would
+// go into the file it points to, and a drop would remove the link), one
+// that points nowhere, a folder: each answers kFtsErrNotAFile at once, and
+// it stays as it was, and so does what a link points to.
+TEST_F(FtsIndex, AMarksFileThatIsNoRegularFileIsLeftAlone) {
+    const fs::path marksFile = file.string() + "-pending";
+    const fs::path outside = dir / "woanders" / "brief.txt";
+    fs::create_directories(outside.parent_path());
+    lxtest::WriteFile(outside, "#1\n4\n");
+    // Marks read before the name changed: their drop meets the name too.
+    ASSERT_EQ(FtsMarkPending(file.c_str(), 4), 0);
+    FtsPendingMarks read;
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    ASSERT_EQ(read.recNos, std::vector<int>{4});
+    fs::remove(marksFile);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(marksFile.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"a symbolic link to a file", [&] { fs::create_symlink(outside, marksFile); }, fs::file_type::symlink},
+        {"a symbolic link to nothing", [&] { fs::create_symlink(dir / "nirgends", marksFile); },
+         fs::file_type::symlink},
+        {"a folder", [&] { fs::create_directory(marksFile); }, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(FtsMarkPending(file.c_str(), 9), kFtsErrNotAFile);
+        FtsPendingMarks marks;
+        EXPECT_EQ(FtsPending(file.c_str(), marks), kFtsErrNotAFile);
+        EXPECT_TRUE(marks.recNos.empty());
+        EXPECT_EQ(FtsDropPending(file.c_str(), read), kFtsErrNotAFile);
+        EXPECT_EQ(fs::symlink_status(marksFile).type(), c.type);
+        EXPECT_EQ(lxtest::ReadFile(outside), "#1\n4\n");
+        EXPECT_FALSE(fs::exists(dir / "nirgends"));
+        fs::remove(marksFile);
+    }
+
+    // The file a drop puts in place is its own: a link left under its
+    // name is not written through.
+    for (int recNo : {3, 5})
+        ASSERT_EQ(FtsMarkPending(file.c_str(), recNo), 0);
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    ASSERT_EQ(FtsMarkPending(file.c_str(), 7), 0);
+    fs::create_symlink(outside, marksFile.string() + ".new");
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(lxtest::ReadFile(outside), "#1\n4\n");
+    EXPECT_EQ(fs::symlink_status(marksFile).type(), fs::file_type::regular);
+    EXPECT_EQ(PendingNow(file), std::vector<int>{7});
 }
 
 }  // namespace
