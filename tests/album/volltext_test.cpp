@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -56,6 +57,21 @@ std::string Suchwort(int n)
     char wort[32];
     std::snprintf(wort, sizeof wort, "motiv%02dx", n);
     return wort;
+}
+
+// What SQLite's check of the pages of the index file says ("ok" when sound).
+std::string Seitenpruefung(const std::string& ia)
+{
+    sqlite3* db = nullptr;
+    std::string antwort = "nicht lesbar";
+    if (sqlite3_open_v2(ia.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            antwort = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return antwort;
 }
 
 class VolltextTest : public BridgeTestBase {
@@ -126,6 +142,36 @@ protected:
         werkstatt->album.VolltextEintragen();
     }
     bool Vorgemerkt() const { return fs::exists(Datei("TEST.IA-pending")); }
+    // The records marked beside the index.
+    std::vector<int> Marken() const
+    {
+        FtsPendingMarks marken;
+        EXPECT_EQ(FtsPending(Datei("TEST.IA").c_str(), marken), 0);
+        return marken.recNos;
+    }
+    // Record 5 gets the description "Motiv05x geaendert" while another copy
+    // holds the index for a build: its entry is left for later (marked), the
+    // index keeps its old text. That copy then drops its build.
+    void FuenfBesideABuildGeaendert()
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        Speichern(5, "geaendert");
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+        ASSERT_EQ(Marken(), std::vector<int>{5});
+        ASSERT_TRUE(Treffer("geaendert").empty());
+    }
+    // The album and its index closed and opened again, as at the next start.
+    void WiederOeffnen()
+    {
+        Bilder().Tabelle()->Close();
+        Fts().Close();
+        ASSERT_TRUE(Bilder().Oeffnen(false));
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
     std::vector<int> Treffer(const std::string& wort)
     {
         std::vector<int> t;
@@ -476,6 +522,151 @@ TEST_F(VolltextTest, TheRebuildMakesADamagedIndexAnewUnlessAnotherCopyHasItOpen)
     EXPECT_EQ(Inode(Datei("TEST.IA")), inode);
     EXPECT_EQ(Fts().NumRecs(), 30);
     JederSatzGefunden(30, "neu");
+    EXPECT_EQ(Fts().SetQuery("alt"), 0);
+}
+
+// The marks' drain at the album's open while another copy holds the index
+// for its build past the wait: the marked entry cannot be put, so its mark
+// stays; when the album is opened after that build is gone, the entry is
+// put from its record and the mark goes.
+TEST_F(VolltextTest, ADrainThatMeetsABusyIndexKeepsItsMarks)
+{
+    AlbumMitIndex(30);
+    FuenfBesideABuildGeaendert();
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        werkstatt->dienste.Aufrufe.clear();
+        WiederOeffnen();
+        EXPECT_TRUE(werkstatt->dienste.Gerufen("vorgemerkte Volltexteinträge werden später nachgetragen: " +
+                                               TFts::Grund(kFtsErrBusy)))
+            << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+        EXPECT_EQ(Marken(), std::vector<int>{5}) << "the mark went with its entry not put";
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+    }
+    EXPECT_TRUE(Treffer("geaendert").empty());
+    WiederOeffnen();
+    EXPECT_EQ(Treffer("geaendert"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+    EXPECT_FALSE(Vorgemerkt());
+}
+
+// A marked record deleted before the drain: its entry is put as a deleted
+// record's, which is found by no word, neither its old text nor its new.
+TEST_F(VolltextTest, TheMarkOfARecordDeletedBeforeTheDrainLeavesAnEntryThatIsNotFound)
+{
+    AlbumMitIndex(30);
+    FuenfBesideABuildGeaendert();
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "LOESCHEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(5), 1);
+        ASSERT_EQ(dbe_Delete(), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    }
+    WiederOeffnen();
+    EXPECT_FALSE(Vorgemerkt());
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_TRUE(Treffer("geaendert").empty());
+    EXPECT_TRUE(Treffer(Suchwort(5)).empty());
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+    EXPECT_EQ(Treffer(Suchwort(6)), std::vector<int>{6});
+}
+
+// An index damaged where its open does not look (a free page named twice
+// in the list of free pages), so that only the check before a build finds
+// it:
+// the rebuild makes the file anew in place. Another copy saves an entry
+// while the build holds the new file, after the build read it, and leaves
+// its entry for later; the drain at the build's end puts it from its
+// record.
+TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
+{
+    AlbumMitIndex(30);
+    // Built over a build of longer texts: the file has free pages.
+    const auto pfade = [&](bool lang) {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "PFADE", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (uint32_t n = 1; n <= 30; ++n) {
+            std::string pfad;
+            for (uint32_t teil = 0; lang && pfad.size() < 220; ++teil)
+                pfad += "\\ordner" + std::to_string(n * 7919 + teil * 104729);
+            ASSERT_EQ(dbe_Go(n), 1);
+            ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.c_str()), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    };
+    pfade(true);
+    Bilder().FtsAufbauen(QStringLiteral("Test, "));
+    pfade(false);
+    Bilder().FtsAufbauen(QStringLiteral("Test, "));
+    Beschreiben(30, "neu");
+    Fts().Close();
+    {
+        // The first page the list of free pages names is the second one
+        // too: a build would be given that page twice (SQLite does not see
+        // it while it writes).
+        std::string bytes = lxtest::DateiInhalt(Datei("TEST.IA"));
+        const auto zahl = [&](size_t bei) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < 4; ++i)
+                v = (v << 8) | static_cast<unsigned char>(bytes[bei + i]);
+            return v;
+        };
+        const uint32_t seite = zahl(16) >> 16;
+        const uint32_t stamm = zahl(32);
+        ASSERT_GT(stamm, 0u) << "no free pages";
+        const size_t bei = size_t(stamm - 1) * seite;
+        ASSERT_GE(zahl(bei + 4), 2u) << "fewer than two free pages on the first trunk page";
+        const uint32_t zweite = zahl(bei + 12);
+        for (size_t i = 0; i < 4; ++i)
+            bytes[bei + 8 + i] = char(zweite >> (8 * (3 - i)));
+        lxtest::WriteFile(Datei("TEST.IA"), bytes);
+        ASSERT_NE(Seitenpruefung(Datei("TEST.IA").string()), "ok");
+    }
+    const ino_t inode = Inode(Datei("TEST.IA"));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    ASSERT_GT(Fts().Handle(), 0) << "the damaged index no longer opens: the test does not reach the build's check";
+
+    // Once the build has read record 5, another copy saves it and, as the
+    // build holds the index, leaves its entry for later.
+    QObject zeitgeber;  // the calls posted end with it
+    bool gespeichert = false;
+    std::function<void()> speichern = [&] {
+        if (Fts().NumRecs() < 10) {
+            QTimer::singleShot(0, &zeitgeber, speichern);
+            return;
+        }
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "NEBENAN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(5), 1);
+        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Motiv05x bearbeitet"), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+        ASSERT_EQ(TFts::MarkPending(Bilder().Dateien().Ia(), 5), 0);
+        gespeichert = true;
+    };
+    QTimer::singleShot(0, &zeitgeber, speichern);
+    {
+        TPromptScript still;
+        werkstatt->album.VolltextNeuAufbauen();
+    }
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(Seitenpruefung(Datei("TEST.IA").string()), "ok") << "the build went into damaged pages";
+    EXPECT_EQ(Inode(Datei("TEST.IA")), inode);
+    EXPECT_FALSE(Vorgemerkt());
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_EQ(Treffer("bearbeitet"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("neu"), 29);
     EXPECT_EQ(Fts().SetQuery("alt"), 0);
 }
 

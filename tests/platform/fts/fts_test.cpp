@@ -743,6 +743,20 @@ int PageOf(const fs::path& file, const char* part, const char* kind) {
     return page;
 }
 
+// What SQLite's check of the pages says of the file ("ok" when sound).
+std::string QuickCheck(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string answer = "cannot open";
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
 uint32_t BigEndian(const std::string& bytes, size_t at) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i)
@@ -799,6 +813,7 @@ protected:
         EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(FtsSet(h, "sommerurlaub"), 0);
         FtsClose(h);
+        EXPECT_EQ(QuickCheck(file), "ok") << "the build went into damaged pages";
     }
     static ino_t Inode(const fs::path& f) {
         struct stat info {};
@@ -816,6 +831,16 @@ TEST_F(FtsDamage, ADamagedFileIsBuiltAnewWhetherItOpensOrNot) {
     PutBigEndian(freeListPastTheEnd, 32, pages + 1000);
     std::string lastPagesZeroed = good;
     std::fill(lastPagesZeroed.end() - 8 * pageSize, lastPagesZeroed.end(), '\0');
+    // The first free page of the list named as a page of the entries' data
+    // instead, or as the second free page: a build would be given a page
+    // twice (SQLite does not see it while it writes).
+    std::string freePageInUse = good, freePageTwice = good;
+    {
+        const size_t at = size_t(trunk - 1) * pageSize;
+        EXPECT_GE(BigEndian(good, at + 4), 2u) << "fewer than two free pages on the first trunk page";
+        PutBigEndian(freePageInUse, at + 8, static_cast<uint32_t>(PageOf(file, "fts_data", "leaf")));
+        PutBigEndian(freePageTwice, at + 8, BigEndian(good, at + 12));
+    }
     std::string garbageHeader = good;
     std::fill_n(garbageHeader.begin(), 100, '\x5A');
     std::string structureGarbled;
@@ -841,6 +866,8 @@ TEST_F(FtsDamage, ADamagedFileIsBuiltAnewWhetherItOpensOrNot) {
         {"an inner page of the entries' data garbled", WithPage(PageOf(file, "fts_data", "internal"), '\xA5')},
         {"a trunk page of the free pages garbled", WithPage(trunk, '\xA5')},
         {"the list of free pages pointing past the end", freeListPastTheEnd},
+        {"a page of the entries' data in the list of free pages", freePageInUse},
+        {"a free page twice in the list of free pages", freePageTwice},
         {"the last pages zeroed", lastPagesZeroed},
         {"a garbage header", garbageHeader},
         {"truncated to a third", good.substr(0, good.size() / 3)},
@@ -892,19 +919,6 @@ void RunSql(const fs::path& file, const std::string& sql) {
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
     sqlite3_free(error);
     sqlite3_close(db);
-}
-
-std::string QuickCheck(const fs::path& file) {
-    sqlite3* db = nullptr;
-    std::string answer = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return answer;
 }
 
 // Another program opens the index and dies without closing it.
