@@ -670,4 +670,113 @@ TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
     EXPECT_EQ(Fts().SetQuery("alt"), 0);
 }
 
+// An index whose full-text structures are damaged while its pages are
+// sound answers searches with entries missing and no error. Left open by
+// another copy that was killed, it is checked at the album's next open:
+// found unusable, the search says so and names the rebuild command, and
+// the rebuild makes it whole.
+TEST_F(VolltextTest, DamagedStructuresLeftByAKilledCopyAreFoundAtTheNextOpen)
+{
+    AlbumMitIndex(30);
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    {
+        // The leaf of the entries' data that holds the word "alt" zeroed
+        // behind its header.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Datei("TEST.IA").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "UPDATE fts_data SET block = substr(block, 1, 8) || zeroblob(length(block) - 8)"
+                               " WHERE id = (SELECT (segid << 37) + (pgno >> 1) FROM fts_idx"
+                               " WHERE term <= CAST('alt' AS BLOB) ORDER BY segid DESC, term DESC LIMIT 1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_EQ(Seitenpruefung(Datei("TEST.IA").string()), "ok");
+    }
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    ASSERT_GT(Fts().Handle(), 0);
+    const int gefunden = Fts().SetQuery("alt");
+    ASSERT_GE(gefunden, 0) << "a search finds the damage: the test does not reach the check";
+    ASSERT_NE(gefunden, 30) << "the damage no longer hides entries";
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    {
+        TVolltextHelfer offen(TRolle::Offen, Datei("TEST.DBF"));
+        ASSERT_EQ(offen.Hoeren(), 'h');
+        offen.Toeten();
+        EXPECT_EQ(offen.Ende(), 100 + SIGKILL);
+    }
+
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    EXPECT_EQ(Fts().NumRecs(), kFtsErrUnusable);
+    const int antwort = Fts().SetQuery("alt");
+    EXPECT_EQ(antwort, kFtsErrUnusable);
+    EXPECT_TRUE(TFts::Meldung(antwort).contains("\"Nur Volltextsuche neu aufbauen\""));
+    {
+        TPromptScript still;
+        werkstatt->album.VolltextNeuAufbauen();
+    }
+    JederSatzGefunden(30, "alt");
+}
+
+// A marks file that is no regular file (a FIFO, whose open would wait for a
+// writer for ever; a link, through which the marks would go elsewhere) is
+// left alone: the album opens, its marks are not read, and the user is told
+// which file it is and what to do. An entry left for later cannot be marked
+// then, and the log says why.
+TEST_F(VolltextTest, AMarksFileThatIsNoRegularFileIsToldAndLeftAlone)
+{
+    AlbumMitIndex(30);
+    const fs::path marken = Datei("TEST.IA-pending");
+    const fs::path woanders = Datei("woanders.txt");
+    lxtest::WriteFile(woanders, "fremd\n");
+    struct Fall {
+        const char* was;
+        std::function<void()> machen;
+        const char* art;
+    };
+    const Fall faelle[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(marken.c_str(), 0644), 0); }, "eine benannte Pipe (FIFO)"},
+        {"link", [&] { fs::create_symlink(woanders, marken); }, "eine symbolische Verknüpfung"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.machen();
+        werkstatt->dienste.Aufrufe.clear();
+        werkstatt->dienste.Hinweise.clear();
+        WiederOeffnen();
+        ASSERT_EQ(werkstatt->dienste.Hinweise.size(), 1) << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+        const QString hinweis = werkstatt->dienste.Hinweise.front();
+        EXPECT_TRUE(hinweis.contains(Bilder().Dateien().Ia() + "-pending")) << hinweis.toStdString();
+        EXPECT_TRUE(hinweis.contains(QString::fromUtf8(f.art))) << hinweis.toStdString();
+        EXPECT_TRUE(hinweis.contains("\"Nur Volltextsuche neu aufbauen\"")) << hinweis.toStdString();
+
+        // Beside another copy's build the entry is left for later, but its
+        // mark cannot be written.
+        {
+            TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+            ASSERT_EQ(bau.Hoeren(), 'b');
+            Speichern(5, "geaendert");
+            bau.Sagen('q');
+            EXPECT_EQ(bau.Ende(), 0);
+        }
+        EXPECT_TRUE(werkstatt->dienste.Gerufen("Der Volltexteintrag von Satz 5 konnte nicht für später vorgemerkt "
+                                               "werden"))
+            << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+        EXPECT_EQ(lxtest::DateiInhalt(woanders), "fremd\n");
+        fs::remove(marken);
+        ASSERT_TRUE(fs::exists(woanders));
+    }
+    EXPECT_EQ(Fts().NumRecs(), 30);
+}
+
 }  // namespace
