@@ -498,27 +498,31 @@ void TArbeitsbereich::FtsVorgemerkteNachtragen(const QString& logPrefix)
     umgebung_.Hinweis(QStringLiteral("Hinweismeldung"), text, 130);
 }
 
-int TArbeitsbereich::FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund)
+bool TArbeitsbereich::FtsSatzLesen(uint32_t satz, std::vector<char>& puffer, QByteArray& bild, QString& grund)
 {
     const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
     bool geloescht = false;
-    {
-        // (Selected anew each time: events let through meanwhile may select
-        // another area.)
-        const uint16_t andere = dbe_Select(bereich);
-        const bool gelesen = dbe_Go(satz) == 1;
-        if (gelesen) {
-            dbe_GetRecord(puffer.data());
-            geloescht = dbe_Deleted() != 0;
-        } else {
-            grund = QString::fromUtf8(dbe_LastError());
-        }
-        dbe_Select(andere);
-        if (!gelesen)
-            return kFtsSatzNichtLesbar;
+    // (Selected anew each time: events let through meanwhile may select
+    // another area.)
+    const uint16_t andere = dbe_Select(bereich);
+    const bool gelesen = dbe_Go(satz) == 1;
+    if (gelesen) {
+        dbe_GetRecord(puffer.data());
+        geloescht = dbe_Deleted() != 0;
+    } else {
+        grund = QString::fromUtf8(dbe_LastError());
     }
+    dbe_Select(andere);
     // A deleted record keeps its entry number, but its entry is not found.
-    const QByteArray bild = geloescht ? QByteArray() : QByteArray(puffer.data(), int(puffer.size()) - 1);
+    bild = geloescht || !gelesen ? QByteArray() : QByteArray(puffer.data(), int(puffer.size()) - 1);
+    return gelesen;
+}
+
+int TArbeitsbereich::FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund)
+{
+    QByteArray bild;
+    if (!FtsSatzLesen(satz, puffer, bild, grund))
+        return kFtsSatzNichtLesbar;
     return fts_->Put(bild, static_cast<int>(satz));
 }
 
@@ -652,6 +656,26 @@ int TArbeitsbereich::FtsSchreiben(const QByteArray& bild, uint32_t satz)
             FtsVorgemerkteEintragen();
     }
     return antwort;
+}
+
+int TArbeitsbereich::FtsSatzSchreiben(uint32_t satz)
+{
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    uint16_t andere = dbe_Select(bereich);
+    const uint32_t gemerkt = dbe_RecNo();
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    dbe_Select(andere);
+    QByteArray bild;
+    QString grund;
+    const bool gelesen = FtsSatzLesen(satz, puffer, bild, grund);
+    andere = dbe_Select(bereich);
+    dbe_Go(gemerkt);
+    dbe_Select(andere);
+    if (!gelesen) {
+        FtsVormerken(satz);
+        return kFtsSatzNichtLesbar;
+    }
+    return FtsSchreiben(bild, satz);
 }
 
 int TArbeitsbereich::FtsEintragSchreiben(const QByteArray& bild, uint32_t satz)

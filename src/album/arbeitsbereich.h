@@ -213,6 +213,13 @@ public:
     // marked so far.
     int FtsSchreiben(const QByteArray& bild);
     int FtsSchreiben(const QByteArray& bild, uint32_t satz);
+    // The full-text entry of record `satz` put now from the record as the
+    // table holds it (read by number on the engine's area, whatever order,
+    // filter or scope the view has; a deleted record's entry is found by no
+    // word), as FtsSchreiben puts it, marks for later included: for a record
+    // written past the dataset, whose save ran no full-text step. The view's
+    // record stays where it is. Answers as FtsSchreiben.
+    int FtsSatzSchreiben(uint32_t satz);
     static constexpr int kFtsSatzNichtLesbar = -20;
 
 protected:
@@ -251,6 +258,10 @@ private:
     // stores its entry (a deleted record's holds no text): the index's
     // answer, or kFtsSatzNichtLesbar with the engine's reason in `grund`.
     int FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund);
+    // Reads record `satz` by number on the engine's area into `puffer`: its
+    // image for the index in `bild` (empty for a deleted record), or false
+    // with the engine's reason in `grund`.
+    bool FtsSatzLesen(uint32_t satz, std::vector<char>& puffer, QByteArray& bild, QString& grund);
 
     TdkTable* tabelle_;
     TDbe* dbe_;

@@ -129,17 +129,26 @@ protected:
     // it runs out at once (the wait's clock moves a second a pause).
     void Speichern(int n, const char* stand)
     {
-        const uint16_t vorher = dbe_WorkArea(nullptr);
-        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "SPEICHERN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-        ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
-        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, Motiv(n, stand).c_str()), 1);
-        ASSERT_EQ(dbe_Commit(), 1);
-        dbe_Close();
-        dbe_Select(vorher);
+        Aendern(n, stand);
         Bilder().Dbe()->Go(uint32_t(n));
         lxtest::TSchnelleWartezeit schnell;
         TPromptScript still;
         werkstatt->album.VolltextEintragen();
+    }
+    // Record n gets the description "MotivNNx <stand>" (deleted with
+    // `loeschen`) from another engine area, past the full-text index.
+    void Aendern(int n, const char* stand, bool loeschen = false)
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "AENDERN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
+        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, Motiv(n, stand).c_str()), 1);
+        if (loeschen) {
+            ASSERT_EQ(dbe_Delete(), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
     }
     bool Vorgemerkt() const { return fs::exists(Datei("TEST.IA-pending")); }
     // The records marked beside the index.
@@ -558,15 +567,7 @@ TEST_F(VolltextTest, TheMarkOfARecordDeletedBeforeTheDrainLeavesAnEntryThatIsNot
 {
     AlbumMitIndex(30);
     FuenfBesideABuildGeaendert();
-    {
-        const uint16_t vorher = dbe_WorkArea(nullptr);
-        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "LOESCHEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-        ASSERT_EQ(dbe_Go(5), 1);
-        ASSERT_EQ(dbe_Delete(), 1);
-        ASSERT_EQ(dbe_Commit(), 1);
-        dbe_Close();
-        dbe_Select(vorher);
-    }
+    Aendern(5, "geaendert", true);
     WiederOeffnen();
     EXPECT_FALSE(Vorgemerkt());
     EXPECT_EQ(Fts().NumRecs(), 30);
@@ -645,13 +646,7 @@ TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
             QTimer::singleShot(0, &zeitgeber, speichern);
             return;
         }
-        const uint16_t vorher = dbe_WorkArea(nullptr);
-        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "NEBENAN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-        ASSERT_EQ(dbe_Go(5), 1);
-        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Motiv05x bearbeitet"), 1);
-        ASSERT_EQ(dbe_Commit(), 1);
-        dbe_Close();
-        dbe_Select(vorher);
+        Aendern(5, "bearbeitet");
         ASSERT_EQ(TFts::MarkPending(Bilder().Dateien().Ia(), 5), 0);
         gespeichert = true;
     };
@@ -777,6 +772,45 @@ TEST_F(VolltextTest, AMarksFileThatIsNoRegularFileIsToldAndLeftAlone)
         ASSERT_TRUE(fs::exists(woanders));
     }
     EXPECT_EQ(Fts().NumRecs(), 30);
+}
+
+// Records written past the dataset (as a move writes a picture's new
+// path): each one's entry is put from the record by its number while the
+// view stays on its own record; a deleted record's entry is found by no
+// word; beside another copy's build the entry is left for later and put by
+// the next write.
+TEST_F(VolltextTest, ARecordWrittenPastTheDatasetGetsItsEntryByNumber)
+{
+    AlbumMitIndex(30);
+    Bilder().Dbe()->SetOrder(0);
+    Bilder().Dbe()->Go(2);
+    Aendern(5, "verschoben");
+    EXPECT_EQ(Bilder().FtsSatzSchreiben(5), 0);
+    EXPECT_EQ(Bilder().Dbe()->RecNo(), 2u);
+    EXPECT_EQ(Treffer("verschoben"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+
+    Aendern(6, "verschoben", true);
+    EXPECT_EQ(Bilder().FtsSatzSchreiben(6), 0);
+    EXPECT_EQ(Treffer("verschoben"), std::vector<int>{5});
+    EXPECT_TRUE(Treffer(Suchwort(6)).empty());
+
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        Aendern(7, "verschoben");
+        lxtest::TSchnelleWartezeit schnell;
+        EXPECT_EQ(Bilder().FtsSatzSchreiben(7), kFtsErrBusy);
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+    }
+    EXPECT_EQ(Marken(), std::vector<int>{7});
+    Aendern(8, "verschoben");
+    EXPECT_EQ(Bilder().FtsSatzSchreiben(8), 0);
+    EXPECT_EQ(Treffer("verschoben"), (std::vector<int>{5, 7, 8}));
+    EXPECT_FALSE(Vorgemerkt());
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_EQ(Bilder().Dbe()->RecNo(), 2u);
 }
 
 }  // namespace
