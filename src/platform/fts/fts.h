@@ -40,9 +40,20 @@
 // entries changed since (it hides the same entry in "fts" and is moved into
 // it in one transaction every 2 000 entries, which keeps single changes
 // cheap). A file that is missing, not an index of ours, truncated or found
-// corrupt answers kFtsErrUnusable (-18) and is never trusted further.
-// Every change commits as one transaction (write-ahead log while the index
-// is open), so a crash leaves the state before or after the change.
+// corrupt answers kFtsErrUnusable (-18) and is never trusted further; so
+// does a search that meets damage (SQLite's "corrupt" or "not a
+// database"). Every change commits as one transaction (write-ahead log
+// while the index is open), so a crash leaves the state before or after
+// the change.
+//
+// Damage inside the full-text structures can leave every page sound: the
+// file opens and searches miss entries without an error. FTS5's own check
+// finds it, but reads the whole index (about a second for 100 000
+// entries), so it runs at the first open after the file was left unclosed:
+// its log, shared-memory file or journal still beside it while no program
+// has it open, which only a program that died (killed, a power cut)
+// leaves. A file it finds damaged answers kFtsErrUnusable; the build makes
+// it whole (it drops the full-text tables whole and makes them again).
 //
 // Several programs may have the same index open. The file is never removed
 // or replaced: FtsCreate rewrites the rows of an existing index inside one
@@ -61,8 +72,9 @@
 // byte; SQLite's own locks are looked at as well. A log or shared-memory
 // file that no program uses any more is removed before the new file is
 // made, so it is never replayed onto it. Damage that a change or a build
-// meets later answers kFtsErrUnusable, never a write error. A file that cannot be written (for example on a CD) opens
-// for reading; changes then answer kFtsErrReadOnly.
+// meets later answers kFtsErrUnusable, never a write error. A file that
+// cannot be written (for example on a CD) opens for reading; changes then
+// answer kFtsErrReadOnly.
 //
 // Waits. A change waits while another program writes the index (a single
 // change for a moment, a build until it commits): in steps, up to a limit
