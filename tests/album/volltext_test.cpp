@@ -9,6 +9,7 @@
 
 #include "album_ansicht_protokoll.h"
 #include "album_halter.h"
+#include "seiten_pruefung.h"
 #include "volltext_helfer.h"
 #include "bridge_test.h"
 #include "album/album_record.h"
@@ -57,21 +58,6 @@ std::string Suchwort(int n)
     char wort[32];
     std::snprintf(wort, sizeof wort, "motiv%02dx", n);
     return wort;
-}
-
-// What SQLite's check of the pages of the index file says ("ok" when sound).
-std::string Seitenpruefung(const std::string& ia)
-{
-    sqlite3* db = nullptr;
-    std::string antwort = "nicht lesbar";
-    if (sqlite3_open_v2(ia.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            antwort = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return antwort;
 }
 
 class VolltextTest : public BridgeTestBase {
@@ -628,7 +614,7 @@ TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
         for (size_t i = 0; i < 4; ++i)
             bytes[bei + 8 + i] = char(zweite >> (8 * (3 - i)));
         lxtest::WriteFile(Datei("TEST.IA"), bytes);
-        ASSERT_NE(Seitenpruefung(Datei("TEST.IA").string()), "ok");
+        ASSERT_NE(lxtest::SeitenPruefung(Datei("TEST.IA")), "ok");
     }
     const ino_t inode = Inode(Datei("TEST.IA"));
     {
@@ -656,7 +642,7 @@ TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
         werkstatt->album.VolltextNeuAufbauen();
     }
     ASSERT_TRUE(gespeichert);
-    EXPECT_EQ(Seitenpruefung(Datei("TEST.IA").string()), "ok") << "the build went into damaged pages";
+    EXPECT_EQ(lxtest::SeitenPruefung(Datei("TEST.IA")), "ok") << "the build went into damaged pages";
     EXPECT_EQ(Inode(Datei("TEST.IA")), inode);
     EXPECT_FALSE(Vorgemerkt());
     EXPECT_EQ(Fts().NumRecs(), 30);
@@ -687,7 +673,7 @@ TEST_F(VolltextTest, DamagedStructuresLeftByAKilledCopyAreFoundAtTheNextOpen)
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
-        ASSERT_EQ(Seitenpruefung(Datei("TEST.IA").string()), "ok");
+        ASSERT_EQ(lxtest::SeitenPruefung(Datei("TEST.IA")), "ok");
     }
     ASSERT_TRUE(Bilder().Oeffnen(false));
     {

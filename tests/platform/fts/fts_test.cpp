@@ -24,6 +24,7 @@
 
 #include "platform/fts/fts.h"
 #include "platform/fts/fts_text.h"
+#include "seiten_pruefung.h"
 #include "test_environment.h"
 
 namespace {
@@ -743,20 +744,6 @@ int PageOf(const fs::path& file, const char* part, const char* kind) {
     return page;
 }
 
-// What SQLite's check of the pages says of the file ("ok" when sound).
-std::string QuickCheck(const fs::path& file) {
-    sqlite3* db = nullptr;
-    std::string answer = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return answer;
-}
-
 uint32_t BigEndian(const std::string& bytes, size_t at) {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i)
@@ -813,7 +800,7 @@ protected:
         EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(FtsSet(h, "sommerurlaub"), 0);
         FtsClose(h);
-        EXPECT_EQ(QuickCheck(file), "ok") << "the build went into damaged pages";
+        EXPECT_EQ(lxtest::SeitenPruefung(file), "ok") << "the build went into damaged pages";
     }
     static ino_t Inode(const fs::path& f) {
         struct stat info {};
@@ -982,7 +969,7 @@ TEST_F(FtsIndex, DamagedStructuresAreFoundAtTheFirstOpenAfterAnUncleanClose) {
         SCOPED_TRACE(c.what);
         lxtest::WriteFile(file, good);
         if (!c.sql.empty()) RunSql(file, c.sql);
-        ASSERT_EQ(QuickCheck(file), "ok") << "the pages must stay sound";
+        ASSERT_EQ(lxtest::SeitenPruefung(file), "ok") << "the pages must stay sound";
         const std::string damaged = lxtest::ReadFile(file);
 
         // Closed cleanly, the file opens, and searches answer without an
