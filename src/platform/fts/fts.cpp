@@ -626,9 +626,10 @@ Check Intact(Index& ix) {
 // Whether the full-text structures of both tables hold together and agree
 // with the texts: FTS5's own check. Damage there leaves the pages sound
 // (quick_check passes) and lets searches miss entries without an error, so
-// only this check finds it; it reads the whole index (about two seconds for
-// 100 000 entries), so it runs only where that is affordable: at the first
-// open after the file was left unclosed (see TakeHold).
+// only this check finds it; it reads the whole index (under a second for
+// 100 000 entries, bench/README.md), so it runs only where that is
+// affordable: at the first open after the file was left unclosed (see
+// TakeHold).
 //
 // The check is a command written as an insert, so it needs a connection
 // that may write: one opened for reading only runs it on a second

@@ -48,7 +48,7 @@
 //
 // Damage inside the full-text structures can leave every page sound: the
 // file opens and searches miss entries without an error. FTS5's own check
-// finds it, but reads the whole index (about a second for 100 000
+// finds it, but reads the whole index (under a second for 100 000
 // entries), so it runs at the first open after the file was left unclosed:
 // its log, shared-memory file or journal still beside it while no program
 // has it open, which only a program that died (killed, a power cut)
