@@ -1,5 +1,6 @@
 // Full-text engine figures on an album-sized index: the bulk build of
 // 100 000 records, the start of a rebuild (the check of the file's pages),
+// the open after an unclean close (the check of the full-text structures),
 // one add with its commit, and searches for rare and common words (see
 // bench/README.md).
 
@@ -7,6 +8,7 @@
 
 #include "bench_main.h"
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,6 +120,47 @@ void BM_PageCheckSqlite100k(benchmark::State& state) {
     sqlite3_close(db);
 }
 BENCHMARK(BM_PageCheckSqlite100k)->Unit(benchmark::kMillisecond);
+
+// Another program opens the index and dies without closing it (its log and
+// shared-memory file stay beside it).
+bool LeaveUnclosed(const std::string& file) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(FtsOpen(file.c_str(), 20, 0) > 0 ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The open of the index of 100 000: the first after another program left it
+// unclosed (its full-text structures checked), and one after a clean close.
+void OpenIndex(benchmark::State& state, bool unclosed) {
+    const std::string& file = Album();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (unclosed && !LeaveUnclosed(file)) state.SkipWithError("the other program did not open it");
+        state.ResumeTiming();
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        state.PauseTiming();
+        if (h <= 0 || FtsClose(h) != 0) state.SkipWithError("open failed");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(OpenIndex, after_unclean_close, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenIndex, after_clean_close, false)->Unit(benchmark::kMillisecond);
+
+// Reference: FTS5's own check of the same index's structures on a
+// connection of its own, nothing else.
+void BM_StructureCheckSqlite100k(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Album().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        state.SkipWithError("open failed");
+    for (auto _ : state) {
+        if (sqlite3_exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            state.SkipWithError("check failed");
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_StructureCheckSqlite100k)->Unit(benchmark::kMillisecond);
 
 void BM_AddWithCommit(benchmark::State& state) {
     int h = FtsOpen(Album().c_str(), 20, 0);

@@ -424,17 +424,20 @@ void TArbeitsbereich::FtsVormerken(uint32_t satz)
                             QStringLiteral("Der Volltexteintrag von Satz %1 konnte nicht für später vorgemerkt werden, "
                                            "die Volltextdatenbank muss neu aufgebaut werden: ")
                                     .arg(satz) +
-                                TFts::Grund(fehler));
+                                TFts::VormerkGrund(dateien_.Ia(), fehler));
 }
 
-QString TArbeitsbereich::FtsVorgemerkteEintragen()
+QString TArbeitsbereich::FtsVorgemerkteEintragen(int* fehlerOut)
 {
     if (nurLesen_ || fts_->Handle() <= 0)
         return QString();
     const QString ia = dateien_.Ia();
     FtsPendingMarks marken;
-    if (const int fehler = TFts::Pending(ia, marken))
-        return TFts::Grund(fehler);
+    if (const int fehler = TFts::Pending(ia, marken)) {
+        if (fehlerOut)
+            *fehlerOut = fehler;
+        return TFts::VormerkGrund(ia, fehler);
+    }
     if (marken.end == 0)
         return QString();
     // Each record is read as it is now, by number, whatever order, query or
@@ -466,41 +469,60 @@ QString TArbeitsbereich::FtsVorgemerkteEintragen()
     }
     if (antwort < 0)
         return grund.isEmpty() ? TFts::Grund(antwort) : grund;
-    if (const int fehler = TFts::DropPending(ia, marken))
-        return TFts::Grund(fehler);
+    if (const int fehler = TFts::DropPending(ia, marken)) {
+        if (fehlerOut)
+            *fehlerOut = fehler;
+        return TFts::VormerkGrund(ia, fehler);
+    }
     return QString();
 }
 
 void TArbeitsbereich::FtsVorgemerkteNachtragen(const QString& logPrefix)
 {
-    const QString grund = FtsVorgemerkteEintragen();
-    if (!grund.isEmpty())
+    int fehler = 0;
+    const QString grund = FtsVorgemerkteEintragen(&fehler);
+    if (grund.isEmpty())
+        return;
+    if (fehler != kFtsErrNotAFile) {
         umgebung_.Protokoll(QStringLiteral("Info"),
                             logPrefix +
                                 QStringLiteral("vorgemerkte Volltexteinträge werden später nachgetragen: ") + grund);
+        return;
+    }
+    // Nothing is left for later then: the user is told, since the index may
+    // miss what could not be put.
+    const QString text =
+        QStringLiteral("Die für später vorgemerkten Volltexteinträge können nicht gelesen werden: ") + grund +
+        QStringLiteral(". Danach die Volltextsuche mit \"Nur Volltextsuche neu aufbauen\" neu aufbauen.");
+    umgebung_.Protokoll(QStringLiteral("Fehler"), logPrefix + text);
+    umgebung_.Hinweis(QStringLiteral("Hinweismeldung"), text, 130);
+}
+
+bool TArbeitsbereich::FtsSatzLesen(uint32_t satz, std::vector<char>& puffer, QByteArray& bild, QString& grund)
+{
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    bool geloescht = false;
+    // (Selected anew each time: events let through meanwhile may select
+    // another area.)
+    const uint16_t andere = dbe_Select(bereich);
+    const bool gelesen = dbe_Go(satz) == 1;
+    if (gelesen) {
+        dbe_GetRecord(puffer.data());
+        geloescht = dbe_Deleted() != 0;
+    } else {
+        grund = QString::fromUtf8(dbe_LastError());
+    }
+    dbe_Select(andere);
+    // A deleted record keeps its entry number, but its entry is not found.
+    bild = geloescht || !gelesen ? QByteArray() : QByteArray(puffer.data(), int(puffer.size()) - 1);
+    return gelesen;
 }
 
 int TArbeitsbereich::FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund)
 {
-    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
-    bool geloescht = false;
-    {
-        // (Selected anew each time: events let through meanwhile may select
-        // another area.)
-        const uint16_t andere = dbe_Select(bereich);
-        const bool gelesen = dbe_Go(satz) == 1;
-        if (gelesen) {
-            dbe_GetRecord(puffer.data());
-            geloescht = dbe_Deleted() != 0;
-        } else {
-            grund = QString::fromUtf8(dbe_LastError());
-        }
-        dbe_Select(andere);
-        if (!gelesen)
-            return kFtsSatzNichtLesbar;
-    }
-    // A deleted record keeps its entry number, but its entry is not found.
-    const QByteArray bild = geloescht ? QByteArray() : QByteArray(puffer.data(), int(puffer.size()) - 1);
+    QByteArray bild;
+    if (!FtsSatzLesen(satz, puffer, bild, grund))
+        return kFtsSatzNichtLesbar;
     return fts_->Put(bild, static_cast<int>(satz));
 }
 
@@ -634,6 +656,26 @@ int TArbeitsbereich::FtsSchreiben(const QByteArray& bild, uint32_t satz)
             FtsVorgemerkteEintragen();
     }
     return antwort;
+}
+
+int TArbeitsbereich::FtsSatzSchreiben(uint32_t satz)
+{
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    uint16_t andere = dbe_Select(bereich);
+    const uint32_t gemerkt = dbe_RecNo();
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    dbe_Select(andere);
+    QByteArray bild;
+    QString grund;
+    const bool gelesen = FtsSatzLesen(satz, puffer, bild, grund);
+    andere = dbe_Select(bereich);
+    dbe_Go(gemerkt);
+    dbe_Select(andere);
+    if (!gelesen) {
+        FtsVormerken(satz);
+        return kFtsSatzNichtLesbar;
+    }
+    return FtsSchreiben(bild, satz);
 }
 
 int TArbeitsbereich::FtsEintragSchreiben(const QByteArray& bild, uint32_t satz)

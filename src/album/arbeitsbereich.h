@@ -213,6 +213,13 @@ public:
     // marked so far.
     int FtsSchreiben(const QByteArray& bild);
     int FtsSchreiben(const QByteArray& bild, uint32_t satz);
+    // The full-text entry of record `satz` put now from the record as the
+    // table holds it (read by number on the engine's area, whatever order,
+    // filter or scope the view has; a deleted record's entry is found by no
+    // word), as FtsSchreiben puts it, marks for later included: for a record
+    // written past the dataset, whose save ran no full-text step. The view's
+    // record stays where it is. Answers as FtsSchreiben.
+    int FtsSatzSchreiben(uint32_t satz);
     static constexpr int kFtsSatzNichtLesbar = -20;
 
 protected:
@@ -229,10 +236,12 @@ private:
     void FtsVormerken(uint32_t satz);
     // Puts the entries marked for later from their records as they are now
     // and drops those marks. Empty when all went in (or none was marked),
-    // else why not; the marks then stay.
-    QString FtsVorgemerkteEintragen();
+    // else why not; the marks then stay. `fehler`: the answer of the marks
+    // file when it could not be read or dropped.
+    QString FtsVorgemerkteEintragen(int* fehler = nullptr);
     // FtsVorgemerkteEintragen; what could not be put is logged with
-    // `logPrefix`.
+    // `logPrefix`; marks that cannot be read at all (their file's name
+    // holds no regular file) are also told to the user.
     void FtsVorgemerkteNachtragen(const QString& logPrefix);
     // Brings the open index in step with the album (see FtsOeffnen); true
     // when it was built anew.
@@ -249,6 +258,10 @@ private:
     // stores its entry (a deleted record's holds no text): the index's
     // answer, or kFtsSatzNichtLesbar with the engine's reason in `grund`.
     int FtsSatzEintragen(uint32_t satz, std::vector<char>& puffer, QString& grund);
+    // Reads record `satz` by number on the engine's area into `puffer`: its
+    // image for the index in `bild` (empty for a deleted record), or false
+    // with the engine's reason in `grund`.
+    bool FtsSatzLesen(uint32_t satz, std::vector<char>& puffer, QByteArray& bild, QString& grund);
 
     TdkTable* tabelle_;
     TDbe* dbe_;

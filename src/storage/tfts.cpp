@@ -1,5 +1,7 @@
 #include "storage/tfts.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <string_view>
 
@@ -138,9 +140,36 @@ QString TFts::Grund(int code) {
                                   "Schreibfehler)");
         case kFtsErrUnusable:
             return QStringLiteral("die Volltextdatei ist beschädigt oder nicht lesbar");
+        case kFtsErrNotAFile:
+            return QStringLiteral("unter dem Namen der Vormerkdatei neben der Volltextdatei liegt keine gewöhnliche "
+                                  "Datei; sie wird weder gelesen noch geschrieben, bis sie entfernt ist");
         default:
             return QStringLiteral("die Volltextdatenbank antwortet mit dem Fehler %1").arg(code);
     }
+}
+
+QString TFts::VormerkGrund(const QString& FileName, int code)
+{
+    if (code != kFtsErrNotAFile)
+        return Grund(code);
+    const QString marken = FileName + QStringLiteral("-pending");
+    const QByteArray name = NativeName(marken);
+    struct stat info {};
+    const char* was = "keine gewöhnliche Datei";
+    if (!name.isEmpty() && ::lstat(name.constData(), &info) == 0) {
+        if (S_ISLNK(info.st_mode))
+            was = "keine gewöhnliche Datei, sondern eine symbolische Verknüpfung";
+        else if (S_ISDIR(info.st_mode))
+            was = "keine Datei, sondern ein Ordner";
+        else if (S_ISFIFO(info.st_mode))
+            was = "keine Datei, sondern eine benannte Pipe (FIFO)";
+        else if (S_ISSOCK(info.st_mode))
+            was = "keine Datei, sondern ein Socket";
+        else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            was = "keine Datei, sondern ein Gerät";
+    }
+    return QStringLiteral("die Vormerkdatei ") + marken + QStringLiteral(" ist ") + QString::fromUtf8(was) +
+           QStringLiteral("; sie wird weder gelesen noch geschrieben, bis sie entfernt ist");
 }
 
 void TFts::Discard() {

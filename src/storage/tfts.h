@@ -73,6 +73,10 @@ public:
     // Why a change of the index failed, for a message that says what could
     // not be done ("... konnte nicht neu aufgebaut werden: " + Grund).
     static QString Grund(int code);
+    // Why the marks kept beside the index FileName could not be read or
+    // written (MarkPending, Pending, DropPending answered `code`): Grund,
+    // and for a name that holds no regular file that name and what it is.
+    static QString VormerkGrund(const QString& FileName, int code);
 
 private:
     int handle_ = 0;

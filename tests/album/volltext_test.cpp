@@ -9,6 +9,7 @@
 
 #include "album_ansicht_protokoll.h"
 #include "album_halter.h"
+#include "seiten_pruefung.h"
 #include "volltext_helfer.h"
 #include "bridge_test.h"
 #include "album/album_record.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -113,19 +115,58 @@ protected:
     // it runs out at once (the wait's clock moves a second a pause).
     void Speichern(int n, const char* stand)
     {
-        const uint16_t vorher = dbe_WorkArea(nullptr);
-        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "SPEICHERN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
-        ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
-        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, Motiv(n, stand).c_str()), 1);
-        ASSERT_EQ(dbe_Commit(), 1);
-        dbe_Close();
-        dbe_Select(vorher);
+        Aendern(n, stand);
         Bilder().Dbe()->Go(uint32_t(n));
         lxtest::TSchnelleWartezeit schnell;
         TPromptScript still;
         werkstatt->album.VolltextEintragen();
     }
+    // Record n gets the description "MotivNNx <stand>" (deleted with
+    // `loeschen`) from another engine area, past the full-text index.
+    void Aendern(int n, const char* stand, bool loeschen = false)
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "AENDERN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
+        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, Motiv(n, stand).c_str()), 1);
+        if (loeschen) {
+            ASSERT_EQ(dbe_Delete(), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    }
     bool Vorgemerkt() const { return fs::exists(Datei("TEST.IA-pending")); }
+    // The records marked beside the index.
+    std::vector<int> Marken() const
+    {
+        FtsPendingMarks marken;
+        EXPECT_EQ(FtsPending(Datei("TEST.IA").c_str(), marken), 0);
+        return marken.recNos;
+    }
+    // Record 5 gets the description "Motiv05x geaendert" while another copy
+    // holds the index for a build: its entry is left for later (marked), the
+    // index keeps its old text. That copy then drops its build.
+    void FuenfBesideABuildGeaendert()
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        Speichern(5, "geaendert");
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+        ASSERT_EQ(Marken(), std::vector<int>{5});
+        ASSERT_TRUE(Treffer("geaendert").empty());
+    }
+    // The album and its index closed and opened again, as at the next start.
+    void WiederOeffnen()
+    {
+        Bilder().Tabelle()->Close();
+        Fts().Close();
+        ASSERT_TRUE(Bilder().Oeffnen(false));
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
     std::vector<int> Treffer(const std::string& wort)
     {
         std::vector<int> t;
@@ -477,6 +518,285 @@ TEST_F(VolltextTest, TheRebuildMakesADamagedIndexAnewUnlessAnotherCopyHasItOpen)
     EXPECT_EQ(Fts().NumRecs(), 30);
     JederSatzGefunden(30, "neu");
     EXPECT_EQ(Fts().SetQuery("alt"), 0);
+}
+
+// The marks' drain at the album's open while another copy holds the index
+// for its build past the wait: the marked entry cannot be put, so its mark
+// stays; when the album is opened after that build is gone, the entry is
+// put from its record and the mark goes.
+TEST_F(VolltextTest, ADrainThatMeetsABusyIndexKeepsItsMarks)
+{
+    AlbumMitIndex(30);
+    FuenfBesideABuildGeaendert();
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        werkstatt->dienste.Aufrufe.clear();
+        WiederOeffnen();
+        EXPECT_TRUE(werkstatt->dienste.Gerufen("vorgemerkte Volltexteinträge werden später nachgetragen: " +
+                                               TFts::Grund(kFtsErrBusy)))
+            << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+        EXPECT_EQ(Marken(), std::vector<int>{5}) << "the mark went with its entry not put";
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+    }
+    EXPECT_TRUE(Treffer("geaendert").empty());
+    WiederOeffnen();
+    EXPECT_EQ(Treffer("geaendert"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+    EXPECT_FALSE(Vorgemerkt());
+}
+
+// A marked record deleted before the drain: its entry is put as a deleted
+// record's, which is found by no word, neither its old text nor its new.
+TEST_F(VolltextTest, TheMarkOfARecordDeletedBeforeTheDrainLeavesAnEntryThatIsNotFound)
+{
+    AlbumMitIndex(30);
+    FuenfBesideABuildGeaendert();
+    Aendern(5, "geaendert", true);
+    WiederOeffnen();
+    EXPECT_FALSE(Vorgemerkt());
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_TRUE(Treffer("geaendert").empty());
+    EXPECT_TRUE(Treffer(Suchwort(5)).empty());
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+    EXPECT_EQ(Treffer(Suchwort(6)), std::vector<int>{6});
+}
+
+// An index damaged where its open does not look (a free page named twice
+// in the list of free pages), so that only the check before a build finds
+// it:
+// the rebuild makes the file anew in place. Another copy saves an entry
+// while the build holds the new file, after the build read it, and leaves
+// its entry for later; the drain at the build's end puts it from its
+// record.
+TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
+{
+    AlbumMitIndex(30);
+    // Built over a build of longer texts: the file has free pages.
+    const auto pfade = [&](bool lang) {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(Datei("TEST.DBF").c_str(), "PFADE", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (uint32_t n = 1; n <= 30; ++n) {
+            std::string pfad;
+            for (uint32_t teil = 0; lang && pfad.size() < 220; ++teil)
+                pfad += "\\ordner" + std::to_string(n * 7919 + teil * 104729);
+            ASSERT_EQ(dbe_Go(n), 1);
+            ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.c_str()), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+    };
+    pfade(true);
+    Bilder().FtsAufbauen(QStringLiteral("Test, "));
+    pfade(false);
+    Bilder().FtsAufbauen(QStringLiteral("Test, "));
+    Beschreiben(30, "neu");
+    Fts().Close();
+    {
+        // The first page the list of free pages names is the second one
+        // too: a build would be given that page twice (SQLite does not see
+        // it while it writes).
+        std::string bytes = lxtest::DateiInhalt(Datei("TEST.IA"));
+        const auto zahl = [&](size_t bei) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < 4; ++i)
+                v = (v << 8) | static_cast<unsigned char>(bytes[bei + i]);
+            return v;
+        };
+        const uint32_t seite = zahl(16) >> 16;
+        const uint32_t stamm = zahl(32);
+        ASSERT_GT(stamm, 0u) << "no free pages";
+        const size_t bei = size_t(stamm - 1) * seite;
+        ASSERT_GE(zahl(bei + 4), 2u) << "fewer than two free pages on the first trunk page";
+        const uint32_t zweite = zahl(bei + 12);
+        for (size_t i = 0; i < 4; ++i)
+            bytes[bei + 8 + i] = char(zweite >> (8 * (3 - i)));
+        lxtest::WriteFile(Datei("TEST.IA"), bytes);
+        ASSERT_NE(lxtest::SeitenPruefung(Datei("TEST.IA")), "ok");
+    }
+    const ino_t inode = Inode(Datei("TEST.IA"));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    ASSERT_GT(Fts().Handle(), 0) << "the damaged index no longer opens: the test does not reach the build's check";
+
+    // Once the build has read record 5, another copy saves it and, as the
+    // build holds the index, leaves its entry for later.
+    QObject zeitgeber;  // the calls posted end with it
+    bool gespeichert = false;
+    std::function<void()> speichern = [&] {
+        if (Fts().NumRecs() < 10) {
+            QTimer::singleShot(0, &zeitgeber, speichern);
+            return;
+        }
+        Aendern(5, "bearbeitet");
+        ASSERT_EQ(TFts::MarkPending(Bilder().Dateien().Ia(), 5), 0);
+        gespeichert = true;
+    };
+    QTimer::singleShot(0, &zeitgeber, speichern);
+    {
+        TPromptScript still;
+        werkstatt->album.VolltextNeuAufbauen();
+    }
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(lxtest::SeitenPruefung(Datei("TEST.IA")), "ok") << "the build went into damaged pages";
+    EXPECT_EQ(Inode(Datei("TEST.IA")), inode);
+    EXPECT_FALSE(Vorgemerkt());
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_EQ(Treffer("bearbeitet"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("neu"), 29);
+    EXPECT_EQ(Fts().SetQuery("alt"), 0);
+}
+
+// An index whose full-text structures are damaged while its pages are
+// sound answers searches with entries missing and no error. Left open by
+// another copy that was killed, it is checked at the album's next open:
+// found unusable, the search says so and names the rebuild command, and
+// the rebuild makes it whole.
+TEST_F(VolltextTest, DamagedStructuresLeftByAKilledCopyAreFoundAtTheNextOpen)
+{
+    AlbumMitIndex(30);
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    {
+        // The leaf of the entries' data that holds the word "alt" zeroed
+        // behind its header.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Datei("TEST.IA").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "UPDATE fts_data SET block = substr(block, 1, 8) || zeroblob(length(block) - 8)"
+                               " WHERE id = (SELECT (segid << 37) + (pgno >> 1) FROM fts_idx"
+                               " WHERE term <= CAST('alt' AS BLOB) ORDER BY segid DESC, term DESC LIMIT 1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_EQ(lxtest::SeitenPruefung(Datei("TEST.IA")), "ok");
+    }
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    ASSERT_GT(Fts().Handle(), 0);
+    const int gefunden = Fts().SetQuery("alt");
+    ASSERT_GE(gefunden, 0) << "a search finds the damage: the test does not reach the check";
+    ASSERT_NE(gefunden, 30) << "the damage no longer hides entries";
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    {
+        TVolltextHelfer offen(TRolle::Offen, Datei("TEST.DBF"));
+        ASSERT_EQ(offen.Hoeren(), 'h');
+        offen.Toeten();
+        EXPECT_EQ(offen.Ende(), 100 + SIGKILL);
+    }
+
+    ASSERT_TRUE(Bilder().Oeffnen(false));
+    {
+        TPromptScript still;
+        EXPECT_FALSE(Bilder().FtsOeffnen(QStringLiteral("Test, ")));
+    }
+    EXPECT_EQ(Fts().NumRecs(), kFtsErrUnusable);
+    const int antwort = Fts().SetQuery("alt");
+    EXPECT_EQ(antwort, kFtsErrUnusable);
+    EXPECT_TRUE(TFts::Meldung(antwort).contains("\"Nur Volltextsuche neu aufbauen\""));
+    {
+        TPromptScript still;
+        werkstatt->album.VolltextNeuAufbauen();
+    }
+    JederSatzGefunden(30, "alt");
+}
+
+// A marks file that is no regular file (a FIFO, whose open would wait for a
+// writer for ever; a link, through which the marks would go elsewhere) is
+// left alone: the album opens, its marks are not read, and the user is told
+// which file it is and what to do. An entry left for later cannot be marked
+// then, and the log says why.
+TEST_F(VolltextTest, AMarksFileThatIsNoRegularFileIsToldAndLeftAlone)
+{
+    AlbumMitIndex(30);
+    const fs::path marken = Datei("TEST.IA-pending");
+    const fs::path woanders = Datei("woanders.txt");
+    lxtest::WriteFile(woanders, "fremd\n");
+    struct Fall {
+        const char* was;
+        std::function<void()> machen;
+        const char* art;
+    };
+    const Fall faelle[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(marken.c_str(), 0644), 0); }, "eine benannte Pipe (FIFO)"},
+        {"link", [&] { fs::create_symlink(woanders, marken); }, "eine symbolische Verknüpfung"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.machen();
+        werkstatt->dienste.Aufrufe.clear();
+        werkstatt->dienste.Hinweise.clear();
+        WiederOeffnen();
+        ASSERT_EQ(werkstatt->dienste.Hinweise.size(), 1) << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+        const QString hinweis = werkstatt->dienste.Hinweise.front();
+        EXPECT_TRUE(hinweis.contains(Bilder().Dateien().Ia() + "-pending")) << hinweis.toStdString();
+        EXPECT_TRUE(hinweis.contains(QString::fromUtf8(f.art))) << hinweis.toStdString();
+        EXPECT_TRUE(hinweis.contains("\"Nur Volltextsuche neu aufbauen\"")) << hinweis.toStdString();
+
+        // Beside another copy's build the entry is left for later, but its
+        // mark cannot be written.
+        {
+            TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+            ASSERT_EQ(bau.Hoeren(), 'b');
+            Speichern(5, "geaendert");
+            bau.Sagen('q');
+            EXPECT_EQ(bau.Ende(), 0);
+        }
+        EXPECT_TRUE(werkstatt->dienste.Gerufen("Der Volltexteintrag von Satz 5 konnte nicht für später vorgemerkt "
+                                               "werden"))
+            << werkstatt->dienste.Aufrufe.join("\n").toStdString();
+        EXPECT_EQ(lxtest::DateiInhalt(woanders), "fremd\n");
+        fs::remove(marken);
+        ASSERT_TRUE(fs::exists(woanders));
+    }
+    EXPECT_EQ(Fts().NumRecs(), 30);
+}
+
+// Records written past the dataset (as a move writes a picture's new
+// path): each one's entry is put from the record by its number while the
+// view stays on its own record; a deleted record's entry is found by no
+// word; beside another copy's build the entry is left for later and put by
+// the next write.
+TEST_F(VolltextTest, ARecordWrittenPastTheDatasetGetsItsEntryByNumber)
+{
+    AlbumMitIndex(30);
+    Bilder().Dbe()->SetOrder(0);
+    Bilder().Dbe()->Go(2);
+    Aendern(5, "verschoben");
+    EXPECT_EQ(Bilder().FtsSatzSchreiben(5), 0);
+    EXPECT_EQ(Bilder().Dbe()->RecNo(), 2u);
+    EXPECT_EQ(Treffer("verschoben"), std::vector<int>{5});
+    EXPECT_EQ(Fts().SetQuery("alt"), 29);
+
+    Aendern(6, "verschoben", true);
+    EXPECT_EQ(Bilder().FtsSatzSchreiben(6), 0);
+    EXPECT_EQ(Treffer("verschoben"), std::vector<int>{5});
+    EXPECT_TRUE(Treffer(Suchwort(6)).empty());
+
+    {
+        TVolltextHelfer bau(TRolle::BauHalten, Datei("TEST.DBF"));
+        ASSERT_EQ(bau.Hoeren(), 'b');
+        Aendern(7, "verschoben");
+        lxtest::TSchnelleWartezeit schnell;
+        EXPECT_EQ(Bilder().FtsSatzSchreiben(7), kFtsErrBusy);
+        bau.Sagen('q');
+        EXPECT_EQ(bau.Ende(), 0);
+    }
+    EXPECT_EQ(Marken(), std::vector<int>{7});
+    Aendern(8, "verschoben");
+    EXPECT_EQ(Bilder().FtsSatzSchreiben(8), 0);
+    EXPECT_EQ(Treffer("verschoben"), (std::vector<int>{5, 7, 8}));
+    EXPECT_FALSE(Vorgemerkt());
+    EXPECT_EQ(Fts().NumRecs(), 30);
+    EXPECT_EQ(Bilder().Dbe()->RecNo(), 2u);
 }
 
 }  // namespace

@@ -65,18 +65,22 @@ struct Wait {
 // ---------------------------------------------------------------- holds
 //
 // Every connection of this program to an index file holds a read lock on
-// kHoldByte of the file, through a descriptor of its own, for as long as it
-// is open. A file is made anew only under a write lock on that byte (see
-// MakeAnew), so never while any program has it open, and a program that
-// opens the file meanwhile waits until it is made. SQLite's own locks cannot
-// tell this alone: a connection that reads a file in rollback-journal mode
-// (one opened for reading only) holds none of them between its reads.
+// kHoldByte of the file for as long as it is open. A file is made anew only
+// under a write lock on that byte (see MakeAnew), so never while any
+// program has it open, and a program that opens the file meanwhile waits
+// until it is made. SQLite's own locks cannot tell this alone: a connection
+// that reads a file in rollback-journal mode (one opened for reading only)
+// holds none of them between its reads.
 //
-// The descriptors of a file are closed only once no connection of this
-// program has the file open any more: closing any descriptor of a file
-// drops every POSIX lock this process holds on it, SQLite's included.
+// The lock is held through one descriptor per file, shared by all of this
+// program's connections to it, which count as its users. It is closed only
+// once the last of them ends: closing any descriptor of a file drops every
+// POSIX lock this process holds on it, SQLite's included, so no second
+// descriptor is opened on a file held already. (Only a file put in place
+// between the look at the name and the open can give a second one; it is
+// kept beside the first until the last user ends.)
 struct HeldFile {
-    std::vector<int> fds;
+    std::vector<int> fds;  // the first holds the lock
     int users = 0;
 };
 using FileKey = std::pair<dev_t, ino_t>;
@@ -117,6 +121,8 @@ struct Index {
     // The hold of the file this connection has open (see "holds").
     bool holding = false;
     FileKey held{};
+    // The file was left by a program that did not close it (see TakeHold).
+    bool leftUnclosed = false;
 
     // Closes the connection (a transaction still open is rolled back).
     void Disconnect() {
@@ -617,20 +623,86 @@ Check Intact(Index& ix) {
     return answer && std::string_view(answer) == "ok" ? Check::Sound : Check::Unusable;
 }
 
+// Whether the full-text structures of both tables hold together and agree
+// with the texts: FTS5's own check. Damage there leaves the pages sound
+// (quick_check passes) and lets searches miss entries without an error, so
+// only this check finds it; it reads the whole index (under a second for
+// 100 000 entries, bench/README.md), so it runs only where that is
+// affordable: at the first open after the file was left unclosed (see
+// TakeHold).
+//
+// The check is a command written as an insert, so it needs a connection
+// that may write: one opened for reading only runs it on a second
+// connection. It writes nothing, and its transaction is rolled back. A file
+// that cannot be written at all (a CD) is taken as it is.
+Check StructuresIntact(Index& ix) {
+    Index writer;  // (no hold of its own: `ix` holds the file)
+    sqlite3* db = ix.db;
+    if (ix.readOnly) {
+        if (sqlite3_open_v2(ix.path.c_str(), &writer.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return Check::Sound;
+        sqlite3_extended_result_codes(writer.db, 1);
+        sqlite3_busy_handler(writer.db, OnBusy, &ix);
+        db = writer.db;
+    }
+    int rc = SQLITE_OK;
+    bool ok = Exec(db, "BEGIN", &rc) && Exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", &rc) &&
+              Exec(db, "INSERT INTO recent(recent) VALUES('integrity-check')", &rc);
+    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    if (ok || (rc & 0xFF) == SQLITE_READONLY) return Check::Sound;
+    return Verdict(rc);
+}
+
+// Whether another open file holds a lock on these bytes that a write lock
+// would conflict with (another program, or one of this program's SQLite
+// connections); true also when it cannot be told.
+bool Locked(int fd, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;
+    return lock.l_type != F_UNLCK;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 // Takes the connection's hold of its file (see "holds"), waiting while
 // another program makes the file anew. 0, kFtsErrBusy when that wait ran
 // out, or kFtsErrUnusable when the file cannot be read.
+//
+// The first hold of a file that no other program holds either also tells
+// whether the file was closed cleanly: the last connection to close a file
+// takes the log and the shared-memory file beside it away (SQLite does on
+// its last close, and FtsClose puts the file back into rollback mode), and
+// a rollback journal lives only inside a change. One of them still there
+// while nobody has the file open was left by a program that died (killed,
+// a power cut): `leftUnclosed`.
 int TakeHold(Index& ix) {
+    struct stat named {};
+    if (::stat(ix.path.c_str(), &named) != 0) return kFtsErrUnusable;
+    FileKey key{named.st_dev, named.st_ino};
+    if (auto it = gHeld.find(key); it != gHeld.end()) {
+        ++it->second.users;
+        ix.held = key;
+        ix.holding = true;
+        return 0;
+    }
     const int fd = ::open(ix.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return kFtsErrUnusable;
     // (Never closed before the hold ends: see "holds".)
     struct stat info {};
-    if (::fstat(fd, &info) != 0) info = ix.file;
-    ix.held = {info.st_dev, info.st_ino};
-    HeldFile& held = gHeld[ix.held];
+    if (::fstat(fd, &info) == 0) key = {info.st_dev, info.st_ino};
+    HeldFile& held = gHeld[key];
     held.fds.push_back(fd);
     ++held.users;
+    ix.held = key;
     ix.holding = true;
+    if (held.users > 1) return 0;  // (put in place meanwhile, and held already)
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
@@ -641,6 +713,10 @@ int TakeHold(Index& ix) {
         if (errno != EAGAIN && errno != EACCES) return 0;
         if (!WaitStep(ix)) return kFtsErrBusy;
     }
+    // (This descriptor's own lock is no conflict for it.)
+    if (!Locked(fd, kHoldByte, 1))
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            ix.leftUnclosed = ix.leftUnclosed || Exists(ix.path + suffix);
     return 0;
 }
 
@@ -672,24 +748,12 @@ std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked
         ConfigureConnection(*ix);
         ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
         check = Validate(*ix);
+        if (check == Check::Sound && ix->leftUnclosed) check = StructuresIntact(*ix);
     }
     if (check == Check::Busy) err = kFtsErrBusy;
     if (check != Check::Sound || !Prepare(*ix)) return nullptr;
     err = 0;
     return ix;
-}
-
-// Whether another open file holds a lock on these bytes that a write lock
-// would conflict with (another program, or one of this program's SQLite
-// connections); true also when it cannot be told.
-bool Locked(int fd, off_t start, off_t length) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;
-    return lock.l_type != F_UNLCK;
 }
 
 int OpenError() {

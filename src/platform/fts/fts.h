@@ -40,9 +40,20 @@
 // entries changed since (it hides the same entry in "fts" and is moved into
 // it in one transaction every 2 000 entries, which keeps single changes
 // cheap). A file that is missing, not an index of ours, truncated or found
-// corrupt answers kFtsErrUnusable (-18) and is never trusted further.
-// Every change commits as one transaction (write-ahead log while the index
-// is open), so a crash leaves the state before or after the change.
+// corrupt answers kFtsErrUnusable (-18) and is never trusted further; so
+// does a search that meets damage (SQLite's "corrupt" or "not a
+// database"). Every change commits as one transaction (write-ahead log
+// while the index is open), so a crash leaves the state before or after
+// the change.
+//
+// Damage inside the full-text structures can leave every page sound: the
+// file opens and searches miss entries without an error. FTS5's own check
+// finds it, but reads the whole index (under a second for 100 000
+// entries), so it runs at the first open after the file was left unclosed:
+// its log, shared-memory file or journal still beside it while no program
+// has it open, which only a program that died (killed, a power cut)
+// leaves. A file it finds damaged answers kFtsErrUnusable; the build makes
+// it whole (it drops the full-text tables whole and makes them again).
 //
 // Several programs may have the same index open. The file is never removed
 // or replaced: FtsCreate rewrites the rows of an existing index inside one
@@ -61,8 +72,9 @@
 // byte; SQLite's own locks are looked at as well. A log or shared-memory
 // file that no program uses any more is removed before the new file is
 // made, so it is never replayed onto it. Damage that a change or a build
-// meets later answers kFtsErrUnusable, never a write error. A file that cannot be written (for example on a CD) opens
-// for reading; changes then answer kFtsErrReadOnly.
+// meets later answers kFtsErrUnusable, never a write error. A file that
+// cannot be written (for example on a CD) opens for reading; changes then
+// answer kFtsErrReadOnly.
 //
 // Waits. A change waits while another program writes the index (a single
 // change for a moment, a build until it commits): in steps, up to a limit
@@ -99,6 +111,10 @@
 // drops the marks it has put (FtsDropPending): exactly those, never one made
 // after it read them. Marks are read, made and dropped under a lock of that
 // file alone, held only for the moment of it; the index is not touched.
+// Only a regular file is taken for the marks: anything else of that name (a
+// symbolic link, a FIFO, a folder, a device) is left as it is, unread and
+// unwritten, and the calls answer kFtsErrNotAFile at once. A mark whose
+// write failed leaves no part of its line behind.
 //
 // All functions may be called from any thread; calls are serialised.
 
@@ -113,6 +129,7 @@ constexpr int kFtsErrReadOnly = -8;   // the index file cannot be written
 constexpr int kFtsErrWrite = -9;      // the change could not be written (disk full, I/O)
 constexpr int kFtsErrBusy = -10;      // another program keeps the index locked past the wait
 constexpr int kFtsErrInUse = -11;     // unusable or damaged, but another program still has the file open
+constexpr int kFtsErrNotAFile = -12;  // the marks file's name holds no regular file (a link, a FIFO, a folder)
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
@@ -181,7 +198,8 @@ struct FtsPendingMarks {
     long long end = 0;
 };
 // Remembers that the entry of record recNo is to be put later. 0, or
-// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written, or
+// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written,
+// kFtsErrNotAFile when the marks file's name holds no regular file, or
 // kFtsErrBusy when another program kept the marks locked past a moment.
 int FtsMarkPending(const char* indexFileName, int recNo);
 // Reads the marks (none when there is no file). 0, or a negative error code.

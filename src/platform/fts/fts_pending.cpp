@@ -27,10 +27,6 @@ constexpr std::chrono::seconds kLockLimit{5};
 
 std::string MarksFile(const char* indexFileName) { return std::string(indexFileName) + "-pending"; }
 
-int OpenError(int error) {
-    return error == EACCES || error == EPERM || error == EROFS ? kFtsErrReadOnly : kFtsErrWrite;
-}
-
 struct Descriptor {
     int fd = -1;
     ~Descriptor() {
@@ -38,19 +34,55 @@ struct Descriptor {
     }
 };
 
+// The answer to an open of the marks file that failed with `error`.
+int OpenError(int error) {
+    switch (error) {
+        case ELOOP:   // a symbolic link (O_NOFOLLOW)
+        case EISDIR:  // a folder opened for writing
+        case ENXIO:   // a FIFO without reader, a device without its driver
+            return kFtsErrNotAFile;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kFtsErrReadOnly;
+        default:
+            return kFtsErrWrite;
+    }
+}
+
 // Opens the marks file and locks it (F_RDLCK to read, F_WRLCK to change it),
-// made when missing with `create`. The file locked is the one at the name:
-// one that a drop removed or replaced meanwhile is left for the new one.
-// False with `err` 0 when there is no file (and none is to be made), or a
-// negative error code.
+// made when missing with `create`. Only a regular file is opened as the
+// marks: the name is not followed when it is a symbolic link (its marks
+// would go to the file it points to, and a drop would remove the link), and
+// the open does not wait (a FIFO's open waits for its other end); anything
+// but a regular file answers kFtsErrNotAFile. The file locked is the one at
+// the name: one that a drop removed or replaced meanwhile is left for the
+// new one. False with `err` 0 when there is no file (and none is to be
+// made), or a negative error code.
 bool OpenLocked(const std::string& path, short type, bool create, Descriptor& file, int& err) {
     err = 0;
     const auto until = std::chrono::steady_clock::now() + kLockLimit;
     for (;;) {
-        const int flags = (type == F_WRLCK ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_CLOEXEC;
+        const int flags = (type == F_WRLCK ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_NOFOLLOW |
+                          O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         file.fd = ::open(path.c_str(), flags, 0644);
         if (file.fd < 0) {
             if (errno != ENOENT || create) err = OpenError(errno);
+            return false;
+        }
+        struct stat held {};
+        if (::fstat(file.fd, &held) != 0) {
+            err = kFtsErrWrite;
+            return false;
+        }
+        if (!S_ISREG(held.st_mode)) {
+            err = kFtsErrNotAFile;
+            return false;
+        }
+        // A regular file's reads and writes wait as usual.
+        const int status = ::fcntl(file.fd, F_GETFL);
+        if (status < 0 || ::fcntl(file.fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            err = kFtsErrWrite;
             return false;
         }
         struct flock lock {};
@@ -64,8 +96,8 @@ bool OpenLocked(const std::string& path, short type, bool create, Descriptor& fi
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        struct stat held {}, named {};
-        if (::fstat(file.fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
+        struct stat named {};
+        if (::fstat(file.fd, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
             named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             return true;
         ::close(file.fd);
@@ -137,7 +169,11 @@ int FtsMarkPending(const char* indexFileName, int recNo) {
     }
     line += std::to_string(recNo);
     line.push_back('\n');
-    return WriteAll(file.fd, line, info.st_size) ? 0 : kFtsErrWrite;
+    if (WriteAll(file.fd, line, info.st_size)) return 0;
+    // No part of the line stays: a later mark would complete it into
+    // another number.
+    (void)!::ftruncate(file.fd, info.st_size);
+    return kFtsErrWrite;
 }
 
 int FtsPending(const char* indexFileName, FtsPendingMarks& marks) {
@@ -180,9 +216,12 @@ int FtsDropPending(const char* indexFileName, const FtsPendingMarks& marks) {
         return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : kFtsErrWrite;
     // Marks made after the read stay, in a new file put in its place.
     const std::string rest = NewGeneration() + bytes.substr(size_t(marks.end));
+    // (Whatever a drop that died left under the new file's name goes first;
+    // the new file is made by this drop, never an existing one opened.)
     const std::string made = path + ".new";
+    if (::unlink(made.c_str()) != 0 && errno != ENOENT) return OpenError(errno);
     Descriptor neu;
-    neu.fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    neu.fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (neu.fd < 0) return OpenError(errno);
     if (!WriteAll(neu.fd, rest, 0) || ::fsync(neu.fd) != 0 || ::rename(made.c_str(), path.c_str()) != 0) {
         ::unlink(made.c_str());

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "platform/fts/fts.h"
 #include "platform/fts/fts_text.h"
+#include "seiten_pruefung.h"
 #include "test_environment.h"
 
 namespace {
@@ -797,6 +800,7 @@ protected:
         EXPECT_EQ(Hits(h, "neu"), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(FtsSet(h, "sommerurlaub"), 0);
         FtsClose(h);
+        EXPECT_EQ(lxtest::SeitenPruefung(file), "ok") << "the build went into damaged pages";
     }
     static ino_t Inode(const fs::path& f) {
         struct stat info {};
@@ -814,6 +818,16 @@ TEST_F(FtsDamage, ADamagedFileIsBuiltAnewWhetherItOpensOrNot) {
     PutBigEndian(freeListPastTheEnd, 32, pages + 1000);
     std::string lastPagesZeroed = good;
     std::fill(lastPagesZeroed.end() - 8 * pageSize, lastPagesZeroed.end(), '\0');
+    // The first free page of the list named as a page of the entries' data
+    // instead, or as the second free page: a build would be given a page
+    // twice (SQLite does not see it while it writes).
+    std::string freePageInUse = good, freePageTwice = good;
+    {
+        const size_t at = size_t(trunk - 1) * pageSize;
+        EXPECT_GE(BigEndian(good, at + 4), 2u) << "fewer than two free pages on the first trunk page";
+        PutBigEndian(freePageInUse, at + 8, static_cast<uint32_t>(PageOf(file, "fts_data", "leaf")));
+        PutBigEndian(freePageTwice, at + 8, BigEndian(good, at + 12));
+    }
     std::string garbageHeader = good;
     std::fill_n(garbageHeader.begin(), 100, '\x5A');
     std::string structureGarbled;
@@ -839,6 +853,8 @@ TEST_F(FtsDamage, ADamagedFileIsBuiltAnewWhetherItOpensOrNot) {
         {"an inner page of the entries' data garbled", WithPage(PageOf(file, "fts_data", "internal"), '\xA5')},
         {"a trunk page of the free pages garbled", WithPage(trunk, '\xA5')},
         {"the list of free pages pointing past the end", freeListPastTheEnd},
+        {"a page of the entries' data in the list of free pages", freePageInUse},
+        {"a free page twice in the list of free pages", freePageTwice},
         {"the last pages zeroed", lastPagesZeroed},
         {"a garbage header", garbageHeader},
         {"truncated to a third", good.substr(0, good.size() / 3)},
@@ -871,6 +887,142 @@ TEST_F(FtsDamage, RandomDamageIsAlwaysBuiltAnew) {
         RebuildWorks("round " + std::to_string(round) + ", bytes " + std::to_string(start) + "+" +
                      std::to_string(len));
         if (HasFatalFailure()) return;
+    }
+}
+
+// ---------------------------------------------------------------- damaged full-text structures
+//
+// Damage inside the full-text structures with every page sound (quick_check
+// passes): searches miss entries without an error. Only FTS5's own check
+// finds it; it reads the whole index, so it runs at the first open after a
+// program left the file unclosed (killed, a power cut), when damage is to
+// be feared.
+
+// Runs `sql` on the file with SQLite directly (as damage from outside).
+void RunSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Another program opens the index and dies without closing it.
+void LeaveUnclosed(const fs::path& file) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        _exit(h > 0 && FtsSet(h, "eintrag") > 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(file.string() + "-wal") || fs::exists(file.string() + "-shm"));
+}
+
+TEST_F(FtsIndex, DamagedStructuresAreFoundAtTheFirstOpenAfterAnUncleanClose) {
+    // 2 000 entries built, the first 40 changed since (they are in the
+    // small table of recent changes).
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back("eintrag " + std::to_string(i) + " sommerurlaub wort" + std::to_string(i % 10) + " bild" +
+                        std::to_string(i));
+    {
+        const int h = Build(file, texts);
+        for (int n = 1; n <= 40; ++n) {
+            texts[size_t(n - 1)] = "eintrag nachher wort" + std::to_string((n - 1) % 10);
+            EXPECT_EQ(FtsReplace(h, texts[size_t(n - 1)], n), n);
+        }
+        EXPECT_EQ(FtsClose(h), 0);
+    }
+    const std::string good = lxtest::ReadFile(file);
+    const std::vector<std::string> queries = {"wort1", "sommerurlaub", "nachher", "bild1", "eintrag"};
+    // What each query finds in a sound index.
+    const auto truth = [&](const std::string& query) {
+        std::vector<int> hits;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(query) != std::string::npos) hits.push_back(int(i + 1));
+        return hits;
+    };
+    // The leaf of the main table that holds the word "wort1".
+    const std::string leaf =
+        "(SELECT (segid << 37) + (pgno >> 1) FROM fts_idx WHERE term <= CAST('rt1' AS BLOB)"
+        " ORDER BY segid DESC, term DESC LIMIT 1)";
+    struct Case {
+        const char* what;
+        std::string sql;  // empty: the sound file
+    };
+    const Case cases[] = {
+        {"sound", ""},
+        {"a leaf zeroed behind its header",
+         "UPDATE fts_data SET block = substr(block, 1, 8) || zeroblob(length(block) - 8) WHERE id = " + leaf},
+        {"a leaf's position lists overwritten",
+         "UPDATE fts_data SET block = substr(block, 1, 200) || x'" + std::string(200, '0') +
+             "' || substr(block, 301) WHERE id = " + leaf},
+        {"the index of the leaves pointing one leaf further", "UPDATE fts_idx SET pgno = pgno + 2"},
+        {"rows of the index of the leaves removed", "DELETE FROM fts_idx WHERE (pgno >> 1) % 4 = 0"},
+        {"the recent changes' index of leaves pointing one leaf further", "UPDATE recent_idx SET pgno = pgno + 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lxtest::WriteFile(file, good);
+        if (!c.sql.empty()) RunSql(file, c.sql);
+        ASSERT_EQ(lxtest::SeitenPruefung(file), "ok") << "the pages must stay sound";
+        const std::string damaged = lxtest::ReadFile(file);
+
+        // Closed cleanly, the file opens, and searches answer without an
+        // error: right when sound, else with hits missing.
+        {
+            const int h = FtsOpen(file.c_str(), 20, 0);
+            ASSERT_GT(h, 0);
+            bool right = true;
+            for (const std::string& q : queries) {
+                const int n = FtsSet(h, q);
+                ASSERT_GE(n, 0) << q << ": the damage is found by a search, not only by the check";
+                std::vector<int> hits;
+                for (int r = FtsNextRec(h); r > 0; r = FtsNextRec(h))
+                    hits.push_back(r);
+                right = right && hits == truth(q);
+            }
+            EXPECT_EQ(right, c.sql.empty()) << "the table no longer holds damage that searches miss";
+            FtsClose(h);
+        }
+
+        // Left unclosed by a program that died: the first open checks the
+        // structures, also for reading only, and leaves the file as it is.
+        LeaveUnclosed(file);
+        const std::string left = lxtest::ReadFile(file);
+        for (const int mode : {kFtsOpenReadOnly, 0}) {
+            SCOPED_TRACE(mode == kFtsOpenReadOnly ? "for reading only" : "for changes");
+            const int h = FtsOpen(file.c_str(), 20, mode);
+            if (c.sql.empty()) {
+                ASSERT_GT(h, 0);
+                for (const std::string& q : queries)
+                    EXPECT_EQ(Hits(h, q), truth(q)) << q;
+                FtsClose(h);
+                LeaveUnclosed(file);
+            } else {
+                EXPECT_EQ(h, kFtsErrUnusable);
+                EXPECT_EQ(lxtest::ReadFile(file), left);
+                if (h > 0) FtsClose(h);
+            }
+        }
+        // The build makes it whole again.
+        fs::remove(file.string() + "-wal");
+        fs::remove(file.string() + "-shm");
+        lxtest::WriteFile(file, damaged);
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        for (const std::string& text : texts)
+            ASSERT_GT(FtsAdd(b, text), 0);
+        ASSERT_EQ(FtsClose(b), 0);
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        for (const std::string& q : queries)
+            EXPECT_EQ(Hits(h, q), truth(q)) << q;
+        FtsClose(h);
     }
 }
 
@@ -1261,6 +1413,57 @@ TEST_F(FtsDamage, ADamagedFileAnotherProgramHasOpenIsLeftAlone) {
     }
 }
 
+// The descriptors this process has open.
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// A handle kept open while others open and close the same file 1 000
+// times: the process holds the file through one descriptor whatever the
+// number of its handles, and still holds it for the handle kept (another
+// program cannot make the damaged file anew under it); once the last handle
+// closed, the descriptor is gone and the build goes in.
+TEST_F(FtsDamage, HandlesOfOneFileShareOneDescriptorForTheirHold) {
+    std::string damaged = good;
+    PutBigEndian(damaged, 32, static_cast<uint32_t>(good.size() / pageSize) + 1000);
+    lxtest::WriteFile(file, damaged);
+    Pipe toChild, toParent;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (toChild.Receive() != 'c') _exit(2);
+        toParent.Send(FtsCreate(file.c_str(), 20, 2, 1, 1) == kFtsErrInUse ? 'u' : 'x');
+        _exit(0);
+    }
+    const size_t before = OpenDescriptors();
+    const int kept = FtsOpen(file.c_str(), 20, 0);
+    ASSERT_GT(kept, 0);
+    // (SQLite keeps the descriptor of a closed connection for the next one
+    // while another connection holds its locks: the count after the first
+    // cycles holds that.)
+    size_t settled = 0;
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0) << cycle;
+        ASSERT_EQ(FtsSet(h, "sommerurlaub"), 500) << cycle;
+        ASSERT_EQ(FtsClose(h), 0) << cycle;
+        if (cycle == 9) settled = OpenDescriptors();
+    }
+    EXPECT_EQ(OpenDescriptors(), settled);
+    toChild.Send('c');
+    EXPECT_EQ(toParent.Receive(), 'u') << "the file was no longer held for the handle kept";
+    EXPECT_EQ(ExitCode(pid), 0);
+    EXPECT_EQ(FtsSet(kept, "sommerurlaub"), 500);
+    EXPECT_EQ(FtsClose(kept), 0);
+    EXPECT_EQ(OpenDescriptors(), before);
+    RebuildWorks("after the last handle closed");
+}
+
 // ---------------------------------------------------------------- entries left for later
 
 std::vector<int> PendingNow(const fs::path& file) {
@@ -1343,15 +1546,100 @@ TEST_F(FtsIndex, NoMarkIsLostWhileAnotherProgramMarksBesideTheDrops) {
     EXPECT_TRUE(PendingNow(file).empty());
 }
 
-// In a folder that cannot be written the mark says so.
+// A mark that cannot be written says so, and leaves no part of its line:
+// the file may not grow (its size limit, which holds for every user, root
+// too), and, where the folder can be made read-only for this user, a
+// folder that cannot be written.
 TEST_F(FtsIndex, AMarkThatCannotBeWrittenSaysSo) {
+    const fs::path marksFile = file.string() + "-pending";
+    // Marks in a process whose files may grow to `limit` bytes at most.
+    const auto markWithLimit = [&](rlim_t limit, int recNo) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit size {};
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = limit;
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(90);
+            const int answer = FtsMarkPending(file.c_str(), recNo);
+            _exit(answer == 0 ? 0 : answer == kFtsErrWrite ? 1 : 2);
+        }
+        return ExitCode(pid);
+    };
+    // No file yet, and none may grow.
+    EXPECT_EQ(markWithLimit(0, 5), 1);
+    EXPECT_TRUE(PendingNow(file).empty());
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 5), 0);
+    EXPECT_EQ(PendingNow(file), std::vector<int>{5});
+    // The next mark's line would be cut after three of its digits.
+    const std::string before = lxtest::ReadFile(marksFile);
+    EXPECT_EQ(markWithLimit(before.size() + 3, 12345), 1);
+    EXPECT_EQ(lxtest::ReadFile(marksFile), before);
+    EXPECT_EQ(FtsMarkPending(file.c_str(), 7), 0);
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{5, 7}));
+
+    fs::remove(marksFile);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        GTEST_SKIP() << "cannot make a folder read-only for root here";
+    if (::access(dir.path().c_str(), W_OK) != 0) {
+        EXPECT_EQ(FtsMarkPending(file.c_str(), 1), kFtsErrReadOnly);
     }
-    EXPECT_EQ(FtsMarkPending(file.c_str(), 1), kFtsErrReadOnly);
     fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+// Only a regular file is taken for the marks. A FIFO of that name (its
+// open would wait for a writer for ever), a symbolic link (the marks would
+// go into the file it points to, and a drop would remove the link), one
+// that points nowhere, a folder: each answers kFtsErrNotAFile at once, and
+// it stays as it was, and so does what a link points to.
+TEST_F(FtsIndex, AMarksFileThatIsNoRegularFileIsLeftAlone) {
+    const fs::path marksFile = file.string() + "-pending";
+    const fs::path outside = dir / "woanders" / "brief.txt";
+    fs::create_directories(outside.parent_path());
+    lxtest::WriteFile(outside, "#1\n4\n");
+    // Marks read before the name changed: their drop meets the name too.
+    ASSERT_EQ(FtsMarkPending(file.c_str(), 4), 0);
+    FtsPendingMarks read;
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    ASSERT_EQ(read.recNos, std::vector<int>{4});
+    fs::remove(marksFile);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(marksFile.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"a symbolic link to a file", [&] { fs::create_symlink(outside, marksFile); }, fs::file_type::symlink},
+        {"a symbolic link to nothing", [&] { fs::create_symlink(dir / "nirgends", marksFile); },
+         fs::file_type::symlink},
+        {"a folder", [&] { fs::create_directory(marksFile); }, fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(FtsMarkPending(file.c_str(), 9), kFtsErrNotAFile);
+        FtsPendingMarks marks;
+        EXPECT_EQ(FtsPending(file.c_str(), marks), kFtsErrNotAFile);
+        EXPECT_TRUE(marks.recNos.empty());
+        EXPECT_EQ(FtsDropPending(file.c_str(), read), kFtsErrNotAFile);
+        EXPECT_EQ(fs::symlink_status(marksFile).type(), c.type);
+        EXPECT_EQ(lxtest::ReadFile(outside), "#1\n4\n");
+        EXPECT_FALSE(fs::exists(dir / "nirgends"));
+        fs::remove(marksFile);
+    }
+
+    // The file a drop puts in place is its own: a link left under its
+    // name is not written through.
+    for (int recNo : {3, 5})
+        ASSERT_EQ(FtsMarkPending(file.c_str(), recNo), 0);
+    ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+    ASSERT_EQ(FtsMarkPending(file.c_str(), 7), 0);
+    fs::create_symlink(outside, marksFile.string() + ".new");
+    EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
+    EXPECT_EQ(lxtest::ReadFile(outside), "#1\n4\n");
+    EXPECT_EQ(fs::symlink_status(marksFile).type(), fs::file_type::regular);
+    EXPECT_EQ(PendingNow(file), std::vector<int>{7});
 }
 
 }  // namespace
