@@ -18,6 +18,12 @@
 // naming the lines, and the album stays unchanged. Esc while the file is
 // read stops it the same way.
 //
+// A line of the export's form for a deleted record (its fields and the
+// mark "*GELÖSCHT*", see ascii_export.h) is no entry's line: it is passed
+// over, and the question and the closing message count it as such. A file
+// without such lines (an older export, a file of another program) gives
+// line i to the i-th shown entry as before.
+//
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h): the entries to overwrite are the album's shown
 // entries from the current one on (never a deleted one), collected before
@@ -88,7 +94,12 @@ private:
     // Which lines a stopped import did not take: those from the stop on, and
     // before it the line of each entry (of `saetze`, line i the i-th) another
     // program deleted meanwhile.
-    static QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze);
+    QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze) const;
+    // The lines of deleted records passed over, for the question (`vorher`)
+    // or the closing message; empty when there are none.
+    QString Uebergangen(bool vorher) const;
+    // A closing message `text` with the lines passed over.
+    QString Abgeschlossen(const QString& text) const;
     // The full-text entries of the entries written follow them.
     void VolltextNachziehen();
 
@@ -100,4 +111,6 @@ private:
     std::vector<TFeld> felder_;
     QStringList fehler_;
     std::vector<uint32_t> geschrieben_;  // the entries written, in order
+    std::vector<int> zeilenNr_;          // the file's line number of each line to import
+    int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
 };
