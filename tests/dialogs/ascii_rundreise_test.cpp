@@ -12,10 +12,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "album/album_record.h"
 #include "ascii_fixture.h"
+#include "grosse_alben.h"
 #include "import_album.h"
 #include "dialogs/ascii_export.h"
 #include "dialogs/ascii_import.h"
@@ -252,3 +254,92 @@ INSTANTIATE_TEST_SUITE_P(
                    "Zeile eines gelöschten Eintrags wird übergangen. Fortfahren?",
                    "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen."}),
     [](const ::testing::TestParamInfo<TRundreise>& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// At real size: 10 000 entries with thumbnails and 40 deleted records among
+// them, the album open with its 43 tags, in natural order.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+namespace ga = grosse_alben;
+
+constexpr int kGross = 10000;
+
+class AsciiRundreiseGrossTest : public AsciiAlbumTest {};
+
+// A file's bytes.
+QByteArray DateiBytes(const std::filesystem::path& datei)
+{
+    QFile f(QString::fromStdString(datei.string()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << datei;
+    return f.readAll();
+}
+
+}  // namespace
+
+// Exported, then imported from the first entry: the question counts 10 000
+// entries overwritten and the 40 deleted records' lines passed over; the
+// table, its memo file and its index file are the same bytes afterwards, so
+// no deleted entry comes back and no entry takes another's line, note or
+// thumbnail; every tag agrees with a rebuild.
+TEST_F(AsciiRundreiseGrossTest, TenThousandEntriesWithDeletedRecordsComeBackAsTheyWere)
+{
+    const std::filesystem::path dbf = dir / "GROSS.DBF";
+    MakeAlbum("GROSS.DBF", {});
+    ASSERT_EQ(ga::EintraegeSchreiben(dbf, dir / "Bilder", kGross), "");
+    const uint32_t geloescht = kGross / ga::kGeloeschtNach;
+    std::map<std::string, QByteArray> vorher;
+    {
+        TImportAlbum album(dir.path());
+        album.Oeffnen(WinDir(), "GROSS.DBF");
+        ASSERT_TRUE(album.Bereich().IndexNeuAufbauen(kAlbumTags));
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
+    }
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        vorher[endung] = DateiBytes(ga::Nebendatei(dbf, endung));
+    const std::vector<QByteArray> saetzeVorher = RohSaetze(dbf);
+    ASSERT_EQ(saetzeVorher.size(), size_t(kGross + geloescht));
+
+    TImportAlbum album(dir.path());
+    album.Oeffnen(WinDir(), "GROSS.DBF");
+    TDbe& dbe = album.Dbe();
+    dbe.SetOrder(0);
+    {
+        TAntworten antworten;
+        TBilderAsciiExport x(&dbe, Out());
+        ASSERT_TRUE(x.SchreibeText()) << antworten.Texte.join(" | ").toStdString();
+    }
+    dbe.GoTop();
+    TAntworten antworten;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), kGross);
+    EXPECT_EQ(antworten.Texte,
+              (QStringList{QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. 1 werden "
+                                          "überschrieben, 0 werden angefügt, %3 Zeilen gelöschter Einträge werden "
+                                          "übergangen. Fortfahren?")
+                               .arg(kGross + geloescht)
+                               .arg(kGross)
+                               .arg(geloescht),
+                           QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
+                               .arg(geloescht)}));
+    album.Bereich().Tabelle()->Close();
+    album.Fts().Close();
+
+    // Record by record: none changed, no deleted one live again.
+    const std::vector<QByteArray> saetzeNachher = RohSaetze(dbf);
+    ASSERT_EQ(saetzeNachher.size(), saetzeVorher.size());
+    size_t anders = 0, wiederDa = 0;
+    for (size_t i = 0; i < saetzeVorher.size(); ++i) {
+        anders += saetzeNachher[i] != saetzeVorher[i] ? 1 : 0;
+        wiederDa += saetzeVorher[i].startsWith('*') && !saetzeNachher[i].startsWith('*') ? 1 : 0;
+    }
+    EXPECT_EQ(anders, 0u);
+    EXPECT_EQ(wiederDa, 0u);
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        EXPECT_TRUE(DateiBytes(ga::Nebendatei(dbf, endung)) == vorher[endung]) << endung;
+    const ga::TTagVergleich tags = ga::TagsVergleichen(dbf, dir / "pruef");
+    EXPECT_EQ(tags.Fehler, "");
+    EXPECT_EQ(tags.Tags, size_t(kAlbumTags.size()));
+}
