@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -406,17 +407,28 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
 }
 
 // The ASCII import of the album's own export through the main window's
-// command and dialog, from the entry the grid stands on: the answers.
-void ImportAntworten(TBenchAntworten& a)
+// command and dialog, timed: the album fresh, in the order the entries were
+// added, on its first entry or (`amEnde`) its last; `a` answers the prompts.
+void ImportLaufen(benchmark::State& state, TGross& g, bool amEnde, std::optional<TBenchAntworten>& a)
 {
-    a.Antwort("QuellPfad für die Importdateien", mrNo, true)
+    g.Frisch();
+    g.form->Unsortiert2Click(nullptr);
+    if (amEnde)
+        g.form->TableBilder->Last();
+    else
+        g.form->TableBilder->First();
+    a.emplace();
+    a->Antwort("QuellPfad für die Importdateien", mrNo, true)
         .Formular<TBilderDBFImportForm>([](TBilderDBFImportForm& f) {
             f.BitBtnImportStart()->Click();
             f.ModalResult = mrOk;
         })
-        .Wert(TPromptKind::OpenFile, Win(gGross->export_ / "Bilder.TXT"))
+        .Wert(TPromptKind::OpenFile, Win(g.export_ / "Bilder.TXT"))
         .Antwort("Fortfahren?", mrYes, true)
         .Antwort("DatenImport abgeschlossen !", mrOk, true);
+    state.ResumeTiming();
+    g.form->ASCIIImport1Click(nullptr);
+    state.PauseTiming();
 }
 
 // True when the two files hold the same bytes.
@@ -470,21 +482,15 @@ void BM_AsciiImport(benchmark::State& state)
     const uint32_t geloescht = g.VorlageAlle() - g.VorlageLebend();
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
         // The lines go onto the album's last entry and after it.
-        g.form->Unsortiert2Click(nullptr);
-        g.form->TableBilder->Last();
-        TBenchAntworten a;
-        ImportAntworten(a);
-        state.ResumeTiming();
-        g.form->ASCIIImport1Click(nullptr);
-        state.PauseTiming();
-        std::string fehler = Abfragen(a);
+        std::optional<TBenchAntworten> a;
+        ImportLaufen(state, g, true, a);
+        std::string fehler = Abfragen(*a);
         // The deleted records' lines are passed over: the first live line
         // overwrites the last entry, the others are appended.
         const uint32_t angefuegt = g.VorlageLebend() - 1;
         if (fehler.empty())
-            fehler = FrageZahlen(a, long(g.VorlageAlle()), 1, long(angefuegt), long(geloescht));
+            fehler = FrageZahlen(*a, long(g.VorlageAlle()), 1, long(angefuegt), long(geloescht));
         if (fehler.empty())
             fehler = g.Pruefen({{g.album, g.VorlageAlle() + angefuegt, g.VorlageLebend() + angefuegt}});
         if (fehler.empty()) {
@@ -517,17 +523,11 @@ void BM_AsciiRundreise(benchmark::State& state)
     const uint32_t geloescht = g.VorlageAlle() - g.VorlageLebend();
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
-        g.form->Unsortiert2Click(nullptr);
-        g.form->TableBilder->First();
-        TBenchAntworten a;
-        ImportAntworten(a);
-        state.ResumeTiming();
-        g.form->ASCIIImport1Click(nullptr);
-        state.PauseTiming();
-        std::string fehler = Abfragen(a);
+        std::optional<TBenchAntworten> a;
+        ImportLaufen(state, g, false, a);
+        std::string fehler = Abfragen(*a);
         if (fehler.empty())
-            fehler = FrageZahlen(a, long(g.VorlageAlle()), long(g.VorlageLebend()), 0, long(geloescht));
+            fehler = FrageZahlen(*a, long(g.VorlageAlle()), long(g.VorlageLebend()), 0, long(geloescht));
         if (fehler.empty())
             fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
         if (fehler.empty()) {

@@ -33,35 +33,6 @@ using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 using lxtest::TSchnelleWartezeit;
 
-// Answers every prompt (Yes to the import's question, after `beiFrage`
-// ran) and keeps the texts of the others.
-class TImportAntworten : public TPromptService {
-public:
-    TImportAntworten() { vorher_ = SetPromptService(this); }
-    ~TImportAntworten() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        if (!p.Text.contains("Fortfahren?")) {
-            Texte << p.Text;
-            return mrOk;
-        }
-        ++Fragen;
-        Frage = p.Text;
-        if (beiFrage)
-            beiFrage();
-        return mrYes;
-    }
-    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
-    std::string Text() const { return Texte.join(" | ").toStdString(); }
-    QStringList Texte;
-    int Fragen = 0;
-    QString Frage;  // the last question
-    std::function<void()> beiFrage;
-
-private:
-    TPromptService* vorher_;
-};
-
 // The short descriptions of an album's records by record number, read in an
 // area of its own ("*" before a deleted one).
 std::vector<std::string> Kurz(const std::string& datei)

@@ -21,7 +21,6 @@
 #include "import_album.h"
 #include "dialogs/ascii_export.h"
 #include "dialogs/ascii_import.h"
-#include "platform/ui/prompt_service.h"
 
 namespace {
 
@@ -67,23 +66,6 @@ for art, saetze in (('L', t), ('D', t.deleted)):
                          str(r['AUFNDATUM']), memo(r['NOTIZ']), memo(r['VORSCHAU'])]))
 )PY";
 
-// Answers the import's question with yes and keeps every text shown.
-class TAntworten : public TPromptService {
-public:
-    TAntworten() { vorher_ = SetPromptService(this); }
-    ~TAntworten() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        Texte << p.Text;
-        return p.Text.contains("Fortfahren?") ? mrYes : mrOk;
-    }
-    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
-    QStringList Texte;
-
-private:
-    TPromptService* vorher_;
-};
-
 enum class TSicht { Natuerlich, Tag, Filter };
 
 struct TRundreise {
@@ -109,7 +91,29 @@ constexpr int kEintraege = 6;
 const char* const kKurz[kEintraege] = {"Zebra Bild1", "Wal Bild2",   "Tiger Bild3",
                                        "Reh Bild4",   "Luchs Bild5", "Fuchs Bild6"};
 
-class AsciiRundreiseTest : public AsciiAlbumTest, public ::testing::WithParamInterface<TRundreise> {
+class AsciiRundreiseBasis : public AsciiAlbumTest {
+protected:
+    // Exports the album and imports the export from its first entry, as a
+    // user does (the export leaves the album in natural order), then closes
+    // the album; gives the number of entries imported. `antworten` has the
+    // import's question and messages.
+    int ExportUndImport(TImportAlbum& album, TImportAntworten& antworten)
+    {
+        {
+            TImportAntworten exportAntworten;
+            TBilderAsciiExport x(&album.Dbe(), Out());
+            EXPECT_TRUE(x.SchreibeText()) << exportAntworten.Text();
+        }
+        album.Dbe().GoTop();
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        const int importiert = imp.Ausfuehren(Out() + "Bilder.TXT");
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
+        return importiert;
+    }
+};
+
+class AsciiRundreiseTest : public AsciiRundreiseBasis, public ::testing::WithParamInterface<TRundreise> {
 protected:
     void AlbumMachen(const std::set<int>& geloescht, bool doppelt)
     {
@@ -199,20 +203,10 @@ TEST_P(AsciiRundreiseTest, ARoundTripOfAnUnchangedAlbumChangesNothing)
         std::reverse(erwartet.begin(), erwartet.end());
     ASSERT_EQ(zeilen, erwartet);
 
-    {
-        TAntworten antworten;
-        TBilderAsciiExport x(&dbe, Out());
-        ASSERT_TRUE(x.SchreibeText()) << antworten.Texte.join(" | ").toStdString();
-    }
-    // The export leaves the album in natural order; the user goes to its
-    // first entry and imports from there.
-    dbe.GoTop();
-    TAntworten antworten;
-    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-    imp.Ausfuehren(Out() + "Bilder.TXT");
-    EXPECT_EQ(antworten.Texte, (QStringList{fall.Frage, fall.Meldung}));
-    album.Bereich().Tabelle()->Close();
-    album.Fts().Close();
+    TImportAntworten antworten;
+    ExportUndImport(album, antworten);
+    EXPECT_EQ(antworten.Frage, fall.Frage);
+    EXPECT_EQ(antworten.Texte, QStringList{fall.Meldung});
 
     const std::vector<QByteArray> nachher = RohSaetze(dir / "ALBUM.DBF");
     ASSERT_EQ(nachher.size(), vorher.size());
@@ -266,7 +260,7 @@ namespace ga = grosse_alben;
 
 constexpr int kGross = 10000;
 
-class AsciiRundreiseGrossTest : public AsciiAlbumTest {};
+class AsciiRundreiseGrossTest : public AsciiRundreiseBasis {};
 
 // A file's bytes.
 QByteArray DateiBytes(const std::filesystem::path& datei)
@@ -304,28 +298,18 @@ TEST_F(AsciiRundreiseGrossTest, TenThousandEntriesWithDeletedRecordsComeBackAsTh
 
     TImportAlbum album(dir.path());
     album.Oeffnen(WinDir(), "GROSS.DBF");
-    TDbe& dbe = album.Dbe();
-    dbe.SetOrder(0);
-    {
-        TAntworten antworten;
-        TBilderAsciiExport x(&dbe, Out());
-        ASSERT_TRUE(x.SchreibeText()) << antworten.Texte.join(" | ").toStdString();
-    }
-    dbe.GoTop();
-    TAntworten antworten;
-    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-    EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), kGross);
+    album.Dbe().SetOrder(0);
+    TImportAntworten antworten;
+    EXPECT_EQ(ExportUndImport(album, antworten), kGross);
+    EXPECT_EQ(antworten.Frage, QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. 1 werden "
+                                              "überschrieben, 0 werden angefügt, %3 Zeilen gelöschter Einträge "
+                                              "werden übergangen. Fortfahren?")
+                                   .arg(kGross + geloescht)
+                                   .arg(kGross)
+                                   .arg(geloescht));
     EXPECT_EQ(antworten.Texte,
-              (QStringList{QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. 1 werden "
-                                          "überschrieben, 0 werden angefügt, %3 Zeilen gelöschter Einträge werden "
-                                          "übergangen. Fortfahren?")
-                               .arg(kGross + geloescht)
-                               .arg(kGross)
-                               .arg(geloescht),
-                           QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
-                               .arg(geloescht)}));
-    album.Bereich().Tabelle()->Close();
-    album.Fts().Close();
+              QStringList{QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
+                              .arg(geloescht)});
 
     // Record by record: none changed, no deleted one live again.
     const std::vector<QByteArray> saetzeNachher = RohSaetze(dbf);
