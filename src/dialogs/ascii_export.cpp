@@ -48,10 +48,9 @@ QString GeloeschtMarke() { return QStringLiteral("*GEL\u00D6SCHT*"); }
 namespace {
 
 // The album's area (that of the dataset of `dbe`, else the one selected)
-// selected for the scope's
-// life, its deleted records visible, and on the record it stood on again at
-// the end, with the area selected before and the deleted records hidden as
-// before.
+// selected for the scope's life with its deleted records visible; at the
+// end it stands on the record it stood on, its deleted records are hidden
+// again as before, and the area selected before is selected again.
 class TExportBereich {
 public:
     explicit TExportBereich(TDbe* dbe)

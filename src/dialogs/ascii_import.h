@@ -22,12 +22,16 @@
 // mark "*GELÖSCHT*", see ascii_export.h) is no entry's line: it is passed
 // over, and the question and the closing message count it as such. A file
 // without such lines (an older export, a file of another program) gives
-// line i to the i-th shown entry as before.
+// line i to the i-th shown entry.
 //
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h): the entries to overwrite are the album's shown
 // entries from the current one on (never a deleted one), collected before
-// the first is written, line i for the i-th of them; the rest are appended.
+// the first is written, the i-th line to import (the lines of deleted
+// records not counted) for the i-th of them; the rest are appended.
+// An entry that holds its line already (each field's text as the export
+// writes it, the note as its memo file has it) is left unwritten, so a
+// round trip of an unchanged album changes no byte of it.
 // The line of an entry another program deletes before its turn is appended
 // after them, and the closing message names it. Esc or a failure stops the
 // import with one message: how many entries were imported, at which entry

@@ -207,6 +207,19 @@ TEST_P(AsciiRundreiseTest, ARoundTripOfAnUnchangedAlbumChangesNothing)
     ExportUndImport(album, antworten);
     EXPECT_EQ(antworten.Frage, fall.Frage);
     EXPECT_EQ(antworten.Texte, QStringList{fall.Meldung});
+    // The export's lines in record order, whatever order the grid showed:
+    // each record the album presents, a deleted one with the mark.
+    QFile text(*WinToLinux(Out() + "Bilder.TXT"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    QStringList zeilenAnfang, zeilenSoll;
+    for (const QByteArray& zeile : text.readAll().split('\n'))
+        if (!zeile.isEmpty())
+            zeilenAnfang << Win1252Decode(zeile.left(zeile.indexOf(';'))) +
+                                (zeile.endsWith(";*GEL\xD6SCHT*;\r") ? " (gelöscht)" : "");
+    for (int n = 1; n <= kEintraege; ++n)
+        if (fall.Sicht != TSicht::Filter || (n != 2 && n != 5))
+            zeilenSoll << QString(kKurz[n - 1]) + (fall.Geloescht.count(n) ? " (gelöscht)" : "");
+    EXPECT_EQ(zeilenAnfang, zeilenSoll);
 
     const std::vector<QByteArray> nachher = RohSaetze(dir / "ALBUM.DBF");
     ASSERT_EQ(nachher.size(), vorher.size());
