@@ -40,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -47,6 +48,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -404,48 +406,150 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
     state.counters["Eintraege"] = g.VorlageLebend();
 }
 
+// The ASCII import of the album's own export through the main window's
+// command and dialog, timed: the album fresh, in the order the entries were
+// added, on its first entry or (`amEnde`) its last; `a` answers the prompts.
+void ImportLaufen(benchmark::State& state, TGross& g, bool amEnde, std::optional<TBenchAntworten>& a)
+{
+    g.Frisch();
+    g.form->Unsortiert2Click(nullptr);
+    if (amEnde)
+        g.form->TableBilder->Last();
+    else
+        g.form->TableBilder->First();
+    a.emplace();
+    a->Antwort("QuellPfad für die Importdateien", mrNo, true)
+        .Formular<TBilderDBFImportForm>([](TBilderDBFImportForm& f) {
+            f.BitBtnImportStart()->Click();
+            f.ModalResult = mrOk;
+        })
+        .Wert(TPromptKind::OpenFile, Win(g.export_ / "Bilder.TXT"))
+        .Antwort("Fortfahren?", mrYes, true)
+        .Antwort("DatenImport abgeschlossen !", mrOk, true);
+    state.ResumeTiming();
+    g.form->ASCIIImport1Click(nullptr);
+    state.PauseTiming();
+}
+
+// True when the two files hold the same bytes.
+bool GleicheBytes(const fs::path& a, const fs::path& b)
+{
+    QFile fa(QString::fromStdString(a.string())), fb(QString::fromStdString(b.string()));
+    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.readAll() == fb.readAll();
+}
+
+// The question's figures (the file's lines, the entries overwritten, those
+// appended, the deleted records' lines passed over) against those given;
+// empty when they agree.
+std::string FrageZahlen(const TBenchAntworten& a, long zeilen, long ueberschrieben, long angefuegt, long uebergangen)
+{
+    const long z = Zahl(a, "Die Importdatei hat (\\d+) Zeilen");
+    const long u = Zahl(a, "(\\d+) Einträge ab Satz Nr\\. \\d+ werden überschrieben");
+    const long n = Zahl(a, "(\\d+) werden angefügt");
+    const long g = Zahl(a, "(\\d+) Zeilen gelöschter Einträge werden übergangen");
+    if (z == zeilen && u == ueberschrieben && n == angefuegt && g == uebergangen)
+        return {};
+    return "Die Frage nennt " + std::to_string(z) + " Zeilen, " + std::to_string(u) + " überschriebene, " +
+           std::to_string(n) + " angefügte Einträge und " + std::to_string(g) + " übergangene Zeilen: " +
+           a.Mit("Fortfahren?").join(" ").toStdString();
+}
+
+// The template's entries that are not deleted, in record order: the lines
+// the import takes, in their order.
+std::vector<const ga::TEintrag*> Lebende(const TGross& g)
+{
+    std::vector<const ga::TEintrag*> lebende;
+    for (const ga::TEintrag& e : g.vorlagenEintraege)
+        if (!e.Geloescht)
+            lebende.push_back(&e);
+    return lebende;
+}
+
+// A live entry with the path and short description of `soll` and the note
+// `notiz`.
+std::string GleicherEintrag(const ga::TEintrag& ist, const ga::TEintrag& soll, const std::string& notiz, size_t satz)
+{
+    if (ist.Geloescht || ist.Kurz != soll.Kurz || ist.Pfad != soll.Pfad || ist.Notiz != notiz)
+        return "Satz " + std::to_string(satz) + " hält " + ist.Kurz + (ist.Geloescht ? " (gelöscht)" : "") +
+               ", erwartet " + soll.Kurz;
+    return {};
+}
+
 void BM_AsciiImport(benchmark::State& state)
 {
     TGross& g = G();
+    const auto lebende = Lebende(g);
+    const uint32_t geloescht = g.VorlageAlle() - g.VorlageLebend();
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
         // The lines go onto the album's last entry and after it.
-        g.form->Unsortiert2Click(nullptr);
-        g.form->TableBilder->Last();
-        TBenchAntworten a;
-        a.Antwort("QuellPfad für die Importdateien", mrNo, true)
-            .Formular<TBilderDBFImportForm>([](TBilderDBFImportForm& f) {
-                f.BitBtnImportStart()->Click();
-                f.ModalResult = mrOk;
-            })
-            .Wert(TPromptKind::OpenFile, Win(g.export_ / "Bilder.TXT"))
-            .Antwort("Fortfahren?", mrYes, true)
-            .Antwort("DatenImport abgeschlossen !", mrOk, true);
-        state.ResumeTiming();
-        g.form->ASCIIImport1Click(nullptr);
-        state.PauseTiming();
-        std::string fehler = Abfragen(a);
-        const long zeilen = Zahl(a, "Die Importdatei hat (\\d+) Zeilen");
-        const long angefuegt = Zahl(a, "(\\d+) werden angefügt");
-        if (fehler.empty() && (zeilen != long(g.VorlageAlle()) || angefuegt != zeilen - 1))
-            fehler = "Die Frage nennt " + std::to_string(zeilen) + " Zeilen und " + std::to_string(angefuegt) +
-                     " angefügte Einträge: " + a.Mit("Fortfahren?").join(" ").toStdString();
+        std::optional<TBenchAntworten> a;
+        ImportLaufen(state, g, true, a);
+        std::string fehler = Abfragen(*a);
+        // The deleted records' lines are passed over: the first live line
+        // overwrites the last entry, the others are appended.
+        const uint32_t angefuegt = g.VorlageLebend() - 1;
         if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle() + uint32_t(angefuegt), g.VorlageLebend() + uint32_t(angefuegt)}});
+            fehler = FrageZahlen(*a, long(g.VorlageAlle()), 1, long(angefuegt), long(geloescht));
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle() + angefuegt, g.VorlageLebend() + angefuegt}});
         if (fehler.empty()) {
-            // Line k + 1 of the export (record k + 1 of the template) is the
-            // k-th entry appended.
+            // The k-th live line is the k-th entry appended; the first went
+            // onto the last entry, which keeps its note (the line's record
+            // has none, so no memo file gives one).
             const auto eintraege = ga::EintraegeLesen(g.album, fehler);
-            for (size_t k = 1; fehler.empty() && k < g.vorlagenEintraege.size(); ++k) {
-                const ga::TEintrag& soll = g.vorlagenEintraege[k];
-                const ga::TEintrag& ist = eintraege.at(g.vorlagenEintraege.size() + k - 1);
-                if (ist.Kurz != soll.Kurz || ist.Pfad != soll.Pfad || ist.Notiz != soll.Notiz)
-                    fehler = "Satz " + std::to_string(g.vorlagenEintraege.size() + k) + " hält " + ist.Kurz +
-                             ", erwartet " + soll.Kurz;
+            size_t letzter = g.vorlagenEintraege.size();
+            while (letzter > 0 && g.vorlagenEintraege[letzter - 1].Geloescht)
+                --letzter;
+            if (fehler.empty())
+                fehler = GleicherEintrag(eintraege.at(letzter - 1), *lebende.front(),
+                                         g.vorlagenEintraege[letzter - 1].Notiz, letzter);
+            for (size_t k = 1; fehler.empty() && k < lebende.size(); ++k) {
+                const size_t satz = g.vorlagenEintraege.size() + k;
+                fehler = GleicherEintrag(eintraege.at(satz - 1), *lebende[k], lebende[k]->Notiz, satz);
             }
         }
         Ergebnis(state, "AsciiImport", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageAlle();
+}
+
+// The round trip: the album's own export imported from its first entry. The
+// album afterwards is the album before: its table, memo and index files are
+// the template's bytes, no deleted entry is live again.
+void BM_AsciiRundreise(benchmark::State& state)
+{
+    TGross& g = G();
+    const uint32_t geloescht = g.VorlageAlle() - g.VorlageLebend();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<TBenchAntworten> a;
+        ImportLaufen(state, g, false, a);
+        std::string fehler = Abfragen(*a);
+        if (fehler.empty())
+            fehler = FrageZahlen(*a, long(g.VorlageAlle()), long(g.VorlageLebend()), 0, long(geloescht));
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
+        if (fehler.empty()) {
+            const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                const ga::TEintrag& ist = eintraege[i];
+                const ga::TEintrag& soll = g.vorlagenEintraege.at(i);
+                if (ist.Geloescht != soll.Geloescht || ist.Kurz != soll.Kurz || ist.Pfad != soll.Pfad ||
+                    ist.Notiz != soll.Notiz || ist.Vorschau != soll.Vorschau)
+                    fehler = "Satz " + std::to_string(i + 1) + " hält " + ist.Kurz +
+                             (ist.Geloescht ? " (gelöscht)" : "") + ", erwartet " + soll.Kurz +
+                             (soll.Geloescht ? " (gelöscht)" : "");
+            }
+        }
+        for (const char* endung : {"DBF", "FPT", "CDX"}) {
+            if (!fehler.empty())
+                break;
+            const fs::path ist = ga::Nebendatei(g.album, endung);
+            if (!GleicheBytes(ist, g.vorlage / ist.filename()))
+                fehler = ist.filename().string() + " ist nach der Rundreise nicht mehr die Datei davor.";
+        }
+        Ergebnis(state, "AsciiRundreise", fehler);
     }
     state.counters["Eintraege"] = g.VorlageAlle();
 }
@@ -769,6 +873,7 @@ GROSS(BM_InNeuesFotoalbumKopieren);
 GROSS(BM_GefundeneBilderKopieren);
 GROSS(BM_KopierDialogNurEintraege);
 GROSS(BM_AsciiImport);
+GROSS(BM_AsciiRundreise);
 GROSS(BM_Zusammenfuehren);
 GROSS(BM_CdrKopie);
 GROSS(BM_Packen);

@@ -1,6 +1,5 @@
 #include "dialogs/ascii_export.h"
 
-
 #include "dialogs/ausgabe_datei.h"
 #include "dialogs/zip_packen.h"
 #include "platform/core/exceptions.h"
@@ -12,7 +11,12 @@
 #include "shared/general_files.h"
 #include "shared/general_texts.h"
 #include "shared/picture_files.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 QStringList AlbumFeldNamen(TDbe* dbe)
 {
@@ -39,41 +43,57 @@ std::optional<QString> TBilderAsciiExport::ZeilenWert(const QString& wert)
     return u'"' + zitiert + u'"';
 }
 
+QString GeloeschtMarke() { return QStringLiteral("*GEL\u00D6SCHT*"); }
+
 namespace {
 
-// The deleted records of the area of `dbe` are visible for the scope's
-// life, then hidden again as before.
-class TGeloeschteSichtbar {
+// The album's area (that of the dataset of `dbe`, else the one selected)
+// selected for the scope's life with its deleted records visible; at the
+// end it stands on the record it stood on, its deleted records are hidden
+// again as before, and the area selected before is selected again.
+class TExportBereich {
 public:
-    explicit TGeloeschteSichtbar(TDbe* dbe) : dbe_(dbe)
+    explicit TExportBereich(TDbe* dbe)
     {
-        if (const uint16_t bereich = Bereich()) {
-            const uint16_t vorher = dbe_Select(bereich);
-            verborgen_ = dbe_SetAreaDeleted(0) == 1;
-            dbe_Select(vorher);
-        }
+        const TDataSet* ds = dbe->DataSet();
+        bereich_ = ds && ds->Active() ? static_cast<uint16_t>(ds->Handle()) : dbe_WorkArea(nullptr);
+        vorher_ = dbe_Select(bereich_);
+        satz_ = dbe_RecNo();
+        verborgen_ = dbe_SetAreaDeleted(0) == 1;
     }
-    ~TGeloeschteSichtbar()
+    ~TExportBereich()
     {
-        const uint16_t bereich = Bereich();
-        if (!verborgen_ || bereich == 0)
-            return;
-        const uint16_t vorher = dbe_Select(bereich);
-        dbe_SetAreaDeleted(1);
-        dbe_Select(vorher);
+        dbe_Select(bereich_);
+        dbe_Go(satz_);
+        if (verborgen_)
+            dbe_SetAreaDeleted(1);
+        dbe_Select(vorher_);
     }
-    TGeloeschteSichtbar(const TGeloeschteSichtbar&) = delete;
-    TGeloeschteSichtbar& operator=(const TGeloeschteSichtbar&) = delete;
+    TExportBereich(const TExportBereich&) = delete;
+    TExportBereich& operator=(const TExportBereich&) = delete;
+
+    // Selects the album's area again (after events let through).
+    void Waehlen() const { dbe_Select(bereich_); }
 
 private:
-    uint16_t Bereich() const
-    {
-        const TDataSet* ds = dbe_->DataSet();
-        return ds && ds->Active() ? static_cast<uint16_t>(ds->Handle()) : 0;
-    }
-    TDbe* dbe_;
+    uint16_t bereich_ = 0;
+    uint16_t vorher_ = 0;
+    uint32_t satz_ = 0;
     bool verborgen_ = false;
 };
+
+// The records the album presents in natural order, its filter in force and
+// its deleted records visible; false when a move failed (dbe_LastError).
+bool Praesentierte(std::vector<uint32_t>& saetze)
+{
+    saetze.clear();
+    bool ok = !ZugFehlgeschlagen(dbe_GoTop());
+    while (ok && !dbe_Eof()) {
+        saetze.push_back(dbe_RecNo());
+        ok = !ZugFehlgeschlagen(dbe_Skip(1));
+    }
+    return ok;
+}
 
 }  // namespace
 
@@ -83,56 +103,98 @@ bool TBilderAsciiExport::SchreibeText()
         Felder = AlbumFeldNamen(dbe_);
     dbe_->SetOrder(0);
     geschrieben_.clear();
+    // The engine name and type of each field, asked once.
+    std::vector<QByteArray> namen;
+    std::vector<bool> memo;
+    for (const QString& f : Felder) {
+        namen.push_back(Win1252EncodeOrThrow(f));
+        memo.push_back(dbe_->FieldType(f) == u"M");
+    }
     const QString textDatei = ordner_ + QStringLiteral("Bilder.TXT");
     TAusgabeDatei text(textDatei);
     geschrieben_ << textDatei;
-    // The type of each field, asked once.
-    std::vector<bool> memo;
-    for (const QString& f : Felder)
-        memo.push_back(dbe_->FieldType(f) == u"M");
-    // Every record by its number, deleted ones too, which the album's grid
-    // hides: its area shows them while the export reads.
-    TGeloeschteSichtbar sichtbar(dbe_);
-    const uint32_t anzahl = dbe_->RecCount();
-    for (uint32_t satz = 1; satz <= anzahl; ++satz) {
+    const auto abgebrochen = [&](uint32_t satz, const QString& was) {
+        const QString grund = QString::fromUtf8(dbe_LastError());
+        text.Schliessen();
+        MessageDlg(QStringLiteral("Satz Nr. ") + QString::number(satz) + was +
+                       QStringLiteral(", Datenexport abgebrochen ! ") + grund,
+                   mtError, {mbOK});
+        return false;
+    };
+    // The records are read on the album's area itself, the deleted ones
+    // visible for the export's duration (the album's grid hides them); the
+    // dataset stays on its entry.
+    TExportBereich bereich(dbe_);
+    std::vector<uint32_t> saetze;
+    if (!Praesentierte(saetze)) {
+        const QString grund = QString::fromUtf8(dbe_LastError());
+        text.Schliessen();
+        MessageDlg(QStringLiteral("Die Sätze des Fotoalbums konnten nicht gelesen werden, Datenexport abgebrochen ! ") +
+                       grund,
+                   mtError, {mbOK});
+        return false;
+    }
+    const QByteArray marke = Win1252EncodeOrThrow(GeloeschtMarke()) + ';';
+    // The note of the record the area stands on into its memo file; false
+    // when it cannot be read.
+    const auto notizSchreiben = [&](const QString& memDatei) {
+        const long laenge = dbe_GetBlobLength("NOTIZ");
+        if (laenge <= 0)
+            return laenge == 0;
+        char* notiz = dbe_GetMemo("NOTIZ", 0);
+        if (!notiz)
+            return false;
+        const QByteArray bytes(notiz, laenge);
+        dbe_MemDealloc(notiz);
+        TAusgabeDatei mem(memDatei);
+        mem.Schreibe(bytes);
+        mem.Schliessen();
+        if (!geschrieben_.contains(memDatei, Qt::CaseInsensitive))
+            geschrieben_ << memDatei;
+        return true;
+    };
+    const bool mitNotiz = std::find(memo.begin(), memo.end(), true) != memo.end();
+    // The memo files the entries (the records not deleted) are read from by
+    // the import; a deleted record's note goes into its file at the end, and
+    // only when no entry has a file of that name (entries of the same
+    // picture and medium share one), so it never stands for an entry's.
+    QSet<QString> eintragsNamen;
+    std::vector<std::pair<uint32_t, QString>> geloeschteNotizen;
+    for (size_t n = 0; n < saetze.size(); ++n) {
+        const uint32_t satz = saetze[n];
         if (Abbruch && Abbruch()) {
             text.Schliessen();
             MessageDlg(QStringLiteral("Datenexport mit ESC abgebrochen !"), mtInformation, {mbOK});
             return false;
         }
         if (Fortschritt)
-            Fortschritt(int(satz));
-        if (!dbe_->Go(satz)) {
-            const QString grund = QString::fromUtf8(dbe_LastError());
-            text.Schliessen();
-            MessageDlg(QStringLiteral("Satz Nr. ") + QString::number(satz) +
-                           QStringLiteral(" konnte nicht gelesen werden, Datenexport abgebrochen ! ") + grund,
-                       mtError, {mbOK});
-            return false;
+            Fortschritt(int(n + 1));
+        bereich.Waehlen();
+        if (dbe_Go(satz) != 1)
+            return abgebrochen(satz, QStringLiteral(" konnte nicht gelesen werden"));
+        const bool geloescht = dbe_Deleted() != 0;
+        if (mitNotiz) {
+            const QString memDatei = ordner_ + MemoDateiName(Win1252Decode(dbe_GetTrimString("PFAD")),
+                                                             Win1252Decode(dbe_GetTrimString("LABELKENNU")));
+            if (geloescht) {
+                if (dbe_GetBlobLength("NOTIZ") != 0)
+                    geloeschteNotizen.emplace_back(satz, memDatei);
+            } else {
+                eintragsNamen.insert(memDatei.toUpper());
+                if (!notizSchreiben(memDatei))
+                    return abgebrochen(satz, QStringLiteral(": die Notiz konnte nicht gelesen werden"));
+            }
         }
-        for (int i = 0; i < Felder.size(); ++i) {
-            if (memo[size_t(i)]) {
-                const long laenge = dbe_->GetBlobLength("NOTIZ");
-                if (laenge > 0) {
-                    char* notiz = dbe_->GetMemo("NOTIZ");
-                    const QByteArray bytes = notiz ? QByteArray(notiz, laenge) : QByteArray();
-                    if (notiz)
-                        dbe_->MemDealloc(notiz);
-                    const QString memDatei =
-                        ordner_ + MemoDateiName(dbe_->GetTrimString("PFAD"), dbe_->GetTrimString("LABELKENNU"));
-                    TAusgabeDatei mem(memDatei);
-                    mem.Schreibe(bytes);
-                    mem.Schliessen();
-                    if (!geschrieben_.contains(memDatei, Qt::CaseInsensitive))
-                        geschrieben_ << memDatei;
-                }
+        for (size_t i = 0; i < namen.size(); ++i) {
+            if (memo[i]) {
                 text.Schreibe(";");
             } else {
-                const std::optional<QString> wert = ZeilenWert(dbe_->GetTrimString(Felder.at(i)));
+                const std::optional<QString> wert = ZeilenWert(Win1252Decode(dbe_GetTrimString(namen[i].constData())));
                 if (!wert) {
                     text.Schliessen();
-                    MessageDlg(QStringLiteral("Satz Nr. ") + QString::number(dbe_->RecNo()) + QStringLiteral(" (") +
-                                   dbe_->GetTrimString("PFAD") + QStringLiteral("), Feld ") + Felder.at(i) +
+                    MessageDlg(QStringLiteral("Satz Nr. ") + QString::number(satz) + QStringLiteral(" (") +
+                                   Win1252Decode(dbe_GetTrimString("PFAD")) + QStringLiteral("), Feld ") +
+                                   Felder.at(int(i)) +
                                    QStringLiteral(": der Wert enthält einen Zeilenumbruch oder Steuerzeichen und kann "
                                                   "nicht exportiert werden, Datenexport abgebrochen !"),
                                mtError, {mbOK});
@@ -141,9 +203,19 @@ bool TBilderAsciiExport::SchreibeText()
                 text.Schreibe(Win1252EncodeOrThrow(*wert) + ';');
             }
         }
+        // A deleted record's line says so in a field of its own.
+        if (geloescht)
+            text.Schreibe(marke);
         text.Schreibe("\r\n");
     }
     text.Schliessen();
+    for (const auto& [satz, memDatei] : geloeschteNotizen) {
+        if (eintragsNamen.contains(memDatei.toUpper()))
+            continue;
+        bereich.Waehlen();
+        if (dbe_Go(satz) != 1 || !notizSchreiben(memDatei))
+            return abgebrochen(satz, QStringLiteral(": die Notiz konnte nicht gelesen werden"));
+    }
     return true;
 }
 

@@ -1,13 +1,24 @@
 #pragma once
-// The ASCII export of an album: every record of the album, in natural
-// record order from the first, as one line of "Bilder.TXT" in the export
-// folder (for each chosen field its text followed by ";", then CR LF, in
-// Windows-1252), each record's note in a memo file named after the
-// record's path and medium ("C_BILDER_URLAUB.JPG_1234567890.MEM"); then the
-// memo files and the text file this run wrote (and no other file of the
-// folder) are packed into "BilderASCII" + number + ".ZIP" through the zip
-// component, under their names alone, and deleted. Messages go through the
-// prompt service with the texts the users know.
+// The ASCII export of an album: every record the album presents (its
+// filter in force), deleted ones included, in natural record order from the
+// first, as one line of "Bilder.TXT" in the export folder (for each chosen
+// field its text followed by ";", then CR LF, in Windows-1252), each
+// record's note in a memo file named after the record's path and medium
+// ("C_BILDER_URLAUB.JPG_1234567890.MEM"); then the memo files and the text
+// file this run wrote (and no other file of the folder) are packed into
+// "BilderASCII" + number + ".ZIP" through the zip component, under their
+// names alone, and deleted. Messages go through the prompt service with the
+// texts the users know.
+//
+// The line of a deleted record has one field more at its end, the mark
+// "*GELÖSCHT*" followed by ";": its record's values stand in the same
+// columns as everywhere, and a program reading the export sees which
+// records were deleted. The import passes such a line over, so the other
+// lines go to the entries the album shows, as they came: an import of the
+// export into the unchanged album, from its first entry on, gives each line
+// back to its own entry. An older export, without marks, has one field per
+// field of its list in every line; it holds such a line only where a value
+// of its last field ended in ";*GELÖSCHT*" and was written unquoted.
 //
 // A value holding the separator ";" (or starting with a double quote) is
 // written in double quotes with its quotes doubled ("Sonne; Meer" gives
@@ -25,6 +36,9 @@ class TDbe;
 
 // The fields of the album in table order (1 to FieldCount).
 QStringList AlbumFeldNamen(TDbe* dbe);
+
+// The last field of a deleted record's line (see above).
+QString GeloeschtMarke();
 
 // The memo file name of a record: its trimmed, upper-cased path as a file
 // name text, the trimmed medium id and ".MEM".
@@ -50,8 +64,10 @@ public:
     // The archive of the last run.
     QString Archiv() const { return archiv_; }
 
-    // Writes "Bilder.TXT" and the memo files; false after Esc or a value
-    // that cannot be exported.
+    // Writes "Bilder.TXT" and the memo files; false after Esc, a value that
+    // cannot be exported or a record that cannot be read (each with its
+    // message). The album is left in natural order, on the record it stood
+    // on.
     bool SchreibeText();
     // The files the last SchreibeText wrote (Windows-form paths).
     const QStringList& Geschrieben() const { return geschrieben_; }

@@ -169,6 +169,8 @@ QString TBilderAsciiImport::WertFehler(const TFeld& f, const QByteArray& wert) c
 
 bool TBilderAsciiImport::Pruefen(const QByteArray& inhalt, std::vector<std::vector<QByteArray>>& zeilen)
 {
+    zeilenNr_.clear();
+    geloeschteZeilen_ = 0;
     int zeile = 0;
     const QString codePage = CodePageFehler(inhalt, zeile);
     if (!codePage.isEmpty()) {
@@ -177,6 +179,7 @@ bool TBilderAsciiImport::Pruefen(const QByteArray& inhalt, std::vector<std::vect
                        .arg(codePage);
         return false;
     }
+    const QByteArray marke = Win1252EncodeOrThrow(GeloeschtMarke());
     QList<QByteArray> roh = inhalt.split('\n');
     if (!roh.isEmpty() && roh.last().isEmpty())
         roh.removeLast();  // the line end of the last line
@@ -193,6 +196,12 @@ bool TBilderAsciiImport::Pruefen(const QByteArray& inhalt, std::vector<std::vect
             fehler_ << QStringLiteral("Zeile %1: keine Datenzeile (jedes Feld endet mit \";\").").arg(n + 1);
             continue;
         }
+        // The export's line of a deleted record: its fields and the mark.
+        // It is no entry's line; its values are not looked at.
+        if (teile.size() == felder_.size() + 1 && teile.back() == marke) {
+            ++geloeschteZeilen_;
+            continue;
+        }
         if (int(teile.size()) != int(felder_.size())) {
             fehler_ << QStringLiteral("Zeile %1: %2 Felder statt %3.").arg(n + 1).arg(teile.size()).arg(felder_.size());
             continue;
@@ -205,8 +214,27 @@ bool TBilderAsciiImport::Pruefen(const QByteArray& inhalt, std::vector<std::vect
                                .arg(felder_[i].Name, Win1252Decode(teile[i]), grund);
         }
         zeilen.push_back(std::move(teile));
+        zeilenNr_.push_back(n + 1);
     }
     return fehler_.isEmpty();
+}
+
+QString TBilderAsciiImport::Uebergangen(bool vorher) const
+{
+    if (geloeschteZeilen_ == 0)
+        return QString();
+    if (geloeschteZeilen_ == 1)
+        return vorher ? QStringLiteral("1 Zeile eines gelöschten Eintrags wird übergangen")
+                      : QStringLiteral("1 Zeile eines gelöschten Eintrags wurde übergangen.");
+    return (vorher ? QStringLiteral("%1 Zeilen gelöschter Einträge werden übergangen")
+                   : QStringLiteral("%1 Zeilen gelöschter Einträge wurden übergangen."))
+        .arg(geloeschteZeilen_);
+}
+
+QString TBilderAsciiImport::Abgeschlossen(const QString& text) const
+{
+    const QString uebergangen = Uebergangen(false);
+    return uebergangen.isEmpty() ? text : text + QLatin1Char(' ') + uebergangen;
 }
 
 namespace {
@@ -296,7 +324,7 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         return 0;
     }
     if (zeilen.empty()) {
-        MessageDlg(QStringLiteral("DatenImport abgeschlossen !"), mtWarning, {mbOK});
+        MessageDlg(Abgeschlossen(QStringLiteral("DatenImport abgeschlossen !")), mtWarning, {mbOK});
         return 0;
     }
     if (ds && !ds->CanModify()) {
@@ -308,7 +336,9 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
 
     // Where the lines land: the shown entries from the current one on (in
     // record order now), all known before the first is written; the lines
-    // past them are appended.
+    // past them are appended. The lines of deleted records are passed over:
+    // the export writes no other line for the entries the album does not
+    // show.
     lauf_.Beginnen(QStringLiteral("importiert"));
     const uint32_t start = dbe_->RecNo();
     const bool aufSatz = start >= 1 && start <= dbe_->RecCount();
@@ -327,15 +357,18 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     const auto satzDerZeile = [&](size_t zeile) {
         return zeile < saetze.size() ? saetze[zeile] : satzAnzahl + uint32_t(zeile - saetze.size()) + 1;
     };
-    if (!saetze.empty() &&
-        MessageDlg(QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden überschrieben, "
-                                  "%4 werden angefügt. Fortfahren?")
-                       .arg(zeilen.size())
-                       .arg(saetze.size())
-                       .arg(saetze.front())
-                       .arg(anfuegen),
-                   mtConfirmation, {mbYes, mbNo}) != mrYes)
-        return 0;
+    if (!saetze.empty()) {
+        QString frage = QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden "
+                                       "überschrieben, %4 werden angefügt")
+                            .arg(zeilen.size() + geloeschteZeilen_)
+                            .arg(saetze.size())
+                            .arg(saetze.front())
+                            .arg(anfuegen);
+        if (geloeschteZeilen_ > 0)
+            frage += QStringLiteral(", ") + Uebergangen(true);
+        if (MessageDlg(frage + QStringLiteral(". Fortfahren?"), mtConfirmation, {mbYes, mbNo}) != mrYes)
+            return 0;
+    }
 
     const QString textOrdner = QFileInfo(linux).absolutePath() + u'/';
     TImportAnzeige anzeige(Fortschritt, Abbruch);
@@ -349,8 +382,8 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     size_t naechste = 0;             // the next of them
     std::vector<std::pair<size_t, uint32_t>> nachgeholt;  // a deleted entry's line and its new record
     const auto schreiben = [&](size_t zeile, bool neu) {
-        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], int(zeile) + 1, satzDerZeile(zeile), textOrdner, neu);
-        if (r == TLaufSchritt::Geaendert)
+        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], zeilenNr_[zeile], satzDerZeile(zeile), textOrdner, neu);
+        if (r == TLaufSchritt::Geaendert || r == TLaufSchritt::Unveraendert)
             uebernommen[zeile] = true;
         return r;
     };
@@ -399,19 +432,19 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         woanders << QStringLiteral("Satz %1 wurde inzwischen von einem anderen Programm gelöscht, Zeile %2 wurde "
                                    "deshalb als neuer Eintrag (Satz %3) angefügt.")
                         .arg(saetze[zeile])
-                        .arg(zeile + 1)
+                        .arg(zeilenNr_[zeile])
                         .arg(satz);
     const auto mitWoanders = [&](const QString& text) {
         return woanders.isEmpty() ? text : text + QLatin1Char(' ') + woanders.join(QLatin1Char(' '));
     };
-    if (!lauf_.NachlaufMelden(
-            mitWoanders(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zeilen.size()))))
-        MessageDlg(mitWoanders(QStringLiteral("DatenImport abgeschlossen !")), mtWarning, {mbOK});
+    if (!lauf_.NachlaufMelden(mitWoanders(
+            Abgeschlossen(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zeilen.size())))))
+        MessageDlg(mitWoanders(Abgeschlossen(QStringLiteral("DatenImport abgeschlossen !"))), mtWarning, {mbOK});
     return int(anzahl);
 }
 
 QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernommen,
-                                             const std::vector<uint32_t>& saetze)
+                                             const std::vector<uint32_t>& saetze) const
 {
     // The lines from the stop on, and before it each line whose entry another
     // program deleted meanwhile (it was to be appended at the end).
@@ -420,12 +453,12 @@ QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernomme
         --ab;
     QStringList teile;
     if (ab < uebernommen.size())
-        teile << QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(ab + 1);
+        teile << QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(zeilenNr_[ab]);
     for (size_t i = 0; i < ab; ++i)
         if (!uebernommen[i])
             teile << QStringLiteral("Zeile %1 wurde nicht übernommen, ihr Eintrag (Satz %2) wurde inzwischen von "
                                     "einem anderen Programm gelöscht.")
-                         .arg(i + 1)
+                         .arg(zeilenNr_[i])
                          .arg(i < saetze.size() ? saetze[i] : 0);
     return teile.join(QLatin1Char(' '));
 }
@@ -437,14 +470,19 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
     bool teilweise = false;
     // A write the engine refused stops the import at this line; the fields
     // written before it stay (an appended entry leaves the album again).
-    const auto fehlschlag = [&](const QString& feld) {
-        QString grund = QStringLiteral("Zeile %1, Feld %2: %3").arg(zeile).arg(feld, QString::fromUtf8(dbe_LastError()));
+    const auto fehlschlag = [&](const QString& feld, const QString& ursache = QString()) {
+        QString grund = QStringLiteral("Zeile %1, Feld %2: %3")
+                            .arg(zeile)
+                            .arg(feld, ursache.isEmpty() ? QString::fromUtf8(dbe_LastError()) : ursache);
         if (teilweise && !angefuegt)
             grund += QStringLiteral(" Der Eintrag (Satz %1) ist nur bis vor dieses Feld überschrieben.").arg(satz);
         lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz, grund);
         return TLaufSchritt::Fehler;
     };
     QByteArray pfad, kennung;
+    // The entry holds the line already when each field gives the text the
+    // export writes of it (as the line of an export of this entry has it).
+    bool gleich = !angefuegt;
     for (size_t i = 0; i < felder_.size(); ++i) {
         const TFeld& feld = felder_[i];
         if (feld.Typ == 'M')
@@ -453,6 +491,54 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
             pfad = teile[i];
         if (feld.Name.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0)
             kennung = teile[i];
+        if (gleich)
+            gleich = teile[i] == QByteArrayView(dbe_GetTrimString(feld.EngineName.constData()));
+    }
+    // The note: the export's memo file of this path and medium, else
+    // record number + ".MEM"; without either the note stays.
+    std::optional<QByteArray> notiz;
+    const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
+        return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
+    });
+    if (hatNotiz) {
+        QStringList kandidaten;
+        if (!pfad.isEmpty())
+            kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
+        kandidaten << QString::number(zeilenSatz) + QStringLiteral(".MEM");
+        for (const QString& memoName : kandidaten) {
+            QFile mem(textOrdner + memoName);
+            if (!mem.open(QIODevice::ReadOnly))
+                continue;
+            notiz = mem.readAll();
+            if (mem.error() != QFileDevice::NoError)
+                return fehlschlag(QStringLiteral("NOTIZ"),
+                                  QStringLiteral("Die Datei ") + memoName + QStringLiteral(" kann nicht gelesen werden: ") +
+                                      mem.errorString());
+            break;
+        }
+    }
+    // The note the entry has: rewritten only when it differs (a note
+    // written again would take new room in the memo file).
+    const auto notizGleich = [&] {
+        const long laenge = dbe_GetBlobLength("NOTIZ");
+        if (laenge < 0 || laenge != notiz->size())
+            return false;
+        if (laenge == 0)
+            return true;
+        char* alt = dbe_GetMemo("NOTIZ", 0);
+        const bool ja = alt && QByteArrayView(alt, laenge) == *notiz;
+        dbe_MemDealloc(alt);
+        return ja;
+    };
+    const bool notizSchreiben = notiz && (angefuegt || !notizGleich());
+    // An entry that holds the line already is left as it is: a round trip
+    // of an unchanged album writes nothing.
+    if (gleich && !notizSchreiben)
+        return TLaufSchritt::Unveraendert;
+    for (size_t i = 0; i < felder_.size(); ++i) {
+        const TFeld& feld = felder_[i];
+        if (feld.Typ == 'M')
+            continue;
         bool ok;
         if (feld.Typ == 'D') {
             const QByteArray d = *DatumText(teile[i]);
@@ -469,26 +555,8 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
             return fehlschlag(feld.Name);
         teilweise = true;
     }
-    // The note: the export's memo file of this path and medium, else
-    // record number + ".MEM"; without either the note stays.
-    const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
-        return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
-    });
-    if (hatNotiz) {
-        QStringList kandidaten;
-        if (!pfad.isEmpty())
-            kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
-        kandidaten << QString::number(zeilenSatz) + QStringLiteral(".MEM");
-        for (const QString& memoName : kandidaten) {
-            QFile mem(textOrdner + memoName);
-            if (!mem.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray notiz = mem.readAll();
-            if (dbe_ReplaceBlob("NOTIZ", notiz.constData(), uint32_t(notiz.size()), 0) != 1)
-                return fehlschlag(QStringLiteral("NOTIZ"));
-            break;
-        }
-    }
+    if (notizSchreiben && dbe_ReplaceBlob("NOTIZ", notiz->constData(), uint32_t(notiz->size()), 0) != 1)
+        return fehlschlag(QStringLiteral("NOTIZ"));
     geschrieben_.push_back(satz);
     return TLaufSchritt::Geaendert;
 }

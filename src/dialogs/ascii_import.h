@@ -18,10 +18,20 @@
 // naming the lines, and the album stays unchanged. Esc while the file is
 // read stops it the same way.
 //
+// A line of the export's form for a deleted record (its fields and the
+// mark "*GELÖSCHT*", see ascii_export.h) is no entry's line: it is passed
+// over, and the question and the closing message count it as such. A file
+// without such lines (an older export, a file of another program) gives
+// line i to the i-th shown entry.
+//
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h): the entries to overwrite are the album's shown
 // entries from the current one on (never a deleted one), collected before
-// the first is written, line i for the i-th of them; the rest are appended.
+// the first is written, the i-th line to import (the lines of deleted
+// records not counted) for the i-th of them; the rest are appended.
+// An entry that holds its line already (each field's text as the export
+// writes it, the note as its memo file has it) is left unwritten, so a
+// round trip of an unchanged album changes no byte of it.
 // The line of an entry another program deletes before its turn is appended
 // after them, and the closing message names it. Esc or a failure stops the
 // import with one message: how many entries were imported, at which entry
@@ -88,7 +98,12 @@ private:
     // Which lines a stopped import did not take: those from the stop on, and
     // before it the line of each entry (of `saetze`, line i the i-th) another
     // program deleted meanwhile.
-    static QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze);
+    QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze) const;
+    // The lines of deleted records passed over, for the question (`vorher`)
+    // or the closing message; empty when there are none.
+    QString Uebergangen(bool vorher) const;
+    // A closing message `text` with the lines passed over.
+    QString Abgeschlossen(const QString& text) const;
     // The full-text entries of the entries written follow them.
     void VolltextNachziehen();
 
@@ -100,4 +115,6 @@ private:
     std::vector<TFeld> felder_;
     QStringList fehler_;
     std::vector<uint32_t> geschrieben_;  // the entries written, in order
+    std::vector<int> zeilenNr_;          // the file's line number of each line to import
+    int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
 };

@@ -135,8 +135,9 @@ TEST_F(AsciiTest, WholeRunPacksIntoNumberedArchivesReadableFromOutside)
 }
 
 // The album as the grid has it, which hides its deleted entries: the export
-// writes every record all the same, a deleted one in its place with its note,
-// and on every way out (through, Esc) the grid hides the deleted ones again.
+// writes every record all the same, a deleted one in its place with its note
+// and its line marked, and on every way out (through, Esc) the grid hides the
+// deleted ones again.
 TEST_F(AsciiTest, DeletedEntriesAreWrittenAndTheGridHidesThemAgainAfterwards)
 {
     MakeAlbum("ALBUM.DBF", Entries());
@@ -169,8 +170,9 @@ TEST_F(AsciiTest, DeletedEntriesAreWrittenAndTheGridHidesThemAgainAfterwards)
         QByteArray Text;
     };
     const Fall faelle[] = {
-        {"durch", 0, QByteArray("Gr\xFC\xDF" "e aus K\xF6ln <&>;;\r\n\"Sonne; Meer\";;\r\nBerg;;\r\n")},
-        {"Esc", 3, QByteArray("Gr\xFC\xDF" "e aus K\xF6ln <&>;;\r\n\"Sonne; Meer\";;\r\n")},
+        {"durch", 0,
+         QByteArray("Gr\xFC\xDF" "e aus K\xF6ln <&>;;*GEL\xD6SCHT*;\r\n\"Sonne; Meer\";;\r\nBerg;;\r\n")},
+        {"Esc", 3, QByteArray("Gr\xFC\xDF" "e aus K\xF6ln <&>;;*GEL\xD6SCHT*;\r\n\"Sonne; Meer\";;\r\n")},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.Name);
@@ -185,8 +187,14 @@ TEST_F(AsciiTest, DeletedEntriesAreWrittenAndTheGridHidesThemAgainAfterwards)
         EXPECT_EQ(x.SchreibeText(), fall.EscVor == 0);
         EXPECT_EQ(script.Pending(), 0u);
         EXPECT_EQ(ReadBytes(OutLinux() + "/Bilder.TXT"), fall.Text);
-        EXPECT_EQ(ReadBytes(OutLinux() + "/C_BILDER_URLAUB.JPG_1234567890.MEM"),
-                  QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
+        // A deleted record's note is written after the lines, once the
+        // entries' memo files are known (an Esc before ends without it).
+        if (fall.EscVor == 0) {
+            EXPECT_EQ(ReadBytes(OutLinux() + "/C_BILDER_URLAUB.JPG_1234567890.MEM"),
+                      QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
+        } else {
+            EXPECT_FALSE(QFile::exists(OutLinux() + "/C_BILDER_URLAUB.JPG_1234567890.MEM"));
+        }
         EXPECT_EQ(gezeigt(), (std::vector<uint32_t>{2, 3}));
     }
 }

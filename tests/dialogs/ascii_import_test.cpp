@@ -33,33 +33,6 @@ using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 using lxtest::TSchnelleWartezeit;
 
-// Answers every prompt (Yes to the import's question, after `beiFrage`
-// ran) and keeps the texts of the others.
-class TImportAntworten : public TPromptService {
-public:
-    TImportAntworten() { vorher_ = SetPromptService(this); }
-    ~TImportAntworten() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        if (!p.Text.contains("Fortfahren?")) {
-            Texte << p.Text;
-            return mrOk;
-        }
-        ++Fragen;
-        if (beiFrage)
-            beiFrage();
-        return mrYes;
-    }
-    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
-    std::string Text() const { return Texte.join(" | ").toStdString(); }
-    QStringList Texte;
-    int Fragen = 0;
-    std::function<void()> beiFrage;
-
-private:
-    TPromptService* vorher_;
-};
-
 // The short descriptions of an album's records by record number, read in an
 // area of its own ("*" before a deleted one).
 std::vector<std::string> Kurz(const std::string& datei)
@@ -252,29 +225,66 @@ TEST_F(AsciiImportTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppend
     EXPECT_EQ(Treffer(album.Fts(), "Meer"), std::vector<int>{});
 }
 
-// A deleted entry is no entry of the import: the line goes to the next one,
-// and the deleted entry stays as it was.
-TEST_F(AsciiImportTest, ADeletedEntryIsPassedOver)
+// A deleted entry is no entry of the import. A file without marks (an older
+// export, another program's file) gives line i to the i-th shown entry: the
+// deleted entry is passed over and stays as it was. The line of a deleted
+// record as the export writes it (the mark as one field more) is passed
+// over itself, also past the album's last entry (it is never appended), so
+// the other lines keep their entries; the question and the closing message
+// count it. The mark's text as a field's value is a value.
+TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
 {
-    MakeAlbum("ALBUM.DBF", Entries());
-    {
-        const uint16_t area = dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX);
-        ASSERT_NE(area, 0);
-        dbe_Go(2);
-        dbe_Delete();
-        dbe_Commit();
-        dbe_Close();
+    struct TFall {
+        const char* Name;
+        QByteArray Datei;
+        const char* Frage;
+        const char* Meldung;
+        int Importiert;
+        std::vector<std::string> Danach;  // the short descriptions ("*" before a deleted one), Windows-1252
+    };
+    const TFall faelle[] = {
+        {"ohne Marken", "Eins;\r\nZwei;\r\n",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Fortfahren?",
+         "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "Zwei"}},
+        {"mit Marke", "Eins;\r\nZwei;*GEL\xD6SCHT*;\r\nDrei;\r\n",
+         "Die Importdatei hat 3 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 Zeile "
+         "eines gelöschten Eintrags wird übergangen. Fortfahren?",
+         "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 2,
+         {"Eins", "*Sonne; Meer", "Drei"}},
+        {"Marke nach den Einträgen", "Eins;\r\nZwei;\r\nVier;\r\nX;*GEL\xD6SCHT*;\r\nF\xFCnf;\r\n",
+         "Die Importdatei hat 5 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 2 werden angefügt, 1 Zeile "
+         "eines gelöschten Eintrags wird übergangen. Fortfahren?",
+         "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 4,
+         {"Eins", "*Sonne; Meer", "Zwei", "Vier", "F\xFCnf"}},
+        {"Marke als Wert", "Eins;\r\n*GEL\xD6SCHT*;\r\n",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Fortfahren?",
+         "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "*GEL\xD6SCHT*"}},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        MakeAlbum("ALBUM.DBF", Entries());
+        {
+            const uint16_t area = dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX);
+            ASSERT_NE(area, 0);
+            dbe_Go(2);
+            dbe_Delete();
+            dbe_Commit();
+            dbe_Close();
+        }
+        TImportAlbum album(dir.path());
+        Oeffnen(album, "ALBUM.DBF");
+        WriteBytes(Linux("import.txt"), fall.Datei);
+        TImportAntworten antworten;
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC"};
+        album.Dbe().GoTop();
+        EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), fall.Importiert);
+        EXPECT_EQ(antworten.Frage, fall.Frage);
+        EXPECT_EQ(antworten.Texte, QStringList{fall.Meldung});
+        EXPECT_EQ(Kurz(File("ALBUM.DBF")), fall.Danach);
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
     }
-    TImportAlbum album(dir.path());
-    Oeffnen(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "Eins;\r\nZwei;\r\n");
-    TImportAntworten antworten;
-    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-    imp.Felder = {"SHORTDESC"};
-    album.Dbe().GoTop();
-    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 2);
-    EXPECT_EQ(antworten.Texte, QStringList{"DatenImport abgeschlossen !"});
-    EXPECT_EQ(Kurz(File("ALBUM.DBF")), (std::vector<std::string>{"Eins", "*Sonne; Meer", "Zwei"}));
 }
 
 TEST_F(AsciiImportTest, EmptyImportFileAndEscWhileTheFileIsChecked)

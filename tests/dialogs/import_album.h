@@ -1,13 +1,48 @@
 #pragma once
 // An album opened as the open album's work area for the ASCII import: the
 // grid's table (deleted entries are no rows), its engine companion and its
-// full-text index, the program's services recorded.
+// full-text index, the program's services recorded; and the user's answers
+// to the import's prompts.
 
 #include "offenes_album_fixture.h"
 
+#include "platform/ui/prompt_service.h"
+
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+
+// Answers every prompt (Yes to the import's question, after `beiFrage`
+// ran) and keeps the texts of the others.
+class TImportAntworten : public TPromptService {
+public:
+    TImportAntworten() { vorher_ = SetPromptService(this); }
+    ~TImportAntworten() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString*) override
+    {
+        if (!p.Text.contains("Fortfahren?")) {
+            Texte << p.Text;
+            return mrOk;
+        }
+        ++Fragen;
+        Frage = p.Text;
+        if (beiFrage)
+            beiFrage();
+        return mrYes;
+    }
+    TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
+    std::string Text() const { return Texte.join(" | ").toStdString(); }
+    QStringList Texte;
+    int Fragen = 0;
+    QString Frage;  // the last question
+    std::function<void()> beiFrage;
+
+private:
+    TPromptService* vorher_;
+};
 
 struct TImportAlbum {
     explicit TImportAlbum(const std::filesystem::path& ordner) : dienste(ordner)

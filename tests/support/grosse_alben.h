@@ -126,15 +126,15 @@ inline std::string EintraegeSchreiben(const std::filesystem::path& dbf, const st
         char zahl[16];
         text("SHORTDESC", KurzBeschreibung(n));
         text("OWNER", kUrheber[n % 5]);
-        text("SERIE", "S" + std::to_string(n % 40));
-        text("QUELLE", "Q" + std::to_string(n % 12));
+        text("SERIE", std::string("S").append(std::to_string(n % 40)));
+        text("QUELLE", std::string("Q").append(std::to_string(n % 12)));
         std::snprintf(zahl, sizeof zahl, "%02d", n % 20);
         text("PLAYLIST", zahl);
         std::snprintf(zahl, sizeof zahl, "%03d", n % 5 * 20);
         text("QUALITAET", zahl);
         std::snprintf(zahl, sizeof zahl, "%03d", n % 7 * 10);
         text("MOTIV", zahl);
-        text("RESERVE1", "R" + std::to_string(n % 100));
+        text("RESERVE1", std::string("R").append(std::to_string(n % 100)));
         text("RESERVE2", std::string("r ") + kWoerter[n % 3]);
         text("DATEI", datei.filename().string());
         text("PFAD", pfad.toStdString());
