@@ -1182,8 +1182,9 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
                 } catch (const std::exception&) {
                     grund = TEintragsLauf::AktuellerGrund();
                 }
-                lauf.Nachlauf(name, [&] { quelle.Tabelle()->Close(); },
-                              QStringLiteral("das Fotoalbum ") + a + QStringLiteral(" konnte nicht geschlossen werden"));
+                lauf.Nachlauf(
+                    name, [&] { quelle.Tabelle()->Close(); },
+                    QStringLiteral("das Fotoalbum ") + a + QStringLiteral(" konnte nicht geschlossen werden"));
             }
             if (!belegt.isEmpty()) {
                 nichtGelesen = belegt;

@@ -514,10 +514,10 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     if (!nach.Ganz) {
         // Packed, but not all open again: one message says both, and what
         // waits for the next open.
+        const QString eintraege =
+            behalten == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(behalten);
         const QString gepacktText = QStringLiteral("Das Fotoalbum ") + bereich_.Dateien().Dbf() +
-                                    QStringLiteral(" wurde gepackt (") +
-                                    (behalten == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(behalten)) +
-                                    QLatin1Char(')');
+                                    QStringLiteral(" wurde gepackt (") + eintraege + QLatin1Char(')');
         QString text = nach.Offen ? gepacktText + QStringLiteral(" und wieder geöffnet.")
                                   : gepacktText + QStringLiteral(", konnte danach aber nicht wieder geöffnet werden");
         if (!nach.Offen)

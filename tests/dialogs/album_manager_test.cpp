@@ -596,7 +596,22 @@ std::string MergeFallName(const ::testing::TestParamInfo<TMergeFall>& info)
 // fails there (the move seam), or another program takes the source's index
 // there and is stopped (a process of its own). The source ALBUMA holds
 // "eins", a deleted entry, "vier", "fuenf", "sechs"; ALBUMB "drei".
-class MergeStoerungTest : public AlbumManagerBasis {};
+class MergeStoerungTest : public AlbumManagerBasis {
+protected:
+    // A merge of the marked albums into PROBE.DBF that runs through: the
+    // moves it made on the source `quelle` (a Linux path), counted. Its
+    // last moves on a source are the walk's, one for each entry.
+    int ZuegeEinesGanzenLaufs(TBilderDBFManagerForm& m, const std::string& quelle)
+    {
+        TPromptScript s;
+        MergeBis(s, "PROBE.DBF");
+        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+        lxtest::TZugFehler zaehler(quelle, 0);
+        m.BitBtnMergeClick();
+        EXPECT_EQ(s.Pending(), 0u);
+        return zaehler.Zuege();
+    }
+};
 class MergeStoerungFall : public MergeStoerungTest, public ::testing::WithParamInterface<TMergeFall> {};
 
 // The entries of ALBUMA the merge takes, in order.
@@ -623,16 +638,7 @@ TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
 
     // A merge that runs through, counted: its last moves on ALBUMA are the
     // walk's, one for each entry.
-    int zuege = 0;
-    {
-        TPromptScript s;
-        MergeBis(s, "PROBE.DBF");
-        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
-        lxtest::TZugFehler zaehler(quelle, 0);
-        m.BitBtnMergeClick();
-        zuege = zaehler.Zuege();
-        EXPECT_EQ(s.Pending(), 0u);
-    }
+    const int zuege = ZuegeEinesGanzenLaufs(m, quelle);
     ASSERT_EQ(Beschreibungen(Datei("PROBE.DBF")), kQuellTexte + QStringList{"drei"});
     const int eintrag = fall.Stelle == TStelle::Erste ? 1 : fall.Stelle == TStelle::Mitte ? 3 : 4;
     const int zug = zuege - int(kQuellTexte.size()) + eintrag;
@@ -725,18 +731,9 @@ TEST_F(MergeStoerungTest, TheCountLeavesOutAnEntryAnotherProgramDeletedMeanwhile
     Markieren(m, "ALBUMA.DBF");
     Markieren(m, "ALBUMB.DBF");
     const std::string quelle = Datei("ALBUMA.DBF").string();
-    // A merge that runs through, counted: its last moves on ALBUMA are the
-    // walk's, one for each of its five entries.
-    int zuege = 0;
-    {
-        TPromptScript s;
-        MergeBis(s, "PROBE.DBF");
-        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
-        lxtest::TZugFehler zaehler(quelle, 0);
-        m.BitBtnMergeClick();
-        zuege = zaehler.Zuege();
-        EXPECT_EQ(s.Pending(), 0u);
-    }
+    // A merge that runs through, counted: its last five moves on ALBUMA
+    // are the walk's.
+    const int zuege = ZuegeEinesGanzenLaufs(m, quelle);
     ASSERT_EQ(Eintraege(Datei("PROBE.DBF")), 6u);
     const int erster = zuege - 5 + 1;
 
