@@ -598,11 +598,17 @@ std::string MergeFallName(const ::testing::TestParamInfo<TMergeFall>& info)
 // "eins", a deleted entry, "vier", "fuenf", "sechs"; ALBUMB "drei".
 class MergeStoerungTest : public AlbumManagerBasis {
 protected:
-    // A merge of the marked albums into PROBE.DBF that runs through: the
-    // moves it made on the source `quelle` (a Linux path), counted. Its
-    // last moves on a source are the walk's, one for each entry.
-    int ZuegeEinesGanzenLaufs(TBilderDBFManagerForm& m, const std::string& quelle)
+    // The source ALBUMA as the engine's move seam names it.
+    std::string Quelle() const { return Datei("ALBUMA.DBF").string(); }
+    // The manager shown with both albums marked, and a merge of them into
+    // PROBE.DBF that runs through: the moves it made on ALBUMA, counted.
+    // Its last moves on a source are the walk's, one for each entry.
+    int ZuegeEinesGanzenLaufs(TBilderDBFManagerForm& m)
     {
+        m.FormShow();
+        Markieren(m, "ALBUMA.DBF");
+        Markieren(m, "ALBUMB.DBF");
+        const std::string quelle = Quelle();
         TPromptScript s;
         MergeBis(s, "PROBE.DBF");
         s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
@@ -631,14 +637,8 @@ TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
         dbe_Select(vorher);
     }
     TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
-    m.FormShow();
-    Markieren(m, "ALBUMA.DBF");
-    Markieren(m, "ALBUMB.DBF");
-    const std::string quelle = Datei("ALBUMA.DBF").string();
-
-    // A merge that runs through, counted: its last moves on ALBUMA are the
-    // walk's, one for each entry.
-    const int zuege = ZuegeEinesGanzenLaufs(m, quelle);
+    const std::string quelle = Quelle();
+    const int zuege = ZuegeEinesGanzenLaufs(m);
     ASSERT_EQ(Beschreibungen(Datei("PROBE.DBF")), kQuellTexte + QStringList{"drei"});
     const int eintrag = fall.Stelle == TStelle::Erste ? 1 : fall.Stelle == TStelle::Mitte ? 3 : 4;
     const int zug = zuege - int(kQuellTexte.size()) + eintrag;
@@ -727,13 +727,8 @@ TEST_F(MergeStoerungTest, TheCountLeavesOutAnEntryAnotherProgramDeletedMeanwhile
 {
     lxtest::EintraegeAnhaengen(Datei("ALBUMA.DBF"), {"vier", "fuenf", "sechs"});
     TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
-    m.FormShow();
-    Markieren(m, "ALBUMA.DBF");
-    Markieren(m, "ALBUMB.DBF");
-    const std::string quelle = Datei("ALBUMA.DBF").string();
-    // A merge that runs through, counted: its last five moves on ALBUMA
-    // are the walk's.
-    const int zuege = ZuegeEinesGanzenLaufs(m, quelle);
+    const std::string quelle = Quelle();
+    const int zuege = ZuegeEinesGanzenLaufs(m);
     ASSERT_EQ(Eintraege(Datei("PROBE.DBF")), 6u);
     const int erster = zuege - 5 + 1;
 
