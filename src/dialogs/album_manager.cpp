@@ -1125,16 +1125,10 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
             ShowMessage(QStringLiteral("Anhängen der Datei ") + a + QStringLiteral(" hat NICHT funktioniert!"));
             return;
         }
-    if (!FileExists(ziel)) {
-        if (MessageDlg(zielOrdner + zielName + QStringLiteral(" nicht gefunden, jetzt erstellen ?"), mtConfirmation,
-                       TMsgDlgButtons{mbYes, mbNo}) != mrYes)
-            return;
-        QString grund;
-        if (!NeuesZielAnlegen(album_, IncludeTrailingBackslash(zielOrdner), zielName, grund)) {
-            ShowMessage(grund);
-            return;
-        }
-    }
+    const bool neuesZiel = !FileExists(ziel);
+    if (neuesZiel && MessageDlg(zielOrdner + zielName + QStringLiteral(" nicht gefunden, jetzt erstellen ?"),
+                                mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
+        return;
     const QString name = QStringLiteral("BitBtnMergeClick");
     // The sources are read one after the other in the check's work area;
     // the walk goes over each source's entries by record number.
@@ -1152,71 +1146,102 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
     QStringList ganz;          // sources whose entries all went in
     QString teilweise;         // the source the merge stopped in, with how far
     QStringList ausgelassen;   // sources not merged
-    bool gehalten = false;
     {
-        // The target is held alone while the entries go in (the open album
-        // is closed for it when it is the target, and opened again after).
-        TAlbumExklusiv halt(album_, TAlbumDateien(zielOrdner, zielName), table1_, dbe1_, true);
-        if (!halt) {
-            ShowMessage(halt.Meldung(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! "
-                                                    "Öffnen Sie nur originale QV-Lumadex-Datenbanken!")));
-            CreateListView();
-            return;
-        }
-        gehalten = true;
         TSanduhr sanduhr;
         TStatus4Frm status(nullptr);
         status.Label1->SetCaption(QStringLiteral("Neues Fotoalbum wird zusammengeführt, bitte warten...."));
         status.Show();
         EscAbbruch = 0;
-        TFts fts(nullptr);
-        TArbeitsbereich zielBereich(table1_, dbe1_, quelle1_, &fts, dienste_);
-        zielBereich.DateienSetzen(TAlbumDateien(zielOrdner, zielName));
-        const uint32_t bisher = dbe1_->RecCount();
-        const auto zielHandle = static_cast<uint16_t>(table1_->Handle());
 
-        // Every source's entries are known before the first goes in: only
-        // the whole entries (a record another program is still appending
-        // stays out), none that is deleted. A source that stays busy is
-        // left out with its message.
+        // Every source's entries are known before anything is made or written:
+        // only the whole entries (a record another program is still appending
+        // stays out), none that is deleted. A source that is busy or cannot be
+        // read stops the merge here, so that nothing goes in: the user can try
+        // the same merge again later without doubling the entries of the other
+        // sources.
         struct TQuelle {
             QString Pfad;
             std::vector<uint32_t> Saetze;
         };
         std::vector<TQuelle> quellen;
+        QString nichtGelesen;  // why a source could not be read
         for (const QString& a : alben) {
             const TAlbumDateien dateien = TAlbumDateien::AusPfad(a);
             QString belegt;
             const int64_t ganze = quelle.GanzeSaetze(dateien, belegt);
-            if (ganze < 0) {
-                ausgelassen << ExtractFileName(a);
-                ShowMessage(!belegt.isEmpty() ? belegt
-                                              : QStringLiteral("Anhängen der Datei ") + a +
-                                                    QStringLiteral(" hat NICHT funktioniert!"));
-                continue;
-            }
             quelle.DateienSetzen(dateien);
             std::vector<uint32_t> saetze;
-            bool gelesen = false;
-            try {
-                gelesen = quelle.Oeffnen(dateien, false, &belegt, true) && lauf.MitFeld(nullptr, saetze);
-                if (!gelesen && !lauf.HatFehler())
-                    lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, 0,
-                                      !belegt.isEmpty() ? belegt : QString::fromUtf8(dbe_LastError()));
-            } catch (const std::exception&) {
-                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, 0, TEintragsLauf::AktuellerGrund());
+            QString grund;
+            if (ganze >= 0) {
+                try {
+                    if (!(quelle.Oeffnen(dateien, false, &belegt, true) && lauf.MitFeld(nullptr, saetze))) {
+                        grund = QString::fromUtf8(dbe_LastError());
+                        if (const int code = dbe_LastErrorCode(); belegt.isEmpty() && DatenbankBelegt(code))
+                            belegt = BelegtMeldung(dateien.Dbf(), grund, code);
+                    }
+                } catch (const std::exception&) {
+                    grund = TEintragsLauf::AktuellerGrund();
+                }
+                lauf.Nachlauf(
+                    name, [&] { quelle.Tabelle()->Close(); },
+                    QStringLiteral("das Fotoalbum ") + a + QStringLiteral(" konnte nicht geschlossen werden"));
             }
-            lauf.Nachlauf(name, [&] { quelle.Tabelle()->Close(); },
-                          QStringLiteral("das Fotoalbum ") + a + QStringLiteral(" konnte nicht geschlossen werden"));
-            if (!gelesen) {
-                ergebnis = TLaufEnde::Fehler;
+            if (!belegt.isEmpty()) {
+                nichtGelesen = belegt;
+            } else if (ganze < 0 || !grund.isEmpty() || lauf.HatFehler()) {
+                nichtGelesen = QStringLiteral("Die Einträge des Fotoalbums ") + a +
+                               QStringLiteral(" konnten nicht gelesen werden");
+                if (!grund.isEmpty())
+                    nichtGelesen += QStringLiteral(": ") + GrundOhneNichtsGeaendert(grund);
+                if (!nichtGelesen.endsWith(QLatin1Char('.')) && !nichtGelesen.endsWith(QLatin1Char('!')))
+                    nichtGelesen += QLatin1Char('.');
+                nichtGelesen += QStringLiteral(" Es wurde nichts geändert.");
+            }
+            if (!nichtGelesen.isEmpty())
                 break;
-            }
             std::erase_if(saetze, [ganze](uint32_t s) { return s > uint64_t(ganze); });
             quellen.push_back({a, std::move(saetze)});
         }
+        if (!nichtGelesen.isEmpty()) {
+            status.Hide();
+            lauf.Nachlauf(name, [&] { CreateListView(); });
+            const QString text =
+                QStringLiteral("Die markierten Fotoalben wurden nicht zusammengeführt. ") + nichtGelesen;
+            Screen->SetCursor(crDefault);
+            dienste_.FehlerKontextSetzen();
+            dienste_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+            if (!lauf.NachlaufMelden(text))
+                ShowMessage(text);
+            return;
+        }
+        if (neuesZiel) {
+            QString grund;
+            if (!NeuesZielAnlegen(album_, IncludeTrailingBackslash(zielOrdner), zielName, grund)) {
+                status.Hide();
+                Screen->SetCursor(crDefault);
+                ShowMessage(grund);
+                return;
+            }
+        }
         for (const TQuelle& q : quellen)
             gesamt += uint32_t(q.Saetze.size());
+
+        // The target is held alone while the entries go in (the open album
+        // is closed for it when it is the target, and opened again after).
+        TAlbumExklusiv halt(album_, TAlbumDateien(zielOrdner, zielName), table1_, dbe1_, true);
+        if (!halt) {
+            status.Hide();
+            Screen->SetCursor(crDefault);
+            ShowMessage(halt.Meldung(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! "
+                                                    "Öffnen Sie nur originale QV-Lumadex-Datenbanken!")));
+            CreateListView();
+            return;
+        }
+        TFts fts(nullptr);
+        TArbeitsbereich zielBereich(table1_, dbe1_, quelle1_, &fts, dienste_);
+        zielBereich.DateienSetzen(TAlbumDateien(zielOrdner, zielName));
+        const uint32_t bisher = dbe1_->RecCount();
+        const auto zielHandle = static_cast<uint16_t>(table1_->Handle());
 
         // Each source's entries go in by record number.
         TMergeAnzeige anzeige(status);
@@ -1299,8 +1324,6 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
     // The open album, opened again after the hold, made its row the current
     // one: the list selects it.
     lauf.Nachlauf(name, [&] { CreateListView(); });
-    if (!gehalten)
-        return;
     lauf.Zaehlen(gesamt, besucht, angehaengt);
     // What went in where, said with a stop.
     QStringList was;
@@ -1315,10 +1338,7 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         return;
     if (lauf.NachlaufMelden(QStringLiteral("Es wurden %1 Einträge an %2 angehängt.").arg(angehaengt).arg(ziel)))
         return;
-    // Only a merge that took the entries of a source in has a result to
-    // open; every source busy (each one said so) merged nothing.
-    if (ganz.isEmpty())
-        return;
+    // Every marked album went in whole: the result may be opened.
     if (MessageDlg(QStringLiteral("Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"),
                    mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
         OpenDialog1->InitialDir = zielOrdner;

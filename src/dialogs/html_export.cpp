@@ -634,6 +634,7 @@ void THTMLExport::Beginnen(const std::vector<THTMLEintrag>& eintraege)
     Geloescht.clear();
     Exportiert = 0;
     Dateien = 0;
+    geschrieben_.clear();
     vorigeSeite_.clear();
     wartend_.reset();
     // The pages the entries promise, counted from those that are exported
@@ -663,6 +664,13 @@ void THTMLExport::UebersichtSchreiben(int nummer, int naechste, int letzte)
         seite.Zeile(zelle);
     Fuss(seite, seiten_[size_t(nummer)], nummer - 1, naechste, letzte);
     seite.Schliessen();
+    Geschrieben(UebersichtsName(nummer));
+}
+
+void THTMLExport::Geschrieben(const QString& name)
+{
+    geschrieben_.insert(name.toLower());
+    Dateien = int(geschrieben_.size());
 }
 
 void THTMLExport::WartendeBildSeiteSchreiben(const QString& naechste)
@@ -673,7 +681,7 @@ void THTMLExport::WartendeBildSeiteSchreiben(const QString& naechste)
     wartend_.reset();
     try {
         BildSeite(seite, naechste);
-        ++Dateien;
+        Geschrieben(seite.Name);
         vorigeSeite_ = seite.Name;
     } catch (const EInOutError& fehler) {
         Ueberspringen(seite.Pfad, fehler.Message);
@@ -715,14 +723,12 @@ bool THTMLExport::Eintrag(uint32_t satz)
         Ueberspringen(pfad, fehler.Message);
         return false;
     }
-    ++Dateien;
+    Geschrieben(vorschau);
     const QString seitenName = SeitenName(bild);
     QString originalRef;
     if (quelleDa) {
-        int kopien = 0;
         try {
             Kopieren(pfad, bild);
-            ++kopien;
             if (e_.HauptbilderSkalieren && !ErzeugeGrossBild(Linux(bild), e_.HauptbilderBreite, e_.JPGQualitaet) && Meldung)
                 Meldung(QStringLiteral("Error"),
                         QStringLiteral("Fehler beim Skalieren des Grossbildes ") + ordner_ + bild + QStringLiteral(" !"),
@@ -730,9 +736,11 @@ bool THTMLExport::Eintrag(uint32_t satz)
             if (e_.OriginalAuchExportieren) {
                 originalRef = QStringLiteral("original_") + bild;
                 Kopieren(pfad, originalRef);
-                ++kopien;
             }
-            Dateien += kopien;
+            // The copies count once both are there: a failure removes them.
+            Geschrieben(bild);
+            if (!originalRef.isEmpty())
+                Geschrieben(originalRef);
         } catch (const EInOutError& fehler) {
             // Shown by its thumbnail, as a missing picture is.
             Ueberspringen(pfad, fehler.Message);

@@ -17,6 +17,7 @@
 // through THTMLExportQuelle, its messages go to callbacks.
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -157,8 +158,9 @@ public:
     void Beenden(bool durchgelaufen = false);
 
     // What the last run did: the entries exported and the files written
-    // for them (thumbnails, copies, picture pages), and what it skipped:
-    // the count and the entries' paths.
+    // (thumbnails, copies, picture pages, overview pages; each file once,
+    // however often it was written), and what it skipped: the count and the
+    // entries' paths.
     int Exportiert = 0;
     int Dateien = 0;
     int Uebersprungen = 0;
@@ -211,6 +213,8 @@ private:
     void Vorschau(const QString& vorschauName, const QString& quelle, bool quelleDa);
     void Kopieren(const QString& quelle, const QString& ziel);
     void Ueberspringen(const QString& pfad, const QString& grund);
+    // Counts file `name` of the export folder as written.
+    void Geschrieben(const QString& name);
 
     THTMLExportQuelle& quelle_;
     THTMLExportEinstellungen e_;
@@ -229,4 +233,5 @@ private:
     QString notiz_;
     QString vorigeSeite_;           // the last picture page written
     std::optional<TBildSeite> wartend_;
+    QSet<QString> geschrieben_;     // the files written, in lower case
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ext_ctrls.h"
+#include "platform/ui/prompt_service.h"
 #include "shared/general_dates.h"
 #include "shared/short_name.h"
 #include "shared/status4_form.h"
@@ -27,6 +28,110 @@ namespace {
 QString KurzName(const QString& pfad) { return StringToCRC32(pfad.trimmed()); }
 
 QString EngineString(const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetString(feld))); }
+
+// Keeps the message boxes (and the exception box) shown while it lives, so
+// that a command can tell them inside its own message; questions, input
+// boxes and forms reach the user as before. Zeigen shows the kept ones as
+// they came.
+class TMeldungenSammeln : public TPromptService {
+public:
+    TMeldungenSammeln() : vorher_(SetPromptService(this)) {}
+    ~TMeldungenSammeln() override { Beenden(); }
+    TMeldungenSammeln(const TMeldungenSammeln&) = delete;
+    TMeldungenSammeln& operator=(const TMeldungenSammeln&) = delete;
+
+    int Show(const TPrompt& prompt, QString* value) override
+    {
+        if (prompt.Kind != TPromptKind::Message && prompt.Kind != TPromptKind::Exception)
+            return Weiter().Show(prompt, value);
+        gesammelt_.push_back(prompt);
+        return mrOk;
+    }
+    TModalResult ShowModal(TCustomForm& form) override { return Weiter().ShowModal(form); }
+
+    // The service before it is in use again.
+    void Beenden()
+    {
+        if (aktiv_)
+            SetPromptService(vorher_);
+        aktiv_ = false;
+    }
+    // The texts kept, each once, in their order.
+    QStringList Texte() const
+    {
+        QStringList texte;
+        for (const TPrompt& p : gesammelt_)
+            if (!texte.contains(p.Text))
+                texte << p.Text;
+        return texte;
+    }
+    void Zeigen()
+    {
+        Beenden();
+        for (const TPrompt& p : gesammelt_)
+            PromptService()->Show(p, nullptr);
+        gesammelt_.clear();
+    }
+
+private:
+    TPromptService& Weiter() { return vorher_ ? *vorher_ : echt_; }
+
+    TPromptService* vorher_;
+    TDialogPromptService echt_;
+    std::vector<TPrompt> gesammelt_;
+    bool aktiv_ = true;
+};
+
+// What the open after a pack found: the album open, with its second view
+// and its full-text index; else the reasons, each once.
+struct TNachPack {
+    bool Offen = false;
+    bool Volltext = false;
+    bool Ganz = false;
+    QString Gruende;
+};
+
+// Opens the album again after a pack, with its second view and its
+// full-text index, as before the pack. After a pack that went through, what
+// the open says when any of them fails is kept for the pack's one message,
+// so the user reads once that the album was packed and what is not open;
+// otherwise it is shown as it came.
+TNachPack NachPackOeffnen(TOffenesAlbum& album, const QString& dbf, bool gepackt)
+{
+    TMeldungenSammeln meldungen;
+    QString ausnahme;
+    try {
+        if (!album.IstOffen() && FileExists(dbf) && album.Oeffnen() == 1 && album.IstOffen()) {
+            album.ZweiteAnsichtOeffnen();
+            album.VolltextOeffnen();
+        }
+    } catch (...) {
+        ausnahme = TEintragsLauf::AktuellerGrund();
+    }
+    meldungen.Beenden();
+    TNachPack nach;
+    nach.Offen = album.IstOffen();
+    nach.Volltext = nach.Offen && album.Bilder().Fts()->Handle() > 0;
+    nach.Ganz = nach.Volltext && album.Bilder2().Tabelle()->Active() && ausnahme.isEmpty();
+    if (nach.Ganz || !gepackt) {
+        meldungen.Zeigen();
+        if (!ausnahme.isEmpty())
+            ShowMessage(ausnahme);
+        return nach;
+    }
+    QStringList texte = meldungen.Texte();
+    texte << ausnahme;
+    QStringList gruende;
+    for (const QString& text : texte) {
+        QString grund = GrundOhneNichtsGeaendert(text);
+        if (!grund.isEmpty() && !grund.endsWith(QLatin1Char('.')) && !grund.endsWith(QLatin1Char('!')))
+            grund += QLatin1Char('.');
+        if (!grund.isEmpty() && !gruende.contains(grund))
+            gruende << grund;
+    }
+    nach.Gruende = gruende.join(QLatin1Char(' '));
+    return nach;
+}
 
 }  // namespace
 
@@ -339,10 +444,12 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     // anew by the open afterwards.
     bool gepackt = false;
     bool kurzNamenOk = true;
+    uint32_t behalten = 0;
     QString fehler;
     {
-        // Its end opens the album again: the compound index and the
-        // full-text index are built anew from the records that stayed.
+        // The album is opened again after the hold (below): the compound
+        // index and the full-text index are built anew from the records
+        // that stayed.
         TAlbumExklusiv halt(album_, bereich_.Dateien(), Tabelle(), Dbe(), true);
         if (!halt) {
             // Another program uses the album: nothing of it is changed, and
@@ -383,10 +490,15 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
             gepackt = Dbe()->Pack();
             fehler = Dbe()->PackFailure();
             Dbe()->SetGaugeHook(nullptr);
+            if (gepackt)
+                behalten = Dbe()->RecCount();
         }
         ansicht_.SatzAnzahlZeigen();
         Application->ProcessMessages();
+        halt.GeschlossenLassen();
     }
+    // Between the hold and this open another program may take the album.
+    const TNachPack nach = NachPackOeffnen(album_, bereich_.Dateien().Dbf(), gepackt);
     ansicht_.GridLayoutZuruecklesen();
     Screen->SetCursor(crDefault);
     ansicht_.GridZeigen();
@@ -395,6 +507,29 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         return;
     if (!gepackt) {
         const QString text = QStringLiteral("Fehler beim Packen, das Fotoalbum ist nicht gepackt worden! ") + fehler;
+        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+        ShowMessage(text);
+        return;
+    }
+    if (!nach.Ganz) {
+        // Packed, but not all open again: one message says both, and what
+        // waits for the next open.
+        const QString eintraege =
+            behalten == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(behalten);
+        const QString gepacktText = QStringLiteral("Das Fotoalbum ") + bereich_.Dateien().Dbf() +
+                                    QStringLiteral(" wurde gepackt (") + eintraege + QLatin1Char(')');
+        QString text = nach.Offen ? gepacktText + QStringLiteral(" und wieder geöffnet.")
+                                  : gepacktText + QStringLiteral(", konnte danach aber nicht wieder geöffnet werden");
+        if (!nach.Offen)
+            text += nach.Gruende.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + nach.Gruende;
+        else if (!nach.Gruende.isEmpty())
+            text += QLatin1Char(' ') + nach.Gruende;
+        if (!nach.Volltext)
+            text += nach.Offen ? QStringLiteral(" Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim "
+                                                "nächsten Öffnen des Fotoalbums neu aufgebaut.")
+                               : QStringLiteral(" Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu "
+                                                "aufgebaut.");
+        Screen->SetCursor(crDefault);
         d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
         ShowMessage(text);
         return;

@@ -22,6 +22,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/prompt_script.h"
 #include "shared/nachrichten_dialog.h"
+#include "shared/status4_form.h"
 #include "storage/album_dateien.h"
 
 #include <QCoreApplication>
@@ -367,26 +368,6 @@ const TFall kFaelle[] = {
          EXPECT_EQ(t.ManagerZeilen(), 2u);
          t.OffenAuf("ALBUMB.DBF");
      }},
-    {"MergeLeavesOutASourceWhoseEntryIsStillBeingAppended",
-     [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
-         t.Markieren(m, "ALBUMA.DBF");
-         t.Markieren(m, "ALBUMB.DBF");
-         t.MergeBis(s, "ZIEL.DBF");
-         s.Answer(TPromptKind::Message, mrOk, "ALBUMA.DBF wird gerade von einem anderen Programm benutzt")
-             .Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
-         // The other program has appended a blank record and keeps the
-         // album's index lock until it has filled it.
-         t.Halten("ALBUMA.DBF", THalteArt::Indexsperre);
-         lxtest::TSchnelleWartezeit schnell;
-         m.BitBtnMergeClick();
-     },
-     [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {
-         EXPECT_EQ(s.Pending(), 0u);
-         EXPECT_EQ(t.halter->Loslassen(), 0);
-         // Only ALBUMB's entry: nothing of the busy source, no blank record.
-         EXPECT_EQ(t.Eintraege(t.Datei("ZIEL.DBF")), 1u);
-         EXPECT_EQ(t.Eintraege(t.Datei("ALBUMA.DBF")), 3u);
-     }},
     {"MergedEntriesAreFoundByTheTargetsFullTextSearch",
      [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
          // Into the open album, whose full-text index is there already.
@@ -615,7 +596,28 @@ std::string MergeFallName(const ::testing::TestParamInfo<TMergeFall>& info)
 // fails there (the move seam), or another program takes the source's index
 // there and is stopped (a process of its own). The source ALBUMA holds
 // "eins", a deleted entry, "vier", "fuenf", "sechs"; ALBUMB "drei".
-class MergeStoerungTest : public AlbumManagerBasis {};
+class MergeStoerungTest : public AlbumManagerBasis {
+protected:
+    // The source ALBUMA as the engine's move seam names it.
+    std::string Quelle() const { return Datei("ALBUMA.DBF").string(); }
+    // The manager shown with both albums marked, and a merge of them into
+    // PROBE.DBF that runs through: the moves it made on ALBUMA, counted.
+    // Its last moves on a source are the walk's, one for each entry.
+    int ZuegeEinesGanzenLaufs(TBilderDBFManagerForm& m)
+    {
+        m.FormShow();
+        Markieren(m, "ALBUMA.DBF");
+        Markieren(m, "ALBUMB.DBF");
+        const std::string quelle = Quelle();
+        TPromptScript s;
+        MergeBis(s, "PROBE.DBF");
+        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+        lxtest::TZugFehler zaehler(quelle, 0);
+        m.BitBtnMergeClick();
+        EXPECT_EQ(s.Pending(), 0u);
+        return zaehler.Zuege();
+    }
+};
 class MergeStoerungFall : public MergeStoerungTest, public ::testing::WithParamInterface<TMergeFall> {};
 
 // The entries of ALBUMA the merge takes, in order.
@@ -635,23 +637,8 @@ TEST_P(MergeStoerungFall, OneMessageSaysWhatWentInAndTheTargetIsFinishedForIt)
         dbe_Select(vorher);
     }
     TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
-    m.FormShow();
-    Markieren(m, "ALBUMA.DBF");
-    Markieren(m, "ALBUMB.DBF");
-    const std::string quelle = Datei("ALBUMA.DBF").string();
-
-    // A merge that runs through, counted: its last moves on ALBUMA are the
-    // walk's, one for each entry.
-    int zuege = 0;
-    {
-        TPromptScript s;
-        MergeBis(s, "PROBE.DBF");
-        s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
-        lxtest::TZugFehler zaehler(quelle, 0);
-        m.BitBtnMergeClick();
-        zuege = zaehler.Zuege();
-        EXPECT_EQ(s.Pending(), 0u);
-    }
+    const std::string quelle = Quelle();
+    const int zuege = ZuegeEinesGanzenLaufs(m);
     ASSERT_EQ(Beschreibungen(Datei("PROBE.DBF")), kQuellTexte + QStringList{"drei"});
     const int eintrag = fall.Stelle == TStelle::Erste ? 1 : fall.Stelle == TStelle::Mitte ? 3 : 4;
     const int zug = zuege - int(kQuellTexte.size()) + eintrag;
@@ -731,6 +718,140 @@ INSTANTIATE_TEST_SUITE_P(Stellen, MergeStoerungFall,
                                            TMergeFall{TStoerung::Halter, TStelle::Mitte},
                                            TMergeFall{TStoerung::Halter, TStelle::Letzte}),
                          MergeFallName);
+
+// Another program deletes an entry of ALBUMA (eins, zwei, vier, fuenf,
+// sechs) while the merge walks it, and Esc stops the merge after the walk
+// passed that entry: the entry deleted meanwhile does not go in, and the
+// message counts it among the entries handled, not among those appended.
+TEST_F(MergeStoerungTest, TheCountLeavesOutAnEntryAnotherProgramDeletedMeanwhile)
+{
+    lxtest::EintraegeAnhaengen(Datei("ALBUMA.DBF"), {"vier", "fuenf", "sechs"});
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    const std::string quelle = Quelle();
+    const int zuege = ZuegeEinesGanzenLaufs(m);
+    ASSERT_EQ(Eintraege(Datei("PROBE.DBF")), 6u);
+    const int erster = zuege - 5 + 1;
+
+    TPromptScript s;
+    MergeBis(s, "ZIEL.DBF");
+    s.Answer(TPromptKind::Message, mrOk, "ESC gedrückt, Funktion abgebrochen!");
+    // A call made at a move runs before the walk's next entry: the other
+    // program deletes entry 4 before entry 2, Esc comes before entry 4 and
+    // is seen before entry 5.
+    int zug = 0;
+    dbf::SetMoveFaultHook([&](const std::string& pfad) {
+        if (pfad != quelle)
+            return false;
+        ++zug;
+        if (zug == erster)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    halter = std::make_unique<TAlbumHalter>(quelle, THalteArt::Loeschen, 4);
+                    ASSERT_TRUE(halter->Haelt());
+                },
+                Qt::QueuedConnection);
+        if (zug == erster + 2)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { EscAbbruch = 1; }, Qt::QueuedConnection);
+        return false;
+    });
+    m.BitBtnMergeClick();
+    dbf::SetMoveFaultHook({});
+    EscAbbruch = 0;
+    ASSERT_TRUE(halter);
+    EXPECT_EQ(halter->Loslassen(), 0);
+    EXPECT_EQ(s.Pending(), 0u);
+    ASSERT_FALSE(s.Records().empty());
+    const QString text = s.Records().back().Text;
+    EXPECT_EQ(text.toStdString(), "ESC gedrückt, Funktion abgebrochen! Bis dahin wurden 4 von 6 Einträgen bearbeitet, "
+                                  "3 davon angehängt. Zum Teil angehängt: ALBUMA.DBF (3 von 5). Nicht angehängt: "
+                                  "ALBUMB.DBF.");
+    EXPECT_EQ(Beschreibungen(Datei("ZIEL.DBF")), (QStringList{"eins", "zwei", "vier"}));
+    EXPECT_EQ(Eintraege(Datei("ZIEL.DBF")), 3u);
+    EXPECT_EQ(lxtest::VolltextEintraege(Datei("ZIEL.IA")), 3);
+    OffenAuf("ALBUMB.DBF");
+}
+
+// The merge of three marked albums while another program (a process of its
+// own) keeps one of them busy: it has appended a blank record and keeps the
+// album's index lock until it has filled it. The merge stops before the
+// first entry goes in, with one message that names the busy album and says
+// that nothing was merged; it asks nothing about a result. Doing what the
+// message asks, the same merge later takes every entry once.
+struct TBelegtFall {
+    const char* Name;
+    const char* Belegt;   // the busy source
+    bool ZielDa;          // the target exists with an entry of its own
+};
+
+void PrintTo(const TBelegtFall& fall, std::ostream* os) { *os << fall.Name; }
+
+class MergeBelegtFall : public MergeStoerungTest, public ::testing::WithParamInterface<TBelegtFall> {};
+
+TEST_P(MergeBelegtFall, NothingGoesInAndTheSameMergeLaterTakesEachEntryOnce)
+{
+    const TBelegtFall fall = GetParam();
+    AlbumAnlegen("ALBUMC.DBF", "Garten", {"fuenf", "sechs"});
+    ASSERT_EQ(Album().Oeffnen(TAlbumDateien(Win(), "ALBUMB.DBF")), 1);
+    ASSERT_EQ(Album().ZweiteAnsichtOeffnen(), 1);
+    Album().VolltextOeffnen();
+    if (fall.ZielDa) {
+        Album().Erzeugen(Win(), "ZIEL.DBF");
+        lxtest::EintraegeAnhaengen(Datei("ZIEL.DBF"), {"ziel"});
+    }
+    const auto zielSaetze = [&] { return fs::exists(Datei("ZIEL.DBF")) ? Eintraege(Datei("ZIEL.DBF")) : 0u; };
+    const uint32_t vorherZiel = zielSaetze();
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    for (const char* a : {"ALBUMA.DBF", "ALBUMB.DBF", "ALBUMC.DBF"})
+        Markieren(m, a);
+    const auto bis = [&](TPromptScript& s) {
+        s.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
+            .AnswerValue(Win() + "ZIEL.DBF");
+        if (!fs::exists(Datei("ZIEL.DBF")))
+            s.Answer(TPromptKind::Dialog, mrYes, "ZIEL.DBF nicht gefunden, jetzt erstellen ?");
+    };
+    {
+        TPromptScript s;
+        bis(s);
+        s.Answer(TPromptKind::Message, mrOk, "wird gerade von einem anderen Programm benutzt");
+        Halten(fall.Belegt, THalteArt::Indexsperre);
+        lxtest::TSchnelleWartezeit schnell;
+        m.BitBtnMergeClick();
+        EXPECT_EQ(s.Pending(), 0u);
+        ASSERT_GE(s.Records().size(), 1u);
+        const QString text = s.Records().back().Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Die markierten Fotoalben wurden nicht zusammengeführt. Das Album ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString(fall.Belegt) + " wird gerade von einem anderen Programm benutzt"))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Es wurde nichts geändert; bitte später noch einmal versuchen.")))
+            << text.toStdString();
+        EXPECT_EQ(s.Shown("Neues Fotoalbum jetzt öffnen"), 0);
+        // Nothing went in, and a missing target was not made.
+        EXPECT_EQ(zielSaetze(), vorherZiel);
+        EXPECT_EQ(fs::exists(Datei("ZIEL.DBF")), fall.ZielDa);
+        EXPECT_FALSE(werkstatt->pruefung.tabelle.Active());
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        OffenAuf("ALBUMB.DBF");
+    }
+    ASSERT_EQ(halter->Loslassen(), 0);
+    uint32_t quellen = 0;
+    for (const char* a : {"ALBUMA.DBF", "ALBUMB.DBF", "ALBUMC.DBF"})
+        quellen += Eintraege(Datei(a));
+    TPromptScript s;
+    bis(s);
+    s.Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+    m.BitBtnMergeClick();
+    EXPECT_EQ(s.Pending(), 0u);
+    EXPECT_EQ(zielSaetze(), vorherZiel + quellen);
+    OffenAuf("ALBUMB.DBF");
+}
+
+INSTANTIATE_TEST_SUITE_P(Quellen, MergeBelegtFall,
+                         ::testing::Values(TBelegtFall{"ErsteQuelleNeuesZiel", "ALBUMA.DBF", false},
+                                           TBelegtFall{"LetzteQuelleVorhandenesZiel", "ALBUMC.DBF", true}),
+                         [](const ::testing::TestParamInfo<TBelegtFall>& info) { return info.param.Name; });
 
 // A new target is never made over a file of its name: a memo file left
 // without its table stops the merge before anything is made or written, and

@@ -446,8 +446,11 @@ TEST_P(HtmlWalkStoerung, OneMessageSaysWhatWasExportedAndTheDialogComesBack)
                                                     .arg(vorher == 1 ? "wurde" : "wurden")
                                                     .arg(vorher)))
             << text.toStdString();
-        // Each exported entry: thumbnail, copy, picture page.
-        EXPECT_TRUE(text.contains(QString("%1 Dateien wurden nach ").arg(3 * vorher))) << text.toStdString();
+        // Each exported entry's thumbnail, copy and picture page, and the
+        // overview page: the files the folder holds.
+        const int dateien = int(QDir(out).entryList(QDir::Files).size());
+        EXPECT_EQ(dateien, 3 * vorher + 1);
+        EXPECT_TRUE(text.contains(QString("%1 Dateien wurden nach ").arg(dateien))) << text.toStdString();
         EXPECT_TRUE(text.contains("lässt sich nicht lesen")) << text.toStdString();
         EXPECT_EQ(vorschauen.size(), vorher);
         EXPECT_FALSE(timed.contains("Hinweis: HTML-Export abgeschlossen..."));

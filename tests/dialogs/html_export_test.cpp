@@ -197,6 +197,54 @@ TEST_F(HtmlExportPaging, AStopLeavesNoLinkToAPageThatWasNotWritten)
     EXPECT_TRUE(messages.contains("Hinweis: Mit ESC abgebrochen!"));
 }
 
+// The count of files written is the count of files in the folder afterwards
+// (the folder was empty before): every overview page, thumbnail, copy and
+// picture page counts, each once, also a page written again at the end and
+// after a stop or a picture that could not be copied.
+struct TZaehlFall {
+    const char* Name;
+    int ProSeite;
+    int Stopp;        // Esc when asked before entry n (0: none)
+    bool Seiten;      // one page per picture
+    bool Originale;
+    bool Ungelesen;   // the third picture cannot be read
+};
+
+class HtmlExportZaehlung : public HtmlExportPaging, public ::testing::WithParamInterface<TZaehlFall> {};
+
+TEST_P(HtmlExportZaehlung, TheFilesCountedAreTheFilesOnDisk)
+{
+    const TZaehlFall fall = GetParam();
+    THTMLExportEinstellungen e;
+    e.PicAnz = fall.ProSeite;
+    e.BildInHTMLFormat = fall.Seiten;
+    e.OriginalAuchExportieren = fall.Originale;
+    if (fall.Ungelesen)
+        BildDateiHakenSetzen([](TBildDateiOp op, const QString& pfad) {
+            return op == TBildDateiOp::Oeffnen && pfad.endsWith("/pics/p3.jpg") ? EACCES : 0;
+        });
+    int gefragt = 0, dateien = -1, exportiert = -1;
+    const QString out = Export(
+        Jpgs(9), e, [&](THTMLExport& x) { x.Abbruch = [&] { return ++gefragt == fall.Stopp; }; },
+        [&](THTMLExport& x) {
+            dateien = x.Dateien;
+            exportiert = x.Exportiert;
+        });
+    BildDateiHakenSetzen({});
+    EXPECT_EQ(exportiert, fall.Stopp == 0 ? 9 : fall.Stopp - 1);
+    EXPECT_EQ(dateien, int(Files(out).size())) << Files(out).join(" ").toStdString();
+    EXPECT_EQ(OutsideCheck(out), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Laeufe, HtmlExportZaehlung,
+    ::testing::Values(TZaehlFall{"StoppNach4Von9ZweiJeSeite", 2, 5, true, false, false},
+                      TZaehlFall{"Alle9ZweiJeSeite", 2, 0, true, false, false},
+                      TZaehlFall{"StoppNach7Von9FuenfJeSeite", 5, 8, true, false, false},
+                      TZaehlFall{"StoppNach3OriginaleOhneBildseiten", 2, 4, false, true, false},
+                      TZaehlFall{"EinBildUngelesenMitOriginalen", 4, 0, true, true, true}),
+    [](const ::testing::TestParamInfo<TZaehlFall>& info) { return std::string(info.param.Name); });
+
 TEST_F(HtmlExportPaging, NoPagingAndEmptySelection)
 {
     THTMLExportEinstellungen e;

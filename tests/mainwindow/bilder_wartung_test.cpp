@@ -3,6 +3,7 @@
 // recorded by fakes. What the commands write is read back through the
 // engine in an area of its own.
 #include "album_ansicht_protokoll.h"
+#include "album_dateien_lesen.h"
 #include "offenes_album_fixture.h"
 #include "album/album_record.h"
 #include "album/arbeitsbereich.h"
@@ -273,3 +274,69 @@ TEST_F(BilderWartungTest, ARefusedWriteIsReportedAsFailureAndNeverAsDone)
     EXPECT_TRUE(ansicht.Gerufen("FortschrittVerbergen"));
     EXPECT_FALSE(wartung->Aktiv());
 }
+
+// Another program takes the album right after the pack, before this
+// program opens it again (a process of its own, started when the reopen
+// begins): exclusively, or shared while it keeps the album's index lock.
+// One message says that the album was packed, with how many entries, why it
+// could not be opened again and that its full-text index is made at the
+// next open; the album stays closed. Once the other program has let go, the
+// next open finds the packed entries and builds the full-text index.
+class BilderWartungPackBelegt : public BilderWartungTest, public ::testing::WithParamInterface<lxtest::THalteArt> {};
+
+TEST_P(BilderWartungPackBelegt, TheMessageSaysTheAlbumWasPackedAndWhyItIsClosed)
+{
+    const lxtest::THalteArt art = GetParam();
+    Album({{"C:\\Bilder\\eins.jpg"}, {"C:\\Bilder\\b.jpg", true}, {"C:\\Bilder\\drei.jpg"}});
+    // Open as the window opens it: with its index and full-text index.
+    tabelle->Close();
+    ASSERT_EQ(werkstatt->album.Oeffnen(), 1);
+    werkstatt->album.VolltextOeffnen();
+    ASSERT_TRUE(std::filesystem::exists(dir / "TEST.IA"));
+    std::unique_ptr<lxtest::TAlbumHalter> halter;
+    ansicht.BeiGridLayoutSichern = [&] {
+        if (!tabelle->Active() && !halter) {
+            halter = std::make_unique<lxtest::TAlbumHalter>(Datei(), art);
+            ASSERT_TRUE(halter->Haelt());
+        }
+    };
+    TJaSager ja;
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        wartung->BilderDBFpacken1Click(nullptr);
+    }
+    ansicht.BeiGridLayoutSichern = nullptr;
+    ASSERT_TRUE(halter);
+    ASSERT_EQ(ja.Texte.size(), 1u) << ja.Texte.back().toStdString();
+    const QString dbf = bereich->Dateien().Dbf();
+    const QString text = ja.Texte.front();
+    EXPECT_TRUE(text.startsWith("Das Fotoalbum " + dbf +
+                                " wurde gepackt (2 Einträge), konnte danach aber nicht wieder geöffnet werden: "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(" wird gerade von einem anderen Programm benutzt")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Es wurde nichts geändert")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."))
+        << text.toStdString();
+    EXPECT_TRUE(ImLog("BilderDBFpacken1Click(), Das Fotoalbum "));
+    EXPECT_TRUE(Hinweise().empty());
+    EXPECT_FALSE(tabelle->Active());
+    EXPECT_FALSE(wartung->Aktiv());
+    EXPECT_EQ(halter->Loslassen(), 0);
+
+    // The packed entries, and the other program's blank one where it
+    // appended one.
+    const auto s = Lesen();
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_EQ(s[0].Pfad, "C:\\Bilder\\eins.jpg");
+    EXPECT_EQ(s[1].Pfad, "C:\\Bilder\\drei.jpg");
+    ASSERT_EQ(werkstatt->album.Oeffnen(), 1);
+    werkstatt->album.VolltextOeffnen();
+    EXPECT_EQ(lxtest::VolltextTreffer(dir / "TEST.IA", "drei"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnderesProgramm, BilderWartungPackBelegt,
+                         ::testing::Values(lxtest::THalteArt::Exklusiv, lxtest::THalteArt::Indexsperre),
+                         [](const ::testing::TestParamInfo<lxtest::THalteArt>& info) {
+                             return info.param == lxtest::THalteArt::Exklusiv ? std::string("Exklusiv")
+                                                                              : std::string("Indexsperre");
+                         });

@@ -294,6 +294,61 @@ TEST_F(MaintenanceFilesTest, RemeasureWritesSizesShortNamesAndTheMedium)
     EXPECT_EQ(text.toStdString(), "Es sind keine Unstimmigkeiten in den Bildergrößen aufgetreten!");
 }
 
+// Entries in order are never written: once a run has brought the sizes,
+// short names and media in order, the next run makes no write to the
+// album's files, and of a run that finds one entry changed only that
+// entry's record differs afterwards.
+TEST_F(MaintenanceFilesTest, RemeasureLeavesTheEntriesInOrderUnwritten)
+{
+    lxtest::WriteFile(dir / "stick/a/s.jpg", std::string(77, 'y'));
+    AlbumAnlegen("TEST.DBF", {Eintrag(Bild("platte/a.jpg", 120)), Eintrag("D:\\a\\s.jpg"),
+                              Eintrag(Bild("platte/b.jpg", 90)), Eintrag(Win(dir / "nicht.jpg"))});
+    Oeffnen();
+    QString text;
+    const auto messen = [&] {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Bildergrößen neu ermittelt")
+            .Answer(TPromptKind::Dialog, mrYes, "Datenträgerkennungen")
+            .Modal(NachrichtOk(&text));
+        Klick(*form, "GroessedereingetragenenBilderneuermitteln1Click");
+        EXPECT_EQ(script.Pending(), 0u);
+    };
+    messen();
+    ASSERT_EQ(Lesen()[1]["BYTES"], "77");
+    form->ProgrammOptionen()->CheckBoxAlleMeldungen = true;
+    // Writes to the album's files while the command runs, counted at the
+    // engine's file seam.
+    auto schreiben = std::make_shared<int>(0);
+    dbf::SetIoFaultHook([schreiben](dbf::IoOp op, const std::string& pfad) {
+        if (op == dbf::IoOp::Write &&
+            (SeamDatei(pfad, "TEST.DBF") || SeamDatei(pfad, "TEST.CDX") || SeamDatei(pfad, "TEST.FPT")))
+            ++*schreiben;
+        return false;
+    });
+    const std::string vorher = lxtest::ReadFile(dir / "TEST.DBF");
+    messen();
+    EXPECT_EQ(*schreiben, 0);
+    EXPECT_EQ(lxtest::ReadFile(dir / "TEST.DBF"), vorher);
+    EXPECT_EQ(text.toStdString(),
+              "1 eingetragene Bilder nicht gefunden (nicht im Zugriff), bei 0 Einträgen hatten sich die Bildergrößen "
+              "(in Bytes) geändert und wurden neu ins Fotoalbum eingetragen!");
+
+    // One picture grows: only its entry's record changes.
+    lxtest::WriteFile(dir / "platte/b.jpg", std::string(95, 'x'));
+    const auto saetzeVorher = Lesen();
+    messen();
+    dbf::SetIoFaultHook({});
+    EXPECT_GT(*schreiben, 0);
+    const auto saetzeNachher = Lesen();
+    ASSERT_EQ(saetzeNachher.size(), saetzeVorher.size());
+    for (size_t i = 0; i < saetzeVorher.size(); ++i) {
+        if (i != 2) {
+            EXPECT_EQ(saetzeNachher[i], saetzeVorher[i]) << i;
+        }
+    }
+    EXPECT_EQ(saetzeNachher[2]["BYTES"], "95");
+}
+
 TEST_F(MaintenanceFilesTest, EqualSizesShowOnlyTheEntriesOfEqualSize)
 {
     auto e = std::vector<TTestEintrag>{Eintrag("C:\\x\\a.jpg"), Eintrag("C:\\x\\b.jpg"), Eintrag("C:\\x\\c.jpg")};

@@ -310,3 +310,36 @@ TEST_F(MaintenanceSharedResultTest, TheByteSumAddsTheRowsTheGridShows)
     ASSERT_EQ(Gezeigt(), (std::vector<uint32_t>{5}));
     EXPECT_EQ(summe(), "5.000");
 }
+
+// The byte sum walks the album's area over the grid's rows and puts it back
+// on the row the grid stands on: the grid's current entry is the same
+// afterwards, and its next row is the one after it.
+TEST_F(MaintenanceSharedResultTest, TheByteSumLeavesTheGridOnItsRow)
+{
+    std::vector<TTestEintrag> e(5);
+    for (size_t i = 0; i < e.size(); ++i) {
+        e[i].ShortDesc = "bild" + std::to_string(i + 1);
+        e[i].Pfad = "C:\\x\\" + e[i].ShortDesc + ".jpg";
+        e[i].Bytes = double(1000 * (i + 1));
+    }
+    AlbumAnlegen("TEST.DBF", e);
+    form->Einstellungen().Setzen("BilderbytesAddieren", true);
+    Oeffnen();
+    form->TableBilder->First();
+    form->TableBilder->Next();
+    form->TableBilder->Next();
+    const auto beschreibung = [this] {
+        return form->TableBilder->FieldByName("SHORTDESC")->AsString().trimmed().toStdString();
+    };
+    ASSERT_EQ(beschreibung(), "bild3");
+    const uint32_t satz = form->DbeBilder->RecNo();
+    // The sum is read anew at the next count.
+    form->Anzeige().LetzteSatzanzahl = -1;
+    form->BilderSatzAnzahlZeigen();
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(2)->Text().toStdString(), "15.000");
+    EXPECT_EQ(form->DbeBilder->RecNo(), satz);
+    EXPECT_EQ(beschreibung(), "bild3");
+    form->TableBilder->Next();
+    EXPECT_EQ(beschreibung(), "bild4");
+    EXPECT_EQ(form->DbeBilder->RecNo(), satz + 1);
+}

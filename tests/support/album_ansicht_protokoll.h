@@ -22,6 +22,8 @@ public:
                                                {TSuchKnopf::Filter, "Filter - F5"}};
     // Runs at each move of the gauge (as a message loop would run a click).
     std::function<void()> BeiFortschritt;
+    // Runs when the grid's layout is saved (an album's open does so first).
+    std::function<void()> BeiGridLayoutSichern;
 
     bool Gerufen(const QString& name) const { return Aufrufe.contains(name); }
 
@@ -63,7 +65,12 @@ public:
         AlbumName = dbf;
         Aufrufe << "AlbumNameZeigen " + dbf;
     }
-    void GridLayoutSichern() override { Aufrufe << "GridLayoutSichern"; }
+    void GridLayoutSichern() override
+    {
+        Aufrufe << "GridLayoutSichern";
+        if (BeiGridLayoutSichern)
+            BeiGridLayoutSichern();
+    }
     void GridLayoutZuruecklesen() override { Aufrufe << "GridLayoutZuruecklesen"; }
     void AlbumGeoeffnet(const QString& tabelle) override { Aufrufe << "AlbumGeoeffnet " + tabelle; }
 };
