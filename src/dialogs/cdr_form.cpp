@@ -7,6 +7,9 @@
 #include <QLibraryInfo>
 #include <QSet>
 
+#include <functional>
+#include <utility>
+
 #include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
@@ -45,10 +48,22 @@ namespace {
 // The copy's walks let events through; Esc stops them.
 class TCdrAnzeige : public TLaufAnzeige {
 public:
-    void Fortschritt(int, int) override { Application->ProcessMessages(); }
+    // `zeigen` shows where the walk stands and lets events through; without
+    // it only events go through.
+    explicit TCdrAnzeige(std::function<void(int gesamt, int aktuell)> zeigen = {}) : zeigen_(std::move(zeigen)) {}
+    void Fortschritt(int gesamt, int aktuell) override
+    {
+        if (zeigen_)
+            zeigen_(gesamt, aktuell);
+        else
+            Application->ProcessMessages();
+    }
     void Verbergen() override {}
     bool Abbruch() override { return EscAbbruch != 0; }
     void AbbruchVerbraucht() override { EscAbbruch = 0; }
+
+private:
+    std::function<void(int, int)> zeigen_;
 };
 
 const QString kSektion = QStringLiteral("CDR-Zusammenstellen");
@@ -73,6 +88,62 @@ QStringList Treffer(const QString& ordner, const QString& maske)
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
     return dir.entryList();
 }
+
+// The names in one folder of the tree, read once when a walk begins to
+// fill it, then kept up to date by the walk itself. A new picture's path
+// then needs no listing of the folder: resolving a name that is not there
+// yet reads the whole folder for a match in another letter case, and the
+// folder grows with every picture, so the copy grew with the square of its
+// pictures. A name that is there in another letter case is still the file
+// written, as the path resolution would have found it.
+class TOrdnerNamen {
+public:
+    explicit TOrdnerNamen(const QString& ordner)
+    {
+        const auto linux = WinToLinux(ordner);
+        if (!linux)
+            return;
+        QDir dir(*linux);
+        if (!dir.exists())
+            return;
+        linux_ = dir.absolutePath();
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            Merken(name);
+    }
+    // The Linux path that `name` is written to in the folder, taken from
+    // now on; empty when the folder could not be read (the caller resolves
+    // the Windows path then).
+    QString Belegen(const QString& name)
+    {
+        if (linux_.isEmpty())
+            return QString();
+        QString echt = name;
+        if (!namen_.contains(name)) {
+            const auto andere = gefaltet_.constFind(name.toCaseFolded());
+            if (andere != gefaltet_.constEnd())
+                echt = *andere;
+        }
+        Merken(echt);
+        return linux_ + u'/' + echt;
+    }
+
+private:
+    void Merken(const QString& name)
+    {
+        namen_.insert(name);
+        // Of several names that differ only in case, the first in code
+        // order, as the path resolution takes it.
+        auto andere = gefaltet_.find(name.toCaseFolded());
+        if (andere == gefaltet_.end())
+            gefaltet_.insert(name.toCaseFolded(), name);
+        else if (name < *andere)
+            *andere = name;
+    }
+
+    QString linux_;
+    QSet<QString> namen_;
+    QHash<QString, QString> gefaltet_;
+};
 
 int64_t Groesse(const QString& ordner, const QString& maske)
 {
@@ -206,6 +277,15 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     PanelMeldung->SetParent(this);
     PanelMeldung->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten Sie  ..."));
     PanelMeldung->SetVisible(false);
+    LabelStand = new TLabel(this);
+    LabelStand->Name = QStringLiteral("LabelStand");
+    LabelStand->SetParent(PanelMeldung);
+    LabelStand->SetAutoSize(false);
+    LabelStand->SetHeight(140);
+    LabelStand->SetAlign(alBottom);
+    LabelStand->SetAlignment(taCenter);
+    LabelStand->SetWordWrap(true);
+    LabelStand->SetCaption(QString());
 
     QKINICDR = new TQKINI(this);
     QKINICDR->Name = QStringLiteral("QKINICDR");
@@ -320,6 +400,10 @@ void TCDRForm::Status()
 {
     const int64_t mb = GesamtBytes / 1024 / 1024;
     PanelSumme->SetCaption(QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt"));
+    // PanelSumme lies on the wizard's page, which the run hides: the run
+    // shows where it stands under its own message.
+    if (PanelMeldung->Visible())
+        LabelStand->SetCaption(stand_.isEmpty() ? PanelSumme->Caption() : stand_ + QStringLiteral("\n") + PanelSumme->Caption());
     Application->ProcessMessages();
     if (SpinEditCDRGroesse->Value() < mb && !WarnungGezeigt) {
         WarnungGezeigt = true;
@@ -374,6 +458,7 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
         if (LetzteGroesse >= 1)
             GesamtBytes += LetzteGroesse;
         ++Eintraege;
+        stand_ = QStringLiteral("Platzbedarf wird ermittelt: %1, %2 Einträge").arg(ExtractFileName(album)).arg(Eintraege);
         Status();
     }
     album_.ZielSchliessen();
@@ -407,9 +492,9 @@ void TCDRForm::BilderDatenKalkulieren()
     Status();
 }
 
-bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel)
+bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux)
 {
-    if (const TDateiErgebnis kopie = BildKopieren(quelle, ziel, true); !kopie) {
+    if (const TDateiErgebnis kopie = BildKopieren(quelle, zielLinux.isEmpty() ? ziel : zielLinux, true); !kopie) {
         dienste_.Protokoll(QStringLiteral("Fehler"), kopie.Grund);
         // A full or write-protected target: said once per run.
         if (!KopierFehler)
@@ -418,10 +503,16 @@ bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel)
         KopierFehler = true;
         return false;
     }
-    const QString relativ = ziel.mid(Wurzel().size());
-    if (!inhalt_.contains(relativ, Qt::CaseInsensitive))
-        inhalt_ << relativ;
+    InhaltMerken(ziel.mid(Wurzel().size()));
     return true;
+}
+
+void TCDRForm::InhaltMerken(const QString& relativ)
+{
+    if (!inhaltGefaltet_.contains(relativ.toCaseFolded())) {
+        inhaltGefaltet_.insert(relativ.toCaseFolded());
+        inhalt_ << relativ;
+    }
 }
 
 bool TCDRForm::ErzeugeZielStruktur()
@@ -491,8 +582,7 @@ void TCDRForm::KopiereProgramm()
                 dbe.IndexTag(QString(), man->TagName(n), man->IndexKey(n), 0, 0, QString());
             kopie.Close();
             for (const QString& f : Treffer(db, QStringLiteral("LXman.*")))
-                if (!inhalt_.contains(QString::fromLatin1(kCdrDatenbankOrdner) + f, Qt::CaseInsensitive))
-                    inhalt_ << QString::fromLatin1(kCdrDatenbankOrdner) + f;
+                InhaltMerken(QString::fromLatin1(kCdrDatenbankOrdner) + f);
         }
     } else {
         ShowMessage(QStringLiteral("Datenbank für den Fotoalben-Manager konnte nicht erzeugt werden!"));
@@ -570,8 +660,7 @@ void TCDRForm::KopiereProgrammDateien()
     const auto linux = WinToLinux(ordner);
     const bool ok = linux && CdrStartDateienSchreiben(*linux, geschrieben);
     for (const QString& name : geschrieben)
-        if (!inhalt_.contains(QString::fromLatin1(kCdrProgrammOrdner) + name, Qt::CaseInsensitive))
-            inhalt_ << QString::fromLatin1(kCdrProgrammOrdner) + name;
+        InhaltMerken(QString::fromLatin1(kCdrProgrammOrdner) + name);
     if (!ok) {
         if (!KopierFehler)
             ShowMessage(QStringLiteral("Das Startskript konnte nicht nach ") + ordner +
@@ -623,6 +712,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     lauf.Beginnen(QStringLiteral("kopiert"));
     Namensgleiche = 0;
     QSet<QString> vergeben;  // upper-cased names written into this album's folder
+    TOrdnerNamen ordnerNamen(bilderOrdner);
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
                             : CheckBoxInternetMarkierteSaetze->Checked() ? QStringLiteral("Nur Internetmarkierte")
@@ -634,6 +724,14 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
         ende = TLaufEnde::Fehler;
     } else {
         TCdrAnzeige anzeige;
+        // Where the walk stands, after each entry (Status shows it).
+        const auto stand = [&] {
+            stand_ = QStringLiteral("Bilder kopieren: %1, Eintrag %2 von %3, %4 Bilder kopiert")
+                         .arg(ExtractFileName(album))
+                         .arg(lauf.Besucht() + 1)
+                         .arg(saetze.size())
+                         .arg(KopierteBilder);
+        };
         ende = lauf.Abarbeiten(
             anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
             [&] {
@@ -649,6 +747,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                     QString bildName = BereinigterDateiname(pfad);
                     if (bildName.isEmpty()) {
                         Ueberspringen(pfad);
+                        stand();
                         Status();
                         return schritt;
                     }
@@ -673,7 +772,8 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                     // picture of the name does not meet the same obstacle.
                     vergeben.insert(bildName.toUpper());
                     const QString ziel = ZielImOrdner(bilderOrdner, bildName);
-                    if (ziel.isEmpty() || !Kopieren(pfad, ziel)) {
+                    const QString zielLinux = ziel.isEmpty() ? QString() : ordnerNamen.Belegen(ExtractFileName(ziel));
+                    if (ziel.isEmpty() || !Kopieren(pfad, ziel, zielLinux)) {
                         Ueberspringen(pfad);
                     } else {
                         kopien.insert(r, bildName);
@@ -681,6 +781,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                         schritt = TLaufSchritt::Geaendert;
                     }
                 }
+                stand();
                 Status();
                 return schritt;
             },
@@ -745,7 +846,10 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
     const QString vorne = wurzel.left(wurzel.size() - 1).toUpper();
     // Every record of the copy, by record number; deleted ones stay so.
     const std::vector<uint32_t> saetze = lauf.Alle();
-    TCdrAnzeige anzeige;
+    TCdrAnzeige anzeige([this, &datei](int gesamt, int aktuell) {
+        stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3").arg(datei).arg(aktuell).arg(gesamt);
+        Status();
+    });
     const TLaufEnde ende = lauf.Abarbeiten(
         anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
         [&] {
@@ -804,9 +908,7 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
                 throw Exception(QStringLiteral("das Fotoalbum ist schreibgeschützt"));
             const int schluessel = ziel.Fts()->NumRecs();
             ziel.Fts()->Close();
-            const QString relativ = ziel.Dateien().Ia().mid(Wurzel().size());
-            if (!inhalt_.contains(relativ, Qt::CaseInsensitive))
-                inhalt_ << relativ;
+            InhaltMerken(ziel.Dateien().Ia().mid(Wurzel().size()));
             if (schluessel > 1)
                 ShowMessage(QString::number(schluessel) + QStringLiteral(" Schlüssel für Volltextsuche in ") +
                             ziel.Dateien().IaName() + QStringLiteral(" eingeführt."));
@@ -975,16 +1077,22 @@ void TCDRForm::InhaltSchreiben()
         return;
     // Earlier runs that were not cleared stay listed.
     QStringList alle;
+    QSet<QString> gefaltet;
+    const auto dazu = [&](const QString& s) {
+        if (!gefaltet.contains(s.toCaseFolded())) {
+            gefaltet.insert(s.toCaseFolded());
+            alle << s;
+        }
+    };
     QFile alt(*liste);
     if (alt.open(QIODevice::ReadOnly)) {
         for (const QByteArray& zeile : alt.readAll().split('\n'))
             if (!zeile.trimmed().isEmpty())
-                alle << Win1252Decode(zeile.trimmed());
+                dazu(Win1252Decode(zeile.trimmed()));
         alt.close();
     }
     for (const QString& s : inhalt_)
-        if (!alle.contains(s, Qt::CaseInsensitive))
-            alle << s;
+        dazu(s);
     QFile f(*liste);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(Win1252EncodeOrThrow(alle.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
@@ -1003,6 +1111,7 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     KopierteBilder = 0;
     UebersprungeneBilder.clear();
     inhalt_.clear();
+    inhaltGefaltet_.clear();
     const auto schliessenFragen = [] {
         return MessageDlg(QStringLiteral("Soll der CDR-Dialog jetzt geschlossen werden ?"), mtConfirmation,
                           TMsgDlgButtons{mbYes, mbNo}) == mrYes;
@@ -1023,7 +1132,10 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     Assistent1->SetVisible(false);
     PanelMeldung->SetBounds(0, 0, ClientWidth(), ClientHeight());
     PanelMeldung->SetVisible(true);
+    stand_.clear();
+    LabelStand->SetCaption(QString());
     const auto fertig = [this] {
+        stand_.clear();
         PanelMeldung->SetVisible(false);
         Assistent1->SetVisible(true);
         PanelSumme->SetVisible(true);

@@ -17,6 +17,7 @@
 // part of its stored path and never leaves the album's pictures folder.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,9 @@ public:
     TBitBtn* BitBtnKalkulieren;
     TPanel* PanelSumme;
     TPanel* PanelMeldung;
+    // Under PanelMeldung's text while a run goes on: where the run stands,
+    // written by Status after each entry.
+    TLabel* LabelStand;
     TQKINI* QKINICDR;
 
     // ---- Events ----
@@ -82,6 +86,8 @@ public:
     bool Assistent1CanPageChange(int FromPage, int& ToPage);
 
     // ---- Work ----
+    // The totals in PanelSumme and, while a run goes on, where it stands in
+    // LabelStand; events go through (the form paints them).
     void Status();
     void BilderDatenKalkulieren();
     bool ErzeugeZielStruktur();
@@ -124,8 +130,12 @@ private:
     TLaufEnde SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
                                                       const QString& bilderOrdner,
                                                       const QHash<uint32_t, QString>& kopien);
-    // Copies a file into the tree and lists it in the content file.
-    bool Kopieren(const QString& quelle, const QString& ziel);
+    // Copies a file into the tree and lists it in the content file; `zielLinux`
+    // is the target's Linux path when the caller resolved it already.
+    bool Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux = QString());
+    // Lists a path below the root (relative to it) in the content file, once
+    // whatever its letter case.
+    void InhaltMerken(const QString& relativ);
     void Ueberspringen(const QString& pfad);
     // The running program with the libraries and Qt plugins a desktop does
     // not have, and its start script, into the tree's program folder.
@@ -140,7 +150,10 @@ private:
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
     TAlbumManagerUmgebung& u_;
+    // Where the running walk stands, for LabelStand (empty: the totals).
+    QString stand_;
     QStringList inhalt_;  // relative paths written in this run
+    QSet<QString> inhaltGefaltet_;  // the same, case-folded
     TEintragsLauf* lauf_ = nullptr;      // the picture walk of the running copy
     TEintragsLauf* duennLauf_ = nullptr;  // the thinning walk of the running copy
 };
