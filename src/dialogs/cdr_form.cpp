@@ -465,10 +465,9 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
     return true;
 }
 
-void TCDRForm::BilderDatenKalkulieren()
+void TCDRForm::BilderDatenKalkulieren(bool wiederOeffnen)
 {
     Screen->SetCursor(crHourGlass);
-    bool geschlossen = false;
     const QStringList alben =
         album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked());
     for (const QString& album : alben) {
@@ -478,7 +477,7 @@ void TCDRForm::BilderDatenKalkulieren()
         if (album_.IstGeoeffnet(ordner, name)) {
             dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral(" wird jetzt geschlossen!"));
             album_.AllesSchliessen();
-            geschlossen = true;
+            albumGeschlossen_ = true;
         }
         GesamtBytes += Groesse(ordner, Basisname(name) + QStringLiteral(".*"));
         Status();
@@ -486,10 +485,39 @@ void TCDRForm::BilderDatenKalkulieren()
         BildergroessenAddieren(album);
         dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("BilderDatenKalkulieren =") + QString::number(GesamtBytes));
     }
-    if (geschlossen)
-        album_.WiederOeffnen();
+    if (albumGeschlossen_ && wiederOeffnen)
+        AlbumWiederOeffnenOderMelden();
     Screen->SetCursor(crDefault);
     Status();
+}
+
+void TCDRForm::AlbumWiederOeffnenOderMelden()
+{
+        try {
+            AlbumWiederOeffnen();
+        } catch (...) {
+            ShowMessage(QStringLiteral("Das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
+                        QStringLiteral(" konnte danach nicht wieder geöffnet werden: ") +
+                        GrundOhneNichtsGeaendert(TEintragsLauf::AktuellerGrund()));
+        }
+}
+
+void TCDRForm::AlbumWiederOeffnen()
+{
+    albumGeschlossen_ = false;
+    const TAlbumDateien dateien = album_.Bilder().Dateien();
+    if (album_.IstOffen() || !FileExists(dateien.Dbf()))
+        return;
+    // Asked first without a box: an album another program holds now is
+    // told in the run's one message.
+    QString belegt;
+    TArbeitsbereich& probe = album_.Pruefung();
+    if (!probe.Oeffnen(dateien, false, &belegt, true))
+        throw Exception(belegt.isEmpty() ? QStringLiteral("es ließ sich nicht öffnen") : belegt);
+    probe.Tabelle()->Close();
+    album_.WiederOeffnen();
+    if (!album_.IstOffen())
+        throw Exception(QStringLiteral("es ließ sich nicht öffnen"));
 }
 
 bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux)
@@ -926,7 +954,6 @@ bool TCDRForm::BilderdatenKopieren()
     Screen->SetCursor(crHourGlass);
     const QString wurzel = Wurzel();
     const QString name = QStringLiteral("BilderdatenKopieren");
-    bool geschlossen = false;
     const QStringList alben = album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked());
     // One frame for the walks over the albums' pictures, one for the
     // thinning of their copies, both in the target work area.
@@ -950,7 +977,7 @@ bool TCDRForm::BilderdatenKopieren()
         }
         if (album_.IstGeoeffnet(ordner, dateiName)) {
             album_.AllesSchliessen();
-            geschlossen = true;
+            albumGeschlossen_ = true;
         }
         const QString basis = Basisname(dateiName);
         const QString bilder = wurzel + QString::fromLatin1(kCdrBilderOrdner) + basis + QStringLiteral("\\");
@@ -998,16 +1025,22 @@ bool TCDRForm::BilderdatenKopieren()
         }
     }
     // The closing steps: the open album back, the status, the cursor.
-    if (geschlossen)
-        bericht->Nachlauf(name, [this] { album_.WiederOeffnen(); },
-                          QStringLiteral("das geöffnete Fotoalbum konnte nicht wieder geöffnet werden"));
+    if (albumGeschlossen_)
+        bericht->Nachlauf(name, [this] { AlbumWiederOeffnen(); },
+                          QStringLiteral("das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
+                              QStringLiteral(" konnte danach nicht wieder geöffnet werden"));
     bericht->Nachlauf(name, [this] { Status(); });
     Screen->SetCursor(crDefault);
     lauf_ = nullptr;
     duennLauf_ = nullptr;
     const QString kopiert = QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel);
     if (ende == TLaufEnde::Fertig && unfertig.isEmpty()) {
-        bilderLauf.NachlaufMelden(kopiert);
+        // The medium is complete also when a closing step failed (the album
+        // not opened again): the message says both.
+        bilderLauf.NachlaufMelden(QStringLiteral("Die CD-R-Zusammenstellung in %1 ist vollständig, %2 Bilder wurden "
+                                                 "kopiert.")
+                                      .arg(wurzel)
+                                      .arg(KopierteBilder));
         return true;
     }
     if (ende == TLaufEnde::Fertig) {
@@ -1163,7 +1196,7 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
                        CheckBoxInternetMarkierteSaetze->Checked();
     bool kopiert = true;
     if (daten)
-        BilderDatenKalkulieren();
+        BilderDatenKalkulieren(false);
     if (Eintraege == 0)
         MessageDlg(QStringLiteral("Es wurden keine Einträge oder Fotoalben markiert, es würde jetzt nur das Programm auf "
                                   "CDR kopiert !"),
@@ -1177,6 +1210,9 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
                                       "Sie einige Fotoalben und/oder einige Bilder !"),
                        mtError, TMsgDlgButtons{mbOK});
     }
+    // A run that copied no album opens the album its sizes closed again.
+    if (albumGeschlossen_)
+        AlbumWiederOeffnenOderMelden();
     InhaltSchreiben();
     if (!kopiert) {
         // The stop was told with what the medium holds; it is not ready to

@@ -89,7 +89,10 @@ public:
     // The totals in PanelSumme and, while a run goes on, where it stands in
     // LabelStand; events go through (the form paints them).
     void Status();
-    void BilderDatenKalkulieren();
+    // The sizes of the chosen albums' files and pictures; an album that is
+    // open is closed for it and, with `wiederOeffnen`, opened again at the
+    // end (a run keeps it closed until its copy is done).
+    void BilderDatenKalkulieren(bool wiederOeffnen = true);
     bool ErzeugeZielStruktur();
     void KopiereProgramm();
     // The albums' pictures and file sets into the tree; false when a walk
@@ -145,11 +148,20 @@ private:
     // something listed could not be removed.
     bool AltenInhaltLoeschen();
     void InhaltSchreiben();
+    // Opens the album the run closed again. Another program may have taken
+    // it for itself meanwhile (it packs it, say): then it stays closed, no
+    // box of the engine comes, and the reason is raised for the run's
+    // message.
+    void AlbumWiederOeffnen();
+    // The same where no run's message follows: a failure is its own message.
+    void AlbumWiederOeffnenOderMelden();
     void IniLesen();
     void IniSchreiben();
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
     TAlbumManagerUmgebung& u_;
+    // The open album was closed for the run and is to be opened again.
+    bool albumGeschlossen_ = false;
     // Where the running walk stands, for LabelStand (empty: the totals).
     QString stand_;
     QStringList inhalt_;  // relative paths written in this run
