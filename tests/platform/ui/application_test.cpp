@@ -163,6 +163,33 @@ TEST(Application, AWindowShownWhileAModalFormRunsStaysAboveItAndTakesInput)
     fortschritt.Hide();
 }
 
+// A form's caption is its window's title: setting it paints nothing of the
+// form's inside (a command that counted its entries in the main window's
+// title repainted the whole window, the album grid with it, for each one).
+// A control's caption still paints the control.
+TEST(Application, AFormsCaptionPaintsNothingOfItsInside)
+{
+    TForm form(nullptr);
+    int gemalt = 0;
+    form.OnPaint = [&](TObject*) { ++gemalt; };
+    form.Show();
+    ASSERT_TRUE(WaitFor([&] { return gemalt > 0; }, 10000));
+    const auto ruhig = [] {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+    ruhig();
+    gemalt = 0;
+    form.SetCaption("Lösche Satz 1 von 10");
+    ruhig();
+    EXPECT_EQ(gemalt, 0);
+    EXPECT_EQ(form.Handle()->windowTitle(), "Lösche Satz 1 von 10");
+    // What does paint the form still reaches it.
+    form.Invalidate();
+    EXPECT_TRUE(WaitFor([&] { return gemalt > 0; }, 10000));
+    form.Hide();
+}
+
 }  // namespace
 
 TEST(Help, HelpContextAndCommandReachOnHelp)
