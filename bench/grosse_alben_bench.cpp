@@ -49,8 +49,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -772,6 +775,70 @@ void BM_DoppelteBilder(benchmark::State& state)
     state.counters["Gruppen"] = paare;
 }
 
+// The file work of the duplicates search alone: every record read by number
+// through the engine, its size and path taken and grouped, as the search
+// does before it shows the groups.
+void BM_DoppelteNurLesen(benchmark::State& state)
+{
+    TGross& g = G();
+    size_t gruppen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        DoppelteAnlegen(g);
+        state.ResumeTiming();
+        const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        std::map<double, std::vector<std::pair<uint32_t, std::string>>> nachGroesse;
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+            if (dbe_Go(n) != 1)
+                TGross::Abbruch(std::string("Lesen: ") + dbe_LastError());
+            if (dbe_Deleted())
+                continue;
+            const double bytes = std::atof(dbe_GetString("BYTES"));
+            std::string pfad = dbe_GetTrimString("PFAD");
+            nachGroesse[bytes].emplace_back(n, pfad.substr(pfad.rfind('\\') + 1));
+        }
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        gruppen = nachGroesse.size();
+        benchmark::DoNotOptimize(gruppen);
+    }
+    state.counters["Gruppen"] = double(gruppen);
+}
+
+// The engine work of the delete dialog after the duplicates search alone:
+// the second entry of each pair deleted by record number, one commit.
+void BM_DoppelteNurLoeschen(benchmark::State& state)
+{
+    TGross& g = G();
+    uint32_t paare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        paare = DoppelteAnlegen(g);
+        const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        std::vector<uint32_t> zweite;
+        uint32_t lebend = 0;
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n)
+            if (dbe_Go(n) == 1 && !dbe_Deleted() && ++lebend > paare && lebend <= 2 * paare)
+                zweite.push_back(n);
+        state.ResumeTiming();
+        for (const uint32_t n : zweite)
+            if (dbe_Go(n) != 1 || dbe_Delete() != 1)
+                TGross::Abbruch(std::string("Löschen: ") + dbe_LastError());
+        if (dbe_Commit() != 1)
+            TGross::Abbruch(std::string("Löschen: ") + dbe_LastError());
+        state.PauseTiming();
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        g.form->TableBilder->Refresh();
+        Ergebnis(state, "DoppelteNurLoeschen", g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend() - paare}}));
+    }
+    state.counters["Eintraege"] = paare;
+}
+
 // F9 "Alle angezeigten Einträge löschen" (entries only) over the surplus a
 // duplicates search shows: exactly the second entry of each pair goes.
 void BM_LoeschDialogNachDoppelten(benchmark::State& state)
@@ -944,6 +1011,8 @@ GROSS(BM_Packen);
 GROSS(BM_KurzbeschreibungErsetzen);
 GROSS(BM_LoeschDialog);
 GROSS(BM_DoppelteBilder);
+GROSS(BM_DoppelteNurLesen);
+GROSS(BM_DoppelteNurLoeschen);
 GROSS(BM_LoeschDialogNachDoppelten);
 GROSS(BM_GroessenNeuErmitteln);
 

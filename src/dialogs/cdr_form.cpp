@@ -396,14 +396,17 @@ void TCDRForm::SpeedButton16Click()
         EditCDRDir->SetText(OrdnerNormalisiert(dlg.DirectoryListBox1->Directory()));
 }
 
-void TCDRForm::Status()
+void TCDRForm::Status(bool sofort)
 {
     const int64_t mb = GesamtBytes / 1024 / 1024;
     PanelSumme->SetCaption(QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt"));
     // PanelSumme lies on the wizard's page, which the run hides: the run
     // shows where it stands under its own message.
-    if (PanelMeldung->Visible())
-        LabelStand->SetCaption(stand_.isEmpty() ? PanelSumme->Caption() : stand_ + QStringLiteral("\n") + PanelSumme->Caption());
+    if (PanelMeldung->Visible() && (sofort || !standUhr_.isValid() || standUhr_.hasExpired(100))) {
+        standUhr_.start();
+        LabelStand->SetCaption(stand_.isEmpty() ? PanelSumme->Caption()
+                                                : stand_ + QStringLiteral("\n") + PanelSumme->Caption());
+    }
     Application->ProcessMessages();
     if (SpinEditCDRGroesse->Value() < mb && !WarnungGezeigt) {
         WarnungGezeigt = true;
@@ -814,6 +817,9 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                 return schritt;
             },
             {true, true});
+        // Where the walk ended, whatever the pace of LabelStand.
+        if (lauf.Besucht() > 0)
+            Status(true);
     }
     lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
                   QStringLiteral("das Fotoalbum ") + album + QStringLiteral(" konnte nicht geschlossen werden"));

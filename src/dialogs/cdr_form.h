@@ -16,6 +16,7 @@
 // overwriting each other; a picture's name in the tree is the cleaned last
 // part of its stored path and never leaves the album's pictures folder.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -87,8 +88,10 @@ public:
 
     // ---- Work ----
     // The totals in PanelSumme and, while a run goes on, where it stands in
-    // LabelStand; events go through (the form paints them).
-    void Status();
+    // LabelStand; events go through (the form paints them). LabelStand
+    // follows at most ten times a second (a paint per entry would cost more
+    // than many a picture's copy), `sofort` shows the stand at once.
+    void Status(bool sofort = false);
     // The sizes of the chosen albums' files and pictures; an album that is
     // open is closed for it and, with `wiederOeffnen`, opened again at the
     // end (a run keeps it closed until its copy is done).
@@ -164,6 +167,7 @@ private:
     bool albumGeschlossen_ = false;
     // Where the running walk stands, for LabelStand (empty: the totals).
     QString stand_;
+    QElapsedTimer standUhr_;  // since LabelStand was last written
     QStringList inhalt_;  // relative paths written in this run
     QSet<QString> inhaltGefaltet_;  // the same, case-folded
     TEintragsLauf* lauf_ = nullptr;      // the picture walk of the running copy
