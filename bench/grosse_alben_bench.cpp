@@ -737,6 +737,14 @@ uint32_t DoppelteAnlegen(TGross& g)
     return uint32_t(paare);
 }
 
+// The album as the template left it, with its entries in pairs; the
+// number of pairs.
+uint32_t FrischMitDoppelten(TGross& g)
+{
+    g.Frisch();
+    return DoppelteAnlegen(g);
+}
+
 // "Doppelte Bilder ermitteln", only the surplus shown (the second entry of
 // each pair): its closing message names the pairs, the grid shows them.
 std::string DoppelteSuchen(TGross& g, uint32_t paare)
@@ -762,8 +770,7 @@ void BM_DoppelteBilder(benchmark::State& state)
     uint32_t paare = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
-        paare = DoppelteAnlegen(g);
+        paare = FrischMitDoppelten(g);
         state.ResumeTiming();
         std::string fehler = DoppelteSuchen(g, paare);
         state.PauseTiming();
@@ -784,8 +791,7 @@ void BM_DoppelteNurLesen(benchmark::State& state)
     size_t gruppen = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
-        DoppelteAnlegen(g);
+        FrischMitDoppelten(g);
         state.ResumeTiming();
         const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
         const int order = dbe_SetOrder(0);
@@ -815,8 +821,7 @@ void BM_DoppelteNurLoeschen(benchmark::State& state)
     uint32_t paare = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
-        paare = DoppelteAnlegen(g);
+        paare = FrischMitDoppelten(g);
         const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
         const int order = dbe_SetOrder(0);
         std::vector<uint32_t> zweite;
@@ -847,8 +852,7 @@ void BM_LoeschDialogNachDoppelten(benchmark::State& state)
     uint32_t paare = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        g.Frisch();
-        paare = DoppelteAnlegen(g);
+        paare = FrischMitDoppelten(g);
         std::string fehler = DoppelteSuchen(g, paare);
         int geloescht = -1;
         TBenchAntworten a;

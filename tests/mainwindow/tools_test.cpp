@@ -1069,15 +1069,7 @@ TEST_F(CdrTest, ANameInTheTreeInAnotherCaseIsWrittenOver)
     const auto bilder = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMB";
     std::filesystem::create_directories(bilder);
     lxtest::WriteFile(bilder / "Y.JPG", "alt");
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
-    int nach = -1;
-    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    Lauf(cdr, false);
     std::vector<std::string> namen;
     for (const auto& e : std::filesystem::directory_iterator(bilder))
         namen.push_back(e.path().filename().string());
