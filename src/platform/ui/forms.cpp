@@ -33,7 +33,7 @@ namespace {
 constexpr char kAboveModal[] = "lxAboveModalWindow";
 
 // A window shown while a modal window runs (a progress window a modal dialog
-// opens for its work, a dialog over a dialog) belongs to that modal window:
+// opens for its work) belongs to that modal window:
 // it is made its transient child, so the window manager keeps it above the
 // modal window instead of behind it, and Qt lets input reach it (Esc in a
 // progress window) instead of blocking it as it blocks every other window
@@ -306,7 +306,9 @@ void TCustomForm::ApplyVisible()
         const TIcon& icon = !Icon.Empty() ? Icon : Application->Icon;
         if (!icon.Empty())
             host->setWindowIcon(QIcon(QPixmap::fromImage(icon.ToImage())));
-        StackAboveModalWindow(host);
+        // (A modal form itself is stacked by its modality.)
+        if (!modal_)
+            StackAboveModalWindow(host);
         if (windowState_ == wsMinimized)
             host->showMinimized();
         else if (windowState_ == wsMaximized)
