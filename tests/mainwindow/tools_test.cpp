@@ -44,6 +44,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -1059,6 +1062,59 @@ TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
 // A picture whose name an earlier run (not cleared) left in the tree in
 // another letter case is written over, not put beside it: a disc knows no
 // letter case.
+// The pictures folder on the medium is read once for an album, not once for
+// each picture written into it: a new picture's name needs no look at the
+// folder (the reads of a folder that grew with every picture made the copy
+// grow with the square of the pictures). The kernel tells every read of
+// the folder's names (inotify: IN_ACCESS on the folder itself).
+TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
+{
+    constexpr int kBilder = 12;
+    std::vector<QString> bilder;
+    for (int i = 1; i <= kBilder; ++i) {
+        std::string name = "n";
+        name += std::to_string(i);
+        name += ".jpg";
+        bilder.push_back(Bild("p4", name));
+    }
+    Album("ALBUMC.DBF", "Viele", bilder);
+    Markieren(3);
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    cdr.FormShow();
+    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+    const auto ordner = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC";
+    std::filesystem::create_directories(ordner);
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, ordner.c_str(), IN_ACCESS), 0);
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "12 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    int nach = -1;
+    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    int gelesen = 0;
+    alignas(inotify_event) char puffer[4096];
+    for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;)
+        for (ssize_t i = 0; i < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(puffer + i);
+            if ((e->mask & IN_ACCESS) && (e->mask & IN_ISDIR) && e->len == 0)
+                ++gelesen;
+            i += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    ::close(fd);
+    size_t kopiert = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ordner))
+        kopiert += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(kopiert, size_t(kBilder));
+    EXPECT_LT(gelesen, kBilder) << "the folder was read " << gelesen << " times for " << kBilder << " pictures";
+}
+
 TEST_F(CdrTest, ANameInTheTreeInAnotherCaseIsWrittenOver)
 {
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
