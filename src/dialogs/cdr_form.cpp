@@ -496,13 +496,13 @@ void TCDRForm::BilderDatenKalkulieren(bool wiederOeffnen)
 
 void TCDRForm::AlbumWiederOeffnenOderMelden()
 {
-        try {
-            AlbumWiederOeffnen();
-        } catch (...) {
-            ShowMessage(QStringLiteral("Das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
-                        QStringLiteral(" konnte danach nicht wieder geöffnet werden: ") +
-                        GrundOhneNichtsGeaendert(TEintragsLauf::AktuellerGrund()));
-        }
+    try {
+        AlbumWiederOeffnen();
+    } catch (...) {
+        ShowMessage(QStringLiteral("Das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
+                    QStringLiteral(" konnte danach nicht wieder geöffnet werden: ") +
+                    GrundOhneNichtsGeaendert(TEintragsLauf::AktuellerGrund()));
+    }
 }
 
 void TCDRForm::AlbumWiederOeffnen()
