@@ -44,12 +44,18 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -653,6 +659,48 @@ void BM_CdrKopie(benchmark::State& state)
     state.counters["Eintraege"] = markiert;
 }
 
+// The file work of the CD-R copy alone: the same pictures (those of the
+// entries with the user's mark) copied one by one into an empty folder, each
+// written, synced and closed before the next.
+void BM_CdrBilderEinzelnKopiert(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = gDir / "einzeln";
+    uint32_t kopiert = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(ziel);
+        fs::create_directories(ziel);
+        kopiert = 0;
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        state.ResumeTiming();
+        for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
+            if (n % 3 == 0)
+                continue;
+            const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
+            const int in = ::open(quelle.c_str(), O_RDONLY);
+            const int out = ::open((ziel / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ssize_t gelesen = 0;
+            bool ok = in >= 0 && out >= 0;
+            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
+            ok = ok && gelesen == 0 && ::fsync(out) == 0;
+            if (in >= 0)
+                ::close(in);
+            if (out >= 0 && ::close(out) != 0)
+                ok = false;
+            if (!ok)
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+            ++kopiert;
+        }
+        state.PauseTiming();
+        Ergebnis(state, "CdrBilderEinzelnKopiert", fehler);
+    }
+    fs::remove_all(ziel);
+    state.counters["Eintraege"] = kopiert;
+}
+
 void BM_Packen(benchmark::State& state)
 {
     TGross& g = G();
@@ -756,6 +804,197 @@ void BM_LoeschDialog(benchmark::State& state)
         Ergebnis(state, "LoeschDialog", fehler);
     }
     state.counters["Eintraege"] = markiert;
+}
+
+// The album's live entries in pairs that name the same picture twice: the
+// i-th live entry of the second half gets the size and the file name of the
+// i-th of the first half (each keeps its own folder), as an album that took
+// in the same pictures twice holds them. Gives the number of pairs; outside
+// the time.
+uint32_t DoppelteAnlegen(TGross& g)
+{
+    const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+    const int order = dbe_SetOrder(0);
+    std::vector<uint32_t> lebend;
+    for (uint32_t n = 1; n <= dbe_RecCount(); ++n)
+        if (dbe_Go(n) == 1 && !dbe_Deleted())
+            lebend.push_back(n);
+    const size_t paare = lebend.size() / 2;
+    for (size_t i = 0; i < 2 * paare; ++i) {
+        const size_t k = i % paare;
+        if (dbe_Go(lebend[i]) != 1)
+            TGross::Abbruch(std::string("Doppelte: ") + dbe_LastError());
+        std::string pfad = dbe_GetTrimString("PFAD");
+        char name[32];
+        std::snprintf(name, sizeof name, "Doppel_%05zu.jpg", k + 1);
+        pfad = pfad.substr(0, pfad.rfind('\\') + 1) + name;
+        const double bytes = 500000.0 + double(k);
+        if (dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.c_str()) != 1 ||
+            dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes) != 1)
+            TGross::Abbruch(std::string("Doppelte: ") + dbe_LastError());
+    }
+    if (dbe_Commit() != 1)
+        TGross::Abbruch(std::string("Doppelte: ") + dbe_LastError());
+    dbe_SetOrder(order);
+    dbe_Select(vorher);
+    g.form->TableBilder->Refresh();
+    return uint32_t(paare);
+}
+
+// The album as the template left it, with its entries in pairs; the
+// number of pairs.
+uint32_t FrischMitDoppelten(TGross& g)
+{
+    g.Frisch();
+    return DoppelteAnlegen(g);
+}
+
+// "Doppelte Bilder ermitteln", only the surplus shown (the second entry of
+// each pair): its closing message names the pairs, the grid shows them.
+std::string DoppelteSuchen(TGross& g, uint32_t paare)
+{
+    TBenchAntworten a;
+    a.Antwort("auf gleiche Größe UND gleichen Dateinamen verglichen, fortfahren?", mrYes, true)
+        .Antwort("Sollen nur die überschüssigen Bilder gefiltert werden", mrYes, true)
+        .Antwort("doppelte Bilder gefunden!", mrOk, true);
+    g.form->DoppelteBilder1Click(nullptr);
+    std::string fehler = Abfragen(a);
+    const long gefunden = Zahl(a, "(\\d+) doppelte Bilder gefunden!");
+    if (fehler.empty() && gefunden != long(paare))
+        fehler = "Die Meldung nennt " + std::to_string(gefunden) + " doppelte Bilder, erwartet " + std::to_string(paare);
+    if (fehler.empty() && g.form->DbeBilder->QueryRecCount() != paare)
+        fehler = "Das Fotoalbum zeigt " + std::to_string(g.form->DbeBilder->QueryRecCount()) + " Einträge, erwartet " +
+                 std::to_string(paare);
+    return fehler;
+}
+
+void BM_DoppelteBilder(benchmark::State& state)
+{
+    TGross& g = G();
+    uint32_t paare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        paare = FrischMitDoppelten(g);
+        state.ResumeTiming();
+        std::string fehler = DoppelteSuchen(g, paare);
+        state.PauseTiming();
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
+        Ergebnis(state, "DoppelteBilder", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+    state.counters["Gruppen"] = paare;
+}
+
+// The file work of the duplicates search alone: every record read by number
+// through the engine, its size and path taken and grouped, as the search
+// does before it shows the groups.
+void BM_DoppelteNurLesen(benchmark::State& state)
+{
+    TGross& g = G();
+    size_t gruppen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FrischMitDoppelten(g);
+        state.ResumeTiming();
+        const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        std::map<double, std::vector<std::pair<uint32_t, std::string>>> nachGroesse;
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+            if (dbe_Go(n) != 1)
+                TGross::Abbruch(std::string("Lesen: ") + dbe_LastError());
+            if (dbe_Deleted())
+                continue;
+            const double bytes = std::atof(dbe_GetString("BYTES"));
+            std::string pfad = dbe_GetTrimString("PFAD");
+            nachGroesse[bytes].emplace_back(n, pfad.substr(pfad.rfind('\\') + 1));
+        }
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        gruppen = nachGroesse.size();
+        benchmark::DoNotOptimize(gruppen);
+    }
+    state.counters["Gruppen"] = double(gruppen);
+}
+
+// The engine work of the delete dialog after the duplicates search alone:
+// the second entry of each pair deleted by record number, one commit.
+void BM_DoppelteNurLoeschen(benchmark::State& state)
+{
+    TGross& g = G();
+    uint32_t paare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        paare = FrischMitDoppelten(g);
+        const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        std::vector<uint32_t> zweite;
+        uint32_t lebend = 0;
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n)
+            if (dbe_Go(n) == 1 && !dbe_Deleted() && ++lebend > paare && lebend <= 2 * paare)
+                zweite.push_back(n);
+        state.ResumeTiming();
+        for (const uint32_t n : zweite)
+            if (dbe_Go(n) != 1 || dbe_Delete() != 1)
+                TGross::Abbruch(std::string("Löschen: ") + dbe_LastError());
+        if (dbe_Commit() != 1)
+            TGross::Abbruch(std::string("Löschen: ") + dbe_LastError());
+        state.PauseTiming();
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        g.form->TableBilder->Refresh();
+        Ergebnis(state, "DoppelteNurLoeschen", g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend() - paare}}));
+    }
+    state.counters["Eintraege"] = paare;
+}
+
+// F9 "Alle angezeigten Einträge löschen" (entries only) over the surplus a
+// duplicates search shows: exactly the second entry of each pair goes.
+void BM_LoeschDialogNachDoppelten(benchmark::State& state)
+{
+    TGross& g = G();
+    uint32_t paare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        paare = FrischMitDoppelten(g);
+        std::string fehler = DoppelteSuchen(g, paare);
+        int geloescht = -1;
+        TBenchAntworten a;
+        a.Formular<TBilderLoeschenForm>([&](TBilderLoeschenForm& f) {
+             f.RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+             f.CheckBoxBilderMitloeschen->SetChecked(false);
+             f.CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+             f.BitBtnDelete->Click();
+             geloescht = f.Geloescht;
+         })
+            .Antwort("Einträge gelöscht", mrOk);
+        if (fehler.empty()) {
+            state.ResumeTiming();
+            g.form->BilderLoeschenClick(nullptr);
+            state.PauseTiming();
+            fehler = Abfragen(a);
+        }
+        if (fehler.empty() && geloescht != int(paare))
+            fehler = "Der Dialog zählt " + std::to_string(geloescht) + " gelöschte Einträge, erwartet " +
+                     std::to_string(paare);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend() - paare}});
+        if (fehler.empty()) {
+            // The first entry of each pair stays, the second is gone.
+            const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+            uint32_t lebend = 0;
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                if (g.vorlagenEintraege[i].Geloescht)
+                    continue;
+                const bool zweiter = ++lebend > paare && lebend <= 2 * paare;
+                if (eintraege[i].Geloescht != zweiter)
+                    fehler = "Satz " + std::to_string(i + 1) + " ist " +
+                             (eintraege[i].Geloescht ? "gelöscht" : "nicht gelöscht");
+            }
+        }
+        Ergebnis(state, "LoeschDialogNachDoppelten", fehler);
+    }
+    state.counters["Eintraege"] = paare;
 }
 
 void BM_GroessenNeuErmitteln(benchmark::State& state)
@@ -876,9 +1115,14 @@ GROSS(BM_AsciiImport);
 GROSS(BM_AsciiRundreise);
 GROSS(BM_Zusammenfuehren);
 GROSS(BM_CdrKopie);
+GROSS(BM_CdrBilderEinzelnKopiert);
 GROSS(BM_Packen);
 GROSS(BM_KurzbeschreibungErsetzen);
 GROSS(BM_LoeschDialog);
+GROSS(BM_DoppelteBilder);
+GROSS(BM_DoppelteNurLesen);
+GROSS(BM_DoppelteNurLoeschen);
+GROSS(BM_LoeschDialogNachDoppelten);
 GROSS(BM_GroessenNeuErmitteln);
 
 int main(int argc, char** argv)

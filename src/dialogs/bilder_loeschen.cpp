@@ -20,7 +20,9 @@
 #include "shared/qk_ini.h"
 #include "storage/tdbe.h"
 
+#include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -257,14 +259,25 @@ void TBilderLoeschenForm::BitBtnDeleteClick(TObject*)
 
 namespace {
 
-// The walk of the delete dialog: events go through at the walk's pace, Esc
-// here or in the viewer's short-description window stops it.
+// The walk of the delete dialog: the count in the dialog's title and events
+// go through at the walk's pace (each new percent and every 32 entries: a
+// title set for every entry made the window system draw the title bar
+// anew for each), Esc here or in the viewer's short-description window
+// stops it.
 class TLoeschAnzeige : public TLaufAnzeige {
 public:
-    void Fortschritt(int, int) override { Application->ProcessMessages(); }
+    explicit TLoeschAnzeige(std::function<void(int aktuell)> zeigen) : zeigen_(std::move(zeigen)) {}
+    void Fortschritt(int, int aktuell) override
+    {
+        zeigen_(aktuell);
+        Application->ProcessMessages();
+    }
     void Verbergen() override {}
     bool Abbruch() override { return TTextVollbildForm::Abbruch; }
     void AbbruchVerbraucht() override { TTextVollbildForm::Abbruch = false; }
+
+private:
+    std::function<void(int)> zeigen_;
 };
 
 }  // namespace
@@ -330,14 +343,14 @@ void TBilderLoeschenForm::AlleLoeschen()
     {
         TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
         album_.NebenAnsichtenSchliessen();
-        TLoeschAnzeige anzeige;
-        int zaehler = 0;
+        TLoeschAnzeige anzeige([&](int aktuell) {
+            SetCaption(caption + QStringLiteral(" (") + QString::number(aktuell) + QStringLiteral(")"));
+        });
         const TEintragsLauf::TEsc esc{name + QStringLiteral(", ESC gedrückt, abgebrochen!")};
         ende = lauf_.Abarbeiten(
             anzeige, saetze, esc,
             [&] {
                 const uint32_t satz = bilder.Dbe()->RecNo();
-                SetCaption(caption + QStringLiteral(" (") + QString::number(++zaehler) + QStringLiteral(")"));
                 const TLaufSchritt r = EintragLoeschen(satz);
                 if (r == TLaufSchritt::Geaendert)
                     entfernt.insert(satz);

@@ -7,6 +7,9 @@
 #include <QLibraryInfo>
 #include <QSet>
 
+#include <functional>
+#include <utility>
+
 #include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
@@ -45,10 +48,22 @@ namespace {
 // The copy's walks let events through; Esc stops them.
 class TCdrAnzeige : public TLaufAnzeige {
 public:
-    void Fortschritt(int, int) override { Application->ProcessMessages(); }
+    // `zeigen` shows where the walk stands and lets events through; without
+    // it only events go through.
+    explicit TCdrAnzeige(std::function<void(int gesamt, int aktuell)> zeigen = {}) : zeigen_(std::move(zeigen)) {}
+    void Fortschritt(int gesamt, int aktuell) override
+    {
+        if (zeigen_)
+            zeigen_(gesamt, aktuell);
+        else
+            Application->ProcessMessages();
+    }
     void Verbergen() override {}
     bool Abbruch() override { return EscAbbruch != 0; }
     void AbbruchVerbraucht() override { EscAbbruch = 0; }
+
+private:
+    std::function<void(int, int)> zeigen_;
 };
 
 const QString kSektion = QStringLiteral("CDR-Zusammenstellen");
@@ -73,6 +88,62 @@ QStringList Treffer(const QString& ordner, const QString& maske)
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
     return dir.entryList();
 }
+
+// The names in one folder of the tree, read once when a walk begins to
+// fill it, then kept up to date by the walk itself. A new picture's path
+// then needs no listing of the folder: resolving a name that is not there
+// yet reads the whole folder for a match in another letter case, and the
+// folder grows with every picture, so the copy grew with the square of its
+// pictures. A name that is there in another letter case is still the file
+// written, as the path resolution would have found it.
+class TOrdnerNamen {
+public:
+    explicit TOrdnerNamen(const QString& ordner)
+    {
+        const auto linux = WinToLinux(ordner);
+        if (!linux)
+            return;
+        QDir dir(*linux);
+        if (!dir.exists())
+            return;
+        linux_ = dir.absolutePath();
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            Merken(name);
+    }
+    // The Linux path that `name` is written to in the folder, taken from
+    // now on; empty when the folder could not be read (the caller resolves
+    // the Windows path then).
+    QString Belegen(const QString& name)
+    {
+        if (linux_.isEmpty())
+            return QString();
+        QString echt = name;
+        if (!namen_.contains(name)) {
+            const auto andere = gefaltet_.constFind(name.toCaseFolded());
+            if (andere != gefaltet_.constEnd())
+                echt = *andere;
+        }
+        Merken(echt);
+        return linux_ + u'/' + echt;
+    }
+
+private:
+    void Merken(const QString& name)
+    {
+        namen_.insert(name);
+        // Of several names that differ only in case, the first in code
+        // order, as the path resolution takes it.
+        auto andere = gefaltet_.find(name.toCaseFolded());
+        if (andere == gefaltet_.end())
+            gefaltet_.insert(name.toCaseFolded(), name);
+        else if (name < *andere)
+            *andere = name;
+    }
+
+    QString linux_;
+    QSet<QString> namen_;
+    QHash<QString, QString> gefaltet_;
+};
 
 int64_t Groesse(const QString& ordner, const QString& maske)
 {
@@ -206,6 +277,15 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     PanelMeldung->SetParent(this);
     PanelMeldung->SetCaption(QStringLiteral("Bearbeitung läuft, bitte warten Sie  ..."));
     PanelMeldung->SetVisible(false);
+    LabelStand = new TLabel(this);
+    LabelStand->Name = QStringLiteral("LabelStand");
+    LabelStand->SetParent(PanelMeldung);
+    LabelStand->SetAutoSize(false);
+    LabelStand->SetHeight(140);
+    LabelStand->SetAlign(alBottom);
+    LabelStand->SetAlignment(taCenter);
+    LabelStand->SetWordWrap(true);
+    LabelStand->SetCaption(QString());
 
     QKINICDR = new TQKINI(this);
     QKINICDR->Name = QStringLiteral("QKINICDR");
@@ -316,10 +396,17 @@ void TCDRForm::SpeedButton16Click()
         EditCDRDir->SetText(OrdnerNormalisiert(dlg.DirectoryListBox1->Directory()));
 }
 
-void TCDRForm::Status()
+void TCDRForm::Status(bool sofort)
 {
     const int64_t mb = GesamtBytes / 1024 / 1024;
     PanelSumme->SetCaption(QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt"));
+    // PanelSumme lies on the wizard's page, which the run hides: the run
+    // shows where it stands under its own message.
+    if (PanelMeldung->Visible() && (sofort || !standUhr_.isValid() || standUhr_.hasExpired(100))) {
+        standUhr_.start();
+        LabelStand->SetCaption(stand_.isEmpty() ? PanelSumme->Caption()
+                                                : stand_ + QStringLiteral("\n") + PanelSumme->Caption());
+    }
     Application->ProcessMessages();
     if (SpinEditCDRGroesse->Value() < mb && !WarnungGezeigt) {
         WarnungGezeigt = true;
@@ -374,16 +461,16 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
         if (LetzteGroesse >= 1)
             GesamtBytes += LetzteGroesse;
         ++Eintraege;
+        stand_ = QStringLiteral("Platzbedarf wird ermittelt: %1, %2 Einträge").arg(ExtractFileName(album)).arg(Eintraege);
         Status();
     }
     album_.ZielSchliessen();
     return true;
 }
 
-void TCDRForm::BilderDatenKalkulieren()
+void TCDRForm::BilderDatenKalkulieren(bool wiederOeffnen)
 {
     Screen->SetCursor(crHourGlass);
-    bool geschlossen = false;
     const QStringList alben =
         album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked());
     for (const QString& album : alben) {
@@ -393,7 +480,7 @@ void TCDRForm::BilderDatenKalkulieren()
         if (album_.IstGeoeffnet(ordner, name)) {
             dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral(" wird jetzt geschlossen!"));
             album_.AllesSchliessen();
-            geschlossen = true;
+            albumGeschlossen_ = true;
         }
         GesamtBytes += Groesse(ordner, Basisname(name) + QStringLiteral(".*"));
         Status();
@@ -401,15 +488,44 @@ void TCDRForm::BilderDatenKalkulieren()
         BildergroessenAddieren(album);
         dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("BilderDatenKalkulieren =") + QString::number(GesamtBytes));
     }
-    if (geschlossen)
-        album_.WiederOeffnen();
+    if (albumGeschlossen_ && wiederOeffnen)
+        AlbumWiederOeffnenOderMelden();
     Screen->SetCursor(crDefault);
     Status();
 }
 
-bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel)
+void TCDRForm::AlbumWiederOeffnenOderMelden()
 {
-    if (const TDateiErgebnis kopie = BildKopieren(quelle, ziel, true); !kopie) {
+    try {
+        AlbumWiederOeffnen();
+    } catch (...) {
+        ShowMessage(QStringLiteral("Das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
+                    QStringLiteral(" konnte danach nicht wieder geöffnet werden: ") +
+                    GrundOhneNichtsGeaendert(TEintragsLauf::AktuellerGrund()));
+    }
+}
+
+void TCDRForm::AlbumWiederOeffnen()
+{
+    albumGeschlossen_ = false;
+    const TAlbumDateien dateien = album_.Bilder().Dateien();
+    if (album_.IstOffen() || !FileExists(dateien.Dbf()))
+        return;
+    // Asked first without a box: an album another program holds now is
+    // told in the run's one message.
+    QString belegt;
+    TArbeitsbereich& probe = album_.Pruefung();
+    if (!probe.Oeffnen(dateien, false, &belegt, true))
+        throw Exception(belegt.isEmpty() ? QStringLiteral("es ließ sich nicht öffnen") : belegt);
+    probe.Tabelle()->Close();
+    album_.WiederOeffnen();
+    if (!album_.IstOffen())
+        throw Exception(QStringLiteral("es ließ sich nicht öffnen"));
+}
+
+bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux)
+{
+    if (const TDateiErgebnis kopie = BildKopieren(quelle, zielLinux.isEmpty() ? ziel : zielLinux, true); !kopie) {
         dienste_.Protokoll(QStringLiteral("Fehler"), kopie.Grund);
         // A full or write-protected target: said once per run.
         if (!KopierFehler)
@@ -418,10 +534,16 @@ bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel)
         KopierFehler = true;
         return false;
     }
-    const QString relativ = ziel.mid(Wurzel().size());
-    if (!inhalt_.contains(relativ, Qt::CaseInsensitive))
-        inhalt_ << relativ;
+    InhaltMerken(ziel.mid(Wurzel().size()));
     return true;
+}
+
+void TCDRForm::InhaltMerken(const QString& relativ)
+{
+    if (!inhaltGefaltet_.contains(relativ.toCaseFolded())) {
+        inhaltGefaltet_.insert(relativ.toCaseFolded());
+        inhalt_ << relativ;
+    }
 }
 
 bool TCDRForm::ErzeugeZielStruktur()
@@ -491,8 +613,7 @@ void TCDRForm::KopiereProgramm()
                 dbe.IndexTag(QString(), man->TagName(n), man->IndexKey(n), 0, 0, QString());
             kopie.Close();
             for (const QString& f : Treffer(db, QStringLiteral("LXman.*")))
-                if (!inhalt_.contains(QString::fromLatin1(kCdrDatenbankOrdner) + f, Qt::CaseInsensitive))
-                    inhalt_ << QString::fromLatin1(kCdrDatenbankOrdner) + f;
+                InhaltMerken(QString::fromLatin1(kCdrDatenbankOrdner) + f);
         }
     } else {
         ShowMessage(QStringLiteral("Datenbank für den Fotoalben-Manager konnte nicht erzeugt werden!"));
@@ -570,8 +691,7 @@ void TCDRForm::KopiereProgrammDateien()
     const auto linux = WinToLinux(ordner);
     const bool ok = linux && CdrStartDateienSchreiben(*linux, geschrieben);
     for (const QString& name : geschrieben)
-        if (!inhalt_.contains(QString::fromLatin1(kCdrProgrammOrdner) + name, Qt::CaseInsensitive))
-            inhalt_ << QString::fromLatin1(kCdrProgrammOrdner) + name;
+        InhaltMerken(QString::fromLatin1(kCdrProgrammOrdner) + name);
     if (!ok) {
         if (!KopierFehler)
             ShowMessage(QStringLiteral("Das Startskript konnte nicht nach ") + ordner +
@@ -623,6 +743,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     lauf.Beginnen(QStringLiteral("kopiert"));
     Namensgleiche = 0;
     QSet<QString> vergeben;  // upper-cased names written into this album's folder
+    TOrdnerNamen ordnerNamen(bilderOrdner);
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
                             : CheckBoxInternetMarkierteSaetze->Checked() ? QStringLiteral("Nur Internetmarkierte")
@@ -634,6 +755,14 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
         ende = TLaufEnde::Fehler;
     } else {
         TCdrAnzeige anzeige;
+        // Where the walk stands, after each entry (Status shows it).
+        const auto stand = [&] {
+            stand_ = QStringLiteral("Bilder kopieren: %1, Eintrag %2 von %3, %4 Bilder kopiert")
+                         .arg(ExtractFileName(album))
+                         .arg(lauf.Besucht() + 1)
+                         .arg(saetze.size())
+                         .arg(KopierteBilder);
+        };
         ende = lauf.Abarbeiten(
             anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
             [&] {
@@ -649,6 +778,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                     QString bildName = BereinigterDateiname(pfad);
                     if (bildName.isEmpty()) {
                         Ueberspringen(pfad);
+                        stand();
                         Status();
                         return schritt;
                     }
@@ -673,7 +803,8 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                     // picture of the name does not meet the same obstacle.
                     vergeben.insert(bildName.toUpper());
                     const QString ziel = ZielImOrdner(bilderOrdner, bildName);
-                    if (ziel.isEmpty() || !Kopieren(pfad, ziel)) {
+                    const QString zielLinux = ziel.isEmpty() ? QString() : ordnerNamen.Belegen(ExtractFileName(ziel));
+                    if (ziel.isEmpty() || !Kopieren(pfad, ziel, zielLinux)) {
                         Ueberspringen(pfad);
                     } else {
                         kopien.insert(r, bildName);
@@ -681,10 +812,14 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                         schritt = TLaufSchritt::Geaendert;
                     }
                 }
+                stand();
                 Status();
                 return schritt;
             },
             {true, true});
+        // Where the walk ended, whatever the pace of LabelStand.
+        if (lauf.Besucht() > 0)
+            Status(true);
     }
     lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
                   QStringLiteral("das Fotoalbum ") + album + QStringLiteral(" konnte nicht geschlossen werden"));
@@ -745,7 +880,10 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
     const QString vorne = wurzel.left(wurzel.size() - 1).toUpper();
     // Every record of the copy, by record number; deleted ones stay so.
     const std::vector<uint32_t> saetze = lauf.Alle();
-    TCdrAnzeige anzeige;
+    TCdrAnzeige anzeige([this, &datei](int gesamt, int aktuell) {
+        stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3").arg(datei).arg(aktuell).arg(gesamt);
+        Status();
+    });
     const TLaufEnde ende = lauf.Abarbeiten(
         anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
         [&] {
@@ -804,9 +942,7 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
                 throw Exception(QStringLiteral("das Fotoalbum ist schreibgeschützt"));
             const int schluessel = ziel.Fts()->NumRecs();
             ziel.Fts()->Close();
-            const QString relativ = ziel.Dateien().Ia().mid(Wurzel().size());
-            if (!inhalt_.contains(relativ, Qt::CaseInsensitive))
-                inhalt_ << relativ;
+            InhaltMerken(ziel.Dateien().Ia().mid(Wurzel().size()));
             if (schluessel > 1)
                 ShowMessage(QString::number(schluessel) + QStringLiteral(" Schlüssel für Volltextsuche in ") +
                             ziel.Dateien().IaName() + QStringLiteral(" eingeführt."));
@@ -824,7 +960,6 @@ bool TCDRForm::BilderdatenKopieren()
     Screen->SetCursor(crHourGlass);
     const QString wurzel = Wurzel();
     const QString name = QStringLiteral("BilderdatenKopieren");
-    bool geschlossen = false;
     const QStringList alben = album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked());
     // One frame for the walks over the albums' pictures, one for the
     // thinning of their copies, both in the target work area.
@@ -848,7 +983,7 @@ bool TCDRForm::BilderdatenKopieren()
         }
         if (album_.IstGeoeffnet(ordner, dateiName)) {
             album_.AllesSchliessen();
-            geschlossen = true;
+            albumGeschlossen_ = true;
         }
         const QString basis = Basisname(dateiName);
         const QString bilder = wurzel + QString::fromLatin1(kCdrBilderOrdner) + basis + QStringLiteral("\\");
@@ -896,16 +1031,22 @@ bool TCDRForm::BilderdatenKopieren()
         }
     }
     // The closing steps: the open album back, the status, the cursor.
-    if (geschlossen)
-        bericht->Nachlauf(name, [this] { album_.WiederOeffnen(); },
-                          QStringLiteral("das geöffnete Fotoalbum konnte nicht wieder geöffnet werden"));
+    if (albumGeschlossen_)
+        bericht->Nachlauf(name, [this] { AlbumWiederOeffnen(); },
+                          QStringLiteral("das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
+                              QStringLiteral(" konnte danach nicht wieder geöffnet werden"));
     bericht->Nachlauf(name, [this] { Status(); });
     Screen->SetCursor(crDefault);
     lauf_ = nullptr;
     duennLauf_ = nullptr;
     const QString kopiert = QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel);
     if (ende == TLaufEnde::Fertig && unfertig.isEmpty()) {
-        bilderLauf.NachlaufMelden(kopiert);
+        // The medium is complete also when a closing step failed (the album
+        // not opened again): the message says both.
+        bilderLauf.NachlaufMelden(QStringLiteral("Die CD-R-Zusammenstellung in %1 ist vollständig, %2 Bilder wurden "
+                                                 "kopiert.")
+                                      .arg(wurzel)
+                                      .arg(KopierteBilder));
         return true;
     }
     if (ende == TLaufEnde::Fertig) {
@@ -975,16 +1116,22 @@ void TCDRForm::InhaltSchreiben()
         return;
     // Earlier runs that were not cleared stay listed.
     QStringList alle;
+    QSet<QString> gefaltet;
+    const auto dazu = [&](const QString& s) {
+        if (!gefaltet.contains(s.toCaseFolded())) {
+            gefaltet.insert(s.toCaseFolded());
+            alle << s;
+        }
+    };
     QFile alt(*liste);
     if (alt.open(QIODevice::ReadOnly)) {
         for (const QByteArray& zeile : alt.readAll().split('\n'))
             if (!zeile.trimmed().isEmpty())
-                alle << Win1252Decode(zeile.trimmed());
+                dazu(Win1252Decode(zeile.trimmed()));
         alt.close();
     }
     for (const QString& s : inhalt_)
-        if (!alle.contains(s, Qt::CaseInsensitive))
-            alle << s;
+        dazu(s);
     QFile f(*liste);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(Win1252EncodeOrThrow(alle.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
@@ -1003,6 +1150,7 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     KopierteBilder = 0;
     UebersprungeneBilder.clear();
     inhalt_.clear();
+    inhaltGefaltet_.clear();
     const auto schliessenFragen = [] {
         return MessageDlg(QStringLiteral("Soll der CDR-Dialog jetzt geschlossen werden ?"), mtConfirmation,
                           TMsgDlgButtons{mbYes, mbNo}) == mrYes;
@@ -1023,7 +1171,10 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     Assistent1->SetVisible(false);
     PanelMeldung->SetBounds(0, 0, ClientWidth(), ClientHeight());
     PanelMeldung->SetVisible(true);
+    stand_.clear();
+    LabelStand->SetCaption(QString());
     const auto fertig = [this] {
+        stand_.clear();
         PanelMeldung->SetVisible(false);
         Assistent1->SetVisible(true);
         PanelSumme->SetVisible(true);
@@ -1051,7 +1202,7 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
                        CheckBoxInternetMarkierteSaetze->Checked();
     bool kopiert = true;
     if (daten)
-        BilderDatenKalkulieren();
+        BilderDatenKalkulieren(false);
     if (Eintraege == 0)
         MessageDlg(QStringLiteral("Es wurden keine Einträge oder Fotoalben markiert, es würde jetzt nur das Programm auf "
                                   "CDR kopiert !"),
@@ -1065,6 +1216,9 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
                                       "Sie einige Fotoalben und/oder einige Bilder !"),
                        mtError, TMsgDlgButtons{mbOK});
     }
+    // A run that copied no album opens the album its sizes closed again.
+    if (albumGeschlossen_)
+        AlbumWiederOeffnenOderMelden();
     InhaltSchreiben();
     if (!kopiert) {
         // The stop was told with what the medium holds; it is not ready to

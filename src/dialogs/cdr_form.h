@@ -16,7 +16,9 @@
 // overwriting each other; a picture's name in the tree is the cleaned last
 // part of its stored path and never leaves the album's pictures folder.
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,9 @@ public:
     TBitBtn* BitBtnKalkulieren;
     TPanel* PanelSumme;
     TPanel* PanelMeldung;
+    // Under PanelMeldung's text while a run goes on: where the run stands,
+    // written by Status after each entry.
+    TLabel* LabelStand;
     TQKINI* QKINICDR;
 
     // ---- Events ----
@@ -82,8 +87,15 @@ public:
     bool Assistent1CanPageChange(int FromPage, int& ToPage);
 
     // ---- Work ----
-    void Status();
-    void BilderDatenKalkulieren();
+    // The totals in PanelSumme and, while a run goes on, where it stands in
+    // LabelStand; events go through (the form paints them). LabelStand
+    // follows at most ten times a second (a paint per entry would cost more
+    // than many a picture's copy), `sofort` shows the stand at once.
+    void Status(bool sofort = false);
+    // The sizes of the chosen albums' files and pictures; an album that is
+    // open is closed for it and, with `wiederOeffnen`, opened again at the
+    // end (a run keeps it closed until its copy is done).
+    void BilderDatenKalkulieren(bool wiederOeffnen = true);
     bool ErzeugeZielStruktur();
     void KopiereProgramm();
     // The albums' pictures and file sets into the tree; false when a walk
@@ -124,8 +136,12 @@ private:
     TLaufEnde SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
                                                       const QString& bilderOrdner,
                                                       const QHash<uint32_t, QString>& kopien);
-    // Copies a file into the tree and lists it in the content file.
-    bool Kopieren(const QString& quelle, const QString& ziel);
+    // Copies a file into the tree and lists it in the content file; `zielLinux`
+    // is the target's Linux path when the caller resolved it already.
+    bool Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux = QString());
+    // Lists a path below the root (relative to it) in the content file, once
+    // whatever its letter case.
+    void InhaltMerken(const QString& relativ);
     void Ueberspringen(const QString& pfad);
     // The running program with the libraries and Qt plugins a desktop does
     // not have, and its start script, into the tree's program folder.
@@ -135,12 +151,25 @@ private:
     // something listed could not be removed.
     bool AltenInhaltLoeschen();
     void InhaltSchreiben();
+    // Opens the album the run closed again. Another program may have taken
+    // it for itself meanwhile (it packs it, say): then it stays closed, no
+    // box of the engine comes, and the reason is raised for the run's
+    // message.
+    void AlbumWiederOeffnen();
+    // The same where no run's message follows: a failure is its own message.
+    void AlbumWiederOeffnenOderMelden();
     void IniLesen();
     void IniSchreiben();
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
     TAlbumManagerUmgebung& u_;
+    // The open album was closed for the run and is to be opened again.
+    bool albumGeschlossen_ = false;
+    // Where the running walk stands, for LabelStand (empty: the totals).
+    QString stand_;
+    QElapsedTimer standUhr_;  // since LabelStand was last written
     QStringList inhalt_;  // relative paths written in this run
+    QSet<QString> inhaltGefaltet_;  // the same, case-folded
     TEintragsLauf* lauf_ = nullptr;      // the picture walk of the running copy
     TEintragsLauf* duennLauf_ = nullptr;  // the thinning walk of the running copy
 };

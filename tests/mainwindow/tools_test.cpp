@@ -27,6 +27,7 @@
 #include "platform/ui/list_view.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/test_input.h"
+#include "album_halter.h"
 #include "laufender_prozess.h"
 #include "sane_test_backend.h"
 #include "shared/qk_ini.h"
@@ -43,7 +44,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <iostream>
 
 namespace {
@@ -998,6 +1004,202 @@ TEST_F(CdrStartTest, TheTreeOnAStickThatCannotExecuteStartsFromACopy)
     EXPECT_EQ(BilderDesAlbums(cdr, "ALBUMB"), QStringList({Q(cdr / "Data" / "Pics" / "ALBUMB" / "y.jpg")}));
 }
 #endif
+
+// A prompt script that runs `tun` once, when a prompt whose text holds
+// `text` comes, before the prompt is answered.
+class TSkriptMitHaken : public TPromptScript {
+public:
+    TSkriptMitHaken(const QString& text, std::function<void()> tun) : text_(text), tun_(std::move(tun)) {}
+    int Show(const TPrompt& p, QString* value) override
+    {
+        if (tun_ && p.Text.contains(text_)) {
+            const std::function<void()> tun = std::move(tun_);
+            tun_ = nullptr;
+            tun();
+        }
+        return TPromptScript::Show(p, value);
+    }
+
+private:
+    QString text_;
+    std::function<void()> tun_;
+};
+
+// While the copy runs, the form shows where it stands under its message,
+// after each entry: its wizard page (with the totals) is hidden then.
+TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
+{
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    cdr.FormShow();
+    cdr.Show();
+    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+    QString stand;
+    bool sichtbar = false;
+    // Album A's picture walk is over when it tells of its same-name pictures.
+    TSkriptMitHaken script("ACHTUNG, es wurden gleichnamige", [&] {
+        stand = cdr.LabelStand->Caption();
+        sichtbar = cdr.LabelStand->Handle()->isVisible() && cdr.PanelMeldung->Handle()->isVisible();
+    });
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
+        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, mrNo, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    int nach = -1;
+    EXPECT_FALSE(cdr.Assistent1CanPageChange(2, nach));
+    EXPECT_TRUE(sichtbar);
+    EXPECT_TRUE(stand.startsWith("Bilder kopieren: ALBUMA.DBF, Eintrag 3 von 3, 2 Bilder kopiert")) << stand.toStdString();
+    EXPECT_TRUE(stand.contains("MB Daten würden MAXIMAL kopiert/gebrannt")) << stand.toStdString();
+    // The run is over: the wizard is back, the status panel gone.
+    EXPECT_FALSE(cdr.PanelMeldung->Visible());
+    EXPECT_TRUE(cdr.Assistent1->Visible());
+    cdr.Hide();
+}
+
+// A picture whose name an earlier run (not cleared) left in the tree in
+// another letter case is written over, not put beside it: a disc knows no
+// letter case.
+// The pictures folder on the medium is read once for an album, not once for
+// each picture written into it: a new picture's name needs no look at the
+// folder (the reads of a folder that grew with every picture made the copy
+// grow with the square of the pictures). The kernel tells every read of
+// the folder's names (inotify: IN_ACCESS on the folder itself).
+TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
+{
+    constexpr int kBilder = 12;
+    std::vector<QString> bilder;
+    for (int i = 1; i <= kBilder; ++i) {
+        std::string name = "n";
+        name += std::to_string(i);
+        name += ".jpg";
+        bilder.push_back(Bild("p4", name));
+    }
+    Album("ALBUMC.DBF", "Viele", bilder);
+    Markieren(3);
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    cdr.FormShow();
+    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+    const auto ordner = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC";
+    std::filesystem::create_directories(ordner);
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, ordner.c_str(), IN_ACCESS), 0);
+    TPromptScript script;
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "12 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    int nach = -1;
+    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    int gelesen = 0;
+    alignas(inotify_event) char puffer[4096];
+    for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;)
+        for (ssize_t i = 0; i < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(puffer + i);
+            if ((e->mask & IN_ACCESS) && (e->mask & IN_ISDIR) && e->len == 0)
+                ++gelesen;
+            i += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    ::close(fd);
+    size_t kopiert = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ordner))
+        kopiert += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(kopiert, size_t(kBilder));
+    EXPECT_LT(gelesen, kBilder) << "the folder was read " << gelesen << " times for " << kBilder << " pictures";
+}
+
+TEST_F(CdrTest, ANameInTheTreeInAnotherCaseIsWrittenOver)
+{
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    cdr.FormShow();
+    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+    const auto bilder = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMB";
+    std::filesystem::create_directories(bilder);
+    lxtest::WriteFile(bilder / "Y.JPG", "alt");
+    Lauf(cdr, false);
+    std::vector<std::string> namen;
+    for (const auto& e : std::filesystem::directory_iterator(bilder))
+        namen.push_back(e.path().filename().string());
+    EXPECT_EQ(namen, std::vector<std::string>{"Y.JPG"});
+    EXPECT_FALSE(QImage(QString::fromStdString((bilder / "Y.JPG").string())).isNull());
+}
+
+// Another copy of the program takes the open album for itself while the
+// CD-R copy runs (it packs it, say). The medium is complete: one message
+// says so, and that the album could not be opened again and why; no box of
+// the engine comes. The window is left with no album open, and opens it
+// again once the other copy let it go.
+TEST_F(CdrTest, AnOpenAlbumTakenByAnotherCopyDuringTheRunIsToldInOneMessage)
+{
+    form->BereichBilder().NameSetzen("ALBUMA.DBF");
+    {
+        TPromptScript oeffnen;
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+    lxtest::TSchnelleWartezeit schnell;
+    std::unique_ptr<lxtest::TAlbumHalter> halter;
+    QString hinweis;
+    // Album A is on the medium; album B is next.
+    TSkriptMitHaken script("2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.", [&] {
+        halter = std::make_unique<lxtest::TAlbumHalter>(File("ALBUMA.DBF"), lxtest::THalteArt::Exklusiv);
+        EXPECT_TRUE(halter->Haelt());
+    });
+    script.Modal<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) { m.ModalResult = mrOk; })
+        .Modal<TCDRForm>([&](TCDRForm& c) {
+              c.Assistent1->NextClick();
+              c.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+              c.CheckBoxAlleSaetze->SetChecked(true);
+              c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
+              c.CheckBoxMitLumadex->SetChecked(false);
+              c.Assistent1->NextClick();
+          })
+        .Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
+        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
+        .Answer(TPromptKind::Message, mrOk, "konnte danach nicht wieder geöffnet werden")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?")
+        .Modal<TMSGDLGForm>([&](TMSGDLGForm& f) {
+            hinweis = f.Label1->Caption();
+            f.BitBtn1->Click();
+        });
+    form->MenuItem("CDRZusammenstellen2")->Click();
+    ASSERT_TRUE(halter);
+    // The window tells that no album is open.
+    EXPECT_EQ(hinweis, "Es ist kein Fotoalbum geöffnet !");
+    QString meldung;
+    for (const TPromptRecord& r : script.Records()) {
+        EXPECT_FALSE(r.Text.contains("nichts geändert")) << r.Text.toStdString();
+        if (r.Text.contains("konnte danach nicht wieder geöffnet werden"))
+            meldung = r.Text;
+    }
+    EXPECT_TRUE(meldung.contains("Die CD-R-Zusammenstellung in " + Win(dir.path() / "cdr") + "\\ ist vollständig"))
+        << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("ALBUMA.DBF")) << meldung.toStdString();
+    EXPECT_TRUE(meldung.contains("von einem anderen Programm")) << meldung.toStdString();
+    // Both albums are on the medium.
+    const auto tree = dir.path() / "cdr";
+    EXPECT_EQ(Eintraege((tree / "Data" / "Database" / "ALBUMA" / "ALBUMA.DBF").string()).size(), 2u);
+    EXPECT_EQ(Eintraege((tree / "Data" / "Database" / "ALBUMB" / "ALBUMB.DBF").string()).size(), 1u);
+    // No view of the album is open.
+    EXPECT_FALSE(form->TableBilder->Active());
+    EXPECT_FALSE(form->TableBilder2->Active());
+    halter.reset();
+    TPromptScript wieder;
+    form->Album().WiederOeffnen();
+    EXPECT_TRUE(form->TableBilder->Active());
+    EXPECT_EQ(form->TableBilder->TableName(), "ALBUMA.DBF");
+}
 
 TEST_F(CdrTest, TheMainWindowCommandOpensTheManagerWithTheCdrWizard)
 {

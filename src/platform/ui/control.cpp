@@ -625,7 +625,12 @@ void TControl::SetCaption(const QString& v)
         return;
     caption_ = v;
     TextChanged();
-    Invalidate();
+    // A form's caption is its window's title, which the window system
+    // draws: its inside is not painted again for it. (A command that counts
+    // its entries in the title would otherwise repaint the whole window, the
+    // album grid with it, for every entry.)
+    if (!dynamic_cast<TCustomForm*>(this))
+        Invalidate();
 }
 
 void TControl::SetHint(const QString& v) { hint_ = v; }

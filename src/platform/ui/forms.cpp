@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
+#include <QWindow>
 #include <cstdio>
 
 #include "platform/core/event_wait.h"
@@ -24,6 +26,42 @@
 
 TApplication* const Application = new TApplication();
 TScreen* const Screen = new TScreen();
+
+namespace {
+
+// Set on a form's window while it belongs to a modal window (see below).
+constexpr char kAboveModal[] = "lxAboveModalWindow";
+
+// A window shown while a modal window runs (a progress window a modal dialog
+// opens for its work) belongs to that modal window:
+// it is made its transient child, so the window manager keeps it above the
+// modal window instead of behind it, and Qt lets input reach it (Esc in a
+// progress window) instead of blocking it as it blocks every other window
+// while a modal one runs.
+void StackAboveModalWindow(QWidget* host)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == host || !modal->windowHandle())
+        return;
+    host->winId();  // the window exists from now on
+    if (QWindow* window = host->windowHandle()) {
+        window->setTransientParent(modal->windowHandle());
+        host->setProperty(kAboveModal, true);
+    }
+}
+
+// A hidden window no longer belongs to the modal window it was shown above;
+// shown again later it goes above whichever modal window runs then.
+void ReleaseFromModalWindow(QWidget* host)
+{
+    if (!host->property(kAboveModal).toBool())
+        return;
+    host->setProperty(kAboveModal, QVariant());
+    if (QWindow* window = host->windowHandle())
+        window->setTransientParent(nullptr);
+}
+
+}  // namespace
 
 // ---- TCustomForm ---------------------------------------------------------
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
@@ -268,6 +306,9 @@ void TCustomForm::ApplyVisible()
         const TIcon& icon = !Icon.Empty() ? Icon : Application->Icon;
         if (!icon.Empty())
             host->setWindowIcon(QIcon(QPixmap::fromImage(icon.ToImage())));
+        // (A modal form itself is stacked by its modality.)
+        if (!modal_)
+            StackAboveModalWindow(host);
         if (windowState_ == wsMinimized)
             host->showMinimized();
         else if (windowState_ == wsMaximized)
@@ -278,6 +319,7 @@ void TCustomForm::ApplyVisible()
             c->SetFocus();
     } else {
         host->hide();
+        ReleaseFromModalWindow(host);
         if (OnHide)
             Dispatch([this] { OnHide(this); });
     }

@@ -8,7 +8,9 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,67 @@ TEST(Application, AnEndAskedForClosesModalRunsAndStopsEscPolls)
     form.BeginModal();
     EXPECT_FALSE(form.ModalLoop(30));
     form.EndModal();
+}
+
+// A window shown while a modal form runs (the progress window a modal
+// dialog opens for its work) belongs to that form: it is the form's
+// transient child, so the window manager keeps it above the form instead of
+// behind it, and input reaches it (Esc there stops the work) where Qt
+// blocks every other window. Hidden, it belongs to no form again.
+TEST(Application, AWindowShownWhileAModalFormRunsStaysAboveItAndTakesInput)
+{
+    TForm dialog(nullptr);
+    dialog.BeginModal();
+    TForm fortschritt(nullptr);
+    fortschritt.SetBorderStyle(bsSizeToolWin);
+    fortschritt.KeyPreview = true;
+    int esc = 0;
+    fortschritt.OnKeyUp = [&](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_ESCAPE)
+            ++esc;
+    };
+    fortschritt.Show();
+    QWindow* fenster = fortschritt.Handle()->windowHandle();
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(fenster->transientParent(), dialog.Handle()->windowHandle());
+    // Through the window system, as a user's key arrives.
+    QTest::keyClick(fenster, Qt::Key_Escape);
+    EXPECT_EQ(esc, 1);
+    fortschritt.Hide();
+    EXPECT_EQ(fenster->transientParent(), nullptr);
+    dialog.EndModal();
+
+    // Shown with no modal form running, it belongs to none.
+    fortschritt.Show();
+    EXPECT_EQ(fortschritt.Handle()->windowHandle()->transientParent(), nullptr);
+    fortschritt.Hide();
+}
+
+// A form's caption is its window's title: setting it paints nothing of the
+// form's inside (a command that counted its entries in the main window's
+// title repainted the whole window, the album grid with it, for each one).
+// A control's caption still paints the control.
+TEST(Application, AFormsCaptionPaintsNothingOfItsInside)
+{
+    TForm form(nullptr);
+    int gemalt = 0;
+    form.OnPaint = [&](TObject*) { ++gemalt; };
+    form.Show();
+    ASSERT_TRUE(WaitFor([&] { return gemalt > 0; }, 10000));
+    const auto ruhig = [] {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    };
+    ruhig();
+    gemalt = 0;
+    form.SetCaption("Lösche Satz 1 von 10");
+    ruhig();
+    EXPECT_EQ(gemalt, 0);
+    EXPECT_EQ(form.Handle()->windowTitle(), "Lösche Satz 1 von 10");
+    // What does paint the form still reaches it.
+    form.Invalidate();
+    EXPECT_TRUE(WaitFor([&] { return gemalt > 0; }, 10000));
+    form.Hide();
 }
 
 }  // namespace
