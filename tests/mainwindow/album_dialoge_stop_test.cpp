@@ -20,7 +20,6 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
-#include "shared/utility_files.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -745,7 +744,8 @@ class MovedPictureTest : public ShownAlbumTest, public ::testing::WithParamInter
 // source: after a failure the picture stays where the entry says, the copy
 // goes when the entry still names the source and stays when it may name the
 // copy, and one message says what failed. When no write failed the picture
-// moved and its entry names it on its new medium.
+// moved and its entry names it; on the same medium the entry's medium name
+// and id stay as they were.
 TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
 {
     const TSchreibFall fall = GetParam();
@@ -756,7 +756,8 @@ TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
     ASSERT_EQ(form->DbeBilder->RecNo(), 12u);
     const fs::path quelle = dir / Quelle(12), ziel = dir / Ziel(12);
     const std::string quelleWin = Win(quelle).toStdString(), zielWin = Win(ziel).toStdString();
-    ASSERT_EQ(Lesen().at(11)["PFAD"], quelleWin);
+    const TSatzStand vorher = Lesen().at(11);
+    ASSERT_EQ(vorher["PFAD"], quelleWin);
 
     bool ausgeloest = false;
     TBenutzer benutzer;
@@ -802,9 +803,8 @@ TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
     EXPECT_TRUE(pfad == quelleWin || pfad == zielWin) << pfad;
     // The picture is where its entry says.
     EXPECT_TRUE(fs::exists(pfad == zielWin ? ziel : quelle)) << "the entry names a picture that is not there";
-    if (pfad == zielWin) {
-        EXPECT_EQ(eintrag["LABELKENNU"], qktGetVolumeId("C").toStdString());
-    }
+    EXPECT_EQ(eintrag["LABELKENNU"], vorher["LABELKENNU"]);
+    EXPECT_EQ(eintrag["LABEL"], vorher["LABEL"]);
     // A write the engine could do again (a page of the index, written
     // once more at the commit) lets the move go through; a run that moved
     // its entry and then failed to commit says so.

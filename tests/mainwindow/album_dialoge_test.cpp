@@ -756,6 +756,17 @@ protected:
         lxtest::WriteDriveTable(drives);
         TDriveMap::Instance().Refresh();
     }
+    // The album TEST.DBF of these entries opened with its full-text index,
+    // in record order on entry 1.
+    void AlbumOeffnen(const std::vector<TTestEintrag>& eintraege)
+    {
+        AlbumAnlegen("TEST.DBF", eintraege);
+        ManagerAnlegen();
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+        form->DbeBilder->SetOrder(0);
+        form->DbeBilder->Go(1);
+    }
     // A camera card in D: (id 4660, "KARTE") holding IMG_0001.JPG and
     // IMG_0002.JPG; entry 1 names IMG_0001.JPG of another card ("URLAUB",
     // id -17), entry 2 IMG_0002.JPG of this card. Entry 1 is current.
@@ -773,12 +784,7 @@ protected:
         eigen.Pfad = "D:\\DCIM\\IMG_0002.JPG";
         eigen.Label = "KARTE";
         eigen.Kennung = "4660";
-        AlbumAnlegen("TEST.DBF", {fremd, eigen});
-        ManagerAnlegen();
-        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-        form->OeffneBilderFTS();
-        form->DbeBilder->SetOrder(0);
-        form->DbeBilder->Go(1);
+        AlbumOeffnen({fremd, eigen});
     }
 };
 
@@ -827,12 +833,7 @@ TEST_F(AlbumDateienTest, ARunSkipsEachPictureAlreadyInTheTargetFolder)
         e.Pfad = Win(Bild(i == 1 ? "anders" : "quelle", "bild" + std::to_string(i) + ".jpg", i)).toStdString();
         eintraege.push_back(e);
     }
-    AlbumAnlegen("TEST.DBF", eintraege);
-    ManagerAnlegen();
-    ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-    form->OeffneBilderFTS();
-    form->DbeBilder->SetOrder(0);
-    form->DbeBilder->Go(1);
+    AlbumOeffnen(eintraege);
     const std::string bild2 = Lesen(dir / "quelle" / "bild2.jpg");
     const std::string closing = BilderVerschieben("ziel", 1, 2, "D:\\");
     EXPECT_NE(closing.find("0 Fehler, 2 übersprungen"), std::string::npos) << closing;
@@ -976,12 +977,7 @@ protected:
             e.Kennung = "66";
             eintraege.push_back(e);
         }
-        AlbumAnlegen("TEST.DBF", eintraege);
-        ManagerAnlegen();
-        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-        form->OeffneBilderFTS();
-        form->DbeBilder->SetOrder(0);
-        form->DbeBilder->Go(1);
+        AlbumOeffnen(eintraege);
         ASSERT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "sommerfotos"), (std::vector<int>{1, 2, 3}));
     }
     // PFAD, LABEL and LABELKENNU of every entry, by record.
