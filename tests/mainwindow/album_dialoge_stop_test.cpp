@@ -494,8 +494,8 @@ TEST_F(ShownAlbumTest, ACopyIntoATargetTakenByAnotherProgramCountsWhatStayed)
 }
 
 // A full disk under the full-text files of one album: SQLite's default file
-// system is wrapped, and while `Voll` answers true every write to a file
-// whose name holds `Name` (the index and its log) fails as a full disk
+// system is wrapped, and while `voll` answers true every write to a file
+// whose name holds `name` (the index and its log) fails as a full disk
 // fails it. The wrapper stays registered for the rest of the program (the
 // files opened through it may outlive a test); a test makes it the default
 // for the connections opened meanwhile.
