@@ -6,6 +6,7 @@
 // the steps of the copies command group. The main window implements it; the
 // dialogs build and test without it.
 
+#include "dialogs/volltext_eintrag.h"
 #include "platform/ui/framework_types.h"
 
 #include <QString>
@@ -44,7 +45,9 @@ public:
     // ZOOMFACTOR 0 and LABELKENNU of the new path's drive. False (and the
     // appended record marked deleted) when the entry could not be stored,
     // with why in `grund` (the album at fault and the engine's reason).
-    virtual bool EintragInZielKopieren(const QString& neuerPfad, QString& grund) = 0;
+    // What became of the stored entry's full-text entry is in `volltext`
+    // (a failure there is logged, never shown: the dialog's message says it).
+    virtual bool EintragInZielKopieren(const QString& neuerPfad, QString& grund, TVolltextStand& volltext) = 0;
     // Packs the target album, its full-text index following; raises on
     // failure with what failed (nothing is shown then). With `hinweis` the
     // pack's notice is shown when it went through.

@@ -10,10 +10,12 @@
 #include "dialogs/form_parts.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
+#include "platform/core/sys_utils.h"
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
 #include "platform/data/dataset.h"
 #include "platform/dbf/dbe.h"
+#include "platform/os/volumes.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ext_ctrls.h"
@@ -625,29 +627,44 @@ bool TBilderKopierenForm::ImAlbumSchreiben(const std::function<bool()>& schreibe
 bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes,
                                            bool festschreiben)
 {
-    // The entry names the medium its picture now lies on, and all three
-    // fields change in one record write: a refused write leaves the entry
-    // as it was.
-    const QString laufwerk = ziel.left(1);
-    const std::optional<QByteArray> kennung = Win1252Encode(qktGetVolumeId(laufwerk));
-    const std::optional<QByteArray> label = Win1252Encode(qktGetVolumeLabel(laufwerk));
-    if (!kennung || !label) {
-        fehler_.Grund = QStringLiteral("Der Datenträger des Laufwerks %1: hat einen Namen, den das Fotoalbum nicht "
-                                       "speichern kann.")
-                            .arg(laufwerk);
-        return false;
+    // The fields that change go in one record write: a refused write leaves
+    // the entry as it was. LABEL is the name the user gave the medium at the
+    // scan: on the same medium the entry keeps it, and its medium id too.
+    std::vector<std::pair<const char*, QByteArray>> felder{{"PFAD", zielBytes}};
+    const QString zielId = qktGetVolumeId(ziel.left(1)).trimmed();
+    if (zielId.compare(qktGetVolumeId(quelle.left(1)).trimmed(), Qt::CaseInsensitive) != 0) {
+        // Another medium: the id the picture search compares the entry with
+        // follows the picture, and so does the name where the new medium
+        // has one of its own; a medium without a label leaves the user's
+        // name, which no text of the system could replace.
+        const QChar laufwerk = DriveLetterOf(ziel);
+        QString label;
+        uint32_t serial = 0;
+        if (!laufwerk.isNull() &&
+            !GetVolumeInformation(QString(laufwerk) + QStringLiteral(":\\"), label, serial))
+            label.clear();
+        label = AnsiUpperCase(label.trimmed());
+        const std::optional<QByteArray> kennung = Win1252Encode(zielId);
+        const std::optional<QByteArray> name = Win1252Encode(label);
+        if (!kennung || !name) {
+            fehler_.Grund = QStringLiteral("Der Datenträger des Laufwerks %1: hat einen Namen, den das Fotoalbum "
+                                           "nicht speichern kann.")
+                                .arg(ziel.left(1));
+            return false;
+        }
+        felder.emplace_back("LABELKENNU", kennung->left(dbe_FieldWidth("LABELKENNU")));
+        if (!name->isEmpty())
+            felder.emplace_back("LABEL", name->left(dbe_FieldWidth("LABEL")));
     }
     TArbeitsbereich& bilder = album_.Bilder();
     const uint32_t satz = bilder.Dbe()->RecNo();
     TAlbumBereich bereich(bilder.Tabelle());
-    const auto feld = [](const char* name, const QByteArray& wert) {
-        return std::pair<const char*, QByteArray>(name, wert.left(dbe_FieldWidth(name)));
-    };
     QString grund;
-    if ((dbe_RecNo() == satz || dbe_Go(satz) == 1) &&
-        FelderSchreiben({{"PFAD", zielBytes}, feld("LABELKENNU", *kennung), feld("LABEL", *label)}, grund) &&
-        (!festschreiben || dbe_Commit() == 1))
+    if ((dbe_RecNo() == satz || dbe_Go(satz) == 1) && FelderSchreiben(felder, grund) &&
+        (!festschreiben || dbe_Commit() == 1)) {
+        VolltextNachfuehren(satz);
         return true;
+    }
     fehler_.Grund = grund.isEmpty() ? QString::fromUtf8(dbe_LastError()) : grund;
     fehler_.ImAlbum = true;
     // What the album holds now decides whether the copy may go: a record
@@ -660,6 +677,19 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
                                .arg(satz)
                                .arg(quelle);
     return false;
+}
+
+void TBilderKopierenForm::VolltextNachfuehren(uint32_t satz)
+{
+    TArbeitsbereich& bilder = album_.Bilder();
+    std::vector<char> bild(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    // A record that cannot be read back now is marked for later: its entry
+    // is put from the record as it is then.
+    std::optional<QByteArray> gelesen;
+    if (dbe_GetRecord(bild.data()) == 1)
+        gelesen.emplace(bild.data(), int(bild.size()) - 1);
+    const TVolltextStand stand = VolltextEintragen(bilder, gelesen, satz, dienste_, QStringLiteral("BilderKopieren"));
+    volltext_.Zaehlen(stand, bilder.Dateien().Dbf());
 }
 
 bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch)
@@ -724,8 +754,11 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
     const uint32_t satz = dbe->RecNo();
     auto inZielKopieren = [&](const QString& neuerPfad) {
         QString grund;
-        if (haupt_.EintragInZielKopieren(neuerPfad, grund))
+        TVolltextStand volltext = TVolltextStand::Geschrieben;
+        if (haupt_.EintragInZielKopieren(neuerPfad, grund, volltext)) {
+            volltext_.Zaehlen(volltext, IncludeTrailingBackslash(zielOrdner) + EditZielDBFName->Text().trimmed());
             return true;
+        }
         ++Fehler;
         fehler_ = {};
         fehler_.Text = QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum %2 kopiert werden!")
@@ -778,10 +811,19 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
     if (!Kopieren(quelle, ziel, !alle))
         return TErgebnis::Fehler;
 
-    // The copy is whole: now its entry.
+    // The copy is whole: now its entry. A copy taken back again is no
+    // picture copied; one that stays (it replaced a file of that name, or
+    // could not be deleted) is one.
     auto kopieVerwerfen = [&] {
-        if (!zielVorher)
-            BildLoeschen(ziel);
+        if (zielVorher)
+            return;
+        if (const TDateiErgebnis weg = BildLoeschen(ziel); !weg) {
+            dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("BilderKopieren, die Kopie ") + ziel +
+                                                           QStringLiteral(" konnte nicht wieder gelöscht werden: ") +
+                                                           weg.Grund);
+            return;
+        }
+        --BilderKopiert;
     };
     if (eintraege) {
         if (!inZielKopieren(ziel)) {
@@ -824,6 +866,7 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     if (!busy.Entered())
         return;
     BilderKopiert = EintraegeKopiert = Uebersprungen = Fehler = bilderVerschoben_ = 0;
+    volltext_ = {};
     TDbe* dbe = album_.Bilder().Dbe();
     StopUhr(QStringLiteral("START"));
     const bool jedesVorher = CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked();
@@ -915,7 +958,11 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
                 teile << GrundOhneNichtsGeaendert(fehler_.Grund);
             if (!fehler_.Nachsatz.isEmpty())
                 teile << fehler_.Nachsatz;
+            if (!volltext_.Leer())
+                teile << volltext_.Satz();
             ShowMessage(teile.join(QLatin1Char(' ')));
+        } else if (!volltext_.Leer()) {
+            ShowMessage(volltext_.Satz());
         }
         lauf_.Beginnen();
         // The view shows the entry moved away, or its new path.
@@ -984,6 +1031,8 @@ QString TBilderKopierenForm::Bilanz() const
         teile << QStringLiteral("übersprungen: %1 (siehe Protokoll)").arg(Uebersprungen);
     QString text = teile.join(QStringLiteral("; ")) + QLatin1Char('.');
     text[0] = text[0].toUpper();
+    if (!volltext_.Leer())
+        text += QLatin1Char(' ') + volltext_.Satz();
     return text;
 }
 
@@ -1033,9 +1082,12 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
     }
     // A picture or the target refused: the message names it, then where the
     // run stopped and what it did before.
+    // The engine's busy text speaks of the one call that failed ("nothing
+    // was changed"), not of the run, which did change what it counts.
     QStringList teile{fehler_.Text,
                       QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(stand_.FehlerSatz)};
-    for (const QString& teil : {lauf_.ErledigtSatz(), zusatz, fehler_.Grund, lauf_.NachlaufSatz(false)})
+    for (const QString& teil :
+         {lauf_.ErledigtSatz(), zusatz, GrundOhneNichtsGeaendert(fehler_.Grund), lauf_.NachlaufSatz(false)})
         if (!teil.isEmpty())
             teile << teil;
     const QString text = teile.join(QLatin1Char(' '));
@@ -1139,6 +1191,13 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     if (Fehler > 0 || Uebersprungen > 0) {
         text += QStringLiteral("\n%1 Fehler, %2 übersprungen (siehe Protokoll).").arg(Fehler).arg(Uebersprungen);
         hoehe = 120;
+    }
+    // Full-text entries that did not go in ask something of the user (a
+    // rebuild) or tell why a search misses entries for a while: a message
+    // that stays until it was read.
+    if (!volltext_.Leer()) {
+        ShowMessage(text + QLatin1Char('\n') + Bilanz());
+        return;
     }
     AbschlussMeldung(dienste_.AnzeigeZeit(), haupt_.AlbumDialogOptionen().Infofarbe,
                      QStringLiteral("Abschlußmeldung"), text, hoehe);

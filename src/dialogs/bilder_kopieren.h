@@ -24,6 +24,7 @@
 // where, how many entries and pictures it copied or moved and why.
 
 #include "album/eintrags_lauf.h"
+#include "dialogs/volltext_eintrag.h"
 #include "platform/ui/forms.h"
 
 #include <QString>
@@ -194,12 +195,19 @@ private:
     // fehler_.
     bool ImAlbumSchreiben(const std::function<bool()>& schreiben, bool festschreiben);
     // A move of the picture only: the album's current entry follows its
-    // picture from `quelle` to `ziel` (PFAD, and the medium's LABELKENNU and
-    // LABEL) in one record write, committed at once with `festschreiben`.
-    // False when it could not: the reason in fehler_, and fehler_.Nachsatz
-    // set when the entry may name the copy all the same (the copy is then
-    // kept).
+    // picture from `quelle` to `ziel` in one record write, committed at once
+    // with `festschreiben`, and its full-text entry follows the record. On
+    // the same medium only PFAD changes: LABEL is the name the user gave
+    // the medium. Onto another medium LABELKENNU becomes the new medium's
+    // id, and LABEL its volume label when it has one (else the user's name
+    // stays). False when it could not: the reason in fehler_, and
+    // fehler_.Nachsatz set when the entry may name the copy all the same
+    // (the copy is then kept).
     bool EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes, bool festschreiben);
+    // The full-text entry of the album's record `satz`, just written on the
+    // engine's selected area, as a saved record's is; what did not go in is
+    // counted for the message.
+    void VolltextNachfuehren(uint32_t satz);
     // An entry skipped: counted and logged.
     void Ueberspringen(const QString& grund);
     void AlleBearbeiten(const QString& zielOrdner);
@@ -224,5 +232,8 @@ private:
         uint32_t FehlerSatz = 0;
     } stand_;
     int bilderVerschoben_ = 0;  // pictures moved: copied, and their source deleted
+    // The full-text entries of the run that did not go in (of the moved
+    // entries, or of the entries copied into the target).
+    TVolltextBilanz volltext_;
     bool laeuft_ = false;
 };

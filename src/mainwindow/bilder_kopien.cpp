@@ -498,7 +498,7 @@ bool TBilderKopien::ZielAlbumOeffnen(const QString& ordner, const QString& name)
     return true;
 }
 
-bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund)
+bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TVolltextStand* volltext)
 {
     TDbe* const quellDbe = quelle_.Dbe();
     TDbe* const zielDbe = ziel_.Dbe();
@@ -585,8 +585,12 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund)
         return false;
     }
     // The entry is stored; a full-text entry that could not be added is
-    // reported there and can be rebuilt from the album.
-    album_.ZielVolltextEintragen();
+    // logged (and marked for later where it can be), and the caller's
+    // message counts it: a run over many entries shows no box per entry.
+    const TVolltextStand stand = VolltextEintragen(ziel_, ziel_.FtsPufferBild(), zielDbe->RecNo(), dienste_,
+                                                   QStringLiteral("FTSBilder3Add"));
+    if (volltext)
+        *volltext = stand;
     return true;
 }
 

@@ -14,6 +14,7 @@
 // main window. Messages and questions go through the prompt service.
 
 #include "album/eintrags_lauf.h"
+#include "dialogs/volltext_eintrag.h"
 #include "mainwindow/main_options.h"
 
 #include <QString>
@@ -63,8 +64,10 @@ public:
     // ZOOMFACTOR 0 and the new drive's medium id in LABELKENNU). False when
     // it could not be stored (the appended record is then marked deleted),
     // with why in *grund (naming the album at fault, and the engine's
-    // reason), which is also logged.
-    bool EintragKopieren(const QString& neuerPfad, QString* grund = nullptr);
+    // reason), which is also logged. A full-text entry that did not go in
+    // is logged and marked for later where it can be; *volltext says what
+    // became of it, for the caller's message (nothing is shown here).
+    bool EintragKopieren(const QString& neuerPfad, QString* grund = nullptr, TVolltextStand* volltext = nullptr);
     // Packs the target album (exclusively, then opens it shared again).
     void ZielPacken();
     // Packs the target and rebuilds its full-text index when packing

@@ -73,9 +73,9 @@ public:
     {
         return f_.Kopien().ZielAlbumOeffnen(ordner, name);
     }
-    bool EintragInZielKopieren(const QString& neuerPfad, QString& grund) override
+    bool EintragInZielKopieren(const QString& neuerPfad, QString& grund, TVolltextStand& volltext) override
     {
-        return f_.Kopien().EintragKopieren(neuerPfad, &grund);
+        return f_.Kopien().EintragKopieren(neuerPfad, &grund, &volltext);
     }
     void ZielAlbumPacken(bool hinweis) override { f_.Kopien().ZielPackenImLauf(hinweis); }
     void AlbumPacken() override { f_.Handler("BilderDBFpacken1Click")(nullptr); }

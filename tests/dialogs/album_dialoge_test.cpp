@@ -59,7 +59,7 @@ public:
         Aufrufe << "Ziel " + ordner + name;
         return true;
     }
-    bool EintragInZielKopieren(const QString& neuerPfad, QString&) override
+    bool EintragInZielKopieren(const QString& neuerPfad, QString&, TVolltextStand&) override
     {
         const bool volltextOffen = album_.Bilder().Fts()->NumRecs() >= 0;
         Aufrufe << "Eintrag " + album_.Bilder().Dbe()->GetTrimString("SHORTDESC") + " -> " + neuerPfad +

@@ -9,6 +9,7 @@
 // its full-text entries.
 #include "maintenance_fixture.h"
 
+#include "album_dateien_lesen.h"
 #include "album_halter.h"
 #include "grid_zeilen.h"
 
@@ -19,10 +20,14 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
-#include "shared/utility_files.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -397,6 +402,290 @@ std::vector<TFall> Faelle()
 
 INSTANTIATE_TEST_SUITE_P(Stellen, DialogStoppedTest, ::testing::ValuesIn(Faelle()), FallName);
 
+// ---------------------------------------------------------------------------
+// The target album: taken by another program, or its full-text file failing
+// ---------------------------------------------------------------------------
+
+// The target album ZIEL.DBF made in "ziel" with its index, as a copy before
+// made it.
+void ZielAnlegen(TMainForm& form, const std::filesystem::path& ordner)
+{
+    const QString win = *LinuxToWin(QString::fromStdString(ordner.string())) + "\\";
+    form.ErzeugeBilderDatenbank(win, kZielAlbum);
+    TAlleJa antworten;
+    form.Album().ZielOeffnen(TAlbumDateien(win, kZielAlbum));
+    form.Album().ZielSchliessen();
+}
+
+// The copy dialog set up to copy or move the pictures and entries of all
+// shown entries into ZIEL.DBF in "ziel", nothing asked on the way; its
+// button clicked.
+void MitEintraegenStarten(TBilderKopierenForm& d, bool verschieben, const QString& zielOrdner)
+{
+    d.RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+    (verschieben ? d.RadioButtonVerschieben : d.RadioButtonKopieren)->SetChecked(true);
+    d.SetzeCaptions(verschieben ? 2 : 1);
+    d.RadioButtonBilderUndDatensaetzeKopieren->SetChecked(true);
+    d.WasGeaendert();
+    d.CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+    d.EditZielDir->SetText(zielOrdner);
+    d.EditZielDBFName->SetText(kZielAlbum);
+    d.BitBtnKopierenVerschieben->Click();
+}
+
+// "Bilder und Einträge kopieren" of the shown entries into ZIEL.DBF, whose
+// index another program takes before the sixth entry and keeps (it is
+// stopped there): the sixth picture is copied, its entry refused, and the
+// copy taken back. The one message says where the run stopped and why in
+// the program's words, never that nothing was changed, and counts only what
+// stayed in the target: as many pictures as the target folder holds, as
+// many entries as the target album shows.
+TEST_F(ShownAlbumTest, ACopyIntoATargetTakenByAnotherProgramCountsWhatStayed)
+{
+    constexpr int k = kEintraege / 2;
+    ZielAnlegen(*form, dir / "ziel");
+    TAlbumHalter halter((dir / "ziel" / kZielAlbum).string(), THalteArt::Spaeter);
+    ASSERT_TRUE(halter.Haelt());
+    TBenutzer benutzer;
+    int kopiert = -1;
+    benutzer.Dialog = [&](TCustomForm& f) {
+        auto* d = dynamic_cast<TBilderKopierenForm*>(&f);
+        ASSERT_NE(d, nullptr);
+        MitEintraegenStarten(*d, false, Win(dir / "ziel"));
+        kopiert = d->BilderKopiert;
+    };
+    {
+        TSchnelleWartezeit schnell;
+        TStoerer stoerer({TBefehl::Kopieren, k, TStoerung::Halter}, File("TEST.DBF"), form->TableBilder,
+                         [this] { return Erledigt(TBefehl::Kopieren); }, &halter);
+        Application->Guarded(nullptr, [&] { form->BilderKopierenClick(nullptr); });
+        ASSERT_TRUE(stoerer.Ausgeloest()) << "the run never reached entry " << k;
+        ASSERT_TRUE(stoerer.Gesperrt()) << "the other program did not take the target's index";
+    }
+    EXPECT_EQ(halter.Loslassen(), 0);
+
+    // The target folder and album: the pictures and entries of the first
+    // k-1 rows (the other program's blank entry beside them).
+    EXPECT_EQ(Erledigt(TBefehl::Kopieren), k - 1);
+    EXPECT_EQ(kopiert, k - 1);
+    form->TableBilder3->Close();
+    std::vector<std::string> imZiel;
+    for (const TSatzStand& s : Lesen((dir / "ziel" / kZielAlbum).string()))
+        if (!s.Geloescht && !s["SHORTDESC"].empty())
+            imZiel.push_back(s["SHORTDESC"]);
+    std::vector<std::string> erwartet;
+    for (int zeile = 0; zeile < k - 1; ++zeile)
+        erwartet.push_back("eintrag" + std::to_string(1000 - SatzInZeile(zeile)));
+    EXPECT_EQ(imZiel, erwartet);
+
+    const std::vector<QString> meldungen = benutzer.Meldungen();
+    ASSERT_EQ(meldungen.size(), 1u) << QStringList(meldungen.begin(), meldungen.end()).join(" | ").toStdString();
+    const QString& text = meldungen.front();
+    SCOPED_TRACE(text.toStdString());
+    const int satz = SatzInZeile(k - 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum").arg(satz)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(satz)));
+    EXPECT_TRUE(text.contains(ErledigtSatz(k - 1, "kopiert")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Kopierte Bilder: %1; in das Ziel-Fotoalbum ZIEL.DBF übernommene "
+                                             "Einträge: %1.")
+                                  .arg(k - 1)));
+    EXPECT_TRUE(text.contains("von einem anderen Programm"));
+    EXPECT_FALSE(text.contains("nichts geändert"));
+}
+
+// A full disk under the full-text files of one album: SQLite's default file
+// system is wrapped, and while `voll` answers true every write to a file
+// whose name holds `name` (the index and its log) fails as a full disk
+// fails it. The wrapper stays registered for the rest of the program (the
+// files opened through it may outlive a test); a test makes it the default
+// for the connections opened meanwhile.
+class TVolleVolltextPlatte {
+public:
+    TVolleVolltextPlatte(std::string name, std::function<bool()> voll)
+    {
+        Stand& s = stand();
+        s.name = std::move(name);
+        s.voll = std::move(voll);
+        s.fehlschlaege = 0;
+        sqlite3_vfs_register(&s.vfs, 1);
+    }
+    ~TVolleVolltextPlatte()
+    {
+        Stand& s = stand();
+        sqlite3_vfs_register(s.echt, 1);
+        s.voll = nullptr;
+    }
+    TVolleVolltextPlatte(const TVolleVolltextPlatte&) = delete;
+    TVolleVolltextPlatte& operator=(const TVolleVolltextPlatte&) = delete;
+    int Fehlschlaege() const { return stand().fehlschlaege; }
+
+private:
+    struct Datei {
+        sqlite3_file basis;
+        sqlite3_file* echt;
+        bool beobachtet;
+    };
+    struct Stand {
+        sqlite3_vfs* echt = nullptr;
+        sqlite3_vfs vfs{};
+        sqlite3_io_methods methoden{};
+        std::string name;
+        std::function<bool()> voll;
+        int fehlschlaege = 0;
+    };
+    static sqlite3_file* E(sqlite3_file* f) { return reinterpret_cast<Datei*>(f)->echt; }
+    static Stand& stand()
+    {
+        static Stand s = [] {
+            Stand n;
+            n.echt = sqlite3_vfs_find(nullptr);
+            n.vfs = *n.echt;
+            n.vfs.zName = "lxtest-volle-platte";
+            n.vfs.szOsFile = int(sizeof(Datei)) + n.echt->szOsFile;
+            n.vfs.pNext = nullptr;
+            n.vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* aus) {
+                Stand& st = stand();
+                auto* d = reinterpret_cast<Datei*>(f);
+                d->echt = reinterpret_cast<sqlite3_file*>(d + 1);
+                d->beobachtet = name && std::string(name).find(st.name) != std::string::npos;
+                const int rc = st.echt->xOpen(st.echt, name, d->echt, flags, aus);
+                d->basis.pMethods = rc == SQLITE_OK && d->echt->pMethods ? &st.methoden : nullptr;
+                return rc;
+            };
+            n.vfs.xDelete = [](sqlite3_vfs*, const char* z, int s) { return stand().echt->xDelete(stand().echt, z, s); };
+            n.vfs.xAccess = [](sqlite3_vfs*, const char* z, int f, int* r) {
+                return stand().echt->xAccess(stand().echt, z, f, r);
+            };
+            n.vfs.xFullPathname = [](sqlite3_vfs*, const char* z, int m, char* o) {
+                return stand().echt->xFullPathname(stand().echt, z, m, o);
+            };
+            n.vfs.xDlOpen = [](sqlite3_vfs*, const char* z) { return stand().echt->xDlOpen(stand().echt, z); };
+            n.vfs.xDlError = [](sqlite3_vfs*, int m, char* o) { stand().echt->xDlError(stand().echt, m, o); };
+            n.vfs.xDlSym = [](sqlite3_vfs*, void* h, const char* z) { return stand().echt->xDlSym(stand().echt, h, z); };
+            n.vfs.xDlClose = [](sqlite3_vfs*, void* h) { stand().echt->xDlClose(stand().echt, h); };
+            n.vfs.xRandomness = [](sqlite3_vfs*, int m, char* o) { return stand().echt->xRandomness(stand().echt, m, o); };
+            n.vfs.xSleep = [](sqlite3_vfs*, int us) { return stand().echt->xSleep(stand().echt, us); };
+            n.vfs.xCurrentTime = [](sqlite3_vfs*, double* t) { return stand().echt->xCurrentTime(stand().echt, t); };
+            n.vfs.xGetLastError = [](sqlite3_vfs*, int m, char* o) {
+                return stand().echt->xGetLastError(stand().echt, m, o);
+            };
+            n.vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
+                return stand().echt->xCurrentTimeInt64(stand().echt, t);
+            };
+            n.vfs.xSetSystemCall = nullptr;
+            n.vfs.xGetSystemCall = nullptr;
+            n.vfs.xNextSystemCall = nullptr;
+            n.vfs.iVersion = 2;
+            sqlite3_io_methods& m = n.methoden;
+            m.iVersion = 3;
+            m.xClose = [](sqlite3_file* f) { return E(f)->pMethods->xClose(E(f)); };
+            m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return E(f)->pMethods->xRead(E(f), b, n, o); };
+            m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+                Stand& st = stand();
+                if (reinterpret_cast<Datei*>(f)->beobachtet && st.voll && st.voll()) {
+                    ++st.fehlschlaege;
+                    return SQLITE_FULL;
+                }
+                return E(f)->pMethods->xWrite(E(f), b, n, o);
+            };
+            m.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return E(f)->pMethods->xTruncate(E(f), s); };
+            m.xSync = [](sqlite3_file* f, int fl) { return E(f)->pMethods->xSync(E(f), fl); };
+            m.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) { return E(f)->pMethods->xFileSize(E(f), s); };
+            m.xLock = [](sqlite3_file* f, int l) { return E(f)->pMethods->xLock(E(f), l); };
+            m.xUnlock = [](sqlite3_file* f, int l) { return E(f)->pMethods->xUnlock(E(f), l); };
+            m.xCheckReservedLock = [](sqlite3_file* f, int* r) { return E(f)->pMethods->xCheckReservedLock(E(f), r); };
+            m.xFileControl = [](sqlite3_file* f, int op, void* a) { return E(f)->pMethods->xFileControl(E(f), op, a); };
+            m.xSectorSize = [](sqlite3_file* f) { return E(f)->pMethods->xSectorSize(E(f)); };
+            m.xDeviceCharacteristics = [](sqlite3_file* f) { return E(f)->pMethods->xDeviceCharacteristics(E(f)); };
+            m.xShmMap = [](sqlite3_file* f, int p, int g, int x, void volatile** a) {
+                return E(f)->pMethods->xShmMap(E(f), p, g, x, a);
+            };
+            m.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return E(f)->pMethods->xShmLock(E(f), o, n, fl); };
+            m.xShmBarrier = [](sqlite3_file* f) { E(f)->pMethods->xShmBarrier(E(f)); };
+            m.xShmUnmap = [](sqlite3_file* f, int d) { return E(f)->pMethods->xShmUnmap(E(f), d); };
+            m.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+                return E(f)->pMethods->xFetch(E(f), o, n, p);
+            };
+            m.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return E(f)->pMethods->xUnfetch(E(f), o, p); };
+            return n;
+        }();
+        return s;
+    }
+};
+
+// "Bilder und Einträge verschieben" of the shown entries into a new album
+// on a disk that is full for a moment: the full-text entry of the sixth
+// entry cannot be written. No box comes in the middle of the run; the
+// entry is marked beside the index (where even that fails, the message
+// says so), the run goes on, and the closing message names it. The target's
+// index holds every moved entry in the end: a later write of the index puts
+// the entry before it.
+class TargetFullTextFailsTest : public ShownAlbumTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TargetFullTextFailsTest, NoBoxInTheRunAndTheClosingMessageNamesTheEntry)
+{
+    const bool markierbar = GetParam();
+    constexpr int k = kEintraege / 2;
+    // The marks beside the index cannot be written where a folder has
+    // their name.
+    if (!markierbar)
+        fs::create_directories(dir / "ziel" / "ZIEL.IA-pending");
+    const auto imZiel = [this] {
+        int n = 0;
+        for (int satz = 1; satz <= kEintraege; ++satz)
+            n += fs::exists(dir / Ziel(satz));
+        return n;
+    };
+    TBenutzer benutzer;
+    benutzer.Dialog = [&](TCustomForm& f) {
+        auto* d = dynamic_cast<TBilderKopierenForm*>(&f);
+        ASSERT_NE(d, nullptr);
+        MitEintraegenStarten(*d, true, Win(dir / "ziel"));
+    };
+    int fehlschlaege = 0;
+    {
+        // Full while the k-th picture is the last one copied.
+        TVolleVolltextPlatte platte("ZIEL.IA", [&] { return imZiel() == k; });
+        Application->Guarded(nullptr, [&] { form->BilderKopierenClick(nullptr); });
+        fehlschlaege = platte.Fehlschlaege();
+    }
+    ASSERT_GT(fehlschlaege, 0) << "the full-text file of the target never failed";
+    EXPECT_EQ(imZiel(), kEintraege);
+
+    const std::vector<QString> meldungen = benutzer.Meldungen();
+    const std::string alle = QStringList(meldungen.begin(), meldungen.end()).join(" | ").toStdString();
+    for (const QString& t : meldungen)
+        EXPECT_FALSE(t.contains("Fehler beim Hinzufügen eines neuen Schlüssels für Volltextsuche")) << alle;
+    ASSERT_FALSE(meldungen.empty());
+    const QString& schluss = meldungen.back();
+    EXPECT_TRUE(schluss.startsWith("Verarbeitung abgeschlossen (")) << alle;
+    const QString album = Win(dir / "ziel" / kZielAlbum);
+    EXPECT_TRUE(schluss.contains(
+        markierbar ? QStringLiteral("Der Volltexteintrag von 1 Eintrag des Fotoalbums %1 konnte nicht geschrieben "
+                                    "werden; er wird nachgetragen")
+                         .arg(album)
+                   : QStringLiteral("Bei 1 Eintrag des Fotoalbums %1 konnte der Volltexteintrag weder geschrieben "
+                                    "noch für später vorgemerkt werden")
+                         .arg(album)))
+        << alle;
+
+    // Every moved entry is in the target, and found in its index.
+    form->TableBilder3->Close();
+    std::vector<std::string> ziel;
+    for (const TSatzStand& s : Lesen((dir / "ziel" / kZielAlbum).string()))
+        ziel.push_back(s["SHORTDESC"]);
+    ASSERT_EQ(ziel.size(), size_t(kEintraege));
+    EXPECT_EQ(lxtest::VolltextEintraege(dir / "ziel" / "ZIEL.IA"), kEintraege);
+    for (size_t n = 0; n < ziel.size(); ++n)
+        EXPECT_EQ(lxtest::VolltextSaetze(dir / "ziel" / "ZIEL.IA", ziel[n].c_str()), std::vector<int>{int(n) + 1})
+            << ziel[n];
+}
+
+INSTANTIATE_TEST_SUITE_P(Marken, TargetFullTextFailsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Vorgemerkt" : "NichtVorgemerkt");
+                         });
+
 // A walk without a window of its own.
 class TStilleAnzeige : public TLaufAnzeige {
 public:
@@ -455,7 +744,8 @@ class MovedPictureTest : public ShownAlbumTest, public ::testing::WithParamInter
 // source: after a failure the picture stays where the entry says, the copy
 // goes when the entry still names the source and stays when it may name the
 // copy, and one message says what failed. When no write failed the picture
-// moved and its entry names it on its new medium.
+// moved and its entry names it; on the same medium the entry's medium name
+// and id stay as they were.
 TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
 {
     const TSchreibFall fall = GetParam();
@@ -466,7 +756,8 @@ TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
     ASSERT_EQ(form->DbeBilder->RecNo(), 12u);
     const fs::path quelle = dir / Quelle(12), ziel = dir / Ziel(12);
     const std::string quelleWin = Win(quelle).toStdString(), zielWin = Win(ziel).toStdString();
-    ASSERT_EQ(Lesen().at(11)["PFAD"], quelleWin);
+    const TSatzStand vorher = Lesen().at(11);
+    ASSERT_EQ(vorher["PFAD"], quelleWin);
 
     bool ausgeloest = false;
     TBenutzer benutzer;
@@ -512,9 +803,8 @@ TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
     EXPECT_TRUE(pfad == quelleWin || pfad == zielWin) << pfad;
     // The picture is where its entry says.
     EXPECT_TRUE(fs::exists(pfad == zielWin ? ziel : quelle)) << "the entry names a picture that is not there";
-    if (pfad == zielWin) {
-        EXPECT_EQ(eintrag["LABELKENNU"], qktGetVolumeId("C").toStdString());
-    }
+    EXPECT_EQ(eintrag["LABELKENNU"], vorher["LABELKENNU"]);
+    EXPECT_EQ(eintrag["LABEL"], vorher["LABEL"]);
     // A write the engine could do again (a page of the index, written
     // once more at the commit) lets the move go through; a run that moved
     // its entry and then failed to commit says so.

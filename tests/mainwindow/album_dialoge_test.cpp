@@ -3,7 +3,9 @@
 // with generated pictures; the results read back from outside.
 #include "main_form_fixture.h"
 
+#include "album_dateien_lesen.h"
 #include "album_halter.h"
+#include "volltext_helfer.h"
 
 #include "album/album_record.h"
 #include "controls/directory_chooser.h"
@@ -754,6 +756,17 @@ protected:
         lxtest::WriteDriveTable(drives);
         TDriveMap::Instance().Refresh();
     }
+    // The album TEST.DBF of these entries opened with its full-text index,
+    // in record order on entry 1.
+    void AlbumOeffnen(const std::vector<TTestEintrag>& eintraege)
+    {
+        AlbumAnlegen("TEST.DBF", eintraege);
+        ManagerAnlegen();
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+        form->DbeBilder->SetOrder(0);
+        form->DbeBilder->Go(1);
+    }
     // A camera card in D: (id 4660, "KARTE") holding IMG_0001.JPG and
     // IMG_0002.JPG; entry 1 names IMG_0001.JPG of another card ("URLAUB",
     // id -17), entry 2 IMG_0002.JPG of this card. Entry 1 is current.
@@ -771,12 +784,7 @@ protected:
         eigen.Pfad = "D:\\DCIM\\IMG_0002.JPG";
         eigen.Label = "KARTE";
         eigen.Kennung = "4660";
-        AlbumAnlegen("TEST.DBF", {fremd, eigen});
-        ManagerAnlegen();
-        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-        form->OeffneBilderFTS();
-        form->DbeBilder->SetOrder(0);
-        form->DbeBilder->Go(1);
+        AlbumOeffnen({fremd, eigen});
     }
 };
 
@@ -825,12 +833,7 @@ TEST_F(AlbumDateienTest, ARunSkipsEachPictureAlreadyInTheTargetFolder)
         e.Pfad = Win(Bild(i == 1 ? "anders" : "quelle", "bild" + std::to_string(i) + ".jpg", i)).toStdString();
         eintraege.push_back(e);
     }
-    AlbumAnlegen("TEST.DBF", eintraege);
-    ManagerAnlegen();
-    ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-    form->OeffneBilderFTS();
-    form->DbeBilder->SetOrder(0);
-    form->DbeBilder->Go(1);
+    AlbumOeffnen(eintraege);
     const std::string bild2 = Lesen(dir / "quelle" / "bild2.jpg");
     const std::string closing = BilderVerschieben("ziel", 1, 2, "D:\\");
     EXPECT_NE(closing.find("0 Fehler, 2 übersprungen"), std::string::npos) << closing;
@@ -937,6 +940,162 @@ TEST_F(AlbumDateienTest, MoveRefusesAnotherMediumAtTheLetter)
     EXPECT_EQ(std::string(dbe_GetTrimString("LABELKENNU")), qktGetVolumeId("C").toStdString());
     EXPECT_EQ(std::string(dbe_GetTrimString("LABEL")), "SYSTEM");
     dbe_Close();
+}
+
+// ---- a moved picture's entry: its medium and its full text ----------------------------
+
+// "Nur Bilder verschieben" of pictures in D:\SOMMERFOTOS, on the disk the
+// user named "Platte1" at the scan (id 66), into ARCHIVNEU on the same disk
+// or on the stick in E: (id 4660), which may have a volume label of its own.
+struct TMediumFall {
+    const char* Name;
+    bool Alle;                // all shown entries, else the current one (entry 1)
+    char Laufwerk;            // the target folder's drive
+    const char* StickLabel;   // the volume label of E:
+    const char* Label;        // a moved entry's LABEL afterwards
+    const char* Kennung;      // its LABELKENNU
+};
+
+void PrintTo(const TMediumFall& fall, std::ostream* os) { *os << fall.Name; }
+
+class MovedMediumTest : public AlbumDateienTest, public ::testing::WithParamInterface<TMediumFall> {
+protected:
+    // The three entries on the disk in D:, with their full-text entries.
+    void PlatteAnlegen(const char* stickLabel)
+    {
+        fs::create_directories(dir / "platte" / "sommerfotos");
+        fs::create_directories(dir / "stick");
+        Laufwerke({{"C", "/", "HD", "SYSTEM", "1A2B3C4D"},
+                   {"D", (dir / "platte").string(), "HD", "DATEN", "00000042"},
+                   {"E", (dir / "stick").string(), "DISK", stickLabel, "00001234"}});
+        std::vector<TTestEintrag> eintraege;
+        for (int i = 1; i <= 3; ++i) {
+            TTestEintrag e{"Bild" + std::to_string(i)};
+            Bild("platte/sommerfotos", "bild" + std::to_string(i) + ".jpg", i);
+            e.Pfad = "D:\\sommerfotos\\bild" + std::to_string(i) + ".jpg";
+            e.Label = "Platte1";
+            e.Kennung = "66";
+            eintraege.push_back(e);
+        }
+        AlbumOeffnen(eintraege);
+        ASSERT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "sommerfotos"), (std::vector<int>{1, 2, 3}));
+    }
+    // PFAD, LABEL and LABELKENNU of every entry, by record.
+    std::map<uint32_t, std::vector<std::string>> Medien()
+    {
+        std::map<uint32_t, std::vector<std::string>> out;
+        const uint16_t area = dbe_Use((dir / "TEST.DBF").c_str(), "PRUEF", DBE_SHARED, DBE_TYPE_FOX);
+        EXPECT_NE(area, 0) << dbe_LastError();
+        for (uint32_t r = 1; area && r <= dbe_RecCount(); ++r) {
+            dbe_Go(r);
+            out[r] = {dbe_GetTrimString("PFAD"), dbe_GetTrimString("LABEL"), dbe_GetTrimString("LABELKENNU")};
+        }
+        if (area)
+            dbe_Close();
+        return out;
+    }
+};
+
+// The moved entries name their pictures where they are now and keep the
+// user's name for a medium they stay on; their full-text entries follow
+// them: a search by the new folder finds exactly them, one by the old
+// folder only the entries left there.
+TEST_P(MovedMediumTest, TheEntryKeepsTheUsersMediumNameAndIsFoundByItsNewFolder)
+{
+    const TMediumFall& fall = GetParam();
+    PlatteAnlegen(fall.StickLabel);
+    const QString ziel = QString(QChar(fall.Laufwerk)) + ":\\archivneu";
+    const fs::path zielLinux = dir / (fall.Laufwerk == 'D' ? "platte" : "stick") / "archivneu";
+    fs::create_directories(zielLinux);
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+        Einstellen(f, true, f.RadioButtonNurBilderKopieren, "ziel");
+        if (!fall.Alle)
+            f.RadioButtonNurSelektiertenSatzKopierenVerschieben->SetChecked(true);
+        f.EditZielDir->SetText(ziel);
+        // (A message nobody expects, a box in the middle of the run say,
+        // fails the test.)
+        TPromptScript inner;
+        if (fall.Alle)
+            inner.Modal(NachrichtOk());
+        f.BitBtnKopierenVerschieben->Click();
+        EXPECT_EQ(inner.Pending(), 0u);
+        EXPECT_EQ(f.BilderKopiert, fall.Alle ? 3 : 1);
+        if (!fall.Alle)
+            f.ModalResult = mrCancel;
+    });
+    form->BilderKopierenClick(nullptr);
+
+    const std::vector<int> verschoben = fall.Alle ? std::vector<int>{1, 2, 3} : std::vector<int>{1};
+    const std::vector<int> geblieben = fall.Alle ? std::vector<int>{} : std::vector<int>{2, 3};
+    EXPECT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "archivneu"), verschoben);
+    EXPECT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "sommerfotos"), geblieben);
+    form->TableBilder->Close();
+    const auto medien = Medien();
+    for (uint32_t r = 1; r <= 3; ++r) {
+        SCOPED_TRACE("entry " + std::to_string(r));
+        const std::string datei = "bild" + std::to_string(r) + ".jpg";
+        if (std::find(verschoben.begin(), verschoben.end(), int(r)) == verschoben.end()) {
+            EXPECT_EQ(medien.at(r), (std::vector<std::string>{"D:\\sommerfotos\\" + datei, "Platte1", "66"}));
+            EXPECT_TRUE(fs::exists(dir / "platte" / "sommerfotos" / datei));
+            continue;
+        }
+        EXPECT_EQ(medien.at(r), (std::vector<std::string>{ziel.toStdString() + "\\" + datei, fall.Label, fall.Kennung}));
+        EXPECT_TRUE(fs::exists(zielLinux / datei));
+        EXPECT_FALSE(fs::exists(dir / "platte" / "sommerfotos" / datei));
+    }
+}
+
+const TMediumFall kMedienFaelle[] = {
+    {"DieselbePlatte_Alle", true, 'D', "URLAUB", "Platte1", "66"},
+    {"DieselbePlatte_Einer", false, 'D', "URLAUB", "Platte1", "66"},
+    {"StickMitNamen_Alle", true, 'E', "Urlaub", "URLAUB", "4660"},
+    {"StickOhneNamen_Einer", false, 'E', "", "Platte1", "4660"},
+};
+INSTANTIATE_TEST_SUITE_P(Medien, MovedMediumTest, ::testing::ValuesIn(kMedienFaelle),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Another copy of the program builds the album's full-text index anew
+// while the pictures move: each moved entry's full-text entry waits, marked
+// beside the index, and the closing message says so. When that build is
+// dropped, the next open of the index puts them: the new folder finds the
+// moved entries, the old one no longer.
+TEST_F(AlbumDateienTest, MovedEntriesWhoseIndexIsBusyAreFoundByTheirNewFolderLater)
+{
+    QuelleAnlegen(3, 3);
+    fs::create_directories(dir / "archivneu");
+    ASSERT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "quelle"), (std::vector<int>{1, 2, 3}));
+    lxtest::volltext::TVolltextHelfer helfer(lxtest::volltext::TRolle::BauHalten, dir / "TEST.DBF");
+    ASSERT_EQ(helfer.Hoeren(), 'b');
+    QString text;
+    {
+        lxtest::TSchnelleWartezeit schnell;
+        TPromptScript script;
+        script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+            Einstellen(f, true, f.RadioButtonNurBilderKopieren, "archivneu");
+            TPromptScript inner;
+            inner.Answer(TPromptKind::Message, mrOk, "Verarbeitung abgeschlossen");
+            f.BitBtnKopierenVerschieben->Click();
+            EXPECT_EQ(inner.Pending(), 0u);
+            if (!inner.Records().empty())
+                text = inner.Records().back().Text;
+        });
+        form->BilderKopierenClick(nullptr);
+    }
+    EXPECT_TRUE(text.contains("Verschobene Bilder: 3.")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Der Volltexteintrag von 3 Einträgen des Fotoalbums %1 konnte nicht "
+                                             "geschrieben werden; er wird nachgetragen")
+                                  .arg(Win(dir / "TEST.DBF"))))
+        << text.toStdString();
+    helfer.Sagen('q');
+    EXPECT_EQ(helfer.Ende(), 0);
+    // The marks wait beside the index until a program writes or opens it.
+    FtsPendingMarks marken;
+    ASSERT_EQ(FtsPending((dir / "TEST.IA").c_str(), marken), 0);
+    EXPECT_EQ(marken.recNos, (std::vector<int>{1, 2, 3}));
+    form->OeffneBilderFTS();
+    EXPECT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "archivneu"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "quelle"), std::vector<int>{});
 }
 
 // Types a text into a field key by key, as a user would.

@@ -251,6 +251,54 @@ TEST_F(BilderKopienTest, TheShownEntriesReachANewAlbumAndTheViewsAreToldAfterwar
     });
 }
 
+// With thumbnails kept outside the albums (the option off), a copy of the
+// shown entries takes no thumbnail along, and no copied record refers to a
+// block of the source's memo file (in the target such a number names
+// another entry's note): each thumbnail field is blank, the target shows no
+// thumbnail, and each note is the entry's own.
+TEST_F(BilderKopienTest, WithoutThumbnailsNoCopiedRecordRefersToAMemoOfTheSource)
+{
+    // Two more entries with both memos beside the two of the fixture.
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use((dir.path() / "QUELLE.DBF").c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0)
+            << dbe_LastError();
+        const std::string vorschau = Vorschau();
+        for (const char* text : {"Drittes", "Viertes"}) {
+            const std::string notiz = kNotiz + " " + text;
+            ASSERT_EQ(dbe_AppendBlank(), 1);
+            dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text);
+            ASSERT_EQ(dbe_ReplaceBlob("NOTIZ", notiz.data(), uint32_t(notiz.size()), 0), 1);
+            ASSERT_EQ(dbe_ReplaceBlob("VORSCHAU", vorschau.data(), uint32_t(vorschau.size()), 1), 1);
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        dbe_Select(vorher);
+        Quelle().tabelle.Refresh();
+    }
+    fenster.optionen.CheckBoxVorschauBilderAlsBlobSpeichern = false;
+    fenster.zielDatei = Win(dir.path() / "ziel" / "ZIEL.DBF");
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "ZIEL.DBF nicht gefunden, jetzt erstellen ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Ziel-Fotoalbum in den Fotoalben-Manager eintragen ?");
+        kopien->SaetzeInNeuesFotoalbumKopieren();
+    }
+    const char* kurz[] = {"Erstes", "Drittes", "Viertes"};
+    ZielLesen(3, [&](uint32_t r) {
+        SCOPED_TRACE(kurz[r - 1]);
+        EXPECT_STREQ(dbe_GetTrimString("SHORTDESC"), kurz[r - 1]);
+        std::vector<char> satz(size_t(dbe_RecSize()) + 1, '\0');
+        ASSERT_EQ(dbe_GetRecord(satz.data()), 1);
+        const int anfang = dbe_FieldOffset("VORSCHAU");
+        ASSERT_GT(anfang, 0);
+        const std::string verweis(satz.data() + anfang - 1, size_t(dbe_FieldWidth("VORSCHAU")));
+        EXPECT_EQ(verweis, std::string(verweis.size(), ' ')) << "the thumbnail field refers to a memo block";
+        EXPECT_EQ(dbe_GetBlobLength("VORSCHAU"), 0);
+        EXPECT_EQ(Memo("NOTIZ"), r == 1 ? kNotiz : kNotiz + " " + kurz[r - 1]);
+    });
+}
+
 // A target that another program uses cannot be packed: the pack says so
 // once (no closing message after it) and the target is open again.
 TEST_F(BilderKopienTest, ATargetInUseElsewhereIsReportedOnceAndStaysOpen)
