@@ -682,14 +682,10 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
 void TBilderKopierenForm::VolltextNachfuehren(uint32_t satz)
 {
     TArbeitsbereich& bilder = album_.Bilder();
-    std::vector<char> bild(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
-    // A record that cannot be read back now is marked for later: its entry
-    // is put from the record as it is then.
-    std::optional<QByteArray> gelesen;
-    if (dbe_GetRecord(bild.data()) == 1)
-        gelesen.emplace(bild.data(), int(bild.size()) - 1);
-    const TVolltextStand stand = VolltextEintragen(bilder, gelesen, satz, dienste_, QStringLiteral("BilderKopieren"));
-    volltext_.Zaehlen(stand, bilder.Dateien().Dbf());
+    // (Read back by number: a record that cannot be read now is marked for
+    // later, and its entry is put from the record as it is then.)
+    volltext_.Zaehlen(VolltextEintragen(bilder, satz, dienste_, QStringLiteral("BilderKopieren")),
+                      bilder.Dateien().Dbf());
 }
 
 bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch)

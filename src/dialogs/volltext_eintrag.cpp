@@ -9,15 +9,11 @@
 
 #include <algorithm>
 
-TVolltextStand VolltextEintragen(TArbeitsbereich& bereich, const std::optional<QByteArray>& bild, uint32_t satz,
-                                 TProgrammDienste& dienste, const QString& stelle)
+TVolltextStand VolltextEintragen(TArbeitsbereich& bereich, uint32_t satz, TProgrammDienste& dienste,
+                                 const QString& stelle, const QByteArray* bild)
 {
     const QString ia = bereich.Dateien().Ia();
-    int antwort = TArbeitsbereich::kFtsSatzNichtLesbar;
-    if (bild)
-        antwort = bereich.FtsSchreiben(*bild, satz);
-    else
-        TFts::MarkPending(ia, int(satz));
+    const int antwort = bild ? bereich.FtsSchreiben(*bild, satz) : bereich.FtsSatzSchreiben(satz);
     // No usable index (-18), or none open: nothing is kept in step, as after
     // a saved record; the rebuild command makes the index from the records.
     if (antwort >= 0 || antwort == kFtsErrUnusable)
@@ -30,7 +26,8 @@ TVolltextStand VolltextEintragen(TArbeitsbereich& bereich, const std::optional<Q
     dienste.Protokoll(vorgemerkt ? QStringLiteral("Info") : QStringLiteral("Fehler"),
                       stelle + QStringLiteral(", Fehler beim Hinzufügen eines neuen Schlüssels für Volltextsuche : ") +
                           QString::number(antwort) + QStringLiteral(" (Satz %1 von %2, ").arg(satz).arg(bereich.Dateien().Dbf()) +
-                          (bild ? TFts::Grund(antwort) : QStringLiteral("der Satz ließ sich nicht wieder lesen")) +
+                          (antwort == TArbeitsbereich::kFtsSatzNichtLesbar ? QStringLiteral("der Satz ließ sich nicht wieder lesen")
+                                                                            : TFts::Grund(antwort)) +
                           (vorgemerkt ? QStringLiteral("); der Eintrag wird später nachgetragen")
                                       : QStringLiteral("); der Eintrag konnte auch nicht für später vorgemerkt werden")));
     return vorgemerkt ? TVolltextStand::Vorgemerkt : TVolltextStand::Fehlt;

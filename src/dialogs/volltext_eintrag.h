@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 class TArbeitsbereich;
 class TProgrammDienste;
@@ -30,12 +29,13 @@ enum class TVolltextStand {
     Fehlt,
 };
 
-// Writes `bild`, the record image of record `satz`, into the full-text
-// index of the area's album; without an image (the record could not be
-// read back) the entry is marked for later. A failure is logged under
-// `stelle` with the reason and whether the entry was marked for later.
-TVolltextStand VolltextEintragen(TArbeitsbereich& bereich, const std::optional<QByteArray>& bild, uint32_t satz,
-                                 TProgrammDienste& dienste, const QString& stelle);
+// Writes the full-text entry of record `satz` into the index of the area's
+// album: from `bild` when given (the image just stored), else from the
+// record as the table holds it, read by number. What could not be written
+// is marked for later where it can be; a failure is logged under `stelle`
+// with the reason and whether the entry was marked for later.
+TVolltextStand VolltextEintragen(TArbeitsbereich& bereich, uint32_t satz, TProgrammDienste& dienste,
+                                 const QString& stelle, const QByteArray* bild = nullptr);
 
 // The full-text entries of one command that did not go in, for its message.
 class TVolltextBilanz {

@@ -587,8 +587,9 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
     // The entry is stored; a full-text entry that could not be added is
     // logged (and marked for later where it can be), and the caller's
     // message counts it: a run over many entries shows no box per entry.
-    const TVolltextStand stand = VolltextEintragen(ziel_, ziel_.FtsPufferBild(), zielDbe->RecNo(), dienste_,
-                                                   QStringLiteral("FTSBilder3Add"));
+    const QByteArray bild = ziel_.FtsPufferBild();
+    const TVolltextStand stand =
+        VolltextEintragen(ziel_, zielDbe->RecNo(), dienste_, QStringLiteral("FTSBilder3Add"), &bild);
     if (volltext)
         *volltext = stand;
     return true;
