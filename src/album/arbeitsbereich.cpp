@@ -471,6 +471,15 @@ QString TArbeitsbereich::FtsVorgemerkteEintragen()
     return QString();
 }
 
+bool TArbeitsbereich::FtsVorgemerkte(std::vector<int>& saetze) const
+{
+    FtsPendingMarks marken;
+    if (TFts::Pending(dateien_.Ia(), marken) != 0)
+        return false;
+    saetze = std::move(marken.recNos);
+    return true;
+}
+
 void TArbeitsbereich::FtsVorgemerkteNachtragen(const QString& logPrefix)
 {
     const QString grund = FtsVorgemerkteEintragen();
