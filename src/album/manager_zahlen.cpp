@@ -115,7 +115,9 @@ TEintragsZahlenNachtrag::~TEintragsZahlenNachtrag() = default;
 
 void TEintragsZahlenNachtrag::Beginnen(const TAlbumDateien& album)
 {
-    std::erase_if(alben_, [&](const TLauf& l) { return l.album.Dbf().compare(album.Dbf(), Qt::CaseInsensitive) == 0; });
+    for (const TLauf& l : alben_)
+        if (l.album.Dbf().compare(album.Dbf(), Qt::CaseInsensitive) == 0)
+            return;
     alben_.push_back(TLauf{album, {}, 1, 0, 0});
     if (!timer_->isActive())
         Planen(0);

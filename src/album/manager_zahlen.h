@@ -68,8 +68,8 @@ public:
     TEintragsZahlenNachtrag(const TEintragsZahlenNachtrag&) = delete;
     TEintragsZahlenNachtrag& operator=(const TEintragsZahlenNachtrag&) = delete;
 
-    // The album's figures are gathered from its first record (again, when
-    // they were being gathered already).
+    // The album's figures are gathered from its first record (an album
+    // whose figures are being gathered already goes on).
     void Beginnen(const TAlbumDateien& album);
     // Albums whose figures are being gathered.
     bool Laeuft() const { return !alben_.empty(); }
