@@ -288,10 +288,11 @@ TEST_F(BilderFilterTest, NextWalksTheHitsOfAFullTextSearch)
 
 // A full-text filter for a common word takes the index's hits as they are:
 // each entry is its record's text as last written, so no hit's record is
-// read again (on a slow medium that read the whole album). Only an entry
-// whose write was left for later (marked beside the index) is checked
-// against its record: changed since, it is no hit. An entry another program
-// deleted is no row, and when it was the only hit nothing is found.
+// read again (on a slow medium that read the whole album). Only the records
+// whose entries were left for later (marked beside the index) are checked
+// as they are now: changed since, one is no hit, and another one is. An
+// entry another program deleted is no row, and when it was the only hit
+// nothing is found.
 TEST_F(BilderFilterTest, AFullTextFilterReadsOnlyTheHitsWhoseEntriesAreNotCurrent)
 {
     // More hits than the engine sorts by their records' keys when it shows
@@ -316,20 +317,23 @@ TEST_F(BilderFilterTest, AFullTextFilterReadsOnlyTheHitsWhoseEntriesAreNotCurren
               kDatenbankOffen);
     ASSERT_TRUE(bereich->FtsOeffnen(QString(), true));
 
-    // Another program changes entry 10 and leaves its entry for later, and
-    // deletes entry 12.
+    // Another program changes entries 10 and 11 and leaves their entries
+    // for later, and deletes entry 12.
     ASSERT_NE(dbe_Use(datei.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     ASSERT_EQ(dbe_Go(10), 1);
     ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Hagel Nr 10"), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(11), 1);
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Sonne Nr 11"), 1) << dbe_LastError();
     ASSERT_EQ(dbe_Go(12), 1);
     ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
     ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
     dbe_Close();
-    ASSERT_EQ(TFts::MarkPending(d.Ia(), 10), 0);
+    for (const int satz : {10, 11})
+        ASSERT_EQ(TFts::MarkPending(d.Ia(), satz), 0);
 
     TSatzNummern erwartet = {1, 3, 5};
     for (uint32_t i = uint32_t(kAlbum.size()) + 1; i <= kEintraege; ++i)
-        if (i % 2 == 0 && i != 10 && i != 12)
+        if ((i % 2 == 0 && i != 10 && i != 12) || i == 11)
             erwartet.push_back(i);
     int leseaufrufe = 0;
     dbf::SetIoReadFaultHook([&](const std::string& pfad) {
@@ -339,7 +343,7 @@ TEST_F(BilderFilterTest, AFullTextFilterReadsOnlyTheHitsWhoseEntriesAreNotCurren
     ansicht.Text = "sonne";
     filter->VolltextFiltern(nullptr);
     dbf::SetIoReadFaultHook(nullptr);
-    // A few records for the rows shown and the marked entry, not a record
+    // A few records for the rows shown and the marked entries, not a record
     // per hit.
     EXPECT_LT(leseaufrufe, 50);
     EXPECT_EQ(ansicht.Filter, "Volltextfilter gesetzt ");
