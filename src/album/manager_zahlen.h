@@ -59,7 +59,7 @@ struct TEintragsZahlen {
 class TEintragsZahlenNachtrag {
 public:
     using TFertig = std::function<bool(const TAlbumDateien& album, const TEintragsZahlen& zahlen)>;
-    // Whether a command runs now (the parts wait for it).
+    // Whether a command runs now, or the program ends (the parts wait).
     using TBeschaeftigt = std::function<bool()>;
     using TProtokoll = std::function<void(const QString& text)>;
 

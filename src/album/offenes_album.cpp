@@ -61,7 +61,7 @@ TOffenesAlbum::TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, 
           [this](const TAlbumDateien& album, const TEintragsZahlen& zahlen) {
               return ManagerZahlenEintragen(album, zahlen);
           },
-          [this] { return dienste_.Lauf().BefehlLaeuft(); },
+          [this] { return dienste_.Lauf().BefehlLaeuft() || dienste_.ProgrammEndet(); },
           [this](const QString& text) { dienste_.Protokoll(QStringLiteral("Info"), text); }))
 {
     static_assert(kAlbumBelegt == TArbeitsbereich::kAlbumBelegt);
