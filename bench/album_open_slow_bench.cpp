@@ -9,11 +9,20 @@
 // - BM_MotorZaehlt, the floor: the engine alone opens the album shared with
 //   its index, hides deleted records and counts the live entries in the
 //   description's order (the program's sort-weight table set).
+// - BM_ErstesOeffnen: the same open of an album the album manager has no row
+//   for yet, past the program's first start: the open registers it. Timed:
+//   the open. Counters besides: the seconds and MB until the row holds
+//   every figure (those that need every entry may come after the open,
+//   while the window's events go on).
+// - BM_VolltextFilter: the full-text filter (F5) for "urlaub", a word of
+//   every entry's path, on the album just opened with its full-text index.
+//   Timed: the filter alone.
 //
-// Counters per open: MB the medium read, its read requests.
+// Counters per open (per filter): MB the medium read, its read requests.
 // LUMADEX_BENCH_OEFFNEN=<MB/s> opens the album once at that rate (no
 // benchmark) and prints the time and bytes, e.g. to run it under a debugger.
 
+#include "bench_antworten.h"
 #include "bench_hauptfenster.h"
 #include "bench_ordner.h"
 #include "slow_medium.h"
@@ -23,7 +32,10 @@
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
+#include "platform/ui/std_ctrls.h"
+#include "shared/qk_ini.h"
 #include "storage/album_dateien.h"
+#include "storage/tfts.h"
 #include "storage/database_bridge.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
@@ -32,6 +44,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -43,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +164,11 @@ struct Fixture {
         form->BereichBilder().DateienSetzen(TAlbumDateien(medium, "BILDER.DBF"));
         if (form->BilderDBFOeffnen() != 1)
             std::abort();
+        // The full-text index, built here too.
+        form->OeffneBilderFTS();
+        if (form->FtsBilder->NumRecs() != kEintraege)
+            std::abort();
+        form->FtsBilder->Close();
         for (int n = 1; !form->DbeBilder->TagName(n).isEmpty(); ++n)
             if (form->DbeBilder->TagName(n).compare(QStringLiteral("SHORTDESC"), Qt::CaseInsensitive) == 0)
                 beschreibungsTag = n;
@@ -231,6 +250,29 @@ bool MotorZaehlt(Fixture& f, std::uint32_t& anzahl)
     return anzahl > 0;
 }
 
+const QString kHauptprogramm = QStringLiteral("Einstellungen Hauptprogramm");
+
+// The album manager made anew (on the disk): it has no row yet.
+void ManagerNeu(Fixture& f)
+{
+    f.form->TableBilderDatenbanken->Close();
+    for (const char* endung : {".DBF", ".CDX"})
+        fs::remove(gDir / "db" / (std::string("LXMan") + endung));
+    const QString db = WinOrdner(gDir / "db");
+    f.form->ErzeugeBilderDatenbankenVerwaltung(db, "LXMan.DBF");
+    if (f.form->BilderDBFsOeffnen() != 1)
+        std::abort();
+}
+
+// The album's field `feld` in its manager row, trimmed; null without a row.
+std::optional<QString> ManagerFeld(Fixture& f, const char* feld)
+{
+    TDbe* m = f.form->DbeBilderDatenbanken;
+    if (DatensatzSuchen(m, "PFAD", f.form->BereichBilder().Dateien().Dbf()) != 1)
+        return std::nullopt;
+    return m->GetTrimString(feld).trimmed();
+}
+
 void Zaehler(benchmark::State& state, const TGelesen& gelesen)
 {
     state.counters["MB"] = benchmark::Counter(double(gelesen.bytes) / kMB, benchmark::Counter::kAvgIterations);
@@ -269,6 +311,88 @@ void BM_MotorZaehlt(benchmark::State& state)
     Zaehler(state, gelesen);
 }
 
+void BM_ErstesOeffnen(benchmark::State& state)
+{
+    Fixture& f = F();
+    TGelesen gelesen;
+    double nachtragSekunden = 0, nachtragBytes = 0;
+    constexpr int lebend = kEintraege - kEintraege / kJedesGeloeschte;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ManagerNeu(f);
+        f.form->QKINI_Prog->INIWriteBool(kHauptprogramm, "ErstStart", false);
+        {
+            // The description and the medium's name are asked for.
+            TBenchAntworten antworten;
+            antworten.Nachsichtig();
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            state.ResumeTiming();
+            const bool offen = ProgrammOeffnet(f);
+            state.PauseTiming();
+            gelesen.bytes += medium.GeleseneBytes();
+            gelesen.anfragen += medium.Leseanfragen();
+            gelesen.jeDatei = medium.JeDatei();
+            // The row's figures, there at once or gathered while the
+            // window's events go on.
+            const std::uint64_t bytesVorher = medium.GeleseneBytes();
+            const auto start = std::chrono::steady_clock::now();
+            const auto schutz = start + std::chrono::minutes(10);
+            while (ManagerFeld(f, "MITDESC").value_or(QString()).isEmpty() && std::chrono::steady_clock::now() < schutz)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            nachtragSekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            nachtragBytes += double(medium.GeleseneBytes() - bytesVorher);
+            const QString erwartet = QString::number(lebend);
+            if (!offen || ManagerFeld(f, "SAETZE") != erwartet || ManagerFeld(f, "MITDESC") != erwartet ||
+                ManagerFeld(f, "OHNEDESC") != QStringLiteral("0"))
+                state.SkipWithError("open or its manager row failed");
+            f.form->TableBilder->Close();
+        }
+        f.form->QKINI_Prog->INIWriteBool(kHauptprogramm, "ErstStart", true);
+        state.ResumeTiming();
+    }
+    Zaehler(state, gelesen);
+    state.counters["Nachtrag_s"] = benchmark::Counter(nachtragSekunden, benchmark::Counter::kAvgIterations);
+    state.counters["Nachtrag_MB"] = benchmark::Counter(nachtragBytes / kMB, benchmark::Counter::kAvgIterations);
+}
+
+void BM_VolltextFilter(benchmark::State& state)
+{
+    Fixture& f = F();
+    TGelesen gelesen;
+    constexpr uint32_t lebend = kEintraege - kEintraege / kJedesGeloeschte;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            if (!ProgrammOeffnet(f))
+                state.SkipWithError("open failed");
+            f.form->OeffneBilderFTS();
+            f.form->edSearch->SetText(QStringLiteral("urlaub"));
+            const std::uint64_t bytesVorher = medium.GeleseneBytes();
+            const std::uint64_t anfragenVorher = medium.Leseanfragen();
+            {
+                TBenchAntworten antworten;
+                antworten.Antwort(QStringLiteral("kombinieren"), mrNo).Antwort(QStringLiteral("kopieren"), mrNo);
+                state.ResumeTiming();
+                f.form->ButFiltClick(nullptr);
+                state.PauseTiming();
+                if (!antworten.Fehler().isEmpty())
+                    state.SkipWithError(antworten.Fehler().join(QStringLiteral("; ")).toStdString().c_str());
+            }
+            gelesen.bytes += medium.GeleseneBytes() - bytesVorher;
+            gelesen.anfragen += medium.Leseanfragen() - anfragenVorher;
+            gelesen.jeDatei = medium.JeDatei();
+            if (f.form->DbeBilder->QueryRecCount() != lebend || f.form->DbeBilder->DBFilter().isEmpty())
+                state.SkipWithError("the filter shows other entries");
+            f.form->BilderOhneFilter1Click(nullptr);
+            f.form->FtsBilder->Close();
+            f.form->TableBilder->Close();
+        }
+        state.ResumeTiming();
+    }
+    Zaehler(state, gelesen);
+}
+
 // 30 MB/s, 6 MB/s, and no limit (0).
 void Raten(benchmark::internal::Benchmark* b)
 {
@@ -297,6 +421,8 @@ void ResteEntfernen()
 
 BENCHMARK(BM_AlbumOeffnen)->Apply(Raten);
 BENCHMARK(BM_MotorZaehlt)->Apply(Raten);
+BENCHMARK(BM_ErstesOeffnen)->Apply(Raten);
+BENCHMARK(BM_VolltextFilter)->Apply(Raten);
 
 int main(int argc, char** argv)
 {

@@ -477,6 +477,15 @@ QString TArbeitsbereich::FtsVorgemerkteEintragen(int* fehlerOut)
     return QString();
 }
 
+bool TArbeitsbereich::FtsVorgemerkte(std::vector<int>& saetze) const
+{
+    FtsPendingMarks marken;
+    if (TFts::Pending(dateien_.Ia(), marken) != 0)
+        return false;
+    saetze = std::move(marken.recNos);
+    return true;
+}
+
 void TArbeitsbereich::FtsVorgemerkteNachtragen(const QString& logPrefix)
 {
     int fehler = 0;

@@ -194,6 +194,12 @@ public:
     void FtsNachtragen(uint32_t bisher, const QString& logPrefix);
     // The last handle the full-text index answered to an open.
     int FtsHandle() const { return ftsHandle_; }
+    // The records whose full-text entries are not their texts as they are
+    // now: their writes were left for later (marked beside the index,
+    // FtsSchreiben) and not put since. Every other entry holds its record's
+    // text as last written. In ascending order; false when the marks could
+    // not be read.
+    bool FtsVorgemerkte(std::vector<int>& saetze) const;
     // The current record's image, kept in the record buffer.
     QByteArray FtsSatzBild();
     // The record image the record buffer holds (as a copy filled it).

@@ -4,6 +4,7 @@
 #include "album/album_record.h"
 #include "album/arbeitsbereich.h"
 #include "album/album_manager_dialog.h"
+#include "album/manager_zahlen.h"
 #include "album/programm_dienste.h"
 
 #include "datagrid/dk_table.h"
@@ -34,6 +35,14 @@ const QString kDatentraeger = QStringLiteral("Datentraegerkennungen");
 const char* const kGeschuetzteFelder[] = {"PFAD",    "LABEL",   "LABELKENNU", "BYTESDBF", "BYTESFPT",
                                           "BYTESCDX", "BYTESIA", "BYTESSUM",   "SAETZE"};
 
+// The manager row's figures that need every entry read.
+void EintragsZahlenSetzen(TDataSet* t, const TEintragsZahlen& zahlen)
+{
+    t->FieldByName(QStringLiteral("PICBYTES"))->SetAsFloat(zahlen.picBytes);
+    t->FieldByName(QStringLiteral("MITDESC"))->SetAsInteger(zahlen.mitDesc);
+    t->FieldByName(QStringLiteral("OHNEDESC"))->SetAsInteger(zahlen.ohneDesc);
+}
+
 void FelderSchuetzen(TDataSet* table, bool schuetzen)
 {
     for (const char* name : kGeschuetzteFelder)
@@ -47,10 +56,18 @@ TOffenesAlbum::TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, 
                              TArbeitsbereich& manager, TArbeitsbereich& pruefung, TDbeEnv* dbeEnv,
                              TAlbumAnsicht& ansicht, TProgrammDienste& dienste, TOffenesAlbumUmgebung& umgebung)
     : bilder_(bilder), bilder2_(bilder2), ziel_(ziel), manager_(manager), pruefung_(pruefung), dbeEnv_(dbeEnv),
-      ansicht_(ansicht), dienste_(dienste), umgebung_(umgebung)
+      ansicht_(ansicht), dienste_(dienste), umgebung_(umgebung),
+      zahlenNachtrag_(std::make_unique<TEintragsZahlenNachtrag>(
+          [this](const TAlbumDateien& album, const TEintragsZahlen& zahlen) {
+              return ManagerZahlenEintragen(album, zahlen);
+          },
+          [this] { return dienste_.Lauf().BefehlLaeuft() || dienste_.ProgrammEndet(); },
+          [this](const QString& text) { dienste_.Protokoll(QStringLiteral("Info"), text); }))
 {
     static_assert(kAlbumBelegt == TArbeitsbereich::kAlbumBelegt);
 }
+
+TOffenesAlbum::~TOffenesAlbum() = default;
 
 // ---------------------------------------------------------------------------
 // Creating and checking
@@ -416,12 +433,17 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
     ansicht_.GridLayoutZuruecklesen();
 
     if (ManagerOeffnen() != 0 && manager_.Tabelle()->Active() &&
-        !dienste_.Ini().INIReadBool(QStringLiteral("Einstellungen Hauptprogramm"), QStringLiteral("ErstStart"), true) &&
-        DatensatzSuchen(manager_.Dbe(), QStringLiteral("PFAD"), bilder_.Dateien().Dbf()) == 0) {
-        if (TAlbumManagerDialog* dialog = umgebung_.AlbumManager())
-            dialog->GeoeffneteDBFinDBFVerwaltungEintragen(1);
-        else
-            ImManagerEintragen(bilder_.Dateien().Dbf(), 1, 0);
+        !dienste_.Ini().INIReadBool(QStringLiteral("Einstellungen Hauptprogramm"), QStringLiteral("ErstStart"), true)) {
+        if (DatensatzSuchen(manager_.Dbe(), QStringLiteral("PFAD"), bilder_.Dateien().Dbf()) == 0) {
+            if (TAlbumManagerDialog* dialog = umgebung_.AlbumManager())
+                dialog->GeoeffneteDBFinDBFVerwaltungEintragen(1);
+            else
+                ImManagerEintragen(bilder_.Dateien().Dbf(), 1, 0);
+        } else if (manager_.Dbe()->GetTrimString(QStringLiteral("MITDESC")).isEmpty()) {
+            // The row's figures were still being gathered when the program
+            // ended: they are gathered again.
+            zahlenNachtrag_->Beginnen(bilder_.Dateien());
+        }
     }
 
     ansicht_.VorschaubildZeigen();
@@ -850,6 +872,40 @@ void TOffenesAlbum::NachManagerZeileLoeschen()
             dialog->ManagerLeer();
 }
 
+bool TOffenesAlbum::ManagerZahlenLaufen() const { return zahlenNachtrag_->Laeuft(); }
+
+bool TOffenesAlbum::ManagerZahlenEintragen(const TAlbumDateien& album, const TEintragsZahlen& zahlen)
+{
+    TdkTable* const tabelle = manager_.Tabelle();
+    TDbe* const dbe = manager_.Dbe();
+    // Without the table the row stays as it is: its empty figures are
+    // gathered again when the album is opened next.
+    if (!tabelle->Active())
+        return true;
+    // The user edits a row (in the manager): its edit is not taken over.
+    if (tabelle->State() != dsBrowse)
+        return false;
+    const uint32_t gemerkt = dbe->RecNo();
+    bool geschrieben = true;
+    if (DatensatzSuchen(dbe, QStringLiteral("PFAD"), album.Dbf()) == 1) {
+        try {
+            tabelle->Edit();
+            EintragsZahlenSetzen(tabelle, zahlen);
+            tabelle->Post();
+            dbe->PostIfEditing();
+        } catch (const std::exception& e) {
+            tabelle->Cancel();
+            dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("Die Zeile von ") + album.Dbf() +
+                                                             QStringLiteral(" im Fotoalben-Manager: ") +
+                                                             QString::fromUtf8(e.what()));
+            geschrieben = false;
+        }
+    }
+    if (gemerkt >= 1 && gemerkt <= dbe->RecCount())
+        dbe->Go(gemerkt);
+    return geschrieben;
+}
+
 void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, int ByFileName)
 {
     if (ManagerOeffnen() == 0)
@@ -888,46 +944,41 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
     for (int64_t b : {bytesDBF, bytesCDX, bytesFPT, bytesIA})
         bytesSum += b > 0 ? b : 0;
 
-    // The number of entries: deleted ones, which the album hides, do not count.
-    uint32_t saetze = 0;
+    // The number of entries and of the marked ones, from the album's index:
+    // deleted ones, which the album hides, do not count.
+    uint32_t saetze = 0, markierte = 0;
+    bool gezaehlt = false;
     if (pruefung_.OeffnenOderFehler(dateien, false, TArbeitsbereich::kFehlerOeffnen)) {
-        TDbe* const pruef = pruefung_.Dbe();
-        const int vorher = pruef->SetOrder(0);
-        for (pruef->GoTop(); !pruef->Eof(); pruef->Skip(1))
-            saetze += pruef->Deleted() ? 0 : 1;
-        pruef->SetOrder(vorher);
+        QString grund;
+        gezaehlt = IndexZahlen(static_cast<uint16_t>(pruefung_.Tabelle()->Handle()), saetze, markierte, grund);
         pruefung_.Tabelle()->Close();
+        if (!gezaehlt)
+            dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("Die Einträge von ") + pfad +
+                                                             QStringLiteral(" konnten nicht gezählt werden: ") + grund);
     } else {
         ShowMessage(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! Öffnen Sie nur "
                                    "originale Lumadex-Datenbanken!"));
     }
 
-    int ohneDesc = 0, mitDesc = 0, markierte = 0;
-    double picBytes = 0;
-    ziel_.DateienSetzen(TAlbumDateien(ordner, name));
-    ZielOeffnen();
-    TDbe* const z = ziel_.Dbe();
-    if (ziel_.Tabelle()->Active()) {
-        const int vorher = z->SetOrder(0);
-        z->GoTop();
-        while (!z->Eof()) {
-            if (z->Deleted()) {
-                z->Skip(1);
-                continue;
-            }
-            if (z->GetTrimString(QStringLiteral("SHORTDESC")).trimmed().isEmpty())
-                ++ohneDesc;
-            else
-                ++mitDesc;
-            picBytes += z->GetDouble(QStringLiteral("BYTES"));
-            if (z->GetLogical(QStringLiteral("MARKIERT")))
-                ++markierte;
-            z->Skip(1);
+    // The figures that need every entry read: for the album the window has
+    // just opened they are gathered after the window has shown it (a slow
+    // medium would hold up its first open by the whole table), and its new
+    // row shows them empty meanwhile.
+    const bool spaeter = NewEntry != 0 && IstGeoeffnet(ordner, name);
+    TEintragsZahlen zahlen;
+    if (!spaeter) {
+        ziel_.DateienSetzen(TAlbumDateien(ordner, name));
+        ZielOeffnen();
+        TDbe* const z = ziel_.Dbe();
+        if (ziel_.Tabelle()->Active()) {
+            const int vorher = z->SetOrder(0);
+            for (z->GoTop(); !z->Eof(); z->Skip(1))
+                zahlen.Zaehlen(*z);
+            z->SetOrder(vorher);
         }
-        z->SetOrder(vorher);
+        ziel_.Tabelle()->Close();
+        ziel_.Fts()->Close();
     }
-    ziel_.Tabelle()->Close();
-    ziel_.Fts()->Close();
 
     QString kennung;
     TDateTime dateiDatum = 0;
@@ -985,14 +1036,17 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
     t->FieldByName(QStringLiteral("LABELKENNU"))->SetAsString(kennung);
     if (dateiDatum > 0)
         t->FieldByName(QStringLiteral("LASTFDATE"))->SetAsDateTime(std::floor(dateiDatum));
-    t->FieldByName(QStringLiteral("SAETZE"))->SetAsFloat(saetze);
-    t->FieldByName(QStringLiteral("MARKIERTE"))->SetAsInteger(markierte);
-    t->FieldByName(QStringLiteral("PICBYTES"))->SetAsFloat(picBytes);
-    t->FieldByName(QStringLiteral("MITDESC"))->SetAsInteger(mitDesc);
-    t->FieldByName(QStringLiteral("OHNEDESC"))->SetAsInteger(ohneDesc);
+    if (gezaehlt) {
+        t->FieldByName(QStringLiteral("SAETZE"))->SetAsFloat(saetze);
+        t->FieldByName(QStringLiteral("MARKIERTE"))->SetAsInteger(static_cast<int>(markierte));
+    }
+    if (!spaeter)
+        EintragsZahlenSetzen(t, zahlen);
     t->Post();
     dbe->PostIfEditing();
     FelderSchuetzen(t, true);
+    if (spaeter)
+        zahlenNachtrag_->Beginnen(dateien);
 
     if (!FileExists(bilder_.Dateien().Dbf()) && ByFileName == 0 &&
         MessageDlg(QStringLiteral("Möchten Sie das neue Fotoalbum jetzt öffnen ?"), mtConfirmation,

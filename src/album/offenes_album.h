@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class TAlbumAnsicht;
 class TAlbumDateien;
 class TDataSet;
@@ -25,7 +27,9 @@ class TdkTable;
 class TAlbumManagerDialog;
 class TArbeitsbereich;
 class TDbeEnv;
+class TEintragsZahlenNachtrag;
 class TProgrammDienste;
+struct TEintragsZahlen;
 
 // What the lifecycle needs of the window beyond its views and the services.
 class TOffenesAlbumUmgebung {
@@ -60,6 +64,7 @@ public:
     TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, TArbeitsbereich& ziel,
                   TArbeitsbereich& manager, TArbeitsbereich& pruefung, TDbeEnv* dbeEnv, TAlbumAnsicht& ansicht,
                   TProgrammDienste& dienste, TOffenesAlbumUmgebung& umgebung);
+    ~TOffenesAlbum();
     TOffenesAlbum(const TOffenesAlbum&) = delete;
     TOffenesAlbum& operator=(const TOffenesAlbum&) = delete;
 
@@ -178,8 +183,15 @@ public:
     int ManagerErzeugen(const QString& ordner, const QString& name);
     // Enters an album in the manager table with its statistics (NewEntry:
     // a new row; else the current row, or with ByFileName the row of that
-    // file name, is refreshed).
+    // file name, is refreshed). The entries and the marked ones are counted
+    // by the album's index. The album the window has just opened gets its
+    // new row at once, with the figures that need every entry read (with
+    // and without description, the pictures' sizes) left empty: they are
+    // gathered after the window has shown the album and written into the
+    // row then (ManagerZahlenLaufen).
     void ImManagerEintragen(const QString& FullPath, int NewEntry, int ByFileName);
+    // Figures of a new row are still being gathered.
+    bool ManagerZahlenLaufen() const;
     // Captions, display formats, hidden and read-only fields of the manager
     // table, set after each open.
     void ManagerFelderEinrichten();
@@ -201,6 +213,10 @@ public:
 
 private:
     int OeffnenLauf(bool wiederholen, bool picklistenFragen);
+    // Writes the gathered figures into the album's row of the manager table:
+    // false when that cannot be done now (a row is being edited, the write
+    // failed); true when written, or when the table or the row is gone.
+    bool ManagerZahlenEintragen(const TAlbumDateien& album, const TEintragsZahlen& zahlen);
     void VolltextFehlerMelden(const QString& stelle, int antwort, const QString& zaehler);
     void VolltextSpaeter(const QString& stelle, TArbeitsbereich& bereich);
     void ZielOeffnenLauf(bool wiederholen);
@@ -214,6 +230,7 @@ private:
     TAlbumAnsicht& ansicht_;
     TProgrammDienste& dienste_;
     TOffenesAlbumUmgebung& umgebung_;
+    std::unique_ptr<TEintragsZahlenNachtrag> zahlenNachtrag_;
 };
 
 // An album held exclusively for a command that removes, replaces, rebuilds or

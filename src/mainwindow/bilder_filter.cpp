@@ -23,6 +23,7 @@
 #include "platform/fts/fts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -792,14 +793,34 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         // with every record reachable, and the first bit set starts a bitmap
         // that shows exactly the accepted hits.
         dbe->Query(QString());
+        // A hit is the index's answer for the text of its entry. An entry is
+        // the text of its record as it was last written, unless its write
+        // was left for later (its record is marked beside the index): only
+        // those records are checked against the search, as they are now,
+        // hits of their old entries or not; so a common word does not read
+        // the album again. Every hit is checked when the marks cannot be
+        // read, and when only the description counts.
+        const bool nurBeschreibung = umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc"));
+        std::vector<int> nichtAktuell;
+        const bool alleLesen = nurBeschreibung || !bereich_.FtsVorgemerkte(nichtAktuell);
+        std::vector<int> kandidaten;
+        for (int r = fts->NextRec(); r > 0; r = fts->NextRec())
+            kandidaten.push_back(r);
+        if (!alleLesen) {
+            const auto saetze = static_cast<int>(dbe->RecCount());
+            std::erase_if(nichtAktuell, [saetze](int r) { return r < 1 || r > saetze; });
+            std::vector<int> alle;
+            std::set_union(kandidaten.begin(), kandidaten.end(), nichtAktuell.begin(), nichtAktuell.end(),
+                           std::back_inserter(alle));
+            kandidaten = std::move(alle);
+        }
         std::vector<uint32_t> angenommen;
         dbe->GoTop();
-        int r = fts->NextRec();
         ansicht_.SuchFortschrittBeginnen(int32_t(dbe->RecCount()));
         const QString caption = ansicht_.SuchKnopfText(TSuchKnopf::Filter);
         int zaehler = 0;
         std::vector<char>& satz = bereich_.FtsPuffer();
-        while (r > 0) {
+        for (const int r : kandidaten) {
             ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, QString::number(++zaehler));
             ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
             Application->ProcessMessages();
@@ -810,22 +831,23 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
                 ShowMessage(QStringLiteral("ESC gedrückt, Volltextfilterung abgebrochen!"));
                 break;
             }
-            if (dbe->Go(uint32_t(r)) && dbe->RecNo() == uint32_t(r)) {
-                if (fts->Verify(SatzBild(dbe, satz), volltextAbfrage_, 2) == 1 &&
-                    !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))) &&
-                    !(umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")) &&
-                      !InKurzbeschreibung(dbe, text)))
-                    angenommen.push_back(uint32_t(r));
-            }
+            // A deleted record needs no look either: its bit shows nothing,
+            // as a deleted entry is no row of the album (the hits are
+            // counted as rows below).
+            const bool lesen = alleLesen || std::binary_search(nichtAktuell.begin(), nichtAktuell.end(), r);
+            const bool passt =
+                !lesen || (dbe->Go(uint32_t(r)) && dbe->RecNo() == uint32_t(r) &&
+                           fts->Verify(SatzBild(dbe, satz), volltextAbfrage_, 2) == 1 &&
+                           !(nurBeschreibung && !InKurzbeschreibung(dbe, text)));
+            if (passt && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
+                angenommen.push_back(uint32_t(r));
             ansicht_.SuchFortschritt(r);
-            r = fts->NextRec();
         }
-        // The hits are the bits really set.
-        std::sort(angenommen.begin(), angenommen.end());
-        angenommen.erase(std::unique(angenommen.begin(), angenommen.end()), angenommen.end());
+        // The hits are the bits really set, counted as the rows they show.
+        bool gesetzt = false;
         for (uint32_t nummer : angenommen)
-            if (dbe->SetQueryBit(nummer, true))
-                ++treffer;
+            gesetzt = dbe->SetQueryBit(nummer, true) || gesetzt;
+        treffer = gesetzt ? int(dbe->QueryRecCount()) : 0;
         ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, caption);
         ansicht_.SuchFortschrittVerbergen();
         dbe->SetOrder(gespeicherteSortierung);

@@ -10,11 +10,16 @@
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
 #include "platform/ui/prompt_script.h"
+#include "storage/dbf_routines.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -81,9 +86,11 @@ public:
     fs::path Tabellendatei() const { return fs::canonical(dir.path() / "TEST.DBF"); }
 
     // TEST.DBF with `eintraege` entries, every `jedesGeloeschte`-th deleted,
-    // opened once by the program (its 43 tags built under the program's
-    // sort-weight table, the order that of the description) and closed.
-    void AlbumAnlegen(int eintraege, int jedesGeloeschte)
+    // every `jedesMarkierte`-th marked and every `jedesOhneText`-th without
+    // description (0: none), opened once by the program (its 43 tags built
+    // under the program's sort-weight table, the order that of the
+    // description) and closed.
+    void AlbumAnlegen(int eintraege, int jedesGeloeschte, int jedesMarkierte = 0, int jedesOhneText = 0)
     {
         TPromptScript still;
         Album().Erzeugen(werkstatt->bilder.bereich.Ordner(), werkstatt->bilder.bereich.Name());
@@ -92,13 +99,18 @@ public:
             << dbe_LastError();
         for (int i = 1; i <= eintraege; ++i) {
             ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
-            const std::string text = "Bild " + std::to_string(i * 7919 % eintraege);
+            const std::string text =
+                jedesOhneText > 0 && i % jedesOhneText == 0 ? std::string() : "Bild " + std::to_string(i * 7919 % eintraege);
             const std::string pfad = "C:\\Bilder\\Urlaub\\img_" + std::to_string(i) + ".jpg";
             const double bytes = 1000.0 + i;
             ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str()), 1) << dbe_LastError();
             ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.c_str()), 1) << dbe_LastError();
             ASSERT_EQ(dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes), 1) << dbe_LastError();
             ASSERT_EQ(dbe_Replace("AUFNDATUM", DBE_REPL_DTOS, "20240131"), 1) << dbe_LastError();
+            if (jedesMarkierte > 0 && i % jedesMarkierte == 0) {
+                const char ja = 'T';
+                ASSERT_EQ(dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &ja), 1) << dbe_LastError();
+            }
             if (i % jedesGeloeschte == 0) {
                 ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
             }
@@ -112,8 +124,54 @@ public:
         Album().AllesSchliessen();
     }
 
+    // From now on the reads of the album's table are counted: the read
+    // calls, and the most of it that was mapped at once.
+    void TabellenLeseZaehlen()
+    {
+        leseaufrufe = 0;
+        gemappt = 0;
+        dbf::SetIoReadFaultHook([this, name = Tabellendatei().filename()](const std::string& pfad) {
+            if (fs::path(pfad).filename() == name) {
+                ++leseaufrufe;
+                // A scan asks once, before it maps: what it mapped shows at
+                // the next read and at the end.
+                gemappt = std::max(gemappt, GemappteBytes(Tabellendatei()));
+            }
+            return false;
+        });
+    }
+    void TabellenLesenEnde()
+    {
+        gemappt = std::max(gemappt, GemappteBytes(Tabellendatei()));
+        dbf::SetIoReadFaultHook(nullptr);
+    }
+
+    // The album's row in the manager table: each field's trimmed text.
+    std::map<std::string, std::string> ManagerZeile()
+    {
+        TDbe* m = werkstatt->manager.dbe.get();
+        std::map<std::string, std::string> zeile;
+        if (DatensatzSuchen(m, "PFAD", werkstatt->bilder.bereich.Dateien().Dbf()) != 1)
+            return zeile;
+        for (const char* feld : {"SAETZE", "MARKIERTE", "MITDESC", "OHNEDESC", "PICBYTES"})
+            zeile[feld] = m->GetTrimString(feld).trimmed().toStdString();
+        return zeile;
+    }
+
+    // Lets the events through until the figures of the new rows are
+    // gathered (the guard only keeps a broken run from hanging).
+    bool ZahlenAbwarten()
+    {
+        QDeadlineTimer schutz(std::chrono::minutes(2));
+        while (Album().ManagerZahlenLaufen() && !schutz.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !Album().ManagerZahlenLaufen();
+    }
+
     TAlbumAnsichtProtokoll ansicht;
     std::unique_ptr<TAlbumWerkstatt> werkstatt;
+    int leseaufrufe = 0;
+    std::uint64_t gemappt = 0;
     // The counts shown last, and the entry they were shown for.
     QString gezeigt;
     long gezeigterSatz = -1;
@@ -157,6 +215,80 @@ TEST_F(AlbumOpenReadsTest, TheOpenOfAProgramJustStartedReadsNoWholeTable)
     // A handful of records for the rows shown, not the table's thousands.
     EXPECT_LT(leseaufrufe, 50);
     EXPECT_LT(gemappt, groesse / 10) << "of a table of " << groesse << " bytes";
+}
+
+// An album the manager has not seen yet gets its row at its first open. The
+// open counts its entries and its marked ones by the index and reads no
+// whole table; the row shows them at once. The entries with and without a
+// description and the sum of the pictures' sizes need every entry read:
+// they come after the open, while the events go on, and a row whose figures
+// were not complete when the program ended gets them at the album's next
+// open.
+TEST_F(AlbumOpenReadsTest, AFirstOpenCountsByTheIndexAndTheRestFollowsAfterTheOpen)
+{
+    constexpr int kEintraege = 4000;
+    AlbumAnlegen(kEintraege, 9, 7, 5);
+    const std::uint64_t groesse = fs::file_size(Tabellendatei());
+    werkstatt->dienste.Ini().INIWriteBool("Einstellungen Hauptprogramm", "ErstStart", false);
+    int lebend = 0, markiert = 0, ohneText = 0;
+    double bytes = 0;
+    for (int i = 1; i <= kEintraege; ++i) {
+        if (i % 9 == 0)
+            continue;
+        ++lebend;
+        markiert += i % 7 == 0 ? 1 : 0;
+        ohneText += i % 5 == 0 ? 1 : 0;
+        bytes += 1000.0 + i;
+    }
+    const std::map<std::string, std::string> gezaehlt = {{"SAETZE", std::to_string(lebend)},
+                                                        {"MARKIERTE", std::to_string(markiert)},
+                                                        {"MITDESC", std::to_string(lebend - ohneText)},
+                                                        {"OHNEDESC", std::to_string(ohneText)},
+                                                        {"PICBYTES", std::to_string(std::llround(bytes))}};
+
+    TabellenLeseZaehlen();
+    {
+        TPromptScript script;
+        script.AnswerValue("Urlaubsalbum", "Geben Sie eine kurze Beschreibung ein");
+        ASSERT_EQ(Album().Oeffnen(), 1);
+    }
+    TabellenLesenEnde();
+    EXPECT_LT(leseaufrufe, 50);
+    EXPECT_LT(gemappt, groesse / 10) << "of a table of " << groesse << " bytes";
+    // The row is there with the counts of the index; the rest follows.
+    std::map<std::string, std::string> sofort = gezaehlt;
+    for (const char* feld : {"MITDESC", "OHNEDESC", "PICBYTES"})
+        sofort[feld] = "";
+    EXPECT_EQ(ManagerZeile(), sofort);
+    ASSERT_TRUE(ZahlenAbwarten());
+    EXPECT_EQ(ManagerZeile(), gezaehlt);
+
+    // The program ends before the figures of a new row are complete: the
+    // next open gathers them.
+    const auto neuerLauf = [this] {
+        werkstatt.reset();
+        dbe_CloseAll();
+        werkstatt = std::make_unique<TAlbumWerkstatt>(dir.path(), ansicht);
+        werkstatt->bilder.tabelle.GeloeschteVerbergen = true;
+    };
+    neuerLauf();
+    for (const char* endung : {".DBF", ".CDX"})
+        fs::remove(dir.path() / "db" / (fs::path(kManagerTabelle.toStdString()).stem().string() + endung));
+    {
+        TPromptScript script;
+        werkstatt->album.ManagerErzeugen(werkstatt->umgebung.managerOrdner, kManagerTabelle);
+        script.AnswerValue("Urlaubsalbum", "Geben Sie eine kurze Beschreibung ein");
+        ASSERT_EQ(Album().Oeffnen(), 1);
+    }
+    ASSERT_EQ(ManagerZeile(), sofort);
+    neuerLauf();
+    {
+        TPromptScript still;
+        ASSERT_EQ(Album().Oeffnen(), 1);
+    }
+    EXPECT_TRUE(Album().ManagerZahlenLaufen());
+    ASSERT_TRUE(ZahlenAbwarten());
+    EXPECT_EQ(ManagerZeile(), gezaehlt);
 }
 
 }  // namespace

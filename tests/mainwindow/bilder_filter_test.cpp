@@ -16,6 +16,7 @@
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
 #include "platform/ui/prompt_script.h"
 #include "platform/ui/std_ctrls.h"
 #include "storage/database_bridge.h"
@@ -283,6 +284,79 @@ TEST_F(BilderFilterTest, NextWalksTheHitsOfAFullTextSearch)
     EXPECT_FALSE(filter->SucheLaeuft());
     // The counter shown on the button while it searched is gone again.
     EXPECT_EQ(ansicht.Beschriftung[TSuchKnopf::Naechster], "Nächster - F3");
+}
+
+// A full-text filter for a common word takes the index's hits as they are:
+// each entry is its record's text as last written, so no hit's record is
+// read again (on a slow medium that read the whole album). Only the records
+// whose entries were left for later (marked beside the index) are checked
+// as they are now: changed since, one is no hit, and another one is. An
+// entry another program deleted is no row, and when it was the only hit
+// nothing is found.
+TEST_F(BilderFilterTest, AFullTextFilterReadsOnlyTheHitsWhoseEntriesAreNotCurrent)
+{
+    // More hits than the engine sorts by their records' keys when it shows
+    // a query in a tag's order (it walks the tag then).
+    constexpr uint32_t kEintraege = 9000;
+    const TAlbumDateien& d = bereich->Dateien();
+    const std::string datei = (dir.path() / "TEST.DBF").string();
+    tabelle->Close();
+    fts->Close();
+    ASSERT_NE(dbe_Use(datei.c_str(), "FUELLEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (uint32_t i = uint32_t(kAlbum.size()) + 1; i <= kEintraege; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1);
+        const std::string text = (i == 12 ? "Sonne Nordlicht " : i % 2 == 0 ? "Sonne Nr " : "Regen Nr ") + std::to_string(i);
+        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str()), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    dbe_Close();
+    // As the album grid opens it: shared, deleted entries are no rows.
+    tabelle->GeloeschteVerbergen = true;
+    ASSERT_EQ(DatenbankOeffnenPasswort(tabelle, ttDXFOX, dbe, d.Ordner(), d.Name(), QString(), false, false, false,
+                                       nullptr, QString(), QString()),
+              kDatenbankOffen);
+    ASSERT_TRUE(bereich->FtsOeffnen(QString(), true));
+
+    // Another program changes entries 10 and 11 and leaves their entries
+    // for later, and deletes entry 12.
+    ASSERT_NE(dbe_Use(datei.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(10), 1);
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Hagel Nr 10"), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(11), 1);
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Sonne Nr 11"), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(12), 1);
+    ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    dbe_Close();
+    for (const int satz : {10, 11})
+        ASSERT_EQ(TFts::MarkPending(d.Ia(), satz), 0);
+
+    TSatzNummern erwartet = {1, 3, 5};
+    for (uint32_t i = uint32_t(kAlbum.size()) + 1; i <= kEintraege; ++i)
+        if ((i % 2 == 0 && i != 10 && i != 12) || i == 11)
+            erwartet.push_back(i);
+    int leseaufrufe = 0;
+    dbf::SetIoReadFaultHook([&](const std::string& pfad) {
+        leseaufrufe += std::filesystem::path(pfad).filename() == "TEST.DBF" ? 1 : 0;
+        return false;
+    });
+    ansicht.Text = "sonne";
+    filter->VolltextFiltern(nullptr);
+    dbf::SetIoReadFaultHook(nullptr);
+    // A few records for the rows shown and the marked entries, not a record
+    // per hit.
+    EXPECT_LT(leseaufrufe, 50);
+    EXPECT_EQ(ansicht.Filter, "Volltextfilter gesetzt ");
+    EXPECT_EQ(Sortiert(Gezeigt()), erwartet);
+    EXPECT_EQ(dbe->QueryRecCount(), erwartet.size());
+
+    filter->OhneFilter(nullptr);
+    script.Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
+    ansicht.Text = "nordlicht";
+    filter->VolltextFiltern(nullptr);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(dbe->DBFilter(), "");
+    EXPECT_EQ(ansicht.Filter, "Kein Filter gesetzt");
 }
 
 }  // namespace

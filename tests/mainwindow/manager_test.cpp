@@ -15,6 +15,7 @@
 #include "shared/qk_ini.h"
 #include "storage/tfts.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QListWidget>
 #include <QTest>
@@ -94,6 +95,9 @@ TEST_F(ManagerTest, EveryOpenedAlbumIsRegisteredOnceWithItsFiguresAndMedium)
         script.Answer(TPromptKind::Message, mrOk, "ist schon eingetragen !");
         form->BilderDBFinDBFVerwaltungEintragen("  " + form->BereichBilder().Ordner().toLower() + "albumb.dbf ", 1, 0);
     }
+    // The figures that need every entry read come after each open.
+    while (form->Album().ManagerZahlenLaufen())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     form.reset();
     dbe_CloseAll();
 

@@ -1,0 +1,98 @@
+#pragma once
+// The figures an album's row in the album manager holds about its entries.
+// A deleted entry counts nowhere.
+//
+// - How many entries the album holds and how many of them are marked: its
+//   index answers both (the tag "Markiert" holds exactly the entries that
+//   are not deleted, keyed on the mark), so no record is read.
+// - How many entries have a description, how many have none, and the sum of
+//   their pictures' sizes: these need every entry read. For the album the
+//   window has just opened they are gathered after the window has shown it
+//   (TEintragsZahlenNachtrag): a part of the records at a time between the
+//   window's events, so an album on a slow medium (a CD, a network share)
+//   opens at the speed of its index and the window stays usable meanwhile.
+
+#include "storage/album_dateien.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TDbe;
+
+// The entries of the table open on the engine's area `bereich` that are not
+// deleted, and the marked ones among them. Answered by the album's tag
+// "Markiert" where it has it; else, and where the index cannot be read (busy,
+// damaged), by reading the records in their natural order. False when the
+// records could not be read either; `grund` then says why. The area's
+// order, scope and deleted setting are as before afterwards.
+bool IndexZahlen(uint16_t bereich, uint32_t& eintraege, uint32_t& markierte, QString& grund);
+
+// What the walk over every entry gathers.
+struct TEintragsZahlen {
+    int mitDesc = 0;   // entries whose trimmed description is not empty
+    int ohneDesc = 0;  // entries whose trimmed description is empty
+    double picBytes = 0;  // the sum of their BYTES
+    // Counts the current record of `dbe` (a deleted one counts nowhere).
+    void Zaehlen(TDbe& dbe);
+};
+
+// Gathers the TEintragsZahlen of albums after the window has shown them. Each
+// part opens the album on an engine area of its own (read only), reads
+// records by number for a few milliseconds and closes it again: between the
+// parts nothing of the album is held, so a command may hold the album alone
+// (a pack, a rebuild) or another program may write it. While a command of
+// the program runs (it may let events through), no part runs. An album whose
+// record count shrank between two parts (it was packed) is read again from
+// its first record; records appended meanwhile are read too. When the last
+// record was read, `fertig` gets the album and its figures; it answers false
+// when they cannot be written now (the manager table is being edited), and
+// they are offered again a moment later. An album that cannot be opened or
+// read is tried again a while later; one that stays so, or whose file is
+// gone, is given up (logged): its row keeps its empty figures, which the
+// album's next open gathers again.
+class TEintragsZahlenNachtrag {
+public:
+    using TFertig = std::function<bool(const TAlbumDateien& album, const TEintragsZahlen& zahlen)>;
+    // Whether a command runs now, or the program ends (the parts wait).
+    using TBeschaeftigt = std::function<bool()>;
+    using TProtokoll = std::function<void(const QString& text)>;
+
+    TEintragsZahlenNachtrag(TFertig fertig, TBeschaeftigt beschaeftigt, TProtokoll protokoll);
+    ~TEintragsZahlenNachtrag();
+    TEintragsZahlenNachtrag(const TEintragsZahlenNachtrag&) = delete;
+    TEintragsZahlenNachtrag& operator=(const TEintragsZahlenNachtrag&) = delete;
+
+    // The album's figures are gathered from its first record (an album
+    // whose figures are being gathered already goes on).
+    void Beginnen(const TAlbumDateien& album);
+    // Albums whose figures are being gathered.
+    bool Laeuft() const { return !alben_.empty(); }
+    // The time one part reads records.
+    static constexpr std::chrono::milliseconds kTeil{20};
+
+private:
+    struct TLauf {
+        TAlbumDateien album;
+        TEintragsZahlen zahlen;
+        uint32_t naechster = 1;  // the next record to read
+        uint32_t saetze = 0;     // the record count the last part saw
+        int fehlversuche = 0;
+    };
+    void Teil();
+    // The next part in `ms` milliseconds (0: as soon as the events allow).
+    void Planen(int ms);
+    // The album of the first run is given up.
+    void Aufgeben(const QString& grund);
+
+    TFertig fertig_;
+    TBeschaeftigt beschaeftigt_;
+    TProtokoll protokoll_;
+    std::deque<TLauf> alben_;
+    std::unique_ptr<QTimer> timer_;
+};
