@@ -566,6 +566,36 @@ protected:
         int nach = -1;
         EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
     }
+    // The album "ALBUMC.DBF" of `anzahl` pictures in folder `sub`, the only
+    // album marked in the manager, and the wizard set to copy all its
+    // entries, without the program, into dir/cdr.
+    void VieleBilder(TCDRForm& cdr, const std::string& sub, int anzahl)
+    {
+        std::vector<QString> bilder;
+        for (int i = 1; i <= anzahl; ++i)
+            bilder.push_back(Bild(sub, QString("n%1.jpg").arg(i).toStdString()));
+        Album("ALBUMC.DBF", "Viele", bilder);
+        Markieren(3);
+        cdr.FormShow();
+        cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        cdr.CheckBoxAlleSaetze->SetChecked(true);
+        cdr.CheckBoxMitLumadex->SetChecked(false);
+    }
+    // The run over that album, its full-text entries made anew.
+    void VieleLauf(TCDRForm& cdr, int anzahl)
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+            .Answer(TPromptKind::Message, mrOk,
+                    QString("%1 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.").arg(anzahl))
+            .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+    }
     std::vector<std::string> Eintraege(const std::string& dbf)
     {
         std::vector<std::string> pfade;
@@ -1068,34 +1098,14 @@ TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
 TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
 {
     constexpr int kBilder = 12;
-    std::vector<QString> bilder;
-    for (int i = 1; i <= kBilder; ++i) {
-        std::string name = "n";
-        name += std::to_string(i);
-        name += ".jpg";
-        bilder.push_back(Bild("p4", name));
-    }
-    Album("ALBUMC.DBF", "Viele", bilder);
-    Markieren(3);
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
-    cdr.FormShow();
-    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
-    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
-    cdr.CheckBoxAlleSaetze->SetChecked(true);
-    cdr.CheckBoxMitLumadex->SetChecked(false);
+    VieleBilder(cdr, "p4", kBilder);
     const auto ordner = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC";
     std::filesystem::create_directories(ordner);
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_GE(::inotify_add_watch(fd, ordner.c_str(), IN_ACCESS), 0);
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "12 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
-    int nach = -1;
-    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    VieleLauf(cdr, kBilder);
     int gelesen = 0;
     alignas(inotify_event) char puffer[4096];
     for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;)
@@ -1120,17 +1130,8 @@ TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
 TEST_F(CdrTest, EachPictureIsSyncedAndTheFolderOnceBeforeTheAlbumOnTheMedium)
 {
     constexpr int kBilder = 12;
-    std::vector<QString> bilder;
-    for (int i = 1; i <= kBilder; ++i)
-        bilder.push_back(Bild("p5", QString("s%1.jpg").arg(i).toStdString()));
-    Album("ALBUMC.DBF", "Viele", bilder);
-    Markieren(3);
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
-    cdr.FormShow();
-    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
-    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
-    cdr.CheckBoxAlleSaetze->SetChecked(true);
-    cdr.CheckBoxMitLumadex->SetChecked(false);
+    VieleBilder(cdr, "p5", kBilder);
     const std::string ordner = (dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC").string();
     const std::string album = (dir.path() / "cdr" / "Data" / "Database" / "ALBUMC").string() + "/";
     std::vector<std::pair<TBildDateiOp, std::string>> ops;
@@ -1138,16 +1139,8 @@ TEST_F(CdrTest, EachPictureIsSyncedAndTheFolderOnceBeforeTheAlbumOnTheMedium)
         ops.emplace_back(op, pfad.toStdString());
         return 0;
     });
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "12 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
-    int nach = -1;
-    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    VieleLauf(cdr, kBilder);
     BildDateiHakenSetzen({});
-    EXPECT_EQ(script.Pending(), 0u);
     const auto imOrdner = [&](const std::string& pfad) {
         return pfad.rfind(ordner + "/", 0) == 0 && pfad.find('/', ordner.size() + 1) == std::string::npos;
     };
