@@ -841,12 +841,22 @@ uint32_t DoppelteAnlegen(TGross& g)
     return uint32_t(paare);
 }
 
-// The album as the template left it, with its entries in pairs; the
-// number of pairs.
+// What the setting up left for the window to paint is painted before the
+// time runs: a user starts a command from a window that shows its album,
+// and the first events a command lets through would paint it for the setup.
+void FensterGezeichnet()
+{
+    Application->ProcessMessages();
+}
+
+// The album as the template left it, with its entries in pairs, the window
+// painted; the number of pairs.
 uint32_t FrischMitDoppelten(TGross& g)
 {
     g.Frisch();
-    return DoppelteAnlegen(g);
+    const uint32_t paare = DoppelteAnlegen(g);
+    FensterGezeichnet();
+    return paare;
 }
 
 // "Doppelte Bilder ermitteln", only the surplus shown (the second entry of
@@ -968,6 +978,7 @@ void BM_LoeschDialogNachDoppelten(benchmark::State& state)
              geloescht = f.Geloescht;
          })
             .Antwort("Einträge gelöscht", mrOk);
+        FensterGezeichnet();
         if (fehler.empty()) {
             state.ResumeTiming();
             g.form->BilderLoeschenClick(nullptr);

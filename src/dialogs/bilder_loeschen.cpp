@@ -10,6 +10,7 @@
 #include "dialogs/full_size_form.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
+#include "platform/core/win1252.h"
 #include "platform/data/dataset.h"
 #include "platform/dbf/dbe.h"
 #include "platform/ui/buttons.h"
@@ -185,17 +186,30 @@ void TBilderLoeschenForm::ZeigeVorschauBildAusBlob()
     VorschauAusBlobZeigen(album_.Bilder().Dbe(), ImageWindow3);
 }
 
-bool TBilderLoeschenForm::EigenesMedium(bool einzeln)
+TBilderLoeschenForm::TEintragsBild TBilderLoeschenForm::BildDesDatensatzes()
 {
     TDbe* dbe = album_.Bilder().Dbe();
-    const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+    return {dbe->GetTrimString(QStringLiteral("PFAD")), dbe->GetTrimString(QStringLiteral("LABELKENNU")),
+            dbe->GetTrimString(QStringLiteral("LABEL"))};
+}
+
+TBilderLoeschenForm::TEintragsBild TBilderLoeschenForm::BildDesBereichs()
+{
+    TAlbumBereich bereich(album_.Bilder().Tabelle());
+    const auto text = [](const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetTrimString(feld))); };
+    return {text("PFAD"), text("LABELKENNU"), text("LABEL")};
+}
+
+bool TBilderLoeschenForm::EigenesMedium(const TEintragsBild& bild, bool einzeln)
+{
+    const QString& pfad = bild.Pfad;
     if (pfad.isEmpty())
         return true;
-    const QString kennung = dbe->GetTrimString(QStringLiteral("LABELKENNU"));
+    const QString& kennung = bild.Kennung;
     if (!MediumNichtImLaufwerk(pfad, kennung))
         return true;
     ++MediumFehlt;
-    const QString text = MediumFehltText(pfad, dbe->GetTrimString(QStringLiteral("LABEL")), kennung);
+    const QString text = MediumFehltText(pfad, bild.Label, kennung);
     dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("BilderLoeschen, ") + text);
     if (einzeln)
         ShowMessage(text);
@@ -239,7 +253,7 @@ void TBilderLoeschenForm::BitBtnDeleteClick(TObject*)
     haupt_.AnsichtenZeigen(false);
 
     if (RadioButtonNurSelektiertenSatzLoeschen->Checked()) {
-        if (dateien && !EigenesMedium(true)) {
+        if (dateien && !EigenesMedium(BildDesDatensatzes(), true)) {
             haupt_.AnsichtenZeigen(true);
             return;
         }
@@ -284,15 +298,25 @@ private:
 
 TLaufSchritt TBilderLoeschenForm::EintragLoeschen(uint32_t satz)
 {
-    TDbe* dbe = album_.Bilder().Dbe();
     if (CheckBoxJedesBildVorLoeschenAnzeigen->Checked())
         ZeigeVorschauBildAusBlob();
     if (const auto antwort = VorEintragFragen(QStringLiteral("Den angezeigten Satz jetzt löschen ?"),
                                               CheckBoxJedesBildVorLoeschenAnzeigen, lauf_, album_.Bilder(), satz))
         return *antwort;
-    if (CheckBoxBilderMitloeschen->Checked() && !EigenesMedium(false))
-        return TLaufSchritt::Unveraendert;
-    const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+    const bool dateien = CheckBoxBilderMitloeschen->Checked();
+    TEintragsBild bild;
+    if (dateien) {
+        // The entry's picture as the album's area reads it: the dataset
+        // follows the walk only while each entry is shown before it goes.
+        TAlbumBereich bereich(album_.Bilder().Tabelle());
+        if (dbe_RecNo() != satz && dbe_Go(satz) != 1) {
+            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Lesen, satz);
+            return TLaufSchritt::Fehler;
+        }
+        bild = BildDesBereichs();
+        if (!EigenesMedium(bild, false))
+            return TLaufSchritt::Unveraendert;
+    }
     {
         TAlbumBereich bereich(album_.Bilder().Tabelle());
         if ((dbe_RecNo() != satz && dbe_Go(satz) != 1) || dbe_Delete() != 1) {
@@ -301,8 +325,8 @@ TLaufSchritt TBilderLoeschenForm::EintragLoeschen(uint32_t satz)
         }
     }
     // The entry is gone before its picture.
-    if (CheckBoxBilderMitloeschen->Checked())
-        BildDateiLoeschen(pfad);
+    if (dateien)
+        BildDateiLoeschen(bild.Pfad);
     return TLaufSchritt::Geaendert;
 }
 
@@ -350,13 +374,16 @@ void TBilderLoeschenForm::AlleLoeschen()
         ende = lauf_.Abarbeiten(
             anzeige, saetze, esc,
             [&] {
-                const uint32_t satz = bilder.Dbe()->RecNo();
+                const uint32_t satz = dbe_RecNo();
                 const TLaufSchritt r = EintragLoeschen(satz);
                 if (r == TLaufSchritt::Geaendert)
                     entfernt.insert(satz);
                 return r;
             },
-            {true, true});
+            // The dataset follows the walk only to show each entry before it
+            // is deleted: for each entry it reads the rows around it again,
+            // which cost as much as the delete itself.
+            {true, CheckBoxJedesBildVorLoeschenAnzeigen->Checked()});
         SetCaption(caption);
         // The cursor on the entry current before, or the next one left.
         if (const uint32_t cursor = CursorNachLauf(saetze, gemerkt, entfernt))

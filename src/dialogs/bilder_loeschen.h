@@ -76,10 +76,20 @@ public:
     void ZeigeVorschauBildAusBlob();
 
 private:
-    // Whether the current entry's picture lies on the entry's own medium;
-    // when not, the entry is counted and logged, and for a single entry
-    // (einzeln) the medium expected is named in a message.
-    bool EigenesMedium(bool einzeln);
+    // An entry's picture path and its medium (id and name).
+    struct TEintragsBild {
+        QString Pfad;
+        QString Kennung;
+        QString Label;
+    };
+    // That of the dataset's current entry, and that of the entry the album's
+    // area stands on (the walk's).
+    TEintragsBild BildDesDatensatzes();
+    TEintragsBild BildDesBereichs();
+    // Whether the entry's picture lies on the entry's own medium; when not,
+    // the entry is counted and logged, and for a single entry (einzeln) the
+    // medium expected is named in a message.
+    bool EigenesMedium(const TEintragsBild& bild, bool einzeln);
     // Deletes the picture file when it exists; a file that stays is reported.
     void BildDateiLoeschen(const QString& pfad);
     void AlleLoeschen();

@@ -145,6 +145,20 @@ private:
     QHash<QString, QString> gefaltet_;
 };
 
+// The size of an entry's picture, -1 when it is not there (or is no plain
+// file), and in `linux` its Linux path: the path is resolved once for the
+// size and the copy.
+int64_t BildGroesse(const QString& pfad, QString* linux = nullptr)
+{
+    const std::optional<QString> datei = pfad.isEmpty() ? std::nullopt : WinToLinux(pfad);
+    if (!datei)
+        return -1;
+    if (linux)
+        *linux = *datei;
+    const QFileInfo info(*datei);
+    return info.isFile() ? info.size() : -1;
+}
+
 int64_t Groesse(const QString& ordner, const QString& maske)
 {
     int64_t summe = 0;
@@ -457,7 +471,7 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
         dbe->Go(r);
         if (dbe->Deleted() || !EintragGewaehlt(dbe))
             continue;
-        LetzteGroesse = qktFileSize(dbe->GetTrimString(QStringLiteral("PFAD")));
+        LetzteGroesse = BildGroesse(dbe->GetTrimString(QStringLiteral("PFAD")));
         if (LetzteGroesse >= 1)
             GesamtBytes += LetzteGroesse;
         ++Eintraege;
@@ -523,9 +537,29 @@ void TCDRForm::AlbumWiederOeffnen()
         throw Exception(QStringLiteral("es ließ sich nicht öffnen"));
 }
 
-bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux)
+bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel)
 {
-    if (const TDateiErgebnis kopie = BildKopieren(quelle, zielLinux.isEmpty() ? ziel : zielLinux, true); !kopie) {
+    return KopieMerken(BildKopieren(quelle, ziel, true), quelle, ziel);
+}
+
+bool TCDRForm::BildInBaumKopieren(const QString& quelle, const QString& quelleLinux, const QString& ziel,
+                                  const QString& zielLinux)
+{
+    // The copy component copies a picture and checks nothing after: the copy
+    // is written whole and synced, and its length is checked against the
+    // source's; the folder is synced once for the album's pictures.
+    TKopierWeise weise;
+    weise.Ersetzen = true;
+    weise.Nachlesen = false;
+    weise.OrdnerSyncen = false;
+    return KopieMerken(BildKopieren(quelleLinux.isEmpty() ? quelle : quelleLinux, zielLinux.isEmpty() ? ziel : zielLinux,
+                                    weise),
+                       quelle, ziel);
+}
+
+bool TCDRForm::KopieMerken(const TDateiErgebnis& kopie, const QString& quelle, const QString& ziel)
+{
+    if (!kopie) {
         dienste_.Protokoll(QStringLiteral("Fehler"), kopie.Grund);
         // A full or write-protected target: said once per run.
         if (!KopierFehler)
@@ -771,7 +805,8 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                     return TLaufSchritt::Unveraendert;
                 ++Eintraege;
                 const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
-                LetzteGroesse = qktFileSize(pfad);
+                QString quelle;
+                LetzteGroesse = BildGroesse(pfad, &quelle);
                 TLaufSchritt schritt = TLaufSchritt::Unveraendert;
                 if (LetzteGroesse >= 1) {
                     // Only the cleaned last part of the stored path names the copy.
@@ -804,7 +839,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                     vergeben.insert(bildName.toUpper());
                     const QString ziel = ZielImOrdner(bilderOrdner, bildName);
                     const QString zielLinux = ziel.isEmpty() ? QString() : ordnerNamen.Belegen(ExtractFileName(ziel));
-                    if (ziel.isEmpty() || !Kopieren(pfad, ziel, zielLinux)) {
+                    if (ziel.isEmpty() || !BildInBaumKopieren(pfad, quelle, ziel, zielLinux)) {
                         Ueberspringen(pfad);
                     } else {
                         kopien.insert(r, bildName);
@@ -820,6 +855,19 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
         // Where the walk ended, whatever the pace of LabelStand.
         if (lauf.Besucht() > 0)
             Status(true);
+        // The pictures' names are on disk before the medium's album, which
+        // points at them, is written (also after a stop: the album then
+        // holds the entries of the pictures copied before it).
+        if (!kopien.isEmpty()) {
+            if (const TDateiErgebnis sync = BildOrdnerSyncen(bilderOrdner); !sync) {
+                dienste_.Protokoll(QStringLiteral("Fehler"), sync.Grund);
+                // A failure that stopped the walk is told first.
+                if (ende != TLaufEnde::Fehler) {
+                    lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, 0, sync.Grund);
+                    ende = TLaufEnde::Fehler;
+                }
+            }
+        }
     }
     lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
                   QStringLiteral("das Fotoalbum ") + album + QStringLiteral(" konnte nicht geschlossen werden"));

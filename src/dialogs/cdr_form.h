@@ -40,6 +40,7 @@ class TABox;
 class TDbe;
 class TQKINI;
 class TswSpinEdit;
+struct TDateiErgebnis;
 
 // The file that lists, one relative path a line, what a run wrote under
 // the target folder.
@@ -136,9 +137,17 @@ private:
     TLaufEnde SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& datenbankOrdner, const QString& datei,
                                                       const QString& bilderOrdner,
                                                       const QHash<uint32_t, QString>& kopien);
-    // Copies a file into the tree and lists it in the content file; `zielLinux`
-    // is the target's Linux path when the caller resolved it already.
-    bool Kopieren(const QString& quelle, const QString& ziel, const QString& zielLinux = QString());
+    // Copies a file into the tree and lists it in the content file.
+    bool Kopieren(const QString& quelle, const QString& ziel);
+    // The same for an entry's picture, as the copy component copies it (no
+    // read-back; the folder is synced once after the album's pictures);
+    // `quelleLinux` and `zielLinux` are the Linux paths when the caller
+    // resolved them already.
+    bool BildInBaumKopieren(const QString& quelle, const QString& quelleLinux, const QString& ziel,
+                            const QString& zielLinux);
+    // A copy's result: listed when it went through, else logged and, once
+    // per run, told.
+    bool KopieMerken(const TDateiErgebnis& kopie, const QString& quelle, const QString& ziel);
     // Lists a path below the root (relative to it) in the content file, once
     // whatever its letter case.
     void InhaltMerken(const QString& relativ);

@@ -19,6 +19,8 @@
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -213,9 +215,27 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
     const QString caption = u_.FensterTitel().left(100);
     int position = 0;
     const int total = int(gruppen.size());
+    // The title and the gauge move at each new percent, and events go
+    // through with them; in between, events go through at least every
+    // kEreignisseMs, so an Esc is seen also while a percent takes long
+    // (large groups). A title and a gauge painted for every group cost many
+    // times the search itself.
+    constexpr qint64 kEreignisseMs = 50;
+    int letztesProzent = -1;
+    QElapsedTimer seitEreignissen;
+    seitEreignissen.start();
     for (const auto& [bytes, saetze] : gruppen) {
         (void)bytes;
-        Application->ProcessMessages();
+        ++position;
+        if (const int prozent = int(int64_t(position) * 100 / total); prozent != letztesProzent) {
+            letztesProzent = prozent;
+            u_.FensterTitelSetzen(QString::number(position) + QStringLiteral("/") + QString::number(total));
+            ansicht_.Fortschritt(total, position);  // lets events through
+            seitEreignissen.restart();
+        } else if (seitEreignissen.elapsed() >= kEreignisseMs) {
+            Application->ProcessMessages();
+            seitEreignissen.restart();
+        }
         if (d_.AbbruchGedrueckt()) {
             d_.AbbruchSetzen(false);
             u_.FensterTitelSetzen(caption);
@@ -223,9 +243,6 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
             abgebrochen = true;
             break;
         }
-        ++position;
-        u_.FensterTitelSetzen(QString::number(position) + QStringLiteral("/") + QString::number(total));
-        ansicht_.Fortschritt(total, position);
         if (saetze.size() < 2)
             continue;
         if (!doppelte) {

@@ -93,6 +93,7 @@ TSafeFileHook SchreibHaken()
         case TSafeFileStep::Write: return Frage(TBildDateiOp::Schreiben, pfad);
         case TSafeFileStep::Sync: return Frage(TBildDateiOp::Sync, pfad);
         case TSafeFileStep::Rename: return Frage(TBildDateiOp::Umbenennen, pfad);
+        case TSafeFileStep::SyncFolder: return Frage(TBildDateiOp::Sync, pfad);
         }
         return 0;
     };
@@ -142,11 +143,13 @@ TDateiErgebnis FehlerMitErrno(const QString& was, const QString& pfad, int fehle
     return Fehler(was + QStringLiteral(" ") + pfad + QStringLiteral(": ") + FileErrorText(fehler));
 }
 
-// Copies the bytes of an open file into a safe write; errno tells a failure.
+// Copies the bytes of an open file into a safe write, counting them in
+// `kopiert`; errno tells a failure.
 enum class TKopieFehler { Keiner, Lesen, Schreiben };
-TKopieFehler KopiereBytes(int von, const QString& vonPfad, TSafeFile& nach)
+TKopieFehler KopiereBytes(int von, const QString& vonPfad, TSafeFile& nach, int64_t& kopiert)
 {
     std::vector<char> puffer(1 << 16);
+    kopiert = 0;
     for (;;) {
         const ssize_t n = Read(von, vonPfad, puffer.data(), puffer.size());
         if (n < 0)
@@ -155,6 +158,7 @@ TKopieFehler KopiereBytes(int von, const QString& vonPfad, TSafeFile& nach)
             return TKopieFehler::Keiner;
         if (!nach.Write(puffer.data(), size_t(n)))
             return TKopieFehler::Schreiben;
+        kopiert += n;
     }
 }
 
@@ -294,6 +298,14 @@ QString MediumFehltText(const QString& pfad, const QString& label, const QString
 
 TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, bool ersetzen)
 {
+    TKopierWeise weise;
+    weise.Ersetzen = ersetzen;
+    return BildKopieren(quelle, ziel, weise);
+}
+
+TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TKopierWeise& weise)
+{
+    const bool ersetzen = weise.Ersetzen;
     const std::optional<QString> von = Linux(quelle);
     const std::optional<QString> nach = Linux(ziel);
     if (!von)
@@ -324,24 +336,45 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, bool ers
             return Fehler(ziel + QStringLiteral(" ist schreibgeschützt und wird nicht ersetzt"));
         return FehlerMitErrno(QStringLiteral("Fehler beim Anlegen von"), ziel, out.Error());
     }
-    if (const TKopieFehler k = KopiereBytes(in.fd, *von, out); k != TKopieFehler::Keiner) {
+    int64_t kopiert = 0;
+    if (const TKopieFehler k = KopiereBytes(in.fd, *von, out, kopiert); k != TKopieFehler::Keiner) {
         const int fehler = errno;
         return FehlerMitErrno(k == TKopieFehler::Lesen ? QStringLiteral("Fehler beim Lesen von")
                                                        : QStringLiteral("Fehler beim Schreiben von"),
                               k == TKopieFehler::Lesen ? quelle : ziel, fehler);
     }
+    // Without the read-back: the copy must hold what the source holds now
+    // that its end was read (one cut short or grown meanwhile is no copy).
+    struct stat quelleDanach;
+    if (!weise.Nachlesen && (::fstat(in.fd, &quelleDanach) != 0 || quelleDanach.st_size != kopiert))
+        return Fehler(QStringLiteral("Die Datei ") + quelle + QStringLiteral(" hat sich während des Kopierens nach ") +
+                      ziel + QStringLiteral(" geändert"));
     // The picture keeps its date.
     const struct timespec zeiten[2] = {quellStat.st_atim, quellStat.st_mtim};
     ::futimens(out.Handle(), zeiten);
-    if (!out.Commit(ersetzen))
+    if (!out.Commit(ersetzen, weise.OrdnerSyncen ? TSafeFile::TFolderSync::InCommit : TSafeFile::TFolderSync::ByCaller))
         return FehlerMitErrno(QStringLiteral("Fehler beim Schreiben von"), ziel, out.Error());
     // What is on the target's medium now is read back.
-    if (!GleicherInhaltLinux(*von, *nach)) {
+    if (weise.Nachlesen && !GleicherInhaltLinux(*von, *nach)) {
         if (!zielDa)
             Unlink(*nach);
         return Fehler(QStringLiteral("Die Kopie ") + ziel + QStringLiteral(" stimmt nicht mit dem Original ") +
                       quelle + QStringLiteral(" überein"));
     }
+    return TDateiErgebnis{true, {}};
+}
+
+TDateiErgebnis BildOrdnerSyncen(const QString& ordner)
+{
+    const std::optional<QString> linux = Linux(ordner);
+    if (!linux)
+        return Fehler(QStringLiteral("Laufwerk von ") + ordner + QStringLiteral(" nicht im Zugriff"));
+    // A folder given with its final separator is the folder itself.
+    QString pfad = *linux;
+    while (pfad.size() > 1 && pfad.endsWith(u'/'))
+        pfad.chop(1);
+    if (!SyncFolder(pfad, SchreibHaken()))
+        return FehlerMitErrno(QStringLiteral("Fehler beim Schreiben in"), ordner, errno);
     return TDateiErgebnis{true, {}};
 }
 

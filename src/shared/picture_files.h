@@ -96,6 +96,21 @@ QString MediumFehltText(const QString& pfad, const QString& label, const QString
 
 // ---- changing -----------------------------------------------------------------------
 
+// How BildKopieren copies; the defaults are what every copy a later step
+// relies on needs (a move deletes its source on the strength of the copy).
+struct TKopierWeise {
+    // An existing target is replaced (never a read-only or hard-linked one).
+    bool Ersetzen = false;
+    // The copy is read back and compared with the source. Without, the copy
+    // holds every byte the source had when its end was read: a source cut
+    // short or grown meanwhile fails the copy.
+    bool Nachlesen = true;
+    // The target's folder is synced after the copy is in place. A caller
+    // that puts many copies into one folder may sync it once after the last
+    // (BildOrdnerSyncen), before anything that points at them is written.
+    bool OrdnerSyncen = true;
+};
+
 // Copies quelle onto ziel: written beside the target under a temporary
 // name nobody can guess (a safe write, platform/core/safe_file.h), synced,
 // put in place, then read back and compared with the source. An existing
@@ -105,6 +120,12 @@ QString MediumFehltText(const QString& pfad, const QString& label, const QString
 // the target is a symbolic link. A failure leaves no
 // partial target and an existing target as it was.
 TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, bool ersetzen);
+TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TKopierWeise& weise);
+
+// Syncs a folder that copies were put into without (TKopierWeise::
+// OrdnerSyncen false), so that their names are on disk; the seam is asked
+// (Sync, with the folder's path). Fails on the seam's or the system's error.
+TDateiErgebnis BildOrdnerSyncen(const QString& ordner);
 
 // Moves a picture: BildKopieren, then eintragSpeichern (stores the entry's
 // new path; false when it could not), then the source is deleted, and only

@@ -11,9 +11,37 @@
 #include "shared/qk_find.h"
 #include "shared/short_name.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <functional>
+#include <utility>
+
 namespace {
 
 void Klick(TMainForm& f, const char* handler) { f.Handler(handler)(nullptr); }
+
+// Runs `wenn` whenever `ziel` gets an event of type `art`.
+class TEreignisBlick : public QObject {
+public:
+    TEreignisBlick(QObject* ziel, QEvent::Type art, std::function<void()> wenn)
+        : ziel_(ziel), art_(art), wenn_(std::move(wenn))
+    {
+        ziel_->installEventFilter(this);
+    }
+    ~TEreignisBlick() override { ziel_->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == ziel_ && e->type() == art_)
+            wenn_();
+        return false;
+    }
+
+private:
+    QObject* ziel_;
+    QEvent::Type art_;
+    std::function<void()> wenn_;
+};
 
 }  // namespace
 
@@ -405,6 +433,54 @@ TEST_F(MaintenanceFilesTest, DuplicatesNeedTheSameSizeAndTheSameNameInItsCase)
     }
     EXPECT_EQ(text.toStdString(), "Keine doppelten Bilder gefunden!");
     EXPECT_EQ(form->DbeBilder->QueryRecCount(), 0u);
+}
+
+// Esc stops the duplicates search between its size groups. The user
+// presses it once the title shows the search half way; the key comes as an
+// event, which reaches the main window only when the search lets events
+// through. The search stops there: the entries found before are shown and
+// counted, the title is the window's own again and the Esc is used up.
+TEST_F(MaintenanceFilesTest, EscStopsTheDuplicatesSearchBetweenItsGroups)
+{
+    constexpr int kPaare = 300;
+    std::vector<TTestEintrag> e;
+    for (int i = 0; i < 2 * kPaare; ++i) {
+        TTestEintrag t = Eintrag(QString("C:\\%1\\bild%2.jpg").arg(i < kPaare ? "x" : "y").arg(i % kPaare));
+        t.Bytes = 1000 + i % kPaare;
+        e.push_back(t);
+    }
+    AlbumAnlegen("TEST.DBF", e);
+    Oeffnen();
+    FensterZeigen();
+    Application->ProcessMessages();
+    const QString titel = form->Caption();
+    // "position/groups" in the title: past the half, Esc is pressed.
+    int gedruecktBei = 0;
+    TEreignisBlick blick(form->Handle(), QEvent::WindowTitleChange, [&] {
+        const QStringList teile = form->Handle()->windowTitle().split(u'/');
+        if (gedruecktBei != 0 || teile.size() != 2 || teile[0].toInt() * 2 < teile[1].toInt())
+            return;
+        gedruecktBei = teile[0].toInt();
+        QCoreApplication::postEvent(form->Handle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    QString text;
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "gleichen Dateinamen")
+            .Answer(TPromptKind::Dialog, mrYes, "überschüssigen")
+            .Modal(NachrichtOk(&text));
+        Klick(*form, "DoppelteBilder1Click");
+        EXPECT_EQ(script.Pending(), 0u);
+    }
+    ASSERT_GT(gedruecktBei, 0) << "the title never showed where the search stood";
+    const int gefunden = QStringView(text).split(u' ').first().toInt();
+    EXPECT_TRUE(text.endsWith(" doppelte Bilder gefunden!")) << text.toStdString();
+    // One pair per group: the groups gone through before the Esc was seen.
+    EXPECT_GE(gefunden, gedruecktBei - 1) << text.toStdString();
+    EXPECT_LT(gefunden, kPaare) << "the search went on after Esc";
+    EXPECT_EQ(form->DbeBilder->QueryRecCount(), uint32_t(gefunden));
+    EXPECT_EQ(form->Caption(), titel);
+    EXPECT_FALSE(form->Dienste().Lauf().AbbruchGedrueckt());
 }
 
 // ---------------------------------------------------------------------------

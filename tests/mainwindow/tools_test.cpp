@@ -30,6 +30,7 @@
 #include "album_halter.h"
 #include "laufender_prozess.h"
 #include "sane_test_backend.h"
+#include "shared/picture_files.h"
 #include "shared/qk_ini.h"
 #include "shared/utility_files.h"
 
@@ -565,6 +566,36 @@ protected:
         int nach = -1;
         EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
     }
+    // The album "ALBUMC.DBF" of `anzahl` pictures in folder `sub`, the only
+    // album marked in the manager, and the wizard set to copy all its
+    // entries, without the program, into dir/cdr.
+    void VieleBilder(TCDRForm& cdr, const std::string& sub, int anzahl)
+    {
+        std::vector<QString> bilder;
+        for (int i = 1; i <= anzahl; ++i)
+            bilder.push_back(Bild(sub, QString("n%1.jpg").arg(i).toStdString()));
+        Album("ALBUMC.DBF", "Viele", bilder);
+        Markieren(3);
+        cdr.FormShow();
+        cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        cdr.CheckBoxAlleSaetze->SetChecked(true);
+        cdr.CheckBoxMitLumadex->SetChecked(false);
+    }
+    // The run over that album, its full-text entries made anew.
+    void VieleLauf(TCDRForm& cdr, int anzahl)
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+            .Answer(TPromptKind::Message, mrOk,
+                    QString("%1 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.").arg(anzahl))
+            .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+    }
     std::vector<std::string> Eintraege(const std::string& dbf)
     {
         std::vector<std::string> pfade;
@@ -1059,9 +1090,6 @@ TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
     cdr.Hide();
 }
 
-// A picture whose name an earlier run (not cleared) left in the tree in
-// another letter case is written over, not put beside it: a disc knows no
-// letter case.
 // The pictures folder on the medium is read once for an album, not once for
 // each picture written into it: a new picture's name needs no look at the
 // folder (the reads of a folder that grew with every picture made the copy
@@ -1070,34 +1098,14 @@ TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
 TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
 {
     constexpr int kBilder = 12;
-    std::vector<QString> bilder;
-    for (int i = 1; i <= kBilder; ++i) {
-        std::string name = "n";
-        name += std::to_string(i);
-        name += ".jpg";
-        bilder.push_back(Bild("p4", name));
-    }
-    Album("ALBUMC.DBF", "Viele", bilder);
-    Markieren(3);
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
-    cdr.FormShow();
-    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
-    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
-    cdr.CheckBoxAlleSaetze->SetChecked(true);
-    cdr.CheckBoxMitLumadex->SetChecked(false);
+    VieleBilder(cdr, "p4", kBilder);
     const auto ordner = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC";
     std::filesystem::create_directories(ordner);
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_GE(::inotify_add_watch(fd, ordner.c_str(), IN_ACCESS), 0);
-    TPromptScript script;
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "12 Schlüssel für Volltextsuche in ALBUMC.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
-    int nach = -1;
-    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    VieleLauf(cdr, kBilder);
     int gelesen = 0;
     alignas(inotify_event) char puffer[4096];
     for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;)
@@ -1115,6 +1123,57 @@ TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
     EXPECT_LT(gelesen, kBilder) << "the folder was read " << gelesen << " times for " << kBilder << " pictures";
 }
 
+// The pictures go on the medium as the copy component copies them: each is
+// written whole and synced before it takes its name, none is read back, and
+// the album's pictures folder is synced once, after its last picture and
+// before the medium's album, which points at them, is written.
+TEST_F(CdrTest, EachPictureIsSyncedAndTheFolderOnceBeforeTheAlbumOnTheMedium)
+{
+    constexpr int kBilder = 12;
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    VieleBilder(cdr, "p5", kBilder);
+    const std::string ordner = (dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC").string();
+    const std::string album = (dir.path() / "cdr" / "Data" / "Database" / "ALBUMC").string() + "/";
+    std::vector<std::pair<TBildDateiOp, std::string>> ops;
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        ops.emplace_back(op, pfad.toStdString());
+        return 0;
+    });
+    VieleLauf(cdr, kBilder);
+    BildDateiHakenSetzen({});
+    const auto imOrdner = [&](const std::string& pfad) {
+        return pfad.rfind(ordner + "/", 0) == 0 && pfad.find('/', ordner.size() + 1) == std::string::npos;
+    };
+    const auto temporaer = [&](const std::string& pfad) { return imOrdner(pfad) && pfad.find(".lxtmp") != std::string::npos; };
+    int dateiSyncs = 0, ordnerSyncs = 0, nachgelesen = 0;
+    size_t ordnerSync = ops.size(), erstesAlbum = ops.size();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const auto& [op, pfad] = ops[i];
+        if (op == TBildDateiOp::Sync && temporaer(pfad))
+            ++dateiSyncs;
+        if (op == TBildDateiOp::Sync && pfad == ordner) {
+            ++ordnerSyncs;
+            ordnerSync = i;
+        }
+        if ((op == TBildDateiOp::Oeffnen || op == TBildDateiOp::Lesen) && imOrdner(pfad) && !temporaer(pfad))
+            ++nachgelesen;
+        if (erstesAlbum == ops.size() && pfad.rfind(album, 0) == 0)
+            erstesAlbum = i;
+    }
+    EXPECT_EQ(dateiSyncs, kBilder);
+    EXPECT_EQ(ordnerSyncs, 1);
+    EXPECT_EQ(nachgelesen, 0);
+    EXPECT_LT(erstesAlbum, ops.size()) << "the medium's album was not copied through the picture service";
+    EXPECT_LT(ordnerSync, erstesAlbum) << "the pictures folder was synced after the medium's album was written";
+    size_t kopiert = 0;
+    for (const auto& e : std::filesystem::directory_iterator(ordner))
+        kopiert += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(kopiert, size_t(kBilder));
+}
+
+// A picture whose name an earlier run (not cleared) left in the tree in
+// another letter case is written over, not put beside it: a disc knows no
+// letter case.
 TEST_F(CdrTest, ANameInTheTreeInAnotherCaseIsWrittenOver)
 {
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());

@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -243,6 +247,61 @@ TEST_F(PictureFiles, AnEntryThatCannotBeStoredKeepsTheSourceAndDropsTheCopy)
     EXPECT_FALSE(BildVerschieben(W("q/a.jpg"), W("z/b.jpg"), true, [] { return false; }).Ok);
     EXPECT_TRUE(fs::exists(dir / "q/a.jpg"));
     EXPECT_TRUE(fs::exists(dir / "z/b.jpg"));
+}
+
+// A copy without the read-back and without its folder's sync, as a caller
+// makes them that copies many pictures into one folder and checks nothing
+// after (the CD-R's tree): the copy is never opened again, the folder is
+// synced once by the caller; a source cut short while it is copied fails
+// the copy and leaves no target. The default copy reads its copy back and
+// syncs the folder.
+TEST_F(PictureFiles, ACopyWithoutReadBackChecksItsLengthAndLeavesTheFolderToTheCaller)
+{
+    const std::string bytes(200000, 'b');  // more than one piece of the copy
+    WriteFile(dir / "q/a.jpg", bytes);
+    fs::create_directories(dir / "z");
+    const std::string ordner = (dir / "z").string();
+    std::vector<std::pair<TBildDateiOp, std::string>> ops;
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        ops.emplace_back(op, pfad.toStdString());
+        return 0;
+    });
+    const auto zaehlen = [&](TBildDateiOp op, const std::string& pfad) {
+        return std::count(ops.begin(), ops.end(), std::pair(op, pfad));
+    };
+    TKopierWeise weise;
+    weise.Nachlesen = false;
+    weise.OrdnerSyncen = false;
+    EXPECT_TRUE(BildKopieren(W("q/a.jpg"), W("z/a.jpg"), weise).Ok);
+    EXPECT_TRUE(ReadFile(dir / "z/a.jpg") == bytes);
+    EXPECT_EQ(zaehlen(TBildDateiOp::Oeffnen, ordner + "/a.jpg") + zaehlen(TBildDateiOp::Lesen, ordner + "/a.jpg"), 0);
+    EXPECT_EQ(zaehlen(TBildDateiOp::Sync, ordner), 0);
+    ops.clear();
+    EXPECT_TRUE(BildOrdnerSyncen(W("z") + "\\").Ok);
+    EXPECT_EQ(ops, (std::vector<std::pair<TBildDateiOp, std::string>>{{TBildDateiOp::Sync, ordner}}));
+
+    ops.clear();
+    EXPECT_TRUE(BildKopieren(W("q/a.jpg"), W("z/b.jpg"), false).Ok);
+    EXPECT_GT(zaehlen(TBildDateiOp::Lesen, ordner + "/b.jpg"), 0);
+    EXPECT_EQ(zaehlen(TBildDateiOp::Sync, ordner), 1);
+
+    // The source is cut short after its first piece was read.
+    int gelesen = 0;
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        if (op == TBildDateiOp::Lesen && pfad.endsWith("/q/a.jpg") && ++gelesen == 2)
+            fs::resize_file(dir / "q/a.jpg", 1000);
+        return 0;
+    });
+    const TDateiErgebnis e = BildKopieren(W("q/a.jpg"), W("z/c.jpg"), weise);
+    EXPECT_FALSE(e.Ok);
+    EXPECT_TRUE(e.Grund.contains("hat sich während des Kopierens")) << e.Grund.toStdString();
+    EXPECT_FALSE(fs::exists(dir / "z/c.jpg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "z"), {}), 2);  // a.jpg, b.jpg, no temporary
+
+    BildDateiHakenSetzen([](TBildDateiOp op, const QString&) { return op == TBildDateiOp::Sync ? EIO : 0; });
+    const TDateiErgebnis sync = BildOrdnerSyncen(W("z"));
+    EXPECT_FALSE(sync.Ok);
+    EXPECT_FALSE(sync.Grund.isEmpty());
 }
 
 TEST_F(PictureFiles, MissingOnlyWhenTheFolderAnswers)

@@ -188,9 +188,13 @@ TSafeFile::~TSafeFile()
     Discard();
 }
 
-bool TSafeFile::Ask(TSafeFileStep step, const QString& path)
+namespace {
+
+// The seams' answer for a step: the caller's first, then the process-wide
+// one; 0 lets it go on.
+int AskSeams(const TSafeFileHook& hook, TSafeFileStep step, const QString& path)
 {
-    int e = hook_ ? hook_(step, path) : 0;
+    int e = hook ? hook(step, path) : 0;
     if (e == 0) {
         TSafeFileHook process;
         {
@@ -199,6 +203,32 @@ bool TSafeFile::Ask(TSafeFileStep step, const QString& path)
         }
         e = process ? process(step, path) : 0;
     }
+    return e;
+}
+
+// fsync of a folder: 0, or errno. A file system that cannot sync folders
+// answers EINVAL, which counts as synced.
+int FsyncFolder(const QString& linuxFolder)
+{
+    const int fd = ::open(Native(linuxFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int e = 0;
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) {
+            e = errno == EINVAL ? 0 : errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return e;
+}
+
+}  // namespace
+
+bool TSafeFile::Ask(TSafeFileStep step, const QString& path)
+{
+    const int e = AskSeams(hook_, step, path);
     return e == 0 || Failed(e);
 }
 
@@ -275,7 +305,7 @@ bool TSafeFile::Write(const char* data, std::size_t size)
     return true;
 }
 
-bool TSafeFile::Commit(bool replace)
+bool TSafeFile::Commit(bool replace, TFolderSync folderSync)
 {
     if (fd_ < 0)
         return Failed(error_ ? error_ : EBADF);
@@ -301,7 +331,9 @@ bool TSafeFile::Commit(bool replace)
     if (!placed)
         return Failed(errno);
     temp_.clear();
-    SyncFolderOf(target_);
+    // The file is in place: a folder that cannot be synced is not reported.
+    if (folderSync == TFolderSync::InCommit && AskSeams(hook_, TSafeFileStep::SyncFolder, FolderOf(target_)) == 0)
+        SyncFolderOf(target_);
     return true;
 }
 
@@ -340,9 +372,14 @@ bool RenameNoReplace(const QString& fromLinux, const QString& toLinux)
 
 void SyncFolderOf(const QString& linuxFile)
 {
-    const int fd = ::open(Native(FolderOf(linuxFile)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FsyncFolder(FolderOf(linuxFile));
+}
+
+bool SyncFolder(const QString& linuxFolder, const TSafeFileHook& hook)
+{
+    int e = AskSeams(hook, TSafeFileStep::SyncFolder, linuxFolder);
+    if (e == 0)
+        e = FsyncFolder(linuxFolder);
+    errno = e;
+    return e == 0;
 }

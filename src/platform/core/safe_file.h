@@ -25,8 +25,8 @@
 // write).
 //
 // Every step asks a seam first (the caller's and a process-wide one for
-// tests), so tests can fail the N-th write, sync or rename. Paths are Linux
-// paths.
+// tests), so tests can fail the N-th write, sync or rename, and see when a
+// folder is synced. Paths are Linux paths.
 
 #include "platform/core/error_text.h"
 
@@ -35,10 +35,10 @@
 #include <cstddef>
 #include <functional>
 
-enum class TSafeFileStep { Create, Write, Sync, Rename };
+enum class TSafeFileStep { Create, Write, Sync, Rename, SyncFolder };
 
-// Asked before a step with the temporary's path: 0 lets it go on, an errno
-// value makes it fail with that error.
+// Asked before a step with the temporary's path (SyncFolder: with the
+// folder's): 0 lets it go on, an errno value makes it fail with that error.
 using TSafeFileHook = std::function<int(TSafeFileStep step, const QString& linuxPath)>;
 
 // The process-wide seam, asked before every step of every safe write after
@@ -67,14 +67,23 @@ public:
     // Appends bytes, in pieces of 64 KiB, each asked of the seams.
     bool Write(const char* data, std::size_t size);
 
+    // Who syncs the target's folder after Commit put the file in place.
+    // InCommit: Commit itself (a failure there is not reported: the file is
+    // in place, and not every file system syncs folders). ByCaller: a caller
+    // that puts many files into one folder syncs it once after the last
+    // (SyncFolder), and before anything that points at them is written;
+    // until then a crash may lose new names, never a file's bytes under its
+    // name (each file is synced before it is renamed).
+    enum class TFolderSync { InCommit, ByCaller };
+
     // Syncs the temporary and puts it in place: over an existing target
     // when replace is set (checked again as in Open), else only when the
-    // name is still free (EEXIST otherwise); then syncs the folder. On
-    // failure the temporary is gone. A rename over the target is one step
-    // on most file systems; ntfs-3g makes it several (the old file is
-    // unlinked before the new one is linked under the name), so others
-    // may find the name missing while the temporary still stands.
-    bool Commit(bool replace);
+    // name is still free (EEXIST otherwise); then the folder is synced as
+    // folderSync says. On failure the temporary is gone. A rename over the
+    // target is one step on most file systems; ntfs-3g makes it several (the
+    // old file is unlinked before the new one is linked under the name), so
+    // others may find the name missing while the temporary still stands.
+    bool Commit(bool replace, TFolderSync folderSync = TFolderSync::InCommit);
 
     // Removes the temporary (also done by the destructor).
     void Discard();
@@ -111,4 +120,10 @@ QString RandomNamePart();
 // Syncs the folder that holds a file (errors ignored: not every file
 // system syncs folders).
 void SyncFolderOf(const QString& linuxFile);
+
+// Syncs a folder, so that the names put into it are on disk, after asking
+// the seams (the given one, then the process-wide one) with SyncFolder.
+// False with errno when a seam or the sync fails; a file system that
+// cannot sync folders (EINVAL) counts as synced.
+bool SyncFolder(const QString& linuxFolder, const TSafeFileHook& hook = {});
 

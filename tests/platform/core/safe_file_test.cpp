@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <ctime>
 
@@ -127,6 +129,52 @@ TEST_F(SafeFile, APlantedLinkIsNeverWrittenThrough)
     EXPECT_EQ(planted, 2);
     EXPECT_EQ(ReadFile(dir / "ziel/a.jpg"), "neuer");
     EXPECT_EQ(ReadFile(dir / "fremd.txt"), "fremd");
+}
+
+// The folder is synced once the file is in place: by Commit itself, or,
+// for a caller that puts many files into one folder, once by that caller
+// after the last (SyncFolder). That sync tells its failure; Commit's own
+// does not (the file is in place, and not every file system syncs folders).
+TEST_F(SafeFile, TheFolderIsSyncedByCommitOrOnceByTheCaller)
+{
+    const fs::path ordner = dir / "bilder";
+    fs::create_directories(ordner);
+    const std::string ordnerSync = "ordner " + ordner.string();
+    std::vector<std::string> schritte;
+    SafeFileHookSet([&](TSafeFileStep step, const QString& path) {
+        static const char* const namen[] = {"anlegen", "schreiben", "sync", "umbenennen", "ordner"};
+        std::string schritt = namen[int(step)];
+        if (step == TSafeFileStep::SyncFolder)
+            schritt.append(" ").append(path.toStdString());
+        schritte.push_back(schritt);
+        return 0;
+    });
+    EXPECT_TRUE(Schreiben(ordner / "a.jpg", "a"));
+    EXPECT_EQ(schritte, (std::vector<std::string>{"anlegen", "schreiben", "sync", "umbenennen", ordnerSync}));
+
+    schritte.clear();
+    for (const char* name : {"b.jpg", "c.jpg", "d.jpg"}) {
+        TSafeFile f(Q(ordner / name));
+        EXPECT_TRUE(f.Open() && f.Write(name, 1) && f.Commit(true, TSafeFile::TFolderSync::ByCaller)) << name;
+    }
+    EXPECT_EQ(std::count(schritte.begin(), schritte.end(), "sync"), 3);
+    EXPECT_EQ(std::count(schritte.begin(), schritte.end(), ordnerSync), 0);
+    EXPECT_EQ(Names(ordner), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_TRUE(SyncFolder(Q(ordner)));
+    EXPECT_EQ(schritte.back(), ordnerSync);
+
+    // A folder sync that fails: told by SyncFolder, with its error; a
+    // Commit whose folder sync fails has put its file in place all the same.
+    SafeFileHookSet([](TSafeFileStep step, const QString&) { return step == TSafeFileStep::SyncFolder ? EIO : 0; });
+    errno = 0;
+    EXPECT_FALSE(SyncFolder(Q(ordner)));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(Schreiben(ordner / "e.jpg", "e"));
+    EXPECT_EQ(ReadFile(ordner / "e.jpg"), "e");
+    SafeFileHookSet({});
+    errno = 0;
+    EXPECT_FALSE(SyncFolder(Q(dir / "fehlt")));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(SafeFile, ANameThatMustBeFreeIsNeverTakenFromAnotherFile)
