@@ -93,7 +93,7 @@ void BM_DbfCrashRecovery(benchmark::State& state)
         std::mt19937 rng(seed);
         for (int i = 0; i < Stops(lc.stop); ++i) {
             const long at = lc.stop == Stop::KillAfterTime ? 1000 + long(rng() % std::uint64_t(std::max<long>(micros, 2000)))
-                                                           : 1 + long(rng() % std::uint32_t(total));
+                                                           : run.Pick(rng);
             ++stops;
             for (const crashmodel::Outcome& o : run.Go(lc.stop, at)) {
                 ++tables;

@@ -1085,8 +1085,11 @@ CdxNode& CdxFile::LookUpNode(const CdxTag& tag, std::uint32_t page)
 
 CdxNode& CdxFile::Remember(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes)
 {
+    // Cached only once it decoded: a damaged page is read and reported
+    // again by every use, never taken for an empty page the next time.
+    CdxNode node = CdxDecodePage(bytes, tag.format_, page);
     CachedNode& cached = cache_[page];
-    cached.node = CdxDecodePage(bytes, tag.format_, page);
+    cached.node = std::move(node);
     cached.format = tag.format_;
     recent_[(page / kPageSize) % recent_.size()] = {page, &cached};
     return cached.node;
@@ -1191,9 +1194,17 @@ std::uint32_t CdxFile::TakeFreePage()
         freeHead_ = pending->second;
         pendingFree_.erase(pending);
     } else {
-        std::uint8_t link[4];
-        ReadAt(page, link, sizeof link);
-        freeHead_ = Le32(link);
+        // A free page holds its link and zero bytes only (as the flush
+        // writes it); a page of a tree never does (its sibling links are
+        // -1 or page offsets). A link that leads anywhere else was damaged:
+        // the list ends there, its pages stay unused.
+        std::uint8_t bytes[kPageSize];
+        ReadAt(page, bytes, sizeof bytes);
+        if (std::any_of(bytes + 4, bytes + kPageSize, [](std::uint8_t b) { return b != 0; })) {
+            freeHead_ = kNoPage;
+            return kNoPage;
+        }
+        freeHead_ = Le32(bytes);
         if (freeHead_ == 0 || freeHead_ == page)
             freeHead_ = kNoPage;
     }
@@ -1213,6 +1224,12 @@ std::vector<std::uint32_t> CdxFile::PagesForBuild(std::uint32_t count)
         pages.push_back(page);
     }
     std::sort(pages.begin(), pages.end());
+    // (Not cached until written: a list that leads back to a page taken
+    // here is damaged; it ends, and each page is used once.)
+    if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) {
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        freeHead_ = kNoPage;
+    }
     const auto rest = static_cast<std::uint32_t>(count - pages.size());
     if (rest > 0) {
         const std::uint32_t base = AppendPages(rest);

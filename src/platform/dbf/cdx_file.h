@@ -703,7 +703,6 @@ private:
     void CheckWritable() const;
     void TrimCache();
     std::uint32_t BuildTree(CdxTag& tag, CdxKeySet& keys);
-    void CollectPages(CdxTag& tag, std::vector<std::uint32_t>& pages);
     void DropPages(CdxTag& tag);
     void VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen);
     void SetupTag(CdxTag& tag, const CdxTagSpec& spec);

@@ -322,10 +322,13 @@ inline const char* KeptName(Kept kept)
 
 // The file after a power cut, from its state at the last sync and now. Of
 // the blocks written since, each is kept or not; of what was appended, a
-// piece from the old end on (the size moves only over written data, as
-// ext4 orders it); torn: one written block holds only the first part of
-// its new bytes. False when there is nothing to tear.
-inline bool Mix(const std::string& synced, const std::string& now, Kept kept, std::mt19937& rng, std::string& out)
+// piece from the old end on, in steps of `granule` bytes (the size moves
+// only over written data, as ext4 orders it, and to the end of a write:
+// the index file is written in whole pages); torn: one written block holds
+// only the first part of its new bytes. False when there is nothing to
+// tear.
+inline bool Mix(const std::string& synced, const std::string& now, Kept kept, std::size_t granule, std::mt19937& rng,
+                std::string& out)
 {
     if (kept == Kept::All || kept == Kept::None) {
         out = kept == Kept::All ? now : synced;
@@ -343,7 +346,7 @@ inline bool Mix(const std::string& synced, const std::string& now, Kept kept, st
     }
     if (now.size() > synced.size()) {
         const std::size_t tail = now.size() - synced.size();
-        const std::size_t keep = rng() % 3 == 0 ? tail : rng() % (tail + 1);
+        const std::size_t keep = rng() % 3 == 0 ? tail : rng() % (tail / granule + 1) * granule;
         out.append(now, synced.size(), keep);
     } else if (now.size() < synced.size() && rng() % 2) {
         out.resize(now.size());
@@ -375,23 +378,22 @@ public:
     // operations goes to the log at the end).
     [[noreturn]] void Run(Stop stop, long at)
     {
-        static std::atomic<long> ops{0};
         static DiskModel disk;
         static std::string cutFolder;
         static long cutAt = 0;
-        ops = 0;
+        ops_ = 0;
         cutFolder = folder_ + "/cut";
         cutAt = at;
         static std::vector<std::string> paths;
         paths = {TablePath(folder_), folder_ + "/MODEL.FPT", folder_ + "/MODEL.CDX"};
         if (stop == Stop::KillAtOp)
             dbf::SetIoFaultHook([](dbf::IoOp, const std::string&) {
-                if (++ops == cutAt) ::raise(SIGKILL);
+                if (++ops_ == cutAt) ::raise(SIGKILL);
                 return false;
             });
         else if (stop == Stop::PowerCut)
             dbf::SetIoChangeObserver([](const dbf::IoChange& change) {
-                if (++ops == cutAt) {
+                if (++ops_ == cutAt) {
                     std::filesystem::create_directories(cutFolder);
                     const bool followed = disk.Dump(paths, cutFolder);
                     std::ofstream(cutFolder + "/done") << (followed ? "ok" : "unsupported");
@@ -401,7 +403,7 @@ public:
             });
         else
             dbf::SetIoFaultHook([](dbf::IoOp, const std::string&) {
-                ++ops;
+                ++ops_;
                 return false;
             });
         log_ = ::open((folder_ + "/log" + std::to_string(writer_) + ".txt").c_str(),
@@ -421,7 +423,7 @@ public:
         }
         Commit();
         if (dbe_Close() != 1) Fail("schließen");
-        Note("E " + std::to_string(ops.load()) + "\n");
+        Note("E " + std::to_string(Ops()) + "\n");
         ::_exit(0);
     }
 
@@ -440,11 +442,15 @@ private:
         Note("F " + std::to_string(step_) + " " + what + ": " + reason + "\n");
         ::_exit(2);
     }
+    // Noted with the count of file operations before and after, so stops
+    // can be put inside commits.
     void Commit()
     {
+        Note("B " + std::to_string(Ops()) + "\n");
         if (dbe_Commit() != 1) Fail("Commit");
-        Note("C\n");
+        Note("C " + std::to_string(Ops()) + "\n");
     }
+    static long Ops() { return ops_; }
 
     std::string NewPath()
     {
@@ -547,6 +553,9 @@ private:
     int step_ = 0;
     std::vector<std::pair<std::uint32_t, State>> own_;
     std::vector<std::string> paths_;
+    // The process's changing file operations so far (also those of the
+    // engine's background thread).
+    static inline std::atomic<long> ops_{0};
 };
 
 // What the logs say the table must hold.
@@ -556,6 +565,8 @@ struct Expected {
     std::string failure;                   // a writer's own call failed
     bool ended = true;                     // every writer ran to its end
     long ops = 0;                          // the first writer's file operations (when it ended)
+    // The first writer's commits: file operations before and after each.
+    std::vector<std::pair<long, long>> commits;
 };
 
 inline Expected ReadLogs(const std::string& folder, int writers)
@@ -582,9 +593,15 @@ inline Expected ReadLogs(const std::string& folder, int writers)
                 s.path = Unhex(path);
                 s.writer = w;
                 pending.emplace_back(recno, s);
+            } else if (kind == "B") {
+                if (w == 1) {
+                    e.commits.emplace_back(0, 0);
+                    in >> e.commits.back().first;
+                }
             } else if (kind == "C") {
                 for (auto& [recno, s] : pending) committed[recno] = s;
                 pending.clear();
+                if (w == 1 && !e.commits.empty()) in >> e.commits.back().second;
             } else if (kind == "E") {
                 ended = true;
                 if (w == 1) in >> e.ops;
@@ -785,7 +802,28 @@ public:
     {
         std::vector<Outcome> outcomes = Go(Stop::None, 0);
         error = outcomes.empty() ? "kein Ergebnis" : outcomes.front().wrong;
-        return error.empty() ? ops_ : 0;
+        if (error.empty() && ops_ <= 0) error = "keine Dateioperation gezählt";
+        commits_ = std::move(last_.commits);
+        total_ = error.empty() ? ops_ : 0;
+        return total_;
+    }
+
+    // The first writer's commits in the whole run (after CountOps): its file
+    // operations before and after each.
+    const std::vector<std::pair<long, long>>& Commits() const { return commits_; }
+
+    // A file operation of the whole run (after CountOps) to stop at: every
+    // other one anywhere, the others inside a commit (most of a commit's
+    // writes are few, and the ones that matter most).
+    long Pick(std::mt19937& rng) const
+    {
+        std::vector<std::pair<long, long>> inside;
+        for (const auto& [before, after] : commits_)
+            if (after > before) inside.emplace_back(before, after);
+        if (total_ <= 0) return 1;
+        if (inside.empty() || rng() % 2 == 0) return 1 + long(rng() % std::uint64_t(total_));
+        const auto& [before, after] = inside[rng() % inside.size()];
+        return before + 1 + long(rng() % std::uint64_t(after - before));
     }
 
     // Stops the writers as `stop` says (at file operation or microsecond
@@ -825,6 +863,7 @@ public:
         }
         const Expected e = ReadLogs(folder_, writers);
         ops_ = e.ops;
+        last_ = e;
         if (!e.failure.empty()) return {Outcome{"Schreiber", !e.ended, e.failure, false}};
         if (stop != Stop::PowerCut || !std::filesystem::exists(folder_ + "/cut/done")) {
             Outcome o{stop == Stop::PowerCut ? "Stromausfall nach dem Ende" : "kill", !e.ended, "", false};
@@ -841,8 +880,9 @@ public:
             bool made = true;
             for (const char* name : {"MODEL.DBF", "MODEL.FPT", "MODEL.CDX"}) {
                 std::string bytes;
+                const std::size_t granule = std::string(name) == "MODEL.CDX" ? DiskModel::kBlock : 1;
                 made = made && Mix(DiskModel::Read(folder_ + "/cut/" + name + ".synced"),
-                                   DiskModel::Read(folder_ + "/cut/" + name + ".now"), kept, rng, bytes);
+                                   DiskModel::Read(folder_ + "/cut/" + name + ".now"), kept, granule, rng, bytes);
                 std::ofstream(variant + "/" + name, std::ios::binary) << bytes;
             }
             if (!made) continue;  // nothing to tear
@@ -859,6 +899,9 @@ private:
     unsigned seed_;
     std::string folder_;
     long ops_ = 0;
+    long total_ = 0;
+    Expected last_;
+    std::vector<std::pair<long, long>> commits_;
 };
 
 }  // namespace crashmodel
