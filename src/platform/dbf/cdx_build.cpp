@@ -159,6 +159,7 @@ void CdxFile::SetupTag(CdxTag& tag, const CdxTagSpec& spec)
     tag.collation_ = spec.keyType == CdxKeyType::Character ? collation_ : CdxCollation();
     tag.collationChecksum_ = tag.collation_.Checksum();
     tag.rebuildReason_.clear();
+    tag.staleOnly_ = false;
     tag.collationMismatch_ = false;
     tag.headerChanged_ = true;
     ++tag.stamp_;
@@ -304,13 +305,14 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
 // cut short, its dirty mark, damage found) may point at pages that were
 // never written, or that another tree holds now: a tag rebuilt before it
 // took the file's end, just where the torn pointers lead. Freed, those
-// pages would be built over. So such a tree is not followed at all, and a
-// tree that fails the full check (levels, siblings, key order, bounds,
-// pages used twice) keeps its pages too: they are lost space, never reused
-// wrongly, until the file is made anew (a reindex, a pack).
+// pages would be built over. So such a tree is not followed at all (one
+// that only missed changes while set aside is whole), and a tree that
+// fails the full check (levels, siblings, key order, bounds, pages used
+// twice) keeps its pages too: they are lost space, never reused wrongly,
+// until the file is made anew (a reindex, a pack).
 void CdxFile::DropPages(CdxTag& tag)
 {
-    if (tag.root_ == kNoPage || !tag.rebuildReason_.empty())
+    if (tag.root_ == kNoPage || (!tag.rebuildReason_.empty() && !tag.staleOnly_))
         return;
     std::vector<std::uint8_t> seen(fileEnd_ / kPageSize, 0);
     try {
