@@ -122,9 +122,10 @@ struct TagDef {
     int unique;
 };
 
-// GRUPPE is set at the append and never changed, and a writer's groups are
-// its own: the unique tag then keeps the lowest record of each key whether
-// it was kept up change by change or rebuilt.
+// GRUPPE (10 characters, as the album's short fields) is set at the append
+// and never changed, and a writer's groups are its own: the unique tag then
+// keeps the lowest record of each key whether it was kept up change by
+// change or rebuilt.
 inline const std::vector<TagDef>& Tags()
 {
     static const std::vector<TagDef> tags = {
@@ -188,7 +189,7 @@ inline std::string MakeTable(const std::string& folder, int width)
     std::filesystem::create_directories(folder);
     const std::string file = TablePath(folder);
     if (!dbe_CreateNew(file.c_str(), "XXXXXXXXXX", 2, 5) || dbe_CreateField("PFAD", 'C', width, 0) != 1 ||
-        dbe_CreateField("GRUPPE", 'C', 4, 0) != 1 || dbe_CreateField("NUM", 'N', 8, 0) != 1 ||
+        dbe_CreateField("GRUPPE", 'C', 10, 0) != 1 || dbe_CreateField("NUM", 'N', 8, 0) != 1 ||
         dbe_CreateField("FLAG", 'L', 1, 0) != 1 || dbe_CreateField("NOTIZ", 'M', 10, 0) != 1 ||
         dbe_CreateExec() != 1 || dbe_Close() != 1)
         return std::string("anlegen: ") + dbe_LastError();

@@ -273,7 +273,7 @@ TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
                       cdx = lxtest::ReadFile(cdxPath);
     const std::vector<Target> targets = Targets(cdx);
     ASSERT_GE(targets.size(), 2u + 3u * crashmodel::Tags().size()) << "every tag's pages found";
-    int files = 0, withReports = 0;
+    int files = 0, withReports = 0, wrong = 0;
     std::mt19937 rng(7);
     for (const Target& target : targets) {
         for (Harm harm : {Harm::Zeros, Harm::Random, Harm::Bit, Harm::Cut}) {
@@ -287,8 +287,10 @@ TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
                 // The damaged table opens, and every answer is right or an error.
                 ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
                 int reported = 0;
-                EXPECT_EQ(Examine(orders_, reported), "");
+                const std::string answers = Examine(orders_, reported);
+                EXPECT_EQ(answers, "");
                 withReports += reported > 0;
+                wrong += !answers.empty();
                 ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
                 // The next open is right, with the tags the program makes
                 // anew where the file was set aside.
@@ -328,8 +330,45 @@ TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
             }
         }
     }
-    std::printf("%d beschädigte Indexdateien, bei %d wurde ein Schaden gemeldet\n", files, withReports);
+    std::printf("%d beschädigte Indexdateien: bei %d wurde ein Schaden gemeldet, %d gaben falsche Antworten ohne Fehler\n",
+                files, withReports, wrong);
     std::fflush(stdout);  // (before a later test forks)
+}
+
+// Where the index cannot be made anew (a reader), a damaged page is
+// reported at every read: the first failed decode never leaves an empty
+// page in the cache that the next read takes for the end of the order.
+TEST_F(DamageTest, ADamagedLeafIsReportedAtEveryReadWhereItIsNotRebuilt)
+{
+    MakeTable();
+    if (HasFatalFailure()) return;
+    const std::string cdxPath = folder_ + "/MODEL.CDX";
+    std::string cdx = lxtest::ReadFile(cdxPath);
+    for (const Target& t : Targets(cdx))
+        if (t.what.find("Blatt") != std::string::npos) std::fill(cdx.begin() + t.offset, cdx.begin() + t.offset + t.size, '\0');
+    lxtest::WriteFile(cdxPath, cdx);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetExact(1);
+    for (const Order& o : orders_) {
+        SCOPED_TRACE(o.tag);
+        dbe_SetOrder(dbe_TagArea(o.tag.c_str()));
+        for (int round = 0; round < 3; ++round) {
+            // Every key of the order: each found, or the seek fails with
+            // the damage; the damaged leaf fails every time it is read.
+            int failed = 0;
+            for (const auto& [r, key] : o.keys) {
+                if (dbe_Seek(key.c_str())) continue;
+                ASSERT_NE(dbe_LastErrorCode(), DBE_ERR_NONE) << "Satz " << r << " nicht gefunden, ohne Fehler";
+                ++failed;
+            }
+            EXPECT_GT(failed, 0) << "round " << round;
+            std::size_t walked = 0;
+            int ok = dbe_GoTop();
+            for (; ok && !dbe_Eof(); ok = dbe_Skip(1)) ++walked;
+            EXPECT_NE(dbe_LastErrorCode(), DBE_ERR_NONE) << walked << " Sätze, ohne Fehler";
+        }
+    }
+    dbe_Close();
 }
 
 }  // namespace
