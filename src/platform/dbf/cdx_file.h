@@ -459,6 +459,9 @@ public:
     bool WriteLocked() const { return lockMode_ == LockMode::Write; }
     // Why the file is broken (empty: it is not).
     const std::string& BrokenReason() const { return brokenReason_; }
+    // How many decoded pages the file keeps now (a failed refresh keeps
+    // none: see SetShared).
+    std::size_t CachedPages() const { return cache_.size(); }
 
     // Whoever keeps work for this file outside it (the table's keys of an
     // appended record that wait for its fields): it is asked to hand them in

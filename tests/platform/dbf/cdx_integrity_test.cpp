@@ -271,8 +271,11 @@ TEST(CdxIntegrity, APageThatCannotBeDecodedFailsEveryRead)
     {
         auto file = CdxFile::Create(path);
         CdxKeySet keys(10);
-        for (std::uint32_t i = 1; i <= 300; ++i)
-            keys.Add("S" + std::to_string(1000000 + i * 7), i);
+        for (std::uint32_t i = 1; i <= 300; ++i) {
+            std::string key = "S";  // (appended: GCC 12 warns falsely on a literal plus std::to_string)
+            key += std::to_string(1000000 + i * 7);
+            keys.Add(key, i);
+        }
         file->AddTag(Spec("SERIE", 10), keys);
     }
     std::string bytes = lxtest::ReadFile(path);

@@ -371,4 +371,38 @@ TEST_F(DamageTest, ADamagedLeafIsReportedAtEveryReadWhereItIsNotRebuilt)
     dbe_Close();
 }
 
+// An index with a key too many (an earlier version of the engine left the
+// blank key of an appended record beside its real one: 3 001 keys for
+// 3 000 records) is not taken as sound: the first walk that meets the
+// extra entry reports it and the index is made anew, so no walk shows a
+// record twice without an error, and the next walk is right.
+TEST_F(DamageTest, AKeyTooManyIsFoundByTheFirstWalkThatMeetsIt)
+{
+    const std::string file = Path("EXTRA.DBF");
+    Create(file, {{"Name", 'C', 10, 0}});
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_NE(dbe_IndexTag("", "NAME", "NAME", 0, 0, ".NOT. DELETED()"), 0) << dbe_LastError();
+    AppendNamed(3000);
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    {
+        auto cdx = dbfcdx::CdxFile::Open(Path("EXTRA.CDX"), false);
+        ASSERT_TRUE(cdx->FindTag("NAME")->Insert("", 1234));
+        cdx->Close();
+    }
+    ASSERT_NE(dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetOrder(dbe_TagArea("NAME"));
+    std::vector<std::size_t> walks;
+    for (int walk = 0; walk < 2; ++walk) {
+        std::size_t seen = 0;
+        int ok = dbe_GoTop();
+        for (; ok && !dbe_Eof() && seen <= 3001; ok = dbe_Skip(1)) ++seen;
+        if (!ok && dbe_LastErrorCode() != DBE_ERR_NONE) continue;  // reported (and made anew)
+        EXPECT_EQ(seen, 3000u) << "walk " << walk << " without an error";
+        walks.push_back(seen);
+    }
+    EXPECT_FALSE(walks.empty()) << "the walk after the report";
+    dbe_Close();
+    dbetest::ExpectSoundIndex(Path("EXTRA.CDX"));
+}
+
 }  // namespace
