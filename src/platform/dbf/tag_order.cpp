@@ -85,14 +85,14 @@ void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
                                std::to_string(recno) + " passt nicht zum Satz");
 }
 
-void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe)
+void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe, bool withRecord)
 {
     dbfcdx::CdxCursor before = cursor_;
     if (!(before.Valid() ? tag.tag->Prev(before) : tag.tag->Last(before))) return;
-    if (InTable(before.RecNo()) == 0) return;
+    InTable(before.RecNo());
     if (before.Key().substr(0, storedProbe.size()) >= storedProbe)
         throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
-    CheckEntry(tag, before);
+    if (withRecord) CheckEntry(tag, before);
 }
 
 bool TagOrder::Usable(std::string& why)
@@ -186,7 +186,13 @@ std::uint32_t TagOrder::DoSeekFirst(std::string_view key)
     if (!tag) return 0;
     std::string probe = Probe(key);
     tag->tag->SeekSoft(probe, cursor_);
-    CheckBefore(*tag, std::string_view(tag->tag->FormKey(probe)).substr(0, std::min<std::size_t>(probe.size(), std::size_t(tag->spec.keyLength))));
+    // The entry before the place lies below the probe; where the seek did
+    // not land on its whole key (a miss, or found by its beginning only),
+    // that entry holds its record's key too. (A hit answers with its own
+    // entry, which the step checks.)
+    const std::string stored = tag->tag->FormKey(probe);
+    CheckBefore(*tag, std::string_view(stored).substr(0, std::min(probe.size(), stored.size())),
+                !cursor_.Valid() || cursor_.Key() != stored);
     if (cursor_.Valid() && BelowLow()) tag->tag->SeekSoft(Probe(low_), cursor_);
     return Current();
 }
