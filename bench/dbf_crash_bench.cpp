@@ -33,15 +33,26 @@ using crashmodel::Commits;
 using crashmodel::Sharing;
 using crashmodel::Stop;
 
-fs::path Folder()
-{
-    static fs::path folder = [] {
+// A fresh folder of this run, removed when the program ends.
+struct RunFolder {
+    fs::path path;
+    RunFolder()
+    {
         const char* tmp = std::getenv("TMPDIR");
-        fs::path p = fs::path(tmp && *tmp ? tmp : "/tmp") / ("lumadex-crash-bench-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return folder;
+        path = fs::path(tmp && *tmp ? tmp : "/tmp") / ("lumadex-crash-bench-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& Folder()
+{
+    static const RunFolder folder;
+    return folder.path;
 }
 
 int Stops(Stop stop)
@@ -128,13 +139,4 @@ BENCHMARK(BM_DbfCrashRecovery)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    BenchInitialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dbe_CloseAll();
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
-    return 0;
-}
+LUMADEX_BENCH_MAIN()

@@ -75,7 +75,10 @@ void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
     const std::uint32_t recno = at.RecNo();
     std::string error;
     const char* image = table_.RecordImage(recno, image_.data(), error);
-    if (!image) return;
+    if (!image) {
+        InTable(recno);  // (past the table's end: damage; else a read that failed)
+        return;
+    }
     dbfexpr::ExprContext context = table_.Indexes().Context(recno);
     if (!tag.key->MakeKey(reinterpret_cast<const std::uint8_t*>(image), table_.recordLength(), context, entryKey_))
         entryKey_.clear();
@@ -89,7 +92,6 @@ void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe, bool wit
 {
     dbfcdx::CdxCursor before = cursor_;
     if (!(before.Valid() ? tag.tag->Prev(before) : tag.tag->Last(before))) return;
-    InTable(before.RecNo());
     if (before.Key().substr(0, storedProbe.size()) >= storedProbe)
         throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
     if (withRecord) CheckEntry(tag, before);

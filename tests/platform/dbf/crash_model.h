@@ -832,6 +832,9 @@ public:
     // checks the table: one outcome, for a power cut one per variant.
     std::vector<Outcome> Go(Stop stop, long at)
     {
+        // (A power cut keeps what one writer's model of the disk holds.)
+        if (stop == Stop::PowerCut && c_.sharing == Sharing::TwoProcesses)
+            return {Outcome{"Stromausfall", false, "nur mit einem Schreiber", false}};
         std::vector<Outcome> outcomes;
         std::filesystem::remove_all(folder_);
         const std::string made = MakeTable(folder_, c_.width);

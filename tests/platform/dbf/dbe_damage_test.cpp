@@ -7,11 +7,13 @@
 // every order right (as a rebuild's) or with an error (never "not found"
 // or "end" without one), and the next open is right: every seek and walk,
 // and the changes that follow (which take pages from the free list), agree
-// with a rebuild.
+// with a rebuild. LUMADEX_DAMAGE_ROUNDS sets how many files of random
+// bytes and of a flipped bit each place gets (3).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -106,6 +108,15 @@ std::vector<Target> Targets(const std::string& cdx)
 }
 
 enum class Harm { Zeros, Random, Bit, Cut };
+
+// Damaged files per place for random bytes and flipped bits: 3, or
+// LUMADEX_DAMAGE_ROUNDS for a longer run.
+int Rounds()
+{
+    const char* env = std::getenv("LUMADEX_DAMAGE_ROUNDS");
+    const int n = env ? std::atoi(env) : 0;
+    return n > 0 ? n : 3;
+}
 const char* HarmName(Harm harm)
 {
     switch (harm) {
@@ -277,7 +288,7 @@ TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
     std::mt19937 rng(7);
     for (const Target& target : targets) {
         for (Harm harm : {Harm::Zeros, Harm::Random, Harm::Bit, Harm::Cut}) {
-            for (int n = 0; n < (harm == Harm::Bit || harm == Harm::Random ? 3 : 1); ++n) {
+            for (int n = 0; n < (harm == Harm::Bit || harm == Harm::Random ? Rounds() : 1); ++n) {
                 SCOPED_TRACE(target.what + " bei " + std::to_string(target.offset) + ", " + HarmName(harm) + " (" +
                              std::to_string(n) + ")");
                 ++files;
