@@ -216,7 +216,9 @@ protected:
                 o.keys.emplace_back(r, dbe_KeyData());
                 o.firstOfKey.emplace(o.keys.back().second, r);
             }
-            for (int ok = dbe_GoTop(); ok && !dbe_Eof(); ok = dbe_Skip(1)) o.walk.push_back(dbe_RecNo());
+            // (A walk that goes round in a circle ends with a record too many.)
+            for (int ok = dbe_GoTop(); ok && !dbe_Eof() && o.walk.size() <= dbe_RecCount(); ok = dbe_Skip(1))
+                o.walk.push_back(dbe_RecNo());
             orders.push_back(std::move(o));
         }
         dbe_Close();
@@ -375,7 +377,7 @@ TEST_F(DamageTest, ADamagedLeafIsReportedAtEveryReadWhereItIsNotRebuilt)
             EXPECT_GT(failed, 0) << "round " << round;
             std::size_t walked = 0;
             int ok = dbe_GoTop();
-            for (; ok && !dbe_Eof(); ok = dbe_Skip(1)) ++walked;
+            for (; ok && !dbe_Eof() && walked <= dbe_RecCount(); ok = dbe_Skip(1)) ++walked;
             EXPECT_NE(dbe_LastErrorCode(), DBE_ERR_NONE) << walked << " Sätze, ohne Fehler";
         }
     }
