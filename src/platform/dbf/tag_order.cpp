@@ -80,10 +80,14 @@ void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
         return;
     }
     dbfexpr::ExprContext context = table_.Indexes().Context(recno);
-    if (!tag.key->MakeKey(reinterpret_cast<const std::uint8_t*>(image), table_.recordLength(), context, entryKey_))
-        entryKey_.clear();
+    const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+    if (!tag.key->MakeKey(rec, table_.recordLength(), context, entryKey_)) entryKey_.clear();
     tag.tag->FormKeyInto(entryKey_, entryStored_);
-    if (entryStored_ != at.Key())
+    // (A record the tag's condition leaves out has no entry, as a build
+    // makes it: the entry of another tag's tree of the same key.)
+    bool in = true;
+    if (tag.condition && !tag.condition->EvaluateLogical(rec, table_.recordLength(), context, in)) in = false;
+    if (entryStored_ != at.Key() || !in)
         throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: sein Eintrag für Satz " +
                                std::to_string(recno) + " passt nicht zum Satz");
 }

@@ -79,10 +79,11 @@ private:
     // crash left ahead of its table) is damage, raised as CdxError, never
     // a record another append may take later.
     std::uint32_t InTable(std::uint32_t recno);
-    // The entry `at` holds the key its record makes: a page that reads well
-    // but had a bit of a key or record number changed answers with another
-    // record, or with a key no record has. Damage, raised as CdxError. A
-    // record that cannot be read is left to the read that needs it.
+    // The entry `at` holds the key its record makes, of a record the tag's
+    // FOR condition takes in: a page that reads well but had a bit of a key
+    // or record number changed answers with another record, or with a key
+    // no record has. Damage, raised as CdxError. A record that cannot be
+    // read is left to the read that needs it.
     void CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at);
     // After a seek placed the cursor: the entry before it lies below the
     // probe (stored form, as far as it compares) and, `withRecord`, holds
