@@ -231,10 +231,12 @@ private:
     Position Normalize(Position position);
     // A page reached in a descent: it carries the root mark exactly when it
     // is the root, and its entries lie within the parent's entry at `index`
-    // (its last one not above it) and, `bounded`, above the entry before.
-    // A child link changed by damage would lead into another subtree or
-    // another tree: raised as CdxError.
-    void CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index, bool bounded);
+    // (its last one not above it) and above the entry before the subtree
+    // (`low`'s entry at `lowIndex`, from the nearest page above that has
+    // one; null: none is checked). A child link changed by damage would
+    // lead into another subtree or another tree: raised as CdxError.
+    void CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index, const CdxNode* low,
+                    std::size_t lowIndex);
     // The page's sibling to the right (or left), once it links back to it
     // on the same level; kNoPage at the end. A sibling link changed by
     // damage would lead a walk past pages, or a change into another tree:

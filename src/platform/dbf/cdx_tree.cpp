@@ -121,7 +121,8 @@ inline int CdxTag::Compare(const CdxNode& node, std::size_t i, std::string_view 
     return node.recnos[i] < recno ? -1 : (node.recnos[i] > recno ? 1 : 0);
 }
 
-void CdxTag::CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index, bool bounded)
+void CdxTag::CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index,
+                        const CdxNode* low, std::size_t lowIndex)
 {
     // (A tree's root and only its root carries the root mark.)
     if (node.root != root)
@@ -133,10 +134,10 @@ void CdxTag::CheckChild(const CdxNode& node, bool root, const CdxNode* parent, s
     int c = std::memcmp(node.keys.data() + last * keyLength, parent->keys.data() + index * keyLength, keyLength);
     if (c > 0 || (c == 0 && node.recnos[last] > parent->recnos[index]))
         throw CdxError("Der Index " + name_ + " ist beschädigt: innerer Schlüssel kleiner als sein Teilbaum");
-    if (!bounded || index == 0)
+    if (!low)
         return;
-    c = std::memcmp(node.keys.data(), parent->keys.data() + (index - 1) * keyLength, keyLength);
-    if (c < 0 || (c == 0 && node.recnos[0] <= parent->recnos[index - 1]))
+    c = std::memcmp(node.keys.data(), low->keys.data() + lowIndex * keyLength, keyLength);
+    if (c < 0 || (c == 0 && node.recnos[0] <= low->recnos[lowIndex]))
         throw CdxError("Der Index " + name_ + " ist beschädigt: Teilbaum überlappt seinen Vorgänger");
 }
 
@@ -157,11 +158,15 @@ CdxTag::Position CdxTag::LowerBound(std::string_view probe, std::uint32_t recno,
     std::uint32_t page = root_;
     const CdxNode* parent = nullptr;
     std::size_t parentIndex = 0;
+    // The entry before the subtree the descent is in, from the nearest
+    // page above that has one (none at the tree's left edge).
+    const CdxNode* lowNode = nullptr;
+    std::size_t lowIndex = 0;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
         const CdxNode& node = file_.Node(*this, page);
-        CheckChild(node, depth == 0, parent, parentIndex, true);
+        CheckChild(node, depth == 0, parent, parentIndex, lowNode, lowIndex);
         std::size_t lo = 0, hi = node.Count();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -181,6 +186,10 @@ CdxTag::Position CdxTag::LowerBound(std::string_view probe, std::uint32_t recno,
         page = node.children[index];
         parent = &node;
         parentIndex = index;
+        if (index > 0) {
+            lowNode = &node;
+            lowIndex = index - 1;
+        }
     }
 }
 
@@ -352,7 +361,7 @@ std::uint32_t CdxTag::LeftmostLeaf(bool rightmost)
         if (depth > kMaxDepth)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
         const CdxNode& node = file_.Node(*this, page);
-        CheckChild(node, depth == 0, parent, parentIndex, false);
+        CheckChild(node, depth == 0, parent, parentIndex, nullptr, 0);
         if (node.leaf)
             return page;
         parent = &node;

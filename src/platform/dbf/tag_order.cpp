@@ -92,13 +92,13 @@ void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
                                std::to_string(recno) + " passt nicht zum Satz");
 }
 
-void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe, bool withRecord)
+void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe)
 {
     dbfcdx::CdxCursor before = cursor_;
     if (!(before.Valid() ? tag.tag->Prev(before) : tag.tag->Last(before))) return;
     if (before.Key().substr(0, storedProbe.size()) >= storedProbe)
         throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
-    if (withRecord) CheckEntry(tag, before);
+    CheckEntry(tag, before);
 }
 
 bool TagOrder::Usable(std::string& why)
@@ -192,13 +192,11 @@ std::uint32_t TagOrder::DoSeekFirst(std::string_view key)
     if (!tag) return 0;
     std::string probe = Probe(key);
     tag->tag->SeekSoft(probe, cursor_);
-    // The entry before the place lies below the probe; where the seek did
-    // not land on its whole key (a miss, or found by its beginning only),
-    // that entry holds its record's key too. (A hit answers with its own
-    // entry, which the step checks.)
+    // The entry before the place lies below the probe and holds its
+    // record's key: a changed key there would hide a record of the probe's
+    // key (a miss, or a later record of its key found).
     const std::string stored = tag->tag->FormKey(probe);
-    CheckBefore(*tag, std::string_view(stored).substr(0, std::min(probe.size(), stored.size())),
-                !cursor_.Valid() || cursor_.Key() != stored);
+    CheckBefore(*tag, std::string_view(stored).substr(0, std::min(probe.size(), stored.size())));
     if (cursor_.Valid() && BelowLow()) tag->tag->SeekSoft(Probe(low_), cursor_);
     return Current();
 }

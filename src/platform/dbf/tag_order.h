@@ -86,11 +86,10 @@ private:
     // read is left to the read that needs it.
     void CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at);
     // After a seek placed the cursor: the entry before it lies below the
-    // probe (stored form, as far as it compares) and, `withRecord`, holds
-    // its record's key. A seek that a changed key or a changed inner page
-    // led astray shows here, never as "not found" or as a later record of
-    // its key.
-    void CheckBefore(IndexTag& tag, std::string_view storedProbe, bool withRecord);
+    // probe (stored form, as far as it compares) and holds its record's
+    // key. A seek that a changed key or a changed inner page led astray
+    // shows here, never as "not found" or as a later record of its key.
+    void CheckBefore(IndexTag& tag, std::string_view storedProbe);
     template <typename F>
     std::uint32_t Guard(F&& step);
     bool Locate(std::uint32_t recno);  // true: the cursor stands on recno
