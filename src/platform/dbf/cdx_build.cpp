@@ -159,6 +159,7 @@ void CdxFile::SetupTag(CdxTag& tag, const CdxTagSpec& spec)
     tag.collation_ = spec.keyType == CdxKeyType::Character ? collation_ : CdxCollation();
     tag.collationChecksum_ = tag.collation_.Checksum();
     tag.rebuildReason_.clear();
+    tag.staleOnly_ = false;
     tag.collationMismatch_ = false;
     tag.headerChanged_ = true;
     ++tag.stamp_;
@@ -237,6 +238,9 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
     for (std::size_t n : levelSizes)
         pageCount += n;
     const std::vector<std::uint32_t> pages = PagesForBuild(static_cast<std::uint32_t>(pageCount));
+    // (Written past the cache: no copy of what a page held before may stay.)
+    for (std::uint32_t page : pages)
+        EraseCached(page);
     std::vector<std::uint8_t> buffer(pageCount * kPageSize);
 
     struct Child {
@@ -296,43 +300,29 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
     return pages[pageCount - 1];
 }
 
-// Every page of a tag's tree; throws CdxError on a fault.
-void CdxFile::CollectPages(CdxTag& tag, std::vector<std::uint32_t>& pages)
-{
-    std::vector<std::pair<std::uint32_t, int>> stack{{tag.root_, 0}};
-    const std::size_t limit = fileEnd_ / kPageSize;
-    while (!stack.empty()) {
-        auto [page, depth] = stack.back();
-        stack.pop_back();
-        if (depth > kMaxDepth || pages.size() > limit)
-            throw CdxError("Der Index " + tag.name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
-        pages.push_back(page);
-        const CdxNode& node = Node(tag, page);
-        if (!node.leaf)
-            for (std::uint32_t child : node.children)
-                stack.push_back({child, depth + 1});
-    }
-    std::sort(pages.begin(), pages.end());
-    if (std::adjacent_find(pages.begin(), pages.end()) != pages.end())
-        throw CdxError("Der Index " + tag.name_ + " ist beschädigt: eine Seite wird mehrfach verwendet");
-}
-
-// Frees the pages of a tag's tree. A tree that cannot be walked keeps its
-// pages (they are lost space, never reused wrongly).
+// Frees the pages of a tag's tree, but only of a tree that can be trusted.
+// One that waits for its rebuild because of what happened to it (a change
+// cut short, its dirty mark, damage found) may point at pages that were
+// never written, or that another tree holds now: a tag rebuilt before it
+// took the file's end, just where the torn pointers lead. Freed, those
+// pages would be built over. So such a tree is not followed at all (one
+// that only missed changes while set aside is whole), and a tree that
+// fails the full check (levels, siblings, key order, bounds, pages used
+// twice) keeps its pages too: they are lost space, never reused wrongly,
+// until the file is made anew (a reindex, a pack).
 void CdxFile::DropPages(CdxTag& tag)
 {
-    if (tag.root_ == kNoPage)
+    if (tag.root_ == kNoPage || (!tag.rebuildReason_.empty() && !tag.staleOnly_))
         return;
-    std::vector<std::uint32_t> pages;
+    std::vector<std::uint8_t> seen(fileEnd_ / kPageSize, 0);
     try {
-        CollectPages(tag, pages);
-    } catch (const CdxError&) {
-        for (std::uint32_t page : pages)
-            EraseCached(page);
+        VerifyTag(tag, seen);
+    } catch (const std::exception&) {
         return;
     }
-    for (std::uint32_t page : pages)
-        FreePage(page);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (seen[i])
+            FreePage(static_cast<std::uint32_t>(i * kPageSize));
 }
 
 CdxTag& CdxFile::AddTag(const CdxTagSpec& spec, CdxKeySet keys)

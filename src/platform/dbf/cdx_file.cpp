@@ -662,8 +662,10 @@ void CdxFile::TakeOverCutShortChange()
 {
     if (!cutShort_)
         return;
-    for (auto& tag : tags_)
+    for (auto& tag : tags_) {
         tag->rebuildReason_ = cutShortReason_;
+        tag->staleOnly_ = false;
+    }
     // Written only under the write lock: a reader (shared, its read lock)
     // leaves the mark for the next access that may write.
     if (readOnly_ || (shared_ && lockMode_ != LockMode::Write))
@@ -758,6 +760,7 @@ void CdxFile::Refresh()
     FollowDirectory();
     for (auto& tag : tags_) {
         tag->rebuildReason_.clear();
+        tag->staleOnly_ = false;
         tag->dirtyOnDisk_ = tag->headerChanged_ = false;
         tag->countKnown_ = false;
         ++tag->stamp_;
@@ -937,6 +940,9 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
     tag.root_ = Le32(h);
     const bool ours = std::memcmp(h + kEngineMark, kEngineMagic, sizeof kEngineMagic) == 0;
     const bool dirty = ours && h[kEngineDirty] != 0;
+    // (A header of an earlier version of the engine has no checksum.)
+    if (ours && (h[kEngineCheckKnown] > 1 || (h[kEngineCheckKnown] == 1 && DefinitionChecksum(h) != Le32(h + kEngineCheck))))
+        throw CdxError(which + " ist beschädigt: seine Prüfsumme stimmt nicht");
     if (tag.root_ % kPageSize != 0 || tag.root_ < kHeaderSize || tag.root_ + std::uint64_t{kPageSize} > fileEnd_) {
         // A tag that is rebuilt anyway (its own mark, or the directory's)
         // may point to pages a cut kept from the disk: a flush writes the
@@ -972,8 +978,11 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
             freeHead_ = kNoPage;
         return;
     }
-    if (dirty && tag.rebuildReason_.empty())
-        tag.rebuildReason_ = "Der Index " + tag.name_ + " wurde bei einer Änderung nicht sauber geschlossen";
+    if (dirty && tag.rebuildReason_.empty()) {
+        tag.staleOnly_ = h[kEngineDirty] == kDirtyStale;
+        tag.rebuildReason_ = tag.staleOnly_ ? "Der Index " + tag.name_ + " hat Änderungen der Tabelle versäumt"
+                                            : "Der Index " + tag.name_ + " wurde bei einer Änderung nicht sauber geschlossen";
+    }
     tag.ApplyCollation(collation_);
 }
 
@@ -984,13 +993,21 @@ void CdxFile::Load()
         throw CdxError(std::string("Indexdatei lässt sich nicht lesen: ") + std::strerror(errno));
     if (st.st_size < static_cast<off_t>(kHeaderSize + kPageSize))
         throw CdxError("Die Indexdatei ist zu kurz (" + std::to_string(st.st_size) + " Bytes)");
-    if (st.st_size % kPageSize != 0)
-        throw CdxError("Die Länge der Indexdatei ist kein Vielfaches von 512 (abgeschnitten?)");
     if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFE00u)
         throw CdxError("Die Indexdatei ist größer als 4 GB");
-    fileEnd_ = static_cast<std::uint64_t>(st.st_size);
+    // A file cut within a page (a copy or a disk that stopped short) is
+    // read as far as it holds whole pages; its tags are rebuilt as after a
+    // change cut short (their pages may lie past the cut), and the next
+    // page written goes where the cut page began.
+    const bool cut = st.st_size % kPageSize != 0;
+    fileEnd_ = static_cast<std::uint64_t>(st.st_size) / kPageSize * kPageSize;
     directory_.reset(new CdxTag(*this, 0));
     ReadTagHeader(*directory_, true);
+    if (cut) {
+        cutShort_ = true;
+        cutShortReason_ = "Die Länge der Indexdatei ist kein Vielfaches von 512 (abgeschnitten)";
+        freeHead_ = kNoPage;
+    }
     directory_->keyType_ = CdxKeyType::Character;
     directory_->format_.padByte = ' ';
     directory_->collation_ = CdxCollation();
@@ -1085,8 +1102,11 @@ CdxNode& CdxFile::LookUpNode(const CdxTag& tag, std::uint32_t page)
 
 CdxNode& CdxFile::Remember(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes)
 {
+    // Cached only once it decoded: a damaged page is read and reported
+    // again by every use, never taken for an empty page the next time.
+    CdxNode node = CdxDecodePage(bytes, tag.format_, page);
     CachedNode& cached = cache_[page];
-    cached.node = CdxDecodePage(bytes, tag.format_, page);
+    cached.node = std::move(node);
     cached.format = tag.format_;
     recent_[(page / kPageSize) % recent_.size()] = {page, &cached};
     return cached.node;
@@ -1191,9 +1211,17 @@ std::uint32_t CdxFile::TakeFreePage()
         freeHead_ = pending->second;
         pendingFree_.erase(pending);
     } else {
-        std::uint8_t link[4];
-        ReadAt(page, link, sizeof link);
-        freeHead_ = Le32(link);
+        // A free page holds its link and zero bytes only (as the flush
+        // writes it); a page of a tree never does (its sibling links are
+        // -1 or page offsets). A link that leads anywhere else was damaged:
+        // the list ends there, its pages stay unused.
+        std::uint8_t bytes[kPageSize];
+        ReadAt(page, bytes, sizeof bytes);
+        if (std::any_of(bytes + 4, bytes + kPageSize, [](std::uint8_t b) { return b != 0; })) {
+            freeHead_ = kNoPage;
+            return kNoPage;
+        }
+        freeHead_ = Le32(bytes);
         if (freeHead_ == 0 || freeHead_ == page)
             freeHead_ = kNoPage;
     }
@@ -1213,6 +1241,12 @@ std::vector<std::uint32_t> CdxFile::PagesForBuild(std::uint32_t count)
         pages.push_back(page);
     }
     std::sort(pages.begin(), pages.end());
+    // (Not cached until written: a list that leads back to a page taken
+    // here is damaged; it ends, and each page is used once.)
+    if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) {
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        freeHead_ = kNoPage;
+    }
     const auto rest = static_cast<std::uint32_t>(count - pages.size());
     if (rest > 0) {
         const std::uint32_t base = AppendPages(rest);

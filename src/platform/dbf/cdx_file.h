@@ -229,6 +229,19 @@ private:
     const CdxNode* FingerLeaf(std::string_view probe, std::uint32_t recno);
     // Moves a position past the end of its leaf to the next key (or the end).
     Position Normalize(Position position);
+    // A page reached in a descent: it carries the root mark exactly when it
+    // is the root, and its entries lie within the parent's entry at `index`
+    // (its last one not above it) and above the entry before the subtree
+    // (`low`'s entry at `lowIndex`, from the nearest page above that has
+    // one; null: none is checked). A child link changed by damage would
+    // lead into another subtree or another tree: raised as CdxError.
+    void CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index, const CdxNode* low,
+                    std::size_t lowIndex);
+    // The page's sibling to the right (or left), once it links back to it
+    // on the same level; kNoPage at the end. A sibling link changed by
+    // damage would lead a walk past pages, or a change into another tree:
+    // raised as CdxError.
+    std::uint32_t Sibling(std::uint32_t page, const CdxNode& node, bool right);
     bool Place(Position position, CdxCursor& cursor);
     bool Resync(CdxCursor& cursor, bool& onEntry);
     bool StepForward(Position& position, const CdxCursor& from);
@@ -263,6 +276,11 @@ private:
     CdxCollation collation_;
     std::uint32_t collationChecksum_ = 0;
     std::string rebuildReason_;    // damaged, dirty, other key type
+    // The reason to rebuild is only that the tag missed changes (while set
+    // aside for another sort-weight table): its tree is whole, and its
+    // pages can be freed when it is rebuilt. Any other reason leaves the
+    // tree untrusted (see DropPages).
+    bool staleOnly_ = false;
     bool collationMismatch_ = false;  // built with another sort-weight table
     bool dirtyOnDisk_ = false;   // the dirty mark is set in the file
     bool headerChanged_ = false;
@@ -443,6 +461,9 @@ public:
     bool WriteLocked() const { return lockMode_ == LockMode::Write; }
     // Why the file is broken (empty: it is not).
     const std::string& BrokenReason() const { return brokenReason_; }
+    // How many decoded pages the file keeps now (a failed refresh keeps
+    // none: see SetShared).
+    std::size_t CachedPages() const { return cache_.size(); }
 
     // Whoever keeps work for this file outside it (the table's keys of an
     // appended record that wait for its fields): it is asked to hand them in
@@ -703,7 +724,6 @@ private:
     void CheckWritable() const;
     void TrimCache();
     std::uint32_t BuildTree(CdxTag& tag, CdxKeySet& keys);
-    void CollectPages(CdxTag& tag, std::vector<std::uint32_t>& pages);
     void DropPages(CdxTag& tag);
     void VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen);
     void SetupTag(CdxTag& tag, const CdxTagSpec& spec);

@@ -24,11 +24,37 @@ inline constexpr std::size_t kEngineMark = 472;
 inline constexpr char kEngineMagic[4] = {'L', 'X', 'C', 'D'};
 inline constexpr std::size_t kEngineCollation = 476;
 inline constexpr std::size_t kEngineDirty = 480;
+// The dirty mark's values: the tree is being changed (what a crash leaves
+// of it is not followed), or the tag missed changes of the table while it
+// was set aside (its tree is whole).
+inline constexpr std::uint8_t kDirtyChanging = 1;
+inline constexpr std::uint8_t kDirtyStale = 2;
 inline constexpr std::size_t kEngineKeyType = 481;
 // Directory header only: 1 when the record count below is recorded, and the
 // table's record count the tags covered when the file was last flushed.
 inline constexpr std::size_t kEngineCountKnown = 482;
 inline constexpr std::size_t kEngineRecordCount = 484;
+// Every header: 1 when the checksum below is recorded, and the CRC-32 of
+// the bytes that define the tree (DefinitionChecksum): a flipped bit in a
+// key expression, an option or the order flag would read as another tag.
+inline constexpr std::size_t kEngineCheckKnown = 483;
+inline constexpr std::size_t kEngineCheck = 488;
+
+// The checksum of a header's defining bytes: key length and options, the
+// sort-weight table's checksum, the key type, the order flag and the
+// expression pool with its pointers. The bytes that change as the tree
+// does (root, free list, version, dirty mark, record count) are left out,
+// so a header torn by a power cut between its old and new form still
+// checks.
+inline std::uint32_t DefinitionChecksum(const std::uint8_t* header)
+{
+    std::uint8_t bytes[4 + 4 + 1 + 522];
+    std::copy(header + 12, header + 16, bytes);
+    std::copy(header + kEngineCollation, header + kEngineCollation + 4, bytes + 4);
+    bytes[8] = header[kEngineKeyType];
+    std::copy(header + 502, header + 1024, bytes + 9);
+    return CdxCrc32(bytes, sizeof bytes);
+}
 
 inline std::string Upper(std::string_view text)
 {

@@ -56,6 +56,7 @@ void CdxTag::MissedChange()
     if (!rebuildReason_.empty() || !collationMismatch_)
         return;
     rebuildReason_ = "Der Index " + name_ + " hat Änderungen der Tabelle versäumt";
+    staleOnly_ = true;
     if (file_.readOnly_ || !file_.brokenReason_.empty())
         return;
     // Not counted as dirty on disk (nor as changed): a flush leaves the mark
@@ -120,13 +121,52 @@ inline int CdxTag::Compare(const CdxNode& node, std::size_t i, std::string_view 
     return node.recnos[i] < recno ? -1 : (node.recnos[i] > recno ? 1 : 0);
 }
 
+void CdxTag::CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index,
+                        const CdxNode* low, std::size_t lowIndex)
+{
+    // (A tree's root and only its root carries the root mark.)
+    if (node.root != root)
+        throw CdxError("Der Index " + name_ + " ist beschädigt: Wurzelkennung falsch gesetzt");
+    if (!parent || node.Count() == 0)
+        return;
+    const int keyLength = format_.keyLength;
+    const std::size_t last = node.Count() - 1;
+    int c = std::memcmp(node.keys.data() + last * keyLength, parent->keys.data() + index * keyLength, keyLength);
+    if (c > 0 || (c == 0 && node.recnos[last] > parent->recnos[index]))
+        throw CdxError("Der Index " + name_ + " ist beschädigt: innerer Schlüssel kleiner als sein Teilbaum");
+    if (!low)
+        return;
+    c = std::memcmp(node.keys.data(), low->keys.data() + lowIndex * keyLength, keyLength);
+    if (c < 0 || (c == 0 && node.recnos[0] <= low->recnos[lowIndex]))
+        throw CdxError("Der Index " + name_ + " ist beschädigt: Teilbaum überlappt seinen Vorgänger");
+}
+
+std::uint32_t CdxTag::Sibling(std::uint32_t page, const CdxNode& node, bool right)
+{
+    const std::uint32_t next = right ? node.right : node.left;
+    if (next == kNoPage)
+        return next;
+    const CdxNode& other = file_.Node(*this, next);
+    if ((right ? other.left : other.right) != page || other.leaf != node.leaf)
+        throw CdxError("Der Index " + name_ + " ist beschädigt: Geschwisterverweise passen nicht (Seite " +
+                       std::to_string(page) + ")");
+    return next;
+}
+
 CdxTag::Position CdxTag::LowerBound(std::string_view probe, std::uint32_t recno, std::vector<PathStep>* path)
 {
     std::uint32_t page = root_;
+    const CdxNode* parent = nullptr;
+    std::size_t parentIndex = 0;
+    // The entry before the subtree the descent is in, from the nearest
+    // page above that has one (none at the tree's left edge).
+    const CdxNode* lowNode = nullptr;
+    std::size_t lowIndex = 0;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
         const CdxNode& node = file_.Node(*this, page);
+        CheckChild(node, depth == 0, parent, parentIndex, lowNode, lowIndex);
         std::size_t lo = 0, hi = node.Count();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -144,6 +184,12 @@ CdxTag::Position CdxTag::LowerBound(std::string_view probe, std::uint32_t recno,
         if (path)
             path->push_back({page, index});
         page = node.children[index];
+        parent = &node;
+        parentIndex = index;
+        if (index > 0) {
+            lowNode = &node;
+            lowIndex = index - 1;
+        }
     }
 }
 
@@ -214,7 +260,7 @@ CdxTag::Position CdxTag::Normalize(Position position)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Blattverweis zeigt auf inneren Knoten");
         if (position.index < node.Count())
             return position;
-        position = {node.right, 0};
+        position = {Sibling(position.page, node, true), 0};
     }
     return position;
 }
@@ -263,7 +309,7 @@ bool CdxTag::StepForward(Position& position, const CdxCursor& from)
     if (position.index + 1 < node->Count()) {
         ++position.index;
     } else {
-        position = Normalize({node->right, 0});
+        position = Normalize({Sibling(position.page, *node, true), 0});
         if (position.page == kNoPage)
             return false;
         node = &file_.Node(*this, position.page);
@@ -282,7 +328,7 @@ bool CdxTag::StepBack(Position& position, const CdxCursor& from)
         if (position.page == kNoPage) {
             page = LeftmostLeaf(true);
         } else {
-            page = file_.Node(*this, position.page).left;
+            page = Sibling(position.page, file_.Node(*this, position.page), false);
         }
         const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
         for (std::uint64_t hops = 0;; ++hops) {
@@ -297,7 +343,7 @@ bool CdxTag::StepBack(Position& position, const CdxCursor& from)
                 position = {page, node.Count() - 1};
                 break;
             }
-            page = node.left;
+            page = Sibling(page, node, false);
         }
     }
     const CdxNode& node = file_.Node(*this, position.page);
@@ -309,13 +355,18 @@ bool CdxTag::StepBack(Position& position, const CdxCursor& from)
 std::uint32_t CdxTag::LeftmostLeaf(bool rightmost)
 {
     std::uint32_t page = root_;
+    const CdxNode* parent = nullptr;
+    std::size_t parentIndex = 0;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
         const CdxNode& node = file_.Node(*this, page);
+        CheckChild(node, depth == 0, parent, parentIndex, nullptr, 0);
         if (node.leaf)
             return page;
-        page = rightmost ? node.children.back() : node.children.front();
+        parent = &node;
+        parentIndex = rightmost ? node.Count() - 1 : 0;
+        page = node.children[parentIndex];
     }
 }
 
@@ -640,6 +691,9 @@ void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level, std::size
     // grows no deeper than it must.
     if (level > 0 && !file_.Node(*this, page).leaf && ShiftToSibling(path, level))
         return;
+    // (The sibling whose link changes below links back, before anything
+    // changes.)
+    Sibling(page, file_.Node(*this, page), true);
     const std::uint32_t newPage = file_.AllocPage();
     CdxNode& node = file_.Node(*this, page);
     CdxNode right;
@@ -742,6 +796,9 @@ void CdxTag::RemoveFromParent(std::vector<PathStep>& path, std::size_t level)
 {
     const std::uint32_t page = path[level].page;
     const CdxNode node = file_.Node(*this, page);
+    // (Both siblings whose links change link back, before anything changes.)
+    Sibling(page, node, false);
+    Sibling(page, node, true);
     if (node.left != kNoPage) {
         file_.Node(*this, node.left).right = node.right;
         file_.TouchNode(node.left);
@@ -932,7 +989,7 @@ std::string CdxTag::HeaderBytes(bool dirty) const
     p[15] = 1;
     std::memcpy(p + kEngineMark, kEngineMagic, sizeof kEngineMagic);
     PutLe32(p + kEngineCollation, collationChecksum_);
-    p[kEngineDirty] = dirty ? 1 : 0;
+    p[kEngineDirty] = dirty ? (staleOnly_ ? kDirtyStale : kDirtyChanging) : 0;
     p[kEngineKeyType] = static_cast<std::uint8_t>(keyType_);
     if (this == file_.directory_.get() && file_.coveredKnown_) {
         p[kEngineCountKnown] = 1;
@@ -947,6 +1004,8 @@ std::string CdxTag::HeaderBytes(bool dirty) const
     PutLe16(p + 510, static_cast<std::uint32_t>(keyText));  // key expression length
     std::memcpy(p + 512, keyExpression_.data(), keyExpression_.size());
     std::memcpy(p + 512 + keyText, forExpression_.data(), forExpression_.size());
+    p[kEngineCheckKnown] = 1;
+    PutLe32(p + kEngineCheck, DefinitionChecksum(p));
     return bytes;
 }
 

@@ -43,8 +43,15 @@ bool ErrnoFaulted(IoOp op, const std::string& path)
     return true;
 }
 
-// True (errno EIO, or the errno seam's) when a test seam fails this operation.
-bool Faulted(IoOp op, const std::string& path)
+IoChangeObserver& ChangeObserver()
+{
+    static auto* observer = new IoChangeObserver;  // never destroyed, as FaultHook
+    return *observer;
+}
+
+// True (errno EIO, or the errno seam's) when a test seam fails this
+// operation; else the change observer is told of it.
+bool Faulted(IoOp op, const std::string& path, int fd = -1, std::uint64_t offset = 0, std::uint64_t size = 0)
 {
     if (ErrnoFaulted(op, path)) return true;
     IoFaultHook& hook = FaultHook();
@@ -52,6 +59,7 @@ bool Faulted(IoOp op, const std::string& path)
         errno = EIO;
         return true;
     }
+    if (IoChangeObserver& observer = ChangeObserver()) observer(IoChange{op, fd, path, offset, size});
     return false;
 }
 
@@ -84,6 +92,8 @@ bool ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset)
 void SetIoFaultHook(IoFaultHook hook) { FaultHook() = std::move(hook); }
 
 void SetIoErrnoHook(IoErrnoHook hook) { ErrnoHook() = std::move(hook); }
+
+void SetIoChangeObserver(IoChangeObserver observer) { ChangeObserver() = std::move(observer); }
 
 bool MediumCannot(int code)
 {
@@ -161,13 +171,13 @@ bool MoveFaulted(const std::string& tablePath)
 
 bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
 {
-    if (Faulted(IoOp::Write, FdPath(fd))) return false;
+    if (Faulted(IoOp::Write, FdPath(fd), fd, offset, size)) return false;
     return TransferAll(fd, static_cast<const char*>(data), size, offset, ::pwrite);
 }
 
 bool SyncFile(int fd)
 {
-    if (Faulted(IoOp::Sync, FdPath(fd))) return false;
+    if (Faulted(IoOp::Sync, FdPath(fd), fd)) return false;
     return ::fdatasync(fd) == 0;
 }
 
@@ -178,7 +188,7 @@ void StartWriteback(int fd, std::uint64_t offset, std::uint64_t length)
 
 bool TruncateFile(int fd, std::uint64_t size)
 {
-    if (Faulted(IoOp::Truncate, FdPath(fd))) return false;
+    if (Faulted(IoOp::Truncate, FdPath(fd), fd, size)) return false;
     return ::ftruncate(fd, off_t(size)) == 0;
 }
 

@@ -27,6 +27,22 @@ using IoReadFaultHook = std::function<bool(const std::string& path)>;
 void SetIoReadFaultHook(IoReadFaultHook hook);
 // Whether the read seam fails a read of `path` now (errno set to EIO).
 bool ReadFaulted(const std::string& path);
+// Told of every changing file operation that the hooks above let pass,
+// just before it is made: a test that plays a power cut keeps, per file,
+// what was on disk at its last sync and drops any part of what was written
+// since (as LevelDB's fault-injection Env does). `fd` is the descriptor
+// (-1 for an operation by path: a folder's sync, a rename, an unlink); a
+// write gives its range (`offset`, `size`), a truncation its new size in
+// `offset`. Empty (the default): nobody is told.
+struct IoChange {
+    IoOp op;
+    int fd;
+    std::string path;
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+using IoChangeObserver = std::function<void(const IoChange& change)>;
+void SetIoChangeObserver(IoChangeObserver observer);
 // The same one level up, for tests that fail the n-th move however many
 // reads it takes: asked before each move of a work area (to its first or
 // last record, to a record number, a skip) with the table's path; true makes

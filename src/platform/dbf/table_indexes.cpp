@@ -908,8 +908,10 @@ std::string TableIndexes::MarkBroken(IndexFile& file, const std::string& why)
     // Shared with other processes (so not rebuilt as a whole): the file is
     // read again; the dirty mark the failed change left makes every tag be
     // rebuilt in place, under the lock, and this process keeps its keys in
-    // step from then on. Else it is tried again at the next use.
-    if (!table_.exclusive() && table_.writable() && Reopen(file, error)) return outcome;
+    // step from then on. A reader, which rebuilds nothing, reads it again
+    // too: its tags stay listed, and each read that meets the damage
+    // reports it. Else it is tried again at the next use.
+    if ((!table_.exclusive() || !table_.writable()) && Reopen(file, error)) return outcome;
     if (othersUseTable) {
         outcome = BusyKindOf(error) == BusyKind::None
                       ? "er lässt sich nicht wieder öffnen: " + error

@@ -70,6 +70,37 @@ std::uint32_t TagOrder::InTable(std::uint32_t recno)
     return recno;
 }
 
+void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
+{
+    const std::uint32_t recno = at.RecNo();
+    std::string error;
+    const char* image = table_.RecordImage(recno, image_.data(), error);
+    if (!image) {
+        InTable(recno);  // (past the table's end: damage; else a read that failed)
+        return;
+    }
+    dbfexpr::ExprContext context = table_.Indexes().Context(recno);
+    const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+    if (!tag.key->MakeKey(rec, table_.recordLength(), context, entryKey_)) entryKey_.clear();
+    tag.tag->FormKeyInto(entryKey_, entryStored_);
+    // (A record the tag's condition leaves out has no entry, as a build
+    // makes it: the entry of another tag's tree of the same key.)
+    bool in = true;
+    if (tag.condition && !tag.condition->EvaluateLogical(rec, table_.recordLength(), context, in)) in = false;
+    if (entryStored_ != at.Key() || !in)
+        throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: sein Eintrag für Satz " +
+                               std::to_string(recno) + " passt nicht zum Satz");
+}
+
+void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe)
+{
+    dbfcdx::CdxCursor before = cursor_;
+    if (!(before.Valid() ? tag.tag->Prev(before) : tag.tag->Last(before))) return;
+    if (before.Key().substr(0, storedProbe.size()) >= storedProbe)
+        throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
+    CheckEntry(tag, before);
+}
+
 bool TagOrder::Usable(std::string& why)
 {
     if (Tag()) return true;
@@ -161,6 +192,11 @@ std::uint32_t TagOrder::DoSeekFirst(std::string_view key)
     if (!tag) return 0;
     std::string probe = Probe(key);
     tag->tag->SeekSoft(probe, cursor_);
+    // The entry before the place lies below the probe and holds its
+    // record's key: a changed key there would hide a record of the probe's
+    // key (a miss, or a later record of its key found).
+    const std::string stored = tag->tag->FormKey(probe);
+    CheckBefore(*tag, std::string_view(stored).substr(0, std::min(probe.size(), stored.size())));
     if (cursor_.Valid() && BelowLow()) tag->tag->SeekSoft(Probe(low_), cursor_);
     return Current();
 }
@@ -276,7 +312,11 @@ std::uint32_t TagOrder::Guard(F&& step)
                     // Another process added or deleted tags: they are loaded
                     // again (outside the access) before the step.
                     relist = table_.Indexes().TagListChanged(*file_);
-                    return relist ? 0 : InTable(step());
+                    if (relist) return 0;
+                    const std::uint32_t found = InTable(step());
+                    // (The entry it answers with holds its record's key.)
+                    if (found && tag_ && cursor_.Valid() && cursor_.RecNo() == found) CheckEntry(*tag_, cursor_);
+                    return found;
                 });
                 table_.Indexes().RebuildDeferred();
                 if (relist) {

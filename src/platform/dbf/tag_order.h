@@ -79,6 +79,17 @@ private:
     // crash left ahead of its table) is damage, raised as CdxError, never
     // a record another append may take later.
     std::uint32_t InTable(std::uint32_t recno);
+    // The entry `at` holds the key its record makes, of a record the tag's
+    // FOR condition takes in: a page that reads well but had a bit of a key
+    // or record number changed answers with another record, or with a key
+    // no record has. Damage, raised as CdxError. A record that cannot be
+    // read is left to the read that needs it.
+    void CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at);
+    // After a seek placed the cursor: the entry before it lies below the
+    // probe (stored form, as far as it compares) and holds its record's
+    // key. A seek that a changed key or a changed inner page led astray
+    // shows here, never as "not found" or as a later record of its key.
+    void CheckBefore(IndexTag& tag, std::string_view storedProbe);
     template <typename F>
     std::uint32_t Guard(F&& step);
     bool Locate(std::uint32_t recno);  // true: the cursor stands on recno
@@ -95,6 +106,7 @@ private:
     dbfcdx::CdxCursor cursor_;
     std::string low_, high_, lowStored_, highStored_;
     std::vector<char> image_;
+    std::string entryKey_, entryStored_;  // scratch of CheckEntry
     std::uint64_t scopeVersion_;
     std::string failure_;
 };

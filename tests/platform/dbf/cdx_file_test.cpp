@@ -654,6 +654,63 @@ TEST(CdxFile, AscendingRunsOfChangesMatchAModelAndTheDescent)
 // The record numbers of every entry, read from the leaves (ahead, from the
 // file, where not cached) agree with the cursor's walk: in a freshly opened
 // file, with changed pages not yet written, and after they are.
+// Rising keys (appends, one folder after another) leave every inner page
+// full but the last of its level, after every single insert: an inner page
+// that overflows at its end keeps the entries it can hold and gives the
+// new one to the page it splits off. Split in the middle, it would leave a
+// page behind half full (one child where two fit) until a later insert
+// shifts an entry into it. Read from the file, as its format says.
+TEST(CdxFile, RisingKeysLeaveEveryInnerPageButTheLastOfItsLevelFull)
+{
+    lxtest::TempDir dir;
+    for (int keyLength : {240, 100}) {
+        SCOPED_TRACE("keys of " + std::to_string(keyLength) + " bytes");
+        const std::string path = (dir / ("R" + std::to_string(keyLength) + ".CDX")).string();
+        auto file = CdxFile::Create(path);
+        file->AddTag(Spec("PFAD", keyLength), CdxKeySet(keyLength));
+        CdxTag& tag = *file->FindTag("PFAD");
+        const std::size_t capacity = std::size_t(500 / (keyLength + 8));
+        int splits = 0;
+        for (std::uint32_t i = 1; i <= 400; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Bild_%06u.jpg", i);
+            ASSERT_TRUE(tag.Insert(std::string(std::size_t(keyLength) - 20, 'x') + name, i));
+            file->Flush();
+            const std::string bytes = lxtest::ReadFile(path);
+            auto le = [&](std::size_t at, int n) {
+                std::uint32_t v = 0;
+                for (int b = n - 1; b >= 0; --b) v = v << 8 | std::uint8_t(bytes[at + std::size_t(b)]);
+                return v;
+            };
+            auto be = [&](std::size_t at) {
+                std::uint32_t v = 0;
+                for (int b = 0; b < 4; ++b) v = v << 8 | std::uint8_t(bytes[at + std::size_t(b)]);
+                return v;
+            };
+            // The tag's header: the first page after the directory's header
+            // and root that carries the engine's mark.
+            std::size_t header = 1024;
+            while (header + 1024 <= bytes.size() && bytes.compare(header + 472, 4, "LXCD") != 0) header += 512;
+            ASSERT_LT(header + 1024, bytes.size() + 1);
+            std::vector<std::uint32_t> level{le(header, 4)};
+            for (int depth = 0; !level.empty() && !(le(level.front(), 2) & 2); ++depth) {
+                std::vector<std::uint32_t> next;
+                for (std::size_t p = 0; p < level.size(); ++p) {
+                    const std::size_t count = le(level[p], 2) == 0 || le(level[p], 2) == 1 ? le(level[p] + 2, 2) : 0;
+                    ASSERT_TRUE(p + 1 == level.size() || count == capacity)
+                        << "after insert " << i << ": inner page " << p + 1 << " of " << level.size() << " on level "
+                        << depth << " holds " << count << " of " << capacity;
+                    for (std::size_t e = 0; e < count; ++e)
+                        next.push_back(be(level[p] + 12 + e * std::size_t(keyLength + 8) + std::size_t(keyLength) + 4));
+                }
+                splits += depth == 1 && level.size() > 1;
+                level = std::move(next);
+            }
+        }
+        EXPECT_GT(splits, 0) << "no inner level below the root had two pages";
+    }
+}
+
 TEST(CdxFile, ForEachRecordFollowsTheEntriesInOrder)
 {
     lxtest::TempDir dir;

@@ -260,6 +260,46 @@ TEST(CdxIntegrity, DamagedFilesNeverCrash)
     EXPECT_GT(survived, 0u);
 }
 
+// A page that cannot be decoded fails every read that meets it: nothing is
+// kept of it, so a second read never takes it for an empty leaf at the end
+// of the tag (a count or walk cut short without an error). Keys of 10
+// bytes, as a page's cache entry has before anything is put in it.
+TEST(CdxIntegrity, APageThatCannotBeDecodedFailsEveryRead)
+{
+    lxtest::TempDir dir;
+    const std::string path = (dir / "D.CDX").string();
+    {
+        auto file = CdxFile::Create(path);
+        CdxKeySet keys(10);
+        for (std::uint32_t i = 1; i <= 300; ++i) {
+            std::string key = "S";  // (appended: GCC 12 warns falsely on a literal plus std::to_string)
+            key += std::to_string(1000000 + i * 7);
+            keys.Add(key, i);
+        }
+        file->AddTag(Spec("SERIE", 10), keys);
+    }
+    std::string bytes = lxtest::ReadFile(path);
+    // A leaf in the middle of the chain (attributes 2: a leaf, not the root,
+    // with pages on both sides) filled with zeros.
+    std::size_t damaged = 0;
+    for (std::size_t page = 1024; page + 512 <= bytes.size() && !damaged; page += 512) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + page);
+        const std::uint32_t left = p[4] | p[5] << 8 | p[6] << 16 | std::uint32_t(p[7]) << 24;
+        const std::uint32_t right = p[8] | p[9] << 8 | p[10] << 16 | std::uint32_t(p[11]) << 24;
+        if (p[0] == 2 && p[1] == 0 && left != kNoPage && right != kNoPage) damaged = page;
+    }
+    ASSERT_NE(damaged, 0u);
+    std::fill(bytes.begin() + std::ptrdiff_t(damaged), bytes.begin() + std::ptrdiff_t(damaged) + 512, '\0');
+    lxtest::WriteFile(path, bytes);
+    auto file = CdxFile::Open(path, true);
+    CdxTag& tag = file->Tag(0);
+    for (int read = 0; read < 3; ++read) {
+        SCOPED_TRACE("read " + std::to_string(read));
+        EXPECT_THROW(tag.Count(), CdxError);
+        EXPECT_THROW(RecnosInOrder(tag), CdxError);
+    }
+}
+
 // A change that meets a damaged page half-way must not be flushed as if it
 // were whole: the file refuses further work and the next open sees the marks.
 TEST(CdxIntegrity, AChangeThatFailsHalfWayLeavesTheFileMarked)

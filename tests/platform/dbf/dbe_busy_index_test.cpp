@@ -1869,9 +1869,10 @@ TEST_F(BusyIndexTest, ALockGivenBackAMomentAgoGoesToTheWaitingProcessFirst)
 // An access to a shared index file whose refresh (the change counter, or
 // the headers after another process changed the file) fails with an I/O
 // error: the access fails, and the index lock goes back with it, no lease
-// kept. Another process then gets the write lock at once (its waits give
-// up at the first try): it opens the album, appends and commits; and the
-// next access reads the file anew and finds that process's keys.
+// kept, nor any page read before the other process's change. Another
+// process then gets the write lock at once (its waits give up at the first
+// try): it opens the album, appends and commits; and the next access reads
+// the file anew and finds that process's keys.
 TEST_F(BusyIndexTest, AFailedRefreshGivesTheIndexLockBack)
 {
     struct Case {
@@ -1910,6 +1911,7 @@ TEST_F(BusyIndexTest, AFailedRefreshGivesTheIndexLockBack)
         dbf::SetIoReadFaultHook(nullptr);
         EXPECT_EQ(reads, c.failingRead);
         EXPECT_FALSE(cdx->Held());
+        EXPECT_EQ(cdx->CachedPages(), 0u) << "pages read before the other process's change are kept";
 
         const pid_t writer = ::fork();
         ASSERT_GE(writer, 0);

@@ -39,14 +39,16 @@ inline std::string KindOfIoPath(const std::string& path)
 }
 
 // The engine's own check of an index file: no tag waits for a rebuild and
-// every tree is whole and in order.
-inline void ExpectSoundIndex(const std::string& path)
+// every tree is whole and in order (its character tags built with the sort
+// weights `weights`, null: in machine order).
+inline void ExpectSoundIndexUnder(const std::string& path, const unsigned char* weights)
 {
-    auto cdx = dbfcdx::CdxFile::Open(path, true);
+    auto cdx = dbfcdx::CdxFile::Open(path, true, weights ? dbfcdx::CdxCollation::FromBytes(weights) : dbfcdx::CdxCollation());
     for (std::size_t i = 0; i < cdx->TagCount(); ++i)
         EXPECT_FALSE(cdx->Tag(i).NeedsRebuild()) << cdx->Tag(i).Name();
     EXPECT_NO_THROW(cdx->Verify());
 }
+inline void ExpectSoundIndex(const std::string& path) { ExpectSoundIndexUnder(path, nullptr); }
 
 // Every seek, move and count in the selected area's order fails (not busy)
 // with a reason that holds `reason`: never "not found" for `key`, never
