@@ -70,6 +70,19 @@ std::uint32_t TagOrder::InTable(std::uint32_t recno)
     return recno;
 }
 
+bool TagOrder::EntryFits(IndexTag& tag, std::string_view entryKey, std::uint32_t recno, const char* image)
+{
+    dbfexpr::ExprContext context = table_.Indexes().Context(recno);
+    const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+    if (!tag.key->MakeKey(rec, table_.recordLength(), context, entryKey_)) entryKey_.clear();
+    tag.tag->FormKeyInto(entryKey_, entryStored_);
+    // (A record the tag's condition leaves out has no entry, as a build
+    // makes it: the entry of another tag's tree of the same key.)
+    bool in = true;
+    if (tag.condition && !tag.condition->EvaluateLogical(rec, table_.recordLength(), context, in)) in = false;
+    return in && entryStored_ == entryKey;
+}
+
 void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
 {
     const std::uint32_t recno = at.RecNo();
@@ -79,17 +92,41 @@ void TagOrder::CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at)
         InTable(recno);  // (past the table's end: damage; else a read that failed)
         return;
     }
-    dbfexpr::ExprContext context = table_.Indexes().Context(recno);
-    const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
-    if (!tag.key->MakeKey(rec, table_.recordLength(), context, entryKey_)) entryKey_.clear();
-    tag.tag->FormKeyInto(entryKey_, entryStored_);
-    // (A record the tag's condition leaves out has no entry, as a build
-    // makes it: the entry of another tag's tree of the same key.)
-    bool in = true;
-    if (tag.condition && !tag.condition->EvaluateLogical(rec, table_.recordLength(), context, in)) in = false;
-    if (entryStored_ != at.Key() || !in)
+    if (!EntryFits(tag, at.Key(), recno, image))
         throw dbfcdx::CdxError("Der Index " + name_ + " ist beschädigt: sein Eintrag für Satz " +
                                std::to_string(recno) + " passt nicht zum Satz");
+}
+
+bool TagOrder::Confirm(std::uint32_t recno, const char* image)
+{
+    // (Tags loaded anew since the step, as by a reindex, leave the cursor
+    // nothing to stand on: the next step finds the tag again.)
+    if (generation_ != table_.Indexes().generation()) return true;
+    IndexTag* tag = tag_;
+    if (!tag || !tag->tag || !cursor_.Valid() || cursor_.RecNo() != recno) return true;
+    if (EntryFits(*tag, cursor_.Key(), recno, image)) return true;
+    // Entry and record are looked at again together, under the index's
+    // lock: another process may have changed the record and its key after
+    // the step that found the entry. While the tag is unchanged since that
+    // step, its entry is the tag's word: not fitting the record as it is
+    // now, it is damage. A tag changed meanwhile is asked for the entry
+    // again: one it still holds that does not fit is damage, one that is
+    // gone was changed by that other process, and the cursor then stands on
+    // the record's entry as it is now.
+    const dbfcdx::CdxCursor found = cursor_;
+    return Guard([&]() -> std::uint32_t {
+        IndexTag* now = Tag();
+        if (!now) return recno;
+        dbfcdx::CdxCursor at = found;
+        if (!now->tag->Current(at)) now->tag->SeekEntry(found.Key(), recno, at);
+        if (at.Valid() && at.RecNo() == recno && at.Key() == found.Key()) {
+            CheckEntry(*now, at);
+            cursor_ = at;
+        } else {
+            Locate(recno);
+        }
+        return recno;
+    }) != 0;
 }
 
 void TagOrder::CheckBefore(IndexTag& tag, std::string_view storedProbe)
@@ -313,10 +350,7 @@ std::uint32_t TagOrder::Guard(F&& step)
                     // again (outside the access) before the step.
                     relist = table_.Indexes().TagListChanged(*file_);
                     if (relist) return 0;
-                    const std::uint32_t found = InTable(step());
-                    // (The entry it answers with holds its record's key.)
-                    if (found && tag_ && cursor_.Valid() && cursor_.RecNo() == found) CheckEntry(*tag_, cursor_);
-                    return found;
+                    return InTable(step());
                 });
                 table_.Indexes().RebuildDeferred();
                 if (relist) {

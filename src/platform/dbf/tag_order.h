@@ -54,6 +54,17 @@ public:
     // Key of a record image as text (numbers as their value, dates yyyymmdd).
     std::string KeyText(const char* image, std::uint32_t recno);
 
+    // Whether the entry the cursor stands on fits `image`, the record
+    // `recno` as just read for the step that found it: the key the record
+    // makes, of a record the tag's FOR condition takes in. A page that reads
+    // well but had a bit of a key or record number changed answers with
+    // another record, or with a key no record has. A cursor on another
+    // record has nothing to confirm. False when the entry is damaged (or the
+    // index could not be read to tell), with the reason in failure().
+    // Checked where the record is read anyway, so a walk that passes over
+    // entries by their query bits reads no record for them.
+    bool Confirm(std::uint32_t recno, const char* image);
+
     // Why a move or seek since the last ClearFailure could not read the tag
     // (another process kept the index lock past the wait, or the file could
     // not be read): its answer 0 then means "unknown", never "end" or "not
@@ -79,11 +90,12 @@ private:
     // crash left ahead of its table) is damage, raised as CdxError, never
     // a record another append may take later.
     std::uint32_t InTable(std::uint32_t recno);
-    // The entry `at` holds the key its record makes, of a record the tag's
-    // FOR condition takes in: a page that reads well but had a bit of a key
-    // or record number changed answers with another record, or with a key
-    // no record has. Damage, raised as CdxError. A record that cannot be
-    // read is left to the read that needs it.
+    // Whether an entry of key `entryKey` fits record `recno`'s `image` (see
+    // Confirm).
+    bool EntryFits(IndexTag& tag, std::string_view entryKey, std::uint32_t recno, const char* image);
+    // The entry `at` fits its record as the table holds it (see Confirm);
+    // else damage, raised as CdxError. A record that cannot be read is left
+    // to the read that needs it.
     void CheckEntry(IndexTag& tag, const dbfcdx::CdxCursor& at);
     // After a seek placed the cursor: the entry before it lies below the
     // probe (stored form, as far as it compares) and holds its record's
@@ -106,7 +118,7 @@ private:
     dbfcdx::CdxCursor cursor_;
     std::string low_, high_, lowStored_, highStored_;
     std::vector<char> image_;
-    std::string entryKey_, entryStored_;  // scratch of CheckEntry
+    std::string entryKey_, entryStored_;  // scratch of EntryFits
     std::uint64_t scopeVersion_;
     std::string failure_;
 };

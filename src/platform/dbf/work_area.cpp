@@ -67,9 +67,17 @@ bool WorkArea::Visible(std::uint32_t recno, const char* image) const
 bool WorkArea::LoadScratch(std::uint32_t recno)
 {
     std::string error;
-    if (table_->ReadRecord(recno, scratch_.data(), error)) return true;
-    if (readError_.empty()) readError_ = error;
-    return false;
+    if (!table_->ReadRecord(recno, scratch_.data(), error)) {
+        if (readError_.empty()) readError_ = error;
+        return false;
+    }
+    // A record the tag's order answered with is checked against its entry
+    // here, where it is read anyway.
+    if (tagOrder_ && !tagOrder_->Confirm(recno, scratch_.data())) {
+        if (readError_.empty()) readError_ = tagOrder_->failure();
+        return false;
+    }
+    return true;
 }
 
 void WorkArea::BeginRead()

@@ -393,4 +393,39 @@ TEST_F(SharedReadsTest, AnIndexMadeInSharedUseFollowsOtherProcesses)
     dbetest::ExpectSoundIndex(Path("NEU.CDX"));
 }
 
+// The reader stands on a record in a tag's order when another process
+// changes that record's key. Reading the record again (a refresh, a Go to
+// it) finds its entry gone from where the reader's step found it: that is
+// the other process's change, not damage. The reader shows the record as it
+// is now and walks on from its new place.
+TEST_F(SharedReadsTest, AKeyAnotherProcessChangedUnderTheReaderIsNoDamage)
+{
+    struct Case {
+        const char* what;
+        std::function<int()> reread;
+    };
+    const Case cases[] = {{"refresh", [] { return dbe_Skip(0); }}, {"go to it", [] { return dbe_Go(2); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = MakeAlbum();
+        ASSERT_NE(dbe_Use(file.c_str(), "LESER", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        dbe_SetOrder(1);
+        ASSERT_EQ(dbe_Seek("B04"), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_RecNo(), 2u);
+
+        Elsewhere(file, [] { return dbe_Go(2) && dbe_Replace("NAME", DBE_REPL_TEXT, "B99"); });
+
+        EXPECT_EQ(c.reread(), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+        EXPECT_EQ(std::string(dbe_GetTrimString("NAME")), "B99");
+        EXPECT_EQ(dbe_Skip(1), 1) << dbe_LastError();
+        EXPECT_TRUE(dbe_Eof()) << "B99 sorts last";
+        std::vector<std::string> names = Walk();
+        ASSERT_EQ(names.size(), 20u);
+        EXPECT_EQ(names.back(), "B99");
+        EXPECT_EQ(std::count(names.begin(), names.end(), "B04"), 0);
+        dbe_CloseAll();
+    }
+}
+
 }  // namespace
