@@ -290,9 +290,11 @@ public:
     bool Call(const QByteArray& request, QByteArray& answer, TPicError& err,
               const std::function<bool()>& cancelled = {})
     {
+        // The silence counts from before the request: a helper that goes
+        // silent at once must not find its time begun only after it did.
+        auto heard = Now();
         if (fd_ < 0 || !Send(fd_, request))
             return Lost(err);
-        auto heard = Now();
         bool cancelSent = false;
         std::vector<char> buffer;
         for (;;) {
