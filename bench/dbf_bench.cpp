@@ -637,7 +637,10 @@ void BM_DbfSeekCharacterTag(benchmark::State& state)
 }
 BENCHMARK(BM_DbfSeekCharacterTag)->Unit(benchmark::kMicrosecond);
 
-void BM_SqliteIndexedLookup(benchmark::State& state)
+// Random lookups by an indexed column; `heldRead`: all inside one read
+// transaction, so SQLite checks the file for other writers once, not at
+// every statement.
+void SqliteIndexedLookups(benchmark::State& state, bool heldRead)
 {
     const int n = Records();
     const std::string file = (Folder() / "lookup.sqlite").string();
@@ -654,6 +657,7 @@ void BM_SqliteIndexedLookup(benchmark::State& state)
     sqlite3_open(file.c_str(), &db);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid FROM album WHERE Datei = ?", -1, &stmt, nullptr);
+    if (heldRead) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pick(1, n);
     int found = 0;
@@ -665,10 +669,14 @@ void BM_SqliteIndexedLookup(benchmark::State& state)
     }
     if (found != int(state.iterations())) state.SkipWithError("a key was not found");
     sqlite3_finalize(stmt);
+    if (heldRead) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
+void BM_SqliteIndexedLookup(benchmark::State& state) { SqliteIndexedLookups(state, false); }
 BENCHMARK(BM_SqliteIndexedLookup)->Unit(benchmark::kMicrosecond);
+void BM_SqliteIndexedLookupInReadTransaction(benchmark::State& state) { SqliteIndexedLookups(state, true); }
+BENCHMARK(BM_SqliteIndexedLookupInReadTransaction)->Unit(benchmark::kMicrosecond);
 
 // Every record of the character tag, first to last.
 void BM_DbfSkipWholeTag(benchmark::State& state)
