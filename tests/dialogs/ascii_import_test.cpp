@@ -244,20 +244,28 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
     };
     const TFall faelle[] = {
         {"ohne Marken", "Eins;\r\nZwei;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Fortfahren?",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "Zwei"}},
         {"mit Marke", "Eins;\r\nZwei;*GEL\xD6SCHT*;\r\nDrei;\r\n",
          "Die Importdatei hat 3 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Fortfahren?",
+         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 2,
          {"Eins", "*Sonne; Meer", "Drei"}},
         {"Marke nach den Einträgen", "Eins;\r\nZwei;\r\nVier;\r\nX;*GEL\xD6SCHT*;\r\nF\xFCnf;\r\n",
          "Die Importdatei hat 5 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 2 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Fortfahren?",
+         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 4,
          {"Eins", "*Sonne; Meer", "Zwei", "Vier", "F\xFCnf"}},
         {"Marke als Wert", "Eins;\r\n*GEL\xD6SCHT*;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Fortfahren?",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "*GEL\xD6SCHT*"}},
     };
     for (const TFall& fall : faelle) {
