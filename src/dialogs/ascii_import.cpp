@@ -573,8 +573,11 @@ void TBilderAsciiImport::SatzLesen(TSatzBild& satz) const
             werte += dbe_GetTrimString(felder_[i].EngineName.constData());
     }
     satz.Werte = werte;
-    if (feldPfad_ >= 0 && feldKennung_ >= 0)
-        satz.Bild = BildSchluessel(dbe_GetTrimString("PFAD"), dbe_GetTrimString("LABELKENNU"));
+    if (feldPfad_ >= 0 && feldKennung_ >= 0) {
+        // (An engine text holds until the engine's next call.)
+        const QByteArray pfad = dbe_GetTrimString("PFAD");
+        satz.Bild = BildSchluessel(pfad, dbe_GetTrimString("LABELKENNU"));
+    }
 }
 
 QString TBilderAsciiImport::Beschreibung(uint32_t satz)

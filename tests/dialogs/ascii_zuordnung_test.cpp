@@ -115,7 +115,7 @@ struct TFall {
     // The descriptions afterwards, by record number ("*" before a deleted one).
     std::vector<const char*> Danach;
     std::set<int> Geaendert;           // records whose bytes change
-    std::set<std::string> Unveraendert;  // files whose bytes stay ("DBF", "FPT", "CDX")
+    bool NichtsGeschrieben;            // the table, memo and index files are the bytes before the import
     uint32_t SatzDanach;               // the album's record afterwards
 };
 
@@ -123,7 +123,6 @@ void PrintTo(const TFall& f, std::ostream* os) { *os << f.Name; }
 
 const std::vector<const char*> kWieVorher = {"Pflaume", "Apfel",  "*Zitrone", "Erdbeere", "Orange",
                                              "Kirsche", "*Banane", "Melone",  "Birne",    "Traube"};
-const std::set<std::string> kAlleDateien = {"DBF", "FPT", "CDX"};
 
 QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const char* erster)
 {
@@ -252,9 +251,6 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
     ASSERT_EQ(rohVorher.size(), size_t(kObst));
     const std::map<std::string, std::string> gelesenVorher = DbfRead();
     ASSERT_EQ(gelesenVorher.size(), size_t(kObst));
-    std::map<std::string, QByteArray> md5Vorher;
-    for (const char* endung : {"DBF", "FPT", "CDX"})
-        md5Vorher[endung] = Md5(grosse_alben::Nebendatei(Album(), endung));
 
     TImportAlbum album(dir.path());
     album.Oeffnen(WinDir(), "OBST.DBF");
@@ -320,6 +316,11 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
         break;
     }
 
+    // The files as the import finds them (another copy's change in them).
+    std::map<std::string, QByteArray> md5Vorher;
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        md5Vorher[endung] = Md5(grosse_alben::Nebendatei(Album(), endung));
+
     SichtSetzen(album, fall.Import);
     if (fall.ImportZeile > 0) {
         const std::vector<uint32_t> zeilen = Zeilen(dbe);
@@ -362,7 +363,7 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
         EXPECT_EQ(gelesenNachher.count(nummer) ? gelesenNachher.at(nummer) : "", gelesen) << "Satz " << satz;
     }
     for (const char* endung : {"DBF", "FPT", "CDX"})
-        if (fall.Unveraendert.count(endung)) {
+        if (fall.NichtsGeschrieben) {
             EXPECT_EQ(Md5(grosse_alben::Nebendatei(Album(), endung)), md5Vorher[endung]) << endung;
         }
 }
@@ -374,30 +375,30 @@ INSTANTIATE_TEST_SUITE_P(
         // the export leaves the album there.
         TFall{"SortiertErsteZeile", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein, {},
               mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {},
-              kAlleDateien, 2},
+              true, 2},
         TFall{"MarkierteBeimExportNichtBeimImport", TSicht::Markierte, TSicht::Natuerlich, 1, TDazwischen::Nichts,
               TDoppelt::Nein, {}, mrYes, FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {},
-              kAlleDateien, 1},
+              true, 1},
         // Another copy deletes "Orange": its line holds the deleted
         // record's values and is passed over; no line moves.
         TFall{"AndereKopieLoescht", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Loeschen5, TDoppelt::Nein, {},
               mrYes, FrageNachBild(10, 7, 0, 3, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 3 Zeilen gelöschter Einträge wurden übergangen.",
               {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "*Orange", "Kirsche", "*Banane", "Melone", "Birne",
                "Traube"},
-              {}, {"FPT"}, 2},
+              {}, true, 2},
         // Another copy recalls "Zitrone": its line is the deleted record's.
         TFall{"AndereKopieHoltZurueck", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Zurueckholen3,
               TDoppelt::Nein, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
               {"Pflaume", "Apfel", "Zitrone", "Erdbeere", "Orange", "Kirsche", "*Banane", "Melone", "Birne", "Traube"},
-              {}, {"FPT"}, 2},
+              {}, true, 2},
         TFall{"DateiOhneMarken", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::AlteDatei, TDoppelt::Nein, {},
               mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {},
-              kAlleDateien, 2},
+              true, 2},
         TFall{"AbDemDrittenEintrag", TSicht::Natuerlich, TSicht::Natuerlich, 3, TDazwischen::Nichts, TDoppelt::Nein,
               {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher,
-              {}, kAlleDateien, 4},
+              {}, true, 4},
         // Records 9 and 10 are entries of one picture and medium with
         // different notes (or one without): their memo file stands for
         // neither.
@@ -406,18 +407,18 @@ INSTANTIATE_TEST_SUITE_P(
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
               "C_BILDER_OBST_BIRNE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
               "Notizen dieser 2 Einträge wurden nicht geändert.",
-              kWieVorher, {}, kAlleDateien, 1},
+              kWieVorher, {}, true, 1},
         TFall{"ZweiEintraegeEinesBildesEinerOhneNotiz", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts,
               TDoppelt::OhneNotiz, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
               "C_BILDER_OBST_BIRNE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
               "Notizen dieser 2 Einträge wurden nicht geändert.",
-              kWieVorher, {}, kAlleDateien, 1},
+              kWieVorher, {}, true, 1},
         // The round trip the marks for deleted records mended: natural
         // order, from the first entry.
         TFall{"NatuerlichVomErstenEintrag", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
               {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher,
-              {}, kAlleDateien, 1},
+              {}, true, 1},
         // A changed line goes into its own entry, a new picture is
         // appended, whatever row of the sorted grid is current.
         TFall{"SortiertGeaendertUndNeu", TSicht::Beschreibung, TSicht::Beschreibung, 3, TDazwischen::Aendern,
@@ -425,14 +426,14 @@ INSTANTIATE_TEST_SUITE_P(
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
               {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirschen", "*Banane", "Melone", "Birne", "Traube",
                "Mango"},
-              {6, 11}, {}, 4},
+              {6, 11}, false, 4},
         // The file cannot be matched: nothing is written.
         TFall{"ZeileEinesVerborgenenEintrags", TSicht::Natuerlich, TSicht::Markierte, 1, TDazwischen::Nichts,
               TDoppelt::Nein, {}, mrYes, "",
               "Zeile 2 der Importdatei nennt den Eintrag Satz Nr. 2 \"Apfel\" (PFAD \"C:\\Bilder\\Obst\\Apfel.jpg\", "
               "LABELKENNU \"1234567890\"), der nicht angezeigt wird (Filter oder Abfrage); sie würde als neuer Eintrag "
               "angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
-              kWieVorher, {}, kAlleDateien, 1},
+              kWieVorher, {}, true, 1},
         TFall{"GeloeschterEintragMitAnderenWerten", TSicht::Natuerlich, TSicht::Wie, 0,
               TDazwischen::Loeschen5UndAendern, TDoppelt::Nein, {}, mrYes, "",
               "Zeile 5 der Importdatei nennt den Eintrag Satz Nr. 5 \"Orange\" (PFAD \"C:\\Bilder\\Obst\\Orange.jpg\", "
@@ -440,20 +441,20 @@ INSTANTIATE_TEST_SUITE_P(
               "angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
               {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "*Orange", "Kirsche", "*Banane", "Melone", "Birne",
                "Traube"},
-              {}, {"FPT"}, 1},
+              {}, true, 1},
         TFall{"OhnePfadUndKennungNein", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
               {"SHORTDESC", "BYTES"}, mrNo,
               "Die Importdatei hat 10 Zeilen: 7 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt, 2 "
               "Zeilen gelöschter Einträge werden übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge "
               "(PFAD und LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 "
               "an Satz Nr. 2 \"Apfel\". Fortfahren?",
-              "", kWieVorher, {}, kAlleDateien, 2},
+              "", kWieVorher, {}, true, 2},
         TFall{"DateinameNenntEinenAnderenEintrag", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts,
               TDoppelt::Nein, {"SHORTDESC", "DATEI"}, mrYes, "",
               "Zeile 1 der Importdatei nennt einen anderen Eintrag als Satz Nr. 2 \"Apfel\", in den sie geschrieben "
               "würde: DATEI \"Pflaume.jpg\" statt \"Apfel.jpg\". Die Zeilen lassen sich den angezeigten Einträgen ab "
               "Satz Nr. 2 nicht zuordnen, es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
-              kWieVorher, {}, kAlleDateien, 2}),
+              kWieVorher, {}, true, 2}),
     [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
@@ -500,8 +501,9 @@ TEST_F(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBack
     }
     dbe.SetOrder(6);
     dbe.GoTop();
-    ASSERT_NE(dbe.RecNo(), 1u);
-    for (int i = 0; i < kGross / 2; ++i)
+    dbe.Skip(1);
+    ASSERT_NE(dbe.RecNo(), 2u);  // the sorted rows are not the records' order
+    for (int i = 1; i < kGross / 2; ++i)
         dbe.Skip(1);
     const uint32_t mitte = dbe.RecNo();
     {
