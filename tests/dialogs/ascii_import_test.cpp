@@ -450,6 +450,36 @@ TEST_F(AsciiImportTest, ALineWhoseEntryAnotherProgramDeletedMeanwhileIsAppendedO
     }
 }
 
+// Lines by picture: the entries are written in the order of their lines,
+// the new picture's line appended after them. Esc before the last entry
+// stops the import: the message names the lines it did not take, the line
+// to append among them, and the entries not reached keep their values.
+TEST_F(AsciiImportTest, AnImportByPictureStoppedNamesTheLinesItDidNotTake)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;C:\\Bilder\\Urlaub.jpg;1234567890;\r\n"
+                                    "Neu;C:\\Bilder\\Neu.jpg;1234567890;\r\n"
+                                    "Zwei;c:\\bilder\\strand.JPG;1234567890;\r\n"
+                                    "Drei;D:\\Fotos\\Berg.bmp;-98765;\r\n");
+    album.Dbe().Go(3);
+    TImportAntworten antworten;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = {"SHORTDESC", "PFAD", "LABELKENNU"};
+    // Asked once per line while the file is checked, then before each entry.
+    int gefragt = 0;
+    imp.Abbruch = [&] { return ++gefragt == 4 + 3; };
+    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 2);
+    EXPECT_EQ(antworten.Frage, "Die Importdatei hat 4 Zeilen: 3 Einträge werden überschrieben, 1 werden angefügt. Jede "
+                               "Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an "
+                               "Satz Nr. 1 \"Grüße aus Köln <&>\". Fortfahren?");
+    EXPECT_EQ(antworten.Text(), "Datenimport mit ESC abgebrochen ! Bis dahin wurden 2 von 4 Einträgen importiert. Die "
+                                "Zeilen 2 und 4 der Importdatei wurden nicht übernommen.");
+    EXPECT_EQ(album.Dbe().RecNo(), 3u);
+    EXPECT_EQ(Kurz(File("ALBUM.DBF")), (std::vector<std::string>{"Eins", "Zwei", "Berg"}));
+}
+
 // ---------------------------------------------------------------------------
 // An import that stops at its first, a middle or its last entry
 // ---------------------------------------------------------------------------
