@@ -562,17 +562,19 @@ QByteArray TBilderAsciiImport::ZeilenWerte(const std::vector<QByteArray>& teile)
     return werte;
 }
 
-void TBilderAsciiImport::SatzLesen(TSatzBild& satz) const
+void TBilderAsciiImport::SatzLesen(TSatzBild& satz, bool mitWerten) const
 {
     satz.Geloescht = dbe_Deleted() != 0;
-    QByteArray werte;
-    for (size_t i = 0; i < felder_.size(); ++i) {
-        if (i > 0)
-            werte += kWerteTrenner;
-        if (felder_[i].Typ != 'M')
-            werte += dbe_GetTrimString(felder_[i].EngineName.constData());
+    if (mitWerten) {
+        QByteArray werte;
+        for (size_t i = 0; i < felder_.size(); ++i) {
+            if (i > 0)
+                werte += kWerteTrenner;
+            if (felder_[i].Typ != 'M')
+                werte += dbe_GetTrimString(felder_[i].EngineName.constData());
+        }
+        satz.Werte = werte;
     }
-    satz.Werte = werte;
     if (feldPfad_ >= 0 && feldKennung_ >= 0) {
         // (An engine text holds until the engine's next call.)
         const QByteArray pfad = dbe_GetTrimString("PFAD");
@@ -603,7 +605,7 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
     if (!lauf_.NachNummer([&](uint32_t n) {
             TSatzBild s;
             s.Satz = n;
-            SatzLesen(s);
+            SatzLesen(s, false);
             saetze.push_back(std::move(s));
         }))
         return false;
@@ -612,18 +614,40 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             saetze[n - 1].Gezeigt = !saetze[n - 1].Geloescht;
     // Per picture: its shown entries and its other records, in record order.
     struct TBild {
-        std::vector<const TSatzBild*> Gezeigt;
-        std::vector<const TSatzBild*> Andere;
-        size_t Naechster = 0;            // the next shown entry to give a line
+        std::vector<TSatzBild*> Gezeigt;
+        std::vector<TSatzBild*> Andere;
+        size_t Naechster = 0;               // the next shown entry to give a line
         std::vector<bool> AndererVergeben;  // a deleted record's line was found
+        bool MitGeloeschten = false;        // the picture has a deleted record
     };
     QHash<QString, TBild> bilder;
-    for (const TSatzBild& s : saetze) {
+    for (TSatzBild& s : saetze) {
         TBild& b = bilder[s.Bild];
         (s.Gezeigt ? b.Gezeigt : b.Andere).push_back(&s);
+        b.MitGeloeschten = b.MitGeloeschten || s.Geloescht;
     }
-    for (TBild& b : bilder)
-        b.AndererVergeben.assign(b.Andere.size(), false);
+    // The values of the records of pictures with a deleted record: a line
+    // that holds a deleted record's values is known by them.
+    {
+        TAlbumBereich bereich(album_.Tabelle());
+        const uint32_t vorher = dbe_RecNo();
+        bool ok = true;
+        for (TBild& b : bilder) {
+            b.AndererVergeben.assign(b.Andere.size(), false);
+            if (!b.MitGeloeschten)
+                continue;
+            for (const auto* liste : {&b.Gezeigt, &b.Andere})
+                for (TSatzBild* s : *liste) {
+                    if (ok && dbe_Go(s->Satz) != 1)
+                        ok = lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, s->Satz);
+                    if (ok)
+                        SatzLesen(*s, true);
+                }
+        }
+        dbe_Go(vorher);
+        if (!ok)
+            return false;
+    }
 
     for (size_t i = 0; i < zeilen.size(); ++i) {
         const std::vector<QByteArray>& teile = zeilen[i];
@@ -631,10 +655,10 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         if (it == bilder.end())
             continue;  // a picture the album has no record of: appended
         TBild& b = *it;
-        const QByteArray werte = ZeilenWerte(teile);
+        const QByteArray werte = b.MitGeloeschten ? ZeilenWerte(teile) : QByteArray();
         const TSatzBild* naechster = b.Naechster < b.Gezeigt.size() ? b.Gezeigt[b.Naechster] : nullptr;
         // The line of the picture's next shown entry, in line order.
-        if (naechster && naechster->Werte == werte) {
+        if (naechster && (!b.MitGeloeschten || naechster->Werte == werte)) {
             z.Ziel[i] = naechster->Satz;
             ++b.Naechster;
             continue;
@@ -723,7 +747,7 @@ bool TBilderAsciiImport::DerReiheNachZuordnen(const std::vector<std::vector<QByt
         }
         TSatzBild s;
         s.Satz = saetze[i];
-        SatzLesen(s);
+        SatzLesen(s, true);
         const QList<QByteArray> werte = s.Werte.split(kWerteTrenner);
         for (const TNennt& n : nennt) {
             const QByteArray& zeilenWert = zeilen[i][size_t(n.Feld)];

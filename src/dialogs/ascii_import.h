@@ -142,8 +142,9 @@ private:
     bool NachBildZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z);
     // In turn from record `start` on (0: none, all appended); false as above.
     bool DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start, TZuordnung& z);
-    // The record the album's area stands on.
-    void SatzLesen(TSatzBild& satz) const;
+    // The record the album's area stands on (`mitWerten`: its field texts
+    // too).
+    void SatzLesen(TSatzBild& satz, bool mitWerten) const;
     // A line's field texts joined as SatzLesen joins a record's.
     QByteArray ZeilenWerte(const std::vector<QByteArray>& teile) const;
     // A record's description in quotes, for the question and messages.
