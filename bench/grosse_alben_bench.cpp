@@ -140,6 +140,7 @@ public:
             if (!x.SchreibeText())
                 Abbruch("Der ASCII-Export schlug fehl: " + a.Texte().join(" | ").toStdString());
         }
+        GeaendertSchreiben();
         form->Album().AllesSchliessen();
         for (const fs::path& p : ga::AlbumDateien(album))
             fs::copy_file(p, vorlage / p.filename(), fs::copy_options::overwrite_existing);
@@ -153,6 +154,26 @@ public:
         for (const QString& t : einrichten.Texte())
             std::fprintf(stderr, "  beim Einrichten: %s\n", t.toUtf8().constData());
     }
+    // The export with a description changed in every entry's line ("Neu "
+    // in front), beside the export's memo files: what an import of it
+    // writes is each entry's line.
+    void GeaendertSchreiben()
+    {
+        QFile ein(QString::fromStdString((export_ / "Bilder.TXT").string()));
+        QFile aus(QString::fromStdString((export_ / "Geaendert.TXT").string()));
+        if (!ein.open(QIODevice::ReadOnly) || !aus.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            Abbruch("Die Importdatei mit geänderten Beschreibungen kann nicht geschrieben werden.");
+        const QByteArray marke = QByteArray(";*GEL\xD6SCHT*;\r");
+        QByteArray text;
+        for (const QByteArray& zeile : ein.readAll().split('\n')) {
+            if (zeile.isEmpty())
+                continue;
+            text += (zeile.endsWith(marke) ? zeile : "Neu " + zeile) + '\n';
+        }
+        if (aus.write(text) != text.size())
+            Abbruch("Die Importdatei mit geänderten Beschreibungen kann nicht geschrieben werden.");
+    }
+
     ~TGross()
     {
         form.reset();
@@ -412,10 +433,12 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
     state.counters["Eintraege"] = g.VorlageLebend();
 }
 
-// The ASCII import of the album's own export through the main window's
-// command and dialog, timed: the album fresh, in the order the entries were
-// added, on its first entry or (`amEnde`) its last; `a` answers the prompts.
-void ImportLaufen(benchmark::State& state, TGross& g, bool amEnde, std::optional<TBenchAntworten>& a)
+// The ASCII import of `datei` (the album's own export, or that export with
+// changed descriptions) through the main window's command and dialog,
+// timed: the album fresh, in the order the entries were added, on its first
+// entry or (`amEnde`) its last; `a` answers the prompts.
+void ImportLaufen(benchmark::State& state, TGross& g, bool amEnde, std::optional<TBenchAntworten>& a,
+                  const char* datei = "Bilder.TXT")
 {
     g.Frisch();
     g.form->Unsortiert2Click(nullptr);
@@ -429,7 +452,7 @@ void ImportLaufen(benchmark::State& state, TGross& g, bool amEnde, std::optional
             f.BitBtnImportStart()->Click();
             f.ModalResult = mrOk;
         })
-        .Wert(TPromptKind::OpenFile, Win(g.export_ / "Bilder.TXT"))
+        .Wert(TPromptKind::OpenFile, Win(g.export_ / datei))
         .Antwort("Fortfahren?", mrYes, true)
         .Antwort("DatenImport abgeschlossen !", mrOk, true);
     state.ResumeTiming();
@@ -450,7 +473,7 @@ bool GleicheBytes(const fs::path& a, const fs::path& b)
 std::string FrageZahlen(const TBenchAntworten& a, long zeilen, long ueberschrieben, long angefuegt, long uebergangen)
 {
     const long z = Zahl(a, "Die Importdatei hat (\\d+) Zeilen");
-    const long u = Zahl(a, "(\\d+) Einträge ab Satz Nr\\. \\d+ werden überschrieben");
+    const long u = Zahl(a, "(\\d+) Einträge (?:ab Satz Nr\\. \\d+ )?werden überschrieben");
     const long n = Zahl(a, "(\\d+) werden angefügt");
     const long g = Zahl(a, "(\\d+) Zeilen gelöschter Einträge werden übergangen");
     if (z == zeilen && u == ueberschrieben && n == angefuegt && g == uebergangen)
@@ -460,59 +483,36 @@ std::string FrageZahlen(const TBenchAntworten& a, long zeilen, long ueberschrieb
            a.Mit("Fortfahren?").join(" ").toStdString();
 }
 
-// The template's entries that are not deleted, in record order: the lines
-// the import takes, in their order.
-std::vector<const ga::TEintrag*> Lebende(const TGross& g)
-{
-    std::vector<const ga::TEintrag*> lebende;
-    for (const ga::TEintrag& e : g.vorlagenEintraege)
-        if (!e.Geloescht)
-            lebende.push_back(&e);
-    return lebende;
-}
-
-// A live entry with the path and short description of `soll` and the note
-// `notiz`.
-std::string GleicherEintrag(const ga::TEintrag& ist, const ga::TEintrag& soll, const std::string& notiz, size_t satz)
-{
-    if (ist.Geloescht || ist.Kurz != soll.Kurz || ist.Pfad != soll.Pfad || ist.Notiz != notiz)
-        return "Satz " + std::to_string(satz) + " hält " + ist.Kurz + (ist.Geloescht ? " (gelöscht)" : "") +
-               ", erwartet " + soll.Kurz;
-    return {};
-}
-
+// The export with every entry's description changed, imported onto the
+// album's last entry: each line goes into the entry of its picture (path
+// and medium), whatever entry is current, so every entry is written and
+// nothing is appended; the deleted records' lines are passed over.
 void BM_AsciiImport(benchmark::State& state)
 {
     TGross& g = G();
-    const auto lebende = Lebende(g);
     const uint32_t geloescht = g.VorlageAlle() - g.VorlageLebend();
     for (auto _ : state) {
         state.PauseTiming();
-        // The lines go onto the album's last entry and after it.
         std::optional<TBenchAntworten> a;
-        ImportLaufen(state, g, true, a);
+        ImportLaufen(state, g, true, a, "Geaendert.TXT");
         std::string fehler = Abfragen(*a);
-        // The deleted records' lines are passed over: the first live line
-        // overwrites the last entry, the others are appended.
-        const uint32_t angefuegt = g.VorlageLebend() - 1;
         if (fehler.empty())
-            fehler = FrageZahlen(*a, long(g.VorlageAlle()), 1, long(angefuegt), long(geloescht));
+            fehler = FrageZahlen(*a, long(g.VorlageAlle()), long(g.VorlageLebend()), 0, long(geloescht));
         if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle() + angefuegt, g.VorlageLebend() + angefuegt}});
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
         if (fehler.empty()) {
-            // The k-th live line is the k-th entry appended; the first went
-            // onto the last entry, which keeps its note (the line's record
-            // has none, so no memo file gives one).
+            // Each entry its own line: the new description, its path, note
+            // and thumbnail as they were; a deleted record as it was.
             const auto eintraege = ga::EintraegeLesen(g.album, fehler);
-            size_t letzter = g.vorlagenEintraege.size();
-            while (letzter > 0 && g.vorlagenEintraege[letzter - 1].Geloescht)
-                --letzter;
-            if (fehler.empty())
-                fehler = GleicherEintrag(eintraege.at(letzter - 1), *lebende.front(),
-                                         g.vorlagenEintraege[letzter - 1].Notiz, letzter);
-            for (size_t k = 1; fehler.empty() && k < lebende.size(); ++k) {
-                const size_t satz = g.vorlagenEintraege.size() + k;
-                fehler = GleicherEintrag(eintraege.at(satz - 1), *lebende[k], lebende[k]->Notiz, satz);
+            for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
+                const ga::TEintrag& ist = eintraege[i];
+                const ga::TEintrag& soll = g.vorlagenEintraege.at(i);
+                const std::string kurz = soll.Geloescht ? soll.Kurz : "Neu " + soll.Kurz;
+                if (ist.Geloescht != soll.Geloescht || ist.Kurz != kurz || ist.Pfad != soll.Pfad ||
+                    ist.Notiz != soll.Notiz || ist.Vorschau != soll.Vorschau)
+                    fehler = "Satz " + std::to_string(i + 1) + " hält " + ist.Kurz +
+                             (ist.Geloescht ? " (gelöscht)" : "") + ", erwartet " + kurz +
+                             (soll.Geloescht ? " (gelöscht)" : "");
             }
         }
         Ergebnis(state, "AsciiImport", fehler);

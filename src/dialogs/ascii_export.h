@@ -13,12 +13,13 @@
 // The line of a deleted record has one field more at its end, the mark
 // "*GELÖSCHT*" followed by ";": its record's values stand in the same
 // columns as everywhere, and a program reading the export sees which
-// records were deleted. The import passes such a line over, so the other
-// lines go to the entries the album shows, as they came: an import of the
-// export into the unchanged album, from its first entry on, gives each line
-// back to its own entry. An older export, without marks, has one field per
-// field of its list in every line; it holds such a line only where a value
-// of its last field ended in ";*GELÖSCHT*" and was written unquoted.
+// records were deleted. The import passes such a line over and gives each
+// other line to the entry of its picture (path and medium, see
+// ascii_import.h): an import of the export into the unchanged album, from
+// any entry and in any order of the grid, gives each line back to its own
+// entry. An older export, without marks, has one field per field of its
+// list in every line; it holds such a line only where a value of its last
+// field ended in ";*GELÖSCHT*" and was written unquoted.
 //
 // A value holding the separator ";" (or starting with a double quote) is
 // written in double quotes with its quotes doubled ("Sonne; Meer" gives

@@ -15,9 +15,12 @@
 #include "platform/data/dataset.h"
 #include "platform/dbf/dbe.h"
 #include "platform/ui/dialogs.h"
+#include "shared/general_texts.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <map>
@@ -289,6 +292,7 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         ds->CheckBrowseMode();
 
     felder_.clear();
+    feldPfad_ = feldKennung_ = -1;
     {
         TAlbumBereich bereich(album_.Tabelle());
         for (const QString& feld : Felder) {
@@ -297,6 +301,10 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
             if (typ == 0 || typ == ' ')
                 throw Exception(QStringLiteral("Das Feld ") + feld + QStringLiteral(" gibt es im Fotoalbum nicht!"));
             felder_.push_back({feld, n, typ, dbe_FieldWidth(n.constData()), dbe_FieldDecimals(n.constData())});
+            if (feld.compare(QStringLiteral("PFAD"), Qt::CaseInsensitive) == 0)
+                feldPfad_ = int(felder_.size() - 1);
+            if (feld.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0)
+                feldKennung_ = int(felder_.size() - 1);
         }
     }
 
@@ -334,69 +342,117 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         return 0;
     }
 
-    // Where the lines land: the shown entries from the current one on (in
-    // record order now), all known before the first is written; the lines
-    // past them are appended. The lines of deleted records are passed over:
-    // the export writes no other line for the entries the album does not
-    // show.
     lauf_.Beginnen(QStringLiteral("importiert"));
     const uint32_t start = dbe_->RecNo();
     const bool aufSatz = start >= 1 && start <= dbe_->RecCount();
-    std::vector<uint32_t> saetze;
-    if (aufSatz && !lauf_.AbSatz(start, saetze)) {
-        lauf_.FehlerMelden(name);
+    const uint32_t satzAnzahl = dbe_->RecCount();
+    const QString textOrdner = QFileInfo(linux).absolutePath() + u'/';
+
+    // Which line goes to which entry, all known before the first is written
+    // (see ascii_import.h): by the picture's path and medium when the list
+    // has both, else the shown entries from the current one on in turn.
+    TZuordnung z;
+    z.Ziel.assign(zeilen.size(), 0);
+    z.Uebergehen.assign(zeilen.size(), false);
+    const bool nachBild = feldPfad_ >= 0 && feldKennung_ >= 0;
+    if (!(nachBild ? NachBildZuordnen(zeilen, z) : DerReiheNachZuordnen(zeilen, aufSatz ? start : 0, z))) {
+        if (z.Halt.isEmpty())
+            lauf_.FehlerMelden(name);
+        else
+            MessageDlg(z.Halt + u'\n' + kUnveraendert, mtError, {mbOK});
         return 0;
     }
-    if (saetze.size() > zeilen.size())
-        saetze.resize(zeilen.size());
-    const uint32_t anfuegen = uint32_t(zeilen.size() - saetze.size());
-    // The record a line is meant for: line i the i-th entry collected, a
-    // line past them the record it is appended as (its memo file is named
-    // after it).
-    const uint32_t satzAnzahl = dbe_->RecCount();
-    const auto satzDerZeile = [&](size_t zeile) {
-        return zeile < saetze.size() ? saetze[zeile] : satzAnzahl + uint32_t(zeile - saetze.size()) + 1;
-    };
-    if (!saetze.empty()) {
-        QString frage = QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden "
-                                       "überschrieben, %4 werden angefügt")
-                            .arg(zeilen.size() + geloeschteZeilen_)
-                            .arg(saetze.size())
-                            .arg(saetze.front())
-                            .arg(anfuegen);
+    const int markierteZeilen = geloeschteZeilen_;
+    size_t ueberschreiben = 0, anfuegen = 0, ersteZeile = zeilen.size();
+    // The record each line is meant for: its entry, or the record it is
+    // appended as (a line's "<record>.MEM" is named after it).
+    std::vector<uint32_t> zeilenSatz(zeilen.size(), 0);
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        if (z.Uebergehen[i]) {
+            ++geloeschteZeilen_;
+        } else if (z.Ziel[i] != 0) {
+            zeilenSatz[i] = z.Ziel[i];
+            ersteZeile = std::min(ersteZeile, i);
+            ++ueberschreiben;
+        } else {
+            zeilenSatz[i] = satzAnzahl + uint32_t(++anfuegen);
+        }
+    }
+    const size_t zuImportieren = ueberschreiben + anfuegen;
+    if (zuImportieren == 0) {
+        MessageDlg(Abgeschlossen(QStringLiteral("DatenImport abgeschlossen !")), mtWarning, {mbOK});
+        return 0;
+    }
+    const QString notizen = GeteilteNotizen(zeilen, z, textOrdner);
+
+    if (ueberschreiben > 0) {
+        const size_t alleZeilen = zeilen.size() + size_t(markierteZeilen);
+        const uint32_t erster = z.Ziel[ersteZeile];
+        QString frage =
+            nachBild ? QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden "
+                                      "angefügt")
+                           .arg(alleZeilen)
+                           .arg(ueberschreiben)
+                           .arg(anfuegen)
+                     : QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden überschrieben, "
+                                      "%4 werden angefügt")
+                           .arg(alleZeilen)
+                           .arg(ueberschreiben)
+                           .arg(erster)
+                           .arg(anfuegen);
         if (geloeschteZeilen_ > 0)
             frage += QStringLiteral(", ") + Uebergangen(true);
+        frage += nachBild ? QStringLiteral(". Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und "
+                                           "LABELKENNU), ")
+                          : QStringLiteral(". Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+                                           "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem "
+                                           "aktuellen: ");
+        frage += QStringLiteral("Zeile %1 an Satz Nr. %2 %3")
+                     .arg(zeilenNr_[ersteZeile])
+                     .arg(erster)
+                     .arg(Beschreibung(erster));
         if (MessageDlg(frage + QStringLiteral(". Fortfahren?"), mtConfirmation, {mbYes, mbNo}) != mrYes)
             return 0;
     }
 
-    const QString textOrdner = QFileInfo(linux).absolutePath() + u'/';
     TImportAnzeige anzeige(Fortschritt, Abbruch);
     const TEintragsLauf::TEsc esc{name + QStringLiteral("(), ESC gedrückt, Datenimport abgebrochen!"),
                                   QStringLiteral("Datenimport mit ESC abgebrochen !"), false};
-    // Each line goes to the entry it was meant for when the user said yes.
-    // The walk leaves an entry another program deleted meanwhile alone: its
-    // line is appended after the others, so no line is lost.
+    // Each line goes to the entry it was given when the user said yes, the
+    // entries in the order of their lines. The walk leaves an entry another
+    // program deleted meanwhile alone: its line is appended after the
+    // others, so no line is lost.
+    std::vector<uint32_t> saetze;
+    std::map<uint32_t, size_t> zeileVon;
+    for (size_t i = 0; i < zeilen.size(); ++i)
+        if (z.Ziel[i] != 0) {
+            saetze.push_back(z.Ziel[i]);
+            zeileVon[z.Ziel[i]] = i;
+        }
     std::vector<bool> uebernommen(zeilen.size(), false);
-    std::vector<size_t> angehaengt;  // the lines to append, in line order
-    size_t naechste = 0;             // the next of them
+    std::vector<bool> gelaufen(zeilen.size(), false);  // the walk came to the line's entry
+    std::vector<size_t> angehaengt;                    // the lines to append, in line order
+    size_t naechste = 0;                               // the next of them
     std::vector<std::pair<size_t, uint32_t>> nachgeholt;  // a deleted entry's line and its new record
     const auto schreiben = [&](size_t zeile, bool neu) {
-        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], zeilenNr_[zeile], satzDerZeile(zeile), textOrdner, neu);
+        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], zeilenNr_[zeile], zeilenSatz[zeile], textOrdner, neu);
         if (r == TLaufSchritt::Geaendert || r == TLaufSchritt::Unveraendert)
             uebernommen[zeile] = true;
         return r;
     };
-    std::map<uint32_t, size_t> zeileVon;
-    for (size_t i = 0; i < saetze.size(); ++i)
-        zeileVon[saetze[i]] = i;
     TLaufEnde ende = TLaufEnde::Fertig;
+    bool walkFertig = false;
     {
         TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
-        ende = lauf_.Abarbeiten(anzeige, saetze, esc, [&] { return schreiben(zeileVon.at(dbe_RecNo()), false); });
-        if (ende == TLaufEnde::Fertig) {
+        ende = lauf_.Abarbeiten(anzeige, saetze, esc, [&] {
+            const size_t zeile = zeileVon.at(dbe_RecNo());
+            gelaufen[zeile] = true;
+            return schreiben(zeile, false);
+        });
+        walkFertig = ende == TLaufEnde::Fertig;
+        if (walkFertig) {
             for (size_t i = 0; i < zeilen.size(); ++i)
-                if (!uebernommen[i])
+                if (!uebernommen[i] && !z.Uebergehen[i])
                     angehaengt.push_back(i);
         }
         if (!angehaengt.empty()) {
@@ -405,7 +461,7 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
                 [&] {
                     const size_t zeile = angehaengt[naechste++];
                     const TLaufSchritt r = schreiben(zeile, true);
-                    if (r == TLaufSchritt::Geaendert && zeile < saetze.size())
+                    if (r == TLaufSchritt::Geaendert && z.Ziel[zeile] != 0)
                         nachgeholt.emplace_back(zeile, dbe_RecNo());
                     return r;
                 },
@@ -421,45 +477,376 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
             lauf_.Nachlauf(name, [ds] { ds->Refresh(); });
         ruht.Ende();
     }
+    // The entries another program deleted meanwhile: passed over by the
+    // walk, which came to an entry after them (or ran through).
+    std::vector<bool> inzwischenGeloescht(zeilen.size(), false);
+    {
+        size_t letzte = zeilen.size();
+        for (size_t i = 0; i < zeilen.size(); ++i)
+            if (gelaufen[i])
+                letzte = i;
+        for (size_t i = 0; i < zeilen.size(); ++i)
+            inzwischenGeloescht[i] =
+                z.Ziel[i] != 0 && !gelaufen[i] && (walkFertig || (letzte < zeilen.size() && i < letzte));
+    }
     // The message counts every line, also those it did not reach.
     const auto anzahl = uint32_t(std::count(uebernommen.begin(), uebernommen.end(), true));
-    lauf_.Zaehlen(uint32_t(zeilen.size()), anzahl, anzahl);
-    if (lauf_.Melden(name, ende, NichtUebernommen(uebernommen, saetze)))
+    lauf_.Zaehlen(uint32_t(zuImportieren), anzahl, anzahl);
+    const auto mitNotizen = [&](const QString& text) {
+        return notizen.isEmpty() ? text : text.isEmpty() ? notizen : text + QLatin1Char(' ') + notizen;
+    };
+    if (lauf_.Melden(name, ende, mitNotizen(NichtUebernommen(uebernommen, z, inzwischenGeloescht))))
         return int(anzahl);
     // The lines of entries another program deleted meanwhile went elsewhere.
     QStringList woanders;
     for (const auto& [zeile, satz] : nachgeholt)
         woanders << QStringLiteral("Satz %1 wurde inzwischen von einem anderen Programm gelöscht, Zeile %2 wurde "
                                    "deshalb als neuer Eintrag (Satz %3) angefügt.")
-                        .arg(saetze[zeile])
+                        .arg(z.Ziel[zeile])
                         .arg(zeilenNr_[zeile])
                         .arg(satz);
     const auto mitWoanders = [&](const QString& text) {
-        return woanders.isEmpty() ? text : text + QLatin1Char(' ') + woanders.join(QLatin1Char(' '));
+        return mitNotizen(woanders.isEmpty() ? text : text + QLatin1Char(' ') + woanders.join(QLatin1Char(' ')));
     };
     if (!lauf_.NachlaufMelden(mitWoanders(
-            Abgeschlossen(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zeilen.size())))))
+            Abgeschlossen(QStringLiteral("Es wurden alle %1 Zeilen der Importdatei übernommen.").arg(zuImportieren)))))
         MessageDlg(mitWoanders(Abgeschlossen(QStringLiteral("DatenImport abgeschlossen !"))), mtWarning, {mbOK});
     return int(anzahl);
 }
 
-QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernommen,
-                                             const std::vector<uint32_t>& saetze) const
+namespace {
+
+// The path and medium of a picture as the album compares them: the path
+// trimmed and upper-cased by the program's rules, the medium's id trimmed.
+QString BildSchluessel(QByteArrayView pfad, QByteArrayView kennung)
 {
-    // The lines from the stop on, and before it each line whose entry another
-    // program deleted meanwhile (it was to be appended at the end).
-    size_t ab = uebernommen.size();
-    while (ab > 0 && !uebernommen[ab - 1])
-        --ab;
+    return GrossMitUmlauten(Win1252Decode(pfad).trimmed()) + QChar(0x1F) + Win1252Decode(kennung).trimmed();
+}
+
+// The texts of a line's (or a record's) fields joined, memo fields empty.
+constexpr char kWerteTrenner = '\x1F';
+
+// Line numbers as "3, 5-9 und 12" (at most ten ranges, then "und weitere").
+QString ZeilenListe(const std::vector<int>& nummern)
+{
     QStringList teile;
-    if (ab < uebernommen.size())
+    for (size_t i = 0; i < nummern.size();) {
+        size_t j = i;
+        while (j + 1 < nummern.size() && nummern[j + 1] == nummern[j] + 1)
+            ++j;
+        if (teile.size() == 10) {
+            teile << QStringLiteral("weitere");
+            break;
+        }
+        teile << (j == i ? QString::number(nummern[i])
+                         : QStringLiteral("%1-%2").arg(nummern[i]).arg(nummern[j]));
+        i = j + 1;
+    }
+    if (teile.size() < 2)
+        return teile.join(QString());
+    const QString letzte = teile.takeLast();
+    return teile.join(QStringLiteral(", ")) + QStringLiteral(" und ") + letzte;
+}
+
+}  // namespace
+
+QByteArray TBilderAsciiImport::ZeilenWerte(const std::vector<QByteArray>& teile) const
+{
+    QByteArray werte;
+    for (size_t i = 0; i < felder_.size(); ++i) {
+        if (i > 0)
+            werte += kWerteTrenner;
+        if (felder_[i].Typ != 'M')
+            werte += teile[i];
+    }
+    return werte;
+}
+
+void TBilderAsciiImport::SatzLesen(TSatzBild& satz, bool mitWerten) const
+{
+    satz.Geloescht = dbe_Deleted() != 0;
+    if (mitWerten) {
+        QByteArray werte;
+        for (size_t i = 0; i < felder_.size(); ++i) {
+            if (i > 0)
+                werte += kWerteTrenner;
+            if (felder_[i].Typ != 'M')
+                werte += dbe_GetTrimString(felder_[i].EngineName.constData());
+        }
+        satz.Werte = werte;
+    }
+    if (feldPfad_ >= 0 && feldKennung_ >= 0) {
+        // (An engine text holds until the engine's next call.)
+        const QByteArray pfad = dbe_GetTrimString("PFAD");
+        satz.Bild = BildSchluessel(pfad, dbe_GetTrimString("LABELKENNU"));
+    }
+}
+
+QString TBilderAsciiImport::Beschreibung(uint32_t satz)
+{
+    TAlbumBereich bereich(album_.Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    QString kurz;
+    if (dbe_Go(satz) == 1)
+        kurz = Win1252Decode(dbe_GetTrimString("SHORTDESC"));
+    dbe_Go(vorher);
+    return u'"' + kurz + u'"';
+}
+
+bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z)
+{
+    // Every record of the album by its number (deleted ones and those the
+    // view leaves out too), and which of them the grid shows.
+    std::vector<uint32_t> gezeigt;
+    if (!lauf_.Angezeigte(gezeigt))
+        return false;
+    std::vector<TSatzBild> saetze;
+    saetze.reserve(dbe_->RecCount());
+    if (!lauf_.NachNummer([&](uint32_t n) {
+            TSatzBild s;
+            s.Satz = n;
+            SatzLesen(s, false);
+            saetze.push_back(std::move(s));
+        }))
+        return false;
+    for (uint32_t n : gezeigt)
+        if (n >= 1 && n <= saetze.size() && saetze[n - 1].Satz == n)
+            saetze[n - 1].Gezeigt = !saetze[n - 1].Geloescht;
+    // Per picture: its shown entries and its other records, in record order.
+    struct TBild {
+        std::vector<TSatzBild*> Gezeigt;
+        std::vector<TSatzBild*> Andere;
+        size_t Naechster = 0;               // the next shown entry to give a line
+        std::vector<bool> AndererVergeben;  // a deleted record's line was found
+        bool MitGeloeschten = false;        // the picture has a deleted record
+    };
+    QHash<QString, TBild> bilder;
+    for (TSatzBild& s : saetze) {
+        TBild& b = bilder[s.Bild];
+        (s.Gezeigt ? b.Gezeigt : b.Andere).push_back(&s);
+        b.MitGeloeschten = b.MitGeloeschten || s.Geloescht;
+    }
+    // The values of the records of pictures with a deleted record: a line
+    // that holds a deleted record's values is known by them.
+    {
+        TAlbumBereich bereich(album_.Tabelle());
+        const uint32_t vorher = dbe_RecNo();
+        bool ok = true;
+        for (TBild& b : bilder) {
+            b.AndererVergeben.assign(b.Andere.size(), false);
+            if (!b.MitGeloeschten)
+                continue;
+            for (const auto* liste : {&b.Gezeigt, &b.Andere})
+                for (TSatzBild* s : *liste) {
+                    if (ok && dbe_Go(s->Satz) != 1)
+                        ok = lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, s->Satz);
+                    if (ok)
+                        SatzLesen(*s, true);
+                }
+        }
+        dbe_Go(vorher);
+        if (!ok)
+            return false;
+    }
+
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        const std::vector<QByteArray>& teile = zeilen[i];
+        const auto it = bilder.find(BildSchluessel(teile[size_t(feldPfad_)], teile[size_t(feldKennung_)]));
+        if (it == bilder.end())
+            continue;  // a picture the album has no record of: appended
+        TBild& b = *it;
+        const QByteArray werte = b.MitGeloeschten ? ZeilenWerte(teile) : QByteArray();
+        const TSatzBild* naechster = b.Naechster < b.Gezeigt.size() ? b.Gezeigt[b.Naechster] : nullptr;
+        // The line of the picture's next shown entry, in line order.
+        if (naechster && (!b.MitGeloeschten || naechster->Werte == werte)) {
+            z.Ziel[i] = naechster->Satz;
+            ++b.Naechster;
+            continue;
+        }
+        // A deleted record's line as an export without marks writes it (or
+        // that of an entry another program deleted since): it holds that
+        // record's values and is passed over.
+        bool geloeschterSatz = false;
+        for (size_t k = 0; k < b.Andere.size() && !geloeschterSatz; ++k)
+            if (!b.AndererVergeben[k] && b.Andere[k]->Geloescht && b.Andere[k]->Werte == werte) {
+                b.AndererVergeben[k] = true;
+                geloeschterSatz = true;
+            }
+        if (geloeschterSatz) {
+            z.Uebergehen[i] = true;
+            continue;
+        }
+        if (naechster) {
+            z.Ziel[i] = naechster->Satz;
+            ++b.Naechster;
+            continue;
+        }
+        // No shown entry is left for the line, but it names a record the
+        // grid does not show: appended, it would stand beside that record
+        // as a second entry of its picture.
+        for (size_t k = 0; k < b.Andere.size(); ++k) {
+            if (b.AndererVergeben[k])
+                continue;
+            const TSatzBild& s = *b.Andere[k];
+            z.Halt = QStringLiteral("Zeile %1 der Importdatei nennt den Eintrag Satz Nr. %2 %3 (PFAD \"%4\", "
+                                    "LABELKENNU \"%5\"), %6; sie würde als neuer Eintrag angefügt. Es wurde nichts "
+                                    "importiert.")
+                         .arg(zeilenNr_[i])
+                         .arg(s.Satz)
+                         .arg(Beschreibung(s.Satz),
+                              Win1252Decode(teile[size_t(feldPfad_)]).trimmed(),
+                              Win1252Decode(teile[size_t(feldKennung_)]).trimmed(),
+                              s.Geloescht ? QStringLiteral("der gelöscht ist und andere Werte hat")
+                                          : QStringLiteral("der nicht angezeigt wird (Filter oder Abfrage)"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TBilderAsciiImport::DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start,
+                                              TZuordnung& z)
+{
+    std::vector<uint32_t> saetze;
+    if (start != 0 && !lauf_.AbSatz(start, saetze))
+        return false;
+    if (saetze.size() > zeilen.size())
+        saetze.resize(zeilen.size());
+    for (size_t i = 0; i < saetze.size(); ++i)
+        z.Ziel[i] = saetze[i];
+    // The fields of the list that name a picture (its path, its medium, the
+    // path's short name and file name) must name the entry the line goes
+    // to; a line that names another stops the import before it writes.
+    struct TNennt {
+        int Feld;
+        bool Pfadtext;
+    };
+    std::vector<TNennt> nennt;
+    for (size_t f = 0; f < felder_.size(); ++f) {
+        const QString& n = felder_[f].Name;
+        if (n.compare(QStringLiteral("PFAD"), Qt::CaseInsensitive) == 0 ||
+            n.compare(QStringLiteral("DATEI"), Qt::CaseInsensitive) == 0)
+            nennt.push_back({int(f), true});
+        else if (n.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0 ||
+                 n.compare(QStringLiteral("SHORTNAME"), Qt::CaseInsensitive) == 0)
+            nennt.push_back({int(f), false});
+    }
+    if (nennt.empty() || saetze.empty())
+        return true;
+    const auto vergleich = [](const TNennt& n, const QByteArray& wert) {
+        return n.Pfadtext ? GrossMitUmlauten(Win1252Decode(wert).trimmed())
+                          : Win1252Decode(wert).trimmed().toUpper();
+    };
+    TAlbumBereich bereich(album_.Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    bool ok = true;
+    for (size_t i = 0; i < saetze.size() && ok && z.Halt.isEmpty(); ++i) {
+        if (dbe_Go(saetze[i]) != 1) {
+            ok = lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, saetze[i]);
+            break;
+        }
+        TSatzBild s;
+        s.Satz = saetze[i];
+        SatzLesen(s, true);
+        const QList<QByteArray> werte = s.Werte.split(kWerteTrenner);
+        for (const TNennt& n : nennt) {
+            const QByteArray& zeilenWert = zeilen[i][size_t(n.Feld)];
+            const QByteArray& satzWert = werte.at(n.Feld);
+            if (vergleich(n, zeilenWert) == vergleich(n, satzWert))
+                continue;
+            z.Halt = QStringLiteral("Zeile %1 der Importdatei nennt einen anderen Eintrag als Satz Nr. %2 %3, in den "
+                                    "sie geschrieben würde: %4 \"%5\" statt \"%6\". Die Zeilen lassen sich den "
+                                    "angezeigten Einträgen ab Satz Nr. %7 nicht zuordnen, es wurde nichts importiert.")
+                         .arg(zeilenNr_[i])
+                         .arg(saetze[i])
+                         .arg(Beschreibung(saetze[i]), felder_[size_t(n.Feld)].Name, Win1252Decode(zeilenWert),
+                              Win1252Decode(satzWert))
+                         .arg(saetze.front());
+            break;
+        }
+    }
+    dbe_Go(vorher);
+    return ok && z.Halt.isEmpty();
+}
+
+QString TBilderAsciiImport::GeteilteNotizen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
+                                            const QString& textOrdner)
+{
+    notizGeteilt_.clear();
+    const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
+        return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
+    });
+    if (!hatNotiz || feldPfad_ < 0)
+        return QString();
+    // The memo file each line to import names (as the export names it: the
+    // path and the medium), and how many lines name it.
+    std::vector<QString> namen(zeilen.size());
+    QHash<QString, int> wieOft;
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        if (z.Uebergehen[i])
+            continue;
+        const QByteArray& pfad = zeilen[i][size_t(feldPfad_)];
+        if (pfad.trimmed().isEmpty())
+            continue;
+        namen[i] = MemoDateiName(Win1252Decode(pfad),
+                                 feldKennung_ >= 0 ? Win1252Decode(zeilen[i][size_t(feldKennung_)]) : QString());
+        ++wieOft[namen[i].toUpper()];
+    }
+    // A file that several lines name belongs to none of them alone: their
+    // entries keep their notes.
+    QStringList dateien;
+    int eintraege = 0;
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        if (namen[i].isEmpty() || wieOft.value(namen[i].toUpper()) < 2 || !QFileInfo::exists(textOrdner + namen[i]))
+            continue;
+        notizGeteilt_.insert(zeilenNr_[i]);
+        ++eintraege;
+        if (!dateien.contains(namen[i], Qt::CaseInsensitive))
+            dateien << namen[i];
+    }
+    if (dateien.isEmpty())
+        return QString();
+    const QString welche = dateien.size() == 1 ? QStringLiteral("Die Notizdatei %1 gehört").arg(dateien.front())
+                           : dateien.size() == 2
+                               ? QStringLiteral("Die Notizdateien %1 und %2 gehören").arg(dateien.at(0), dateien.at(1))
+                               : QStringLiteral("Die Notizdateien %1 und %2 weitere gehören")
+                                     .arg(dateien.front())
+                                     .arg(dateien.size() - 1);
+    return welche + QStringLiteral(" zu mehreren Zeilen und keinem Eintrag allein: die Notizen dieser %1 Einträge "
+                                   "wurden nicht geändert.")
+                        .arg(eintraege);
+}
+
+QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernommen, const TZuordnung& z,
+                                             const std::vector<bool>& inzwischenGeloescht) const
+{
+    // The lines the import did not come to: from one line on all of them,
+    // or (when lines to append stood among those of entries) which; and
+    // each line whose entry another program deleted meanwhile.
+    std::vector<int> nichtErreicht;
+    size_t ab = uebernommen.size();
+    for (size_t i = 0; i < uebernommen.size(); ++i) {
+        if (uebernommen[i] || z.Uebergehen[i] || inzwischenGeloescht[i])
+            continue;
+        nichtErreicht.push_back(zeilenNr_[i]);
+        ab = std::min(ab, i);
+    }
+    bool abDa = true;
+    for (size_t i = ab; i < uebernommen.size() && abDa; ++i)
+        abDa = !uebernommen[i] || z.Uebergehen[i];
+    QStringList teile;
+    if (!nichtErreicht.empty() && abDa)
         teile << QStringLiteral("Die Importdatei wurde ab Zeile %1 nicht übernommen.").arg(zeilenNr_[ab]);
-    for (size_t i = 0; i < ab; ++i)
-        if (!uebernommen[i])
+    else if (nichtErreicht.size() == 1)
+        teile << QStringLiteral("Zeile %1 der Importdatei wurde nicht übernommen.").arg(nichtErreicht.front());
+    else if (!nichtErreicht.empty())
+        teile << QStringLiteral("Die Zeilen %1 der Importdatei wurden nicht übernommen.").arg(ZeilenListe(nichtErreicht));
+    for (size_t i = 0; i < uebernommen.size(); ++i)
+        if (inzwischenGeloescht[i] && !uebernommen[i])
             teile << QStringLiteral("Zeile %1 wurde nicht übernommen, ihr Eintrag (Satz %2) wurde inzwischen von "
                                     "einem anderen Programm gelöscht.")
                          .arg(zeilenNr_[i])
-                         .arg(i < saetze.size() ? saetze[i] : 0);
+                         .arg(z.Ziel[i]);
     return teile.join(QLatin1Char(' '));
 }
 
@@ -500,7 +887,7 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
     const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
         return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
     });
-    if (hatNotiz) {
+    if (hatNotiz && !notizGeteilt_.contains(zeile)) {
         QStringList kandidaten;
         if (!pfad.isEmpty())
             kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));

@@ -2,14 +2,10 @@
 // The ASCII import of an album, the counterpart of the ASCII export: a
 // text file in the export's semicolon layout (one line per record, for each
 // field of the import list its text followed by ";", CR LF, Windows-1252)
-// is read in step with the album's records in natural order, from the
-// current record on: line 1 writes the current record, line 2 the next, and
-// lines past the last record are appended as new records. A value in
+// is read into the album's entries (see below), and lines of pictures the
+// album has no entry for are appended as new records. A value in
 // double quotes, its inner quotes doubled, is read as its text (the
-// export writes a value holding ";" that way). A record's note
-// comes from the memo file beside the text file, named as the export names
-// it (path and medium) or record number + ".MEM"; without one the note
-// stays as it is.
+// export writes a value holding ";" that way).
 //
 // The whole file is read and checked before the album is touched: a line
 // with garbage (control characters, no field separator), the wrong number
@@ -20,27 +16,56 @@
 //
 // A line of the export's form for a deleted record (its fields and the
 // mark "*GELÖSCHT*", see ascii_export.h) is no entry's line: it is passed
-// over, and the question and the closing message count it as such. A file
-// without such lines (an older export, a file of another program) gives
-// line i to the i-th shown entry.
+// over, and the question and the closing message count it as such.
+//
+// Which line goes to which entry is settled before the first is written:
+// - When the field list holds PFAD and LABELKENNU, a line goes to the shown
+//   entry (a row of the grid) of its picture: its path (trimmed, compared
+//   in upper case by the program's rules) and its medium. The k-th line of
+//   a picture goes to the k-th shown entry of that picture in record order,
+//   the order the export writes its lines in, so neither the grid's order
+//   nor its current row nor a filter moves a line into another entry. A
+//   line that holds the values of a deleted record of its picture, where
+//   that picture has no shown entry holding them, is that record's line in
+//   an export without marks (or the line of an entry another program
+//   deleted since the export): it is passed over like a marked line. A
+//   line whose picture has no record in the album is appended. A line left
+//   without a shown entry whose picture has a record the grid does not show
+//   (a deleted one with other values, or one a filter or query hides) would
+//   stand beside it as a second entry of the picture: the import stops
+//   before it writes and names the line and that record.
+// - A file without them cannot be matched to entries: its lines go in turn
+//   to the shown entries from the current one on (the rest are appended),
+//   only after a question that says so and names the first of them. When
+//   the list holds a field that names a picture (PFAD, LABELKENNU, the
+//   path's short name SHORTNAME or file name DATEI), each line must name the
+//   entry it goes to; the first that names another stops the import before
+//   it writes, naming the line and the entry.
+// The question before entries are overwritten counts them and names the
+// first line's entry by its description.
+//
+// A record's note comes from the memo file beside the text file, named as
+// the export names it (path and medium) or record number + ".MEM"; without
+// one the note stays as it is. A memo file that several lines name (entries
+// of one picture and medium share it) belongs to none of them alone: those
+// entries keep their notes, and the closing message says so.
 //
 // The lines are then written in the album's walk frame
-// (album/eintrags_lauf.h): the entries to overwrite are the album's shown
-// entries from the current one on (never a deleted one), collected before
-// the first is written, the i-th line to import (the lines of deleted
-// records not counted) for the i-th of them; the rest are appended.
+// (album/eintrags_lauf.h), the entries by record number in the order of
+// their lines, then the lines to append.
 // An entry that holds its line already (each field's text as the export
 // writes it, the note as its memo file has it) is left unwritten, so a
 // round trip of an unchanged album changes no byte of it.
-// The line of an entry another program deletes before its turn is appended
-// after them, and the closing message names it. Esc or a failure stops the
-// import with one message: how many entries were imported, at which entry
-// and line it stopped and why. What was written is committed, the album's
-// full-text entries follow the entries written, and the album is back on
-// its entry and shown again, on every way out.
+// The line of an entry another program deletes after the question is
+// appended after the others, and the closing message names it. Esc or a
+// failure stops the import with one message: how many entries were
+// imported, at which entry and line it stopped and why. What was written is
+// committed, the album's full-text entries follow the entries written, and
+// the album is back on its entry and shown again, on every way out.
 
 #include "album/eintrags_lauf.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -95,10 +120,44 @@ private:
     // entry is a new one.
     TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
                                 const QString& textOrdner, bool angefuegt);
-    // Which lines a stopped import did not take: those from the stop on, and
-    // before it the line of each entry (of `saetze`, line i the i-th) another
-    // program deleted meanwhile.
-    QString NichtUebernommen(const std::vector<bool>& uebernommen, const std::vector<uint32_t>& saetze) const;
+    // What the import knows of a record before it writes: deleted, shown,
+    // its picture (path and medium as the album compares them) and the
+    // texts of the list's fields as the export writes them.
+    struct TSatzBild {
+        uint32_t Satz = 0;
+        bool Geloescht = false;
+        bool Gezeigt = false;
+        QString Bild;
+        QByteArray Werte;
+    };
+    // Where each line goes: its entry (0: appended), passed over as a
+    // deleted record's line, or why the import cannot match file and album.
+    struct TZuordnung {
+        std::vector<uint32_t> Ziel;
+        std::vector<bool> Uebergehen;
+        QString Halt;
+    };
+    // By picture (PFAD and LABELKENNU in the list); false when a collecting
+    // move failed (kept in the walk frame) or the import stops (Halt).
+    bool NachBildZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z);
+    // In turn from record `start` on (0: none, all appended); false as above.
+    bool DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start, TZuordnung& z);
+    // The record the album's area stands on (`mitWerten`: its field texts
+    // too).
+    void SatzLesen(TSatzBild& satz, bool mitWerten) const;
+    // A line's field texts joined as SatzLesen joins a record's.
+    QByteArray ZeilenWerte(const std::vector<QByteArray>& teile) const;
+    // A record's description in quotes, for the question and messages.
+    QString Beschreibung(uint32_t satz);
+    // Marks the lines whose memo file other lines name too (its file in
+    // `textOrdner` exists); the closing message's sentence about them, or
+    // empty.
+    QString GeteilteNotizen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
+                            const QString& textOrdner);
+    // Which lines a stopped import did not take: those it did not come to,
+    // and the line of each entry another program deleted meanwhile.
+    QString NichtUebernommen(const std::vector<bool>& uebernommen, const TZuordnung& z,
+                             const std::vector<bool>& inzwischenGeloescht) const;
     // The lines of deleted records passed over, for the question (`vorher`)
     // or the closing message; empty when there are none.
     QString Uebergangen(bool vorher) const;
@@ -117,4 +176,7 @@ private:
     std::vector<uint32_t> geschrieben_;  // the entries written, in order
     std::vector<int> zeilenNr_;          // the file's line number of each line to import
     int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
+    int feldPfad_ = -1;                  // PFAD's column, -1 when not in the list
+    int feldKennung_ = -1;               // LABELKENNU's column
+    QSet<int> notizGeteilt_;             // the file lines whose memo file other lines name too
 };

@@ -244,20 +244,28 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
     };
     const TFall faelle[] = {
         {"ohne Marken", "Eins;\r\nZwei;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Fortfahren?",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "Zwei"}},
         {"mit Marke", "Eins;\r\nZwei;*GEL\xD6SCHT*;\r\nDrei;\r\n",
          "Die Importdatei hat 3 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Fortfahren?",
+         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 2,
          {"Eins", "*Sonne; Meer", "Drei"}},
         {"Marke nach den Einträgen", "Eins;\r\nZwei;\r\nVier;\r\nX;*GEL\xD6SCHT*;\r\nF\xFCnf;\r\n",
          "Die Importdatei hat 5 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 2 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Fortfahren?",
+         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 4,
          {"Eins", "*Sonne; Meer", "Zwei", "Vier", "F\xFCnf"}},
         {"Marke als Wert", "Eins;\r\n*GEL\xD6SCHT*;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Fortfahren?",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
+         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "*GEL\xD6SCHT*"}},
     };
     for (const TFall& fall : faelle) {
@@ -440,6 +448,36 @@ TEST_F(AsciiImportTest, ALineWhoseEntryAnotherProgramDeletedMeanwhileIsAppendedO
         album.Bereich().Tabelle()->Close();
         album.Fts().Close();
     }
+}
+
+// Lines by picture: the entries are written in the order of their lines,
+// the new picture's line appended after them. Esc before the last entry
+// stops the import: the message names the lines it did not take, the line
+// to append among them, and the entries not reached keep their values.
+TEST_F(AsciiImportTest, AnImportByPictureStoppedNamesTheLinesItDidNotTake)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;C:\\Bilder\\Urlaub.jpg;1234567890;\r\n"
+                                    "Neu;C:\\Bilder\\Neu.jpg;1234567890;\r\n"
+                                    "Zwei;c:\\bilder\\strand.JPG;1234567890;\r\n"
+                                    "Drei;D:\\Fotos\\Berg.bmp;-98765;\r\n");
+    album.Dbe().Go(3);
+    TImportAntworten antworten;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = {"SHORTDESC", "PFAD", "LABELKENNU"};
+    // Asked once per line while the file is checked, then before each entry.
+    int gefragt = 0;
+    imp.Abbruch = [&] { return ++gefragt == 4 + 3; };
+    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 2);
+    EXPECT_EQ(antworten.Frage, "Die Importdatei hat 4 Zeilen: 3 Einträge werden überschrieben, 1 werden angefügt. Jede "
+                               "Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an "
+                               "Satz Nr. 1 \"Grüße aus Köln <&>\". Fortfahren?");
+    EXPECT_EQ(antworten.Text(), "Datenimport mit ESC abgebrochen ! Bis dahin wurden 2 von 4 Einträgen importiert. Die "
+                                "Zeilen 2 und 4 der Importdatei wurden nicht übernommen.");
+    EXPECT_EQ(album.Dbe().RecNo(), 3u);
+    EXPECT_EQ(Kurz(File("ALBUM.DBF")), (std::vector<std::string>{"Eins", "Zwei", "Berg"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -232,33 +232,33 @@ INSTANTIATE_TEST_SUITE_P(
     Sichten, AsciiRundreiseTest,
     ::testing::Values(
         TRundreise{"NatuerlichEinGeloeschter", TSicht::Natuerlich, {3}, false,
-                   "Die Importdatei hat 6 Zeilen: 5 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 "
-                   "Zeile eines gelöschten Eintrags wird übergangen. Fortfahren?",
+                   "Die Importdatei hat 6 Zeilen: 5 Einträge werden überschrieben, 0 werden angefügt, 1 Zeile eines gelöschten Eintrags wird übergangen. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 1 \"Zebra Bild1\". Fortfahren?",
                    "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen."},
         TRundreise{"NatuerlichErsterUndLetzterGeloescht", TSicht::Natuerlich, {1, 3, 6}, false,
-                   "Die Importdatei hat 6 Zeilen: 3 Einträge ab Satz Nr. 2 werden überschrieben, 0 werden angefügt, 3 "
-                   "Zeilen gelöschter Einträge werden übergangen. Fortfahren?",
+                   "Die Importdatei hat 6 Zeilen: 3 Einträge werden überschrieben, 0 werden angefügt, 3 Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 2 an Satz Nr. 2 \"Wal Bild2\". Fortfahren?",
                    "DatenImport abgeschlossen ! 3 Zeilen gelöschter Einträge wurden übergangen."},
         TRundreise{"TagEinGeloeschter", TSicht::Tag, {3}, false,
-                   "Die Importdatei hat 6 Zeilen: 5 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 "
-                   "Zeile eines gelöschten Eintrags wird übergangen. Fortfahren?",
+                   "Die Importdatei hat 6 Zeilen: 5 Einträge werden überschrieben, 0 werden angefügt, 1 Zeile eines gelöschten Eintrags wird übergangen. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 1 \"Zebra Bild1\". Fortfahren?",
                    "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen."},
         TRundreise{"TagErsterUndLetzterGeloescht", TSicht::Tag, {1, 3, 6}, false,
-                   "Die Importdatei hat 6 Zeilen: 3 Einträge ab Satz Nr. 2 werden überschrieben, 0 werden angefügt, 3 "
-                   "Zeilen gelöschter Einträge werden übergangen. Fortfahren?",
+                   "Die Importdatei hat 6 Zeilen: 3 Einträge werden überschrieben, 0 werden angefügt, 3 Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 2 an Satz Nr. 2 \"Wal Bild2\". Fortfahren?",
                    "DatenImport abgeschlossen ! 3 Zeilen gelöschter Einträge wurden übergangen."},
         TRundreise{"TagOhneGeloeschte", TSicht::Tag, {}, false,
-                   "Die Importdatei hat 6 Zeilen: 6 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. "
-                   "Fortfahren?",
+                   "Die Importdatei hat 6 Zeilen: 6 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 1 \"Zebra Bild1\". Fortfahren?",
                    "DatenImport abgeschlossen !"},
         // The deleted records' notes stand for no entry's.
         TRundreise{"GeloeschteDoppelteVonEintraegen", TSicht::Natuerlich, {5, 6}, true,
-                   "Die Importdatei hat 6 Zeilen: 4 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 2 "
-                   "Zeilen gelöschter Einträge werden übergangen. Fortfahren?",
+                   "Die Importdatei hat 6 Zeilen: 4 Einträge werden überschrieben, 0 werden angefügt, 2 Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 1 \"Zebra Bild1\". Fortfahren?",
                    "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen."},
         TRundreise{"FilterEinGeloeschter", TSicht::Filter, {3}, false,
-                   "Die Importdatei hat 4 Zeilen: 3 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 "
-                   "Zeile eines gelöschten Eintrags wird übergangen. Fortfahren?",
+                   "Die Importdatei hat 4 Zeilen: 3 Einträge werden überschrieben, 0 werden angefügt, 1 Zeile eines gelöschten Eintrags wird übergangen. Jede Zeile geht an den angezeigten "
+                   "Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 1 \"Zebra Bild1\". Fortfahren?",
                    "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen."}),
     [](const ::testing::TestParamInfo<TRundreise>& info) { return std::string(info.param.Name); });
 
@@ -314,12 +314,14 @@ TEST_F(AsciiRundreiseGrossTest, TenThousandEntriesWithDeletedRecordsComeBackAsTh
     album.Dbe().SetOrder(0);
     TImportAntworten antworten;
     EXPECT_EQ(ExportUndImport(album, antworten), kGross);
-    EXPECT_EQ(antworten.Frage, QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. 1 werden "
-                                              "überschrieben, 0 werden angefügt, %3 Zeilen gelöschter Einträge "
-                                              "werden übergangen. Fortfahren?")
+    EXPECT_EQ(antworten.Frage, QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, 0 "
+                                              "werden angefügt, %3 Zeilen gelöschter Einträge werden übergangen. "
+                                              "Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und "
+                                              "LABELKENNU), Zeile 1 an Satz Nr. 1 \"%4\". Fortfahren?")
                                    .arg(kGross + geloescht)
                                    .arg(kGross)
-                                   .arg(geloescht));
+                                   .arg(geloescht)
+                                   .arg(QString::fromStdString(ga::KurzBeschreibung(1))));
     EXPECT_EQ(antworten.Texte,
               QStringList{QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
                               .arg(geloescht)});

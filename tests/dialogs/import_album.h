@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
-// Answers every prompt (Yes to the import's question, after `beiFrage`
-// ran) and keeps the texts of the others.
+// Answers every prompt (`antwort`, Yes unless set, to the import's
+// question, after `beiFrage` ran) and keeps the texts of the others.
 class TImportAntworten : public TPromptService {
 public:
     TImportAntworten() { vorher_ = SetPromptService(this); }
@@ -31,7 +31,7 @@ public:
         Frage = p.Text;
         if (beiFrage)
             beiFrage();
-        return mrYes;
+        return antwort;
     }
     TModalResult ShowModal(TCustomForm&) override { return mrCancel; }
     std::string Text() const { return Texte.join(" | ").toStdString(); }
@@ -39,6 +39,7 @@ public:
     int Fragen = 0;
     QString Frage;  // the last question
     std::function<void()> beiFrage;
+    int antwort = mrYes;
 
 private:
     TPromptService* vorher_;

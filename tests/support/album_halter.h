@@ -21,7 +21,8 @@
 //                 the test can meet the busy album in the middle of its work;
 //   Loeschen      open shared, delete record `satz` and commit before it
 //                 tells the test (another copy of the program deleted an
-//                 entry).
+//                 entry);
+//   Zurueckholen  the same, but recall the deleted record `satz`.
 // A test program that uses it defines the holder's test with
 // LXTEST_ALBUM_HALTER_TEST. Beside it: a clock for the engine's lock waits that
 // runs out a wait at once, and the bytes of a file.
@@ -54,14 +55,14 @@ extern char** environ;
 namespace lxtest {
 
 enum class THalteArt : char { Geteilt = 'g', Indexsperre = 'i', Exklusiv = 'x', Volltext = 'v',
-                              Speichern = 's', Spaeter = 'l', Loeschen = 'd' };
+                              Speichern = 's', Spaeter = 'l', Loeschen = 'd', Zurueckholen = 'r' };
 
 // The full-text entries the holder stores in Volltext.
 inline constexpr const char* kHalterEintragVorher = "Fremdeintrag vorher";
 inline constexpr const char* kHalterEintragNachher = "Fremdeintrag nachher";
 
 inline constexpr const char* kHalterAuftrag = "LXTEST_ALBUM_HALTER";
-// The record the holder deletes in Loeschen.
+// The record the holder deletes in Loeschen (recalls in Zurueckholen).
 inline constexpr const char* kHalterSatz = "LXTEST_ALBUM_HALTER_SATZ";
 // The holder reads the test's word on fd 3 and answers on fd 4.
 inline constexpr int kHalterLiest = 3;
@@ -83,11 +84,11 @@ inline void AlbumHalten()
     if (art == THalteArt::Indexsperre) {
         ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
     }
-    if (art == THalteArt::Loeschen) {
+    if (art == THalteArt::Loeschen || art == THalteArt::Zurueckholen) {
         const char* satz = std::getenv(kHalterSatz);
         ASSERT_NE(satz, nullptr);
         ASSERT_EQ(dbe_Go(uint32_t(std::atoi(satz))), 1) << dbe_LastError();
-        ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+        ASSERT_EQ(art == THalteArt::Loeschen ? dbe_Delete() : dbe_Recall(), 1) << dbe_LastError();
         ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
     }
     int volltext = 0;
@@ -167,7 +168,7 @@ inline std::string DateiInhalt(const std::filesystem::path& datei)
 // until it holds it; lets go at Loslassen or at its end.
 class TAlbumHalter {
 public:
-    // satz: the record deleted in Loeschen.
+    // satz: the record deleted in Loeschen (recalled in Zurueckholen).
     TAlbumHalter(const std::string& datei, THalteArt art, uint32_t satz = 0)
     {
         int zumHalter[2], zumTest[2];

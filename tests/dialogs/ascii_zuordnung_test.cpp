@@ -1,0 +1,541 @@
+// Which line of an ASCII import goes to which entry, whenever the file and
+// the album are out of step: the grid sorted by "Beschreibung" and on its
+// first row, a filter at the export and none at the import, another copy of
+// the program (a process of its own) deleting or recalling an entry between
+// export and import, a file exported with no marks for deleted records, an
+// import from the third entry, two entries of one picture with different
+// notes (or one without), a changed line and a new picture; and the files
+// that cannot be matched to the album (a line of an entry the grid does not
+// show, a deleted entry whose line has other values, a file without PFAD
+// and LABELKENNU, a line whose file name names another entry). Each run
+// changes no record that it should not: the records are compared byte for
+// byte as they stand in the table file and as python3-dbfread reads them
+// (with their notes and thumbnails), and the table, memo and index files of
+// a round trip that changes nothing are the same bytes afterwards. Once
+// more at real size: 10 000 entries, sorted by "Beschreibung", imported
+// from a row in the middle.
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "album/album_record.h"
+#include "album_halter.h"
+#include "ascii_fixture.h"
+#include "grosse_alben.h"
+#include "import_album.h"
+#include "dialogs/ascii_export.h"
+#include "dialogs/ascii_import.h"
+
+namespace {
+
+using lxtest::TAlbumHalter;
+using lxtest::THalteArt;
+
+// The records of a DBF file as they stand in it, read from the bytes by the
+// file format alone (header length, record length, record count).
+std::vector<QByteArray> RohSaetze(const std::filesystem::path& dbf)
+{
+    QFile f(QString::fromStdString(dbf.string()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << dbf;
+    const QByteArray bytes = f.readAll();
+    std::vector<QByteArray> saetze;
+    if (bytes.size() < 32)
+        return saetze;
+    const auto u = [&](int at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | uchar(bytes.at(at + i));
+        return v;
+    };
+    const uint32_t anzahl = u(4, 4), kopf = u(8, 2), laenge = u(10, 2);
+    for (uint32_t n = 0; n < anzahl; ++n)
+        saetze.push_back(bytes.mid(qsizetype(kopf + n * laenge), laenge));
+    return saetze;
+}
+
+QByteArray Md5(const std::filesystem::path& datei)
+{
+    QFile f(QString::fromStdString(datei.string()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << datei;
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex();
+}
+
+// What python3-dbfread reads of each record, live and deleted, by the
+// record's own number kept in RESERVE1: its mark, its texts and the digests
+// of its note and thumbnail.
+const char* kDbfLesen = R"PY(
+import sys, hashlib
+from dbfread import DBF
+t = DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')
+def memo(v):
+    if v is None:
+        return '-'
+    if isinstance(v, str):
+        v = v.encode('cp1252')
+    return '%d:%s' % (len(v), hashlib.md5(v).hexdigest()[:12])
+zeilen = []
+for art, saetze in (('L', t), ('D', t.deleted)):
+    for r in saetze:
+        zeilen.append('\t'.join([r['RESERVE1'], art, r['SHORTDESC'], r['PFAD'], r['LABELKENNU'], str(r['MARKIERT']),
+                                 str(r['BYTES']), str(r['AUFNDATUM']), memo(r['NOTIZ']), memo(r['VORSCHAU'])]))
+for z in sorted(zeilen):
+    print(z)
+)PY";
+
+// Ten entries of fruit pictures; the descriptions sort otherwise than the
+// records stand, so the grid sorted by "Beschreibung" starts with record 2
+// ("Apfel"). Records 3 and 7 are deleted, 2 and 8 not marked.
+constexpr int kObst = 10;
+const char* const kName[kObst] = {"Pflaume", "Apfel",  "Zitrone", "Erdbeere", "Orange",
+                                  "Kirsche", "Banane", "Melone",  "Birne",    "Traube"};
+const std::set<int> kGeloescht = {3, 7};
+const std::set<int> kNichtMarkiert = {2, 8};
+
+enum class TSicht { Wie, Natuerlich, Beschreibung, Markierte };
+enum class TDoppelt { Nein, MitNotiz, OhneNotiz };
+enum class TDazwischen { Nichts, Loeschen5, Zurueckholen3, AlteDatei, Aendern, Loeschen5UndAendern };
+
+struct TFall {
+    const char* Name;
+    TSicht Export;
+    TSicht Import;
+    int ImportZeile;  // the grid's row current at the import; 0: where the export left it
+    TDazwischen Dazwischen;
+    TDoppelt Doppelt;
+    QStringList Felder;  // empty: all
+    int Antwort;         // to the question
+    QString Frage;       // "" when none is asked
+    const char* Meldung; // "" when none is shown
+    // The descriptions afterwards, by record number ("*" before a deleted one).
+    std::vector<const char*> Danach;
+    std::set<int> Geaendert;           // records whose bytes change
+    bool NichtsGeschrieben;            // the table, memo and index files are the bytes before the import
+    uint32_t SatzDanach;               // the album's record afterwards
+};
+
+void PrintTo(const TFall& f, std::ostream* os) { *os << f.Name; }
+
+const std::vector<const char*> kWieVorher = {"Pflaume", "Apfel",  "*Zitrone", "Erdbeere", "Orange",
+                                             "Kirsche", "*Banane", "Melone",  "Birne",    "Traube"};
+
+QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const char* erster)
+{
+    return QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden angefügt, %4 "
+                          "Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten Eintrag "
+                          "ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. %5. Fortfahren?")
+        .arg(zeilen)
+        .arg(ueber)
+        .arg(an)
+        .arg(geloescht)
+        .arg(QString::fromUtf8(erster));
+}
+
+class AsciiZuordnungTest : public AsciiAlbumTest, public ::testing::WithParamInterface<TFall> {
+protected:
+    std::filesystem::path Album() const { return dir / "OBST.DBF"; }
+
+    void AlbumMachen(TDoppelt doppelt)
+    {
+        std::vector<TTestEintrag> eintraege;
+        for (int n = 1; n <= kObst; ++n) {
+            TTestEintrag e;
+            const char* bild = doppelt != TDoppelt::Nein && n == 10 ? kName[8] : kName[n - 1];
+            e.Pfad = QStringLiteral("C:\\Bilder\\Obst\\%1.jpg").arg(bild);
+            e.Kurz = kName[n - 1];
+            if (!(doppelt == TDoppelt::OhneNotiz && n == 10))
+                e.Notiz = QStringLiteral("Notiz zu %1: süß\r\nzweite Zeile").arg(kName[n - 1]);
+            e.Vorschau = DrawPicture(Linux("vorschau") + QStringLiteral("/%1.bmp").arg(n), 20 + n, 16,
+                                     QColor::fromHsv(n * 30, 200, 200));
+            eintraege.push_back(e);
+        }
+        MakeAlbum("OBST.DBF", eintraege);
+        ASSERT_NE(dbe_Use(Album().c_str(), "OBST", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (int n = 1; n <= kObst; ++n) {
+            ASSERT_EQ(dbe_Go(uint32_t(n)), 1);
+            ASSERT_EQ(dbe_Replace("RESERVE1", DBE_REPL_TEXT, QStringLiteral("R%1").arg(n, 2, 10, QChar('0')).toLatin1().constData()), 1);
+            if (kNichtMarkiert.count(n)) {
+                const char nein = 'F';
+                ASSERT_EQ(dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &nein), 1);
+            }
+            if (kGeloescht.count(n)) {
+                ASSERT_EQ(dbe_Delete(), 1);
+            }
+        }
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+        // The album's index, as every album has it.
+        TImportAlbum album(dir.path());
+        album.Oeffnen(WinDir(), "OBST.DBF");
+        ASSERT_TRUE(album.Bereich().IndexNeuAufbauen(kAlbumTags));
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
+    }
+
+    // dbfread's lines by the record's number (RESERVE1).
+    std::map<std::string, std::string> DbfRead()
+    {
+        lxtest::WriteFile(dir / "lesen.py", kDbfLesen);
+        QProcess p;
+        p.start("/usr/bin/python3", {Linux("lesen.py"), QString::fromStdString(Album().string())});
+        EXPECT_TRUE(p.waitForFinished(-1));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        std::map<std::string, std::string> zeilen;
+        for (const QByteArray& z : p.readAllStandardOutput().split('\n'))
+            if (!z.isEmpty())
+                zeilen[z.left(z.indexOf('\t')).toStdString()] = z.toStdString();
+        return zeilen;
+    }
+
+    static void SichtSetzen(TImportAlbum& album, TSicht sicht)
+    {
+        TDbe& dbe = album.Dbe();
+        switch (sicht) {
+        case TSicht::Wie:
+            return;
+        case TSicht::Natuerlich:
+        case TSicht::Beschreibung: {
+            {
+                TAlbumBereich bereich(album.Bereich().Tabelle());
+                ASSERT_EQ(dbe_Query(""), 1);
+                ASSERT_STREQ(dbe_TagName(6), "SHORTDESC");
+            }
+            dbe.SetOrder(sicht == TSicht::Natuerlich ? 0 : 6);
+            break;
+        }
+        case TSicht::Markierte: {
+            TAlbumBereich bereich(album.Bereich().Tabelle());
+            ASSERT_EQ(dbe_Query("MARKIERT"), 1);
+            break;
+        }
+        }
+        album.teile.tabelle.Refresh();
+    }
+
+    // The grid's rows.
+    static std::vector<uint32_t> Zeilen(TDbe& dbe)
+    {
+        std::vector<uint32_t> zeilen;
+        for (dbe.GoTop(); !dbe.Eof(); dbe.Skip(1))
+            zeilen.push_back(dbe.RecNo());
+        return zeilen;
+    }
+
+    // Each line of the export's text file.
+    void TextAendern(const std::function<void(QList<QByteArray>&)>& aendern)
+    {
+        const QString datei = *WinToLinux(Out() + "Bilder.TXT");
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> zeilen = f.readAll().split('\n');
+        f.close();
+        ASSERT_TRUE(zeilen.last().isEmpty());
+        zeilen.removeLast();
+        aendern(zeilen);
+        WriteBytes(datei, zeilen.join('\n') + '\n');
+    }
+};
+
+}  // namespace
+
+TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
+{
+    const TFall& fall = GetParam();
+    AlbumMachen(fall.Doppelt);
+    const std::vector<QByteArray> rohVorher = RohSaetze(Album());
+    ASSERT_EQ(rohVorher.size(), size_t(kObst));
+    const std::map<std::string, std::string> gelesenVorher = DbfRead();
+    ASSERT_EQ(gelesenVorher.size(), size_t(kObst));
+
+    TImportAlbum album(dir.path());
+    album.Oeffnen(WinDir(), "OBST.DBF");
+    TDbe& dbe = album.Dbe();
+    SichtSetzen(album, fall.Export);
+    if (fall.Export == TSicht::Beschreibung) {
+        // "Apfel" first, the deleted entries no rows.
+        ASSERT_EQ(Zeilen(dbe), (std::vector<uint32_t>{2, 9, 4, 6, 8, 5, 1, 10}));
+    }
+    dbe.GoTop();
+    {
+        TImportAntworten exportAntworten;
+        TBilderAsciiExport x(&dbe, Out());
+        x.Felder = fall.Felder;
+        ASSERT_TRUE(x.SchreibeText()) << exportAntworten.Text();
+    }
+
+    std::optional<TAlbumHalter> andereKopie;
+    const auto andere = [&](THalteArt art, uint32_t satz) {
+        andereKopie.emplace(Album().string(), art, satz);
+        ASSERT_TRUE(andereKopie->Haelt());
+        ASSERT_EQ(andereKopie->Loslassen(), 0);
+    };
+    const QByteArray marke = ";*GEL\xD6SCHT*;\r";
+    switch (fall.Dazwischen) {
+    case TDazwischen::Nichts:
+        break;
+    case TDazwischen::Loeschen5:
+        andere(THalteArt::Loeschen, 5);
+        break;
+    case TDazwischen::Zurueckholen3:
+        andere(THalteArt::Zurueckholen, 3);
+        break;
+    case TDazwischen::AlteDatei:
+        // As the export wrote it before it marked deleted records.
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            int markiert = 0;
+            for (QByteArray& z : zeilen)
+                if (z.endsWith(marke)) {
+                    z.chop(marke.size());
+                    z += ";\r";
+                    ++markiert;
+                }
+            EXPECT_EQ(markiert, 2);
+        });
+        break;
+    case TDazwischen::Aendern:
+        // Record 6's description changes; a new picture's line follows.
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_TRUE(zeilen[5].startsWith("Kirsche;"));
+            QByteArray neu = zeilen[5];
+            neu.replace("Kirsche", "Mango").replace("R06", "R11");
+            zeilen[5].replace(0, 8, "Kirschen;");
+            zeilen << neu;
+        });
+        break;
+    case TDazwischen::Loeschen5UndAendern:
+        andere(THalteArt::Loeschen, 5);
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_TRUE(zeilen[4].startsWith("Orange;"));
+            zeilen[4].replace(0, 7, "Orangen;");
+        });
+        break;
+    }
+
+    // The files as the import finds them (another copy's change in them).
+    std::map<std::string, QByteArray> md5Vorher;
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        md5Vorher[endung] = Md5(grosse_alben::Nebendatei(Album(), endung));
+
+    SichtSetzen(album, fall.Import);
+    if (fall.ImportZeile > 0) {
+        const std::vector<uint32_t> zeilen = Zeilen(dbe);
+        ASSERT_GE(zeilen.size(), size_t(fall.ImportZeile));
+        dbe.Go(zeilen[size_t(fall.ImportZeile - 1)]);
+    }
+    TImportAntworten antworten;
+    antworten.antwort = fall.Antwort;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = fall.Felder;
+    imp.Ausfuehren(Out() + "Bilder.TXT");
+    EXPECT_EQ(antworten.Frage, fall.Frage);
+    EXPECT_EQ(antworten.Texte, *fall.Meldung ? QStringList{QString::fromUtf8(fall.Meldung)} : QStringList{});
+    EXPECT_EQ(dbe.RecNo(), fall.SatzDanach);
+    album.Bereich().Tabelle()->Close();
+    album.Fts().Close();
+
+    // Record by record: the descriptions; every record not meant to change
+    // the same bytes (its mark as another copy left it) and read the same by
+    // dbfread, its note and thumbnail with it.
+    std::vector<std::string> kurz;
+    const std::vector<QByteArray> rohNachher = RohSaetze(Album());
+    for (const QByteArray& satz : rohNachher) {
+        const QString text = Win1252Decode(satz.mid(1, 100)).trimmed();
+        kurz.push_back(((satz.startsWith('*') ? "*" : "") + text).toStdString());
+    }
+    std::vector<std::string> danach(fall.Danach.begin(), fall.Danach.end());
+    EXPECT_EQ(kurz, danach);
+    const std::map<std::string, std::string> gelesenNachher = DbfRead();
+    for (size_t i = 0; i < rohNachher.size() && i < rohVorher.size(); ++i) {
+        const int satz = int(i + 1);
+        if (fall.Geaendert.count(satz))
+            continue;
+        QByteArray soll = rohVorher[i];
+        soll[0] = danach[i][0] == '*' ? '*' : ' ';
+        EXPECT_EQ(rohNachher[i], soll) << "Satz " << satz;
+        const std::string nummer = QStringLiteral("R%1").arg(satz, 2, 10, QChar('0')).toStdString();
+        std::string gelesen = gelesenVorher.at(nummer);
+        gelesen[nummer.size() + 1] = soll[0] == '*' ? 'D' : 'L';
+        EXPECT_EQ(gelesenNachher.count(nummer) ? gelesenNachher.at(nummer) : "", gelesen) << "Satz " << satz;
+    }
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        if (fall.NichtsGeschrieben) {
+            EXPECT_EQ(Md5(grosse_alben::Nebendatei(Album(), endung)), md5Vorher[endung]) << endung;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AsciiZuordnungTest,
+    ::testing::Values(
+        // The grid sorted by "Beschreibung", on its first row ("Apfel"):
+        // the export leaves the album there.
+        TFall{"SortiertErsteZeile", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein, {},
+              mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {},
+              true, 2},
+        TFall{"MarkierteBeimExportNichtBeimImport", TSicht::Markierte, TSicht::Natuerlich, 1, TDazwischen::Nichts,
+              TDoppelt::Nein, {}, mrYes, FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {},
+              true, 1},
+        // Another copy deletes "Orange": its line holds the deleted
+        // record's values and is passed over; no line moves.
+        TFall{"AndereKopieLoescht", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Loeschen5, TDoppelt::Nein, {},
+              mrYes, FrageNachBild(10, 7, 0, 3, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 3 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "*Orange", "Kirsche", "*Banane", "Melone", "Birne",
+               "Traube"},
+              {}, true, 2},
+        // Another copy recalls "Zitrone": its line is the deleted record's.
+        TFall{"AndereKopieHoltZurueck", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Zurueckholen3,
+              TDoppelt::Nein, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "Zitrone", "Erdbeere", "Orange", "Kirsche", "*Banane", "Melone", "Birne", "Traube"},
+              {}, true, 2},
+        TFall{"DateiOhneMarken", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::AlteDatei, TDoppelt::Nein, {},
+              mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {},
+              true, 2},
+        TFall{"AbDemDrittenEintrag", TSicht::Natuerlich, TSicht::Natuerlich, 3, TDazwischen::Nichts, TDoppelt::Nein,
+              {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher,
+              {}, true, 4},
+        // Records 9 and 10 are entries of one picture and medium with
+        // different notes (or one without): their memo file stands for
+        // neither.
+        TFall{"ZweiEintraegeEinesBildes", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::MitNotiz,
+              {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+              "C_BILDER_OBST_BIRNE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
+              "Notizen dieser 2 Einträge wurden nicht geändert.",
+              kWieVorher, {}, true, 1},
+        TFall{"ZweiEintraegeEinesBildesEinerOhneNotiz", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts,
+              TDoppelt::OhneNotiz, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+              "C_BILDER_OBST_BIRNE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
+              "Notizen dieser 2 Einträge wurden nicht geändert.",
+              kWieVorher, {}, true, 1},
+        // The round trip the marks for deleted records mended: natural
+        // order, from the first entry.
+        TFall{"NatuerlichVomErstenEintrag", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
+              {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher,
+              {}, true, 1},
+        // A changed line goes into its own entry, a new picture is
+        // appended, whatever row of the sorted grid is current.
+        TFall{"SortiertGeaendertUndNeu", TSicht::Beschreibung, TSicht::Beschreibung, 3, TDazwischen::Aendern,
+              TDoppelt::Nein, {}, mrYes, FrageNachBild(11, 8, 1, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirschen", "*Banane", "Melone", "Birne", "Traube",
+               "Mango"},
+              {6, 11}, false, 4},
+        // The file cannot be matched: nothing is written.
+        TFall{"ZeileEinesVerborgenenEintrags", TSicht::Natuerlich, TSicht::Markierte, 1, TDazwischen::Nichts,
+              TDoppelt::Nein, {}, mrYes, "",
+              "Zeile 2 der Importdatei nennt den Eintrag Satz Nr. 2 \"Apfel\" (PFAD \"C:\\Bilder\\Obst\\Apfel.jpg\", "
+              "LABELKENNU \"1234567890\"), der nicht angezeigt wird (Filter oder Abfrage); sie würde als neuer Eintrag "
+              "angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 1},
+        TFall{"GeloeschterEintragMitAnderenWerten", TSicht::Natuerlich, TSicht::Wie, 0,
+              TDazwischen::Loeschen5UndAendern, TDoppelt::Nein, {}, mrYes, "",
+              "Zeile 5 der Importdatei nennt den Eintrag Satz Nr. 5 \"Orange\" (PFAD \"C:\\Bilder\\Obst\\Orange.jpg\", "
+              "LABELKENNU \"1234567890\"), der gelöscht ist und andere Werte hat; sie würde als neuer Eintrag "
+              "angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "*Orange", "Kirsche", "*Banane", "Melone", "Birne",
+               "Traube"},
+              {}, true, 1},
+        TFall{"OhnePfadUndKennungNein", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
+              {"SHORTDESC", "BYTES"}, mrNo,
+              "Die Importdatei hat 10 Zeilen: 7 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt, 2 "
+              "Zeilen gelöschter Einträge werden übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge "
+              "(PFAD und LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 "
+              "an Satz Nr. 2 \"Apfel\". Fortfahren?",
+              "", kWieVorher, {}, true, 2},
+        TFall{"DateinameNenntEinenAnderenEintrag", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts,
+              TDoppelt::Nein, {"SHORTDESC", "DATEI"}, mrYes, "",
+              "Zeile 1 der Importdatei nennt einen anderen Eintrag als Satz Nr. 2 \"Apfel\", in den sie geschrieben "
+              "würde: DATEI \"Pflaume.jpg\" statt \"Apfel.jpg\". Die Zeilen lassen sich den angezeigten Einträgen ab "
+              "Satz Nr. 2 nicht zuordnen, es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 2}),
+    [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// At real size: 10 000 entries with thumbnails and 40 deleted records, the
+// grid sorted by "Beschreibung" (another order than the records') and on a
+// row in the middle; exported, then imported from there.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+namespace ga = grosse_alben;
+
+constexpr int kGross = 10000;
+
+class AsciiZuordnungGrossTest : public AsciiAlbumTest {};
+
+}  // namespace
+
+TEST_F(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBackAsTheyWere)
+{
+    const std::filesystem::path dbf = dir / "GROSS.DBF";
+    MakeAlbum("GROSS.DBF", {});
+    ASSERT_EQ(ga::EintraegeSchreiben(dbf, dir / "Bilder", kGross), "");
+    const uint32_t geloescht = kGross / ga::kGeloeschtNach;
+    {
+        TImportAlbum album(dir.path());
+        album.Oeffnen(WinDir(), "GROSS.DBF");
+        ASSERT_TRUE(album.Bereich().IndexNeuAufbauen(kAlbumTags));
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
+    }
+    std::map<std::string, QByteArray> md5Vorher;
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        md5Vorher[endung] = Md5(ga::Nebendatei(dbf, endung));
+    const std::vector<QByteArray> saetzeVorher = RohSaetze(dbf);
+    ASSERT_EQ(saetzeVorher.size(), size_t(kGross + geloescht));
+
+    TImportAlbum album(dir.path());
+    album.Oeffnen(WinDir(), "GROSS.DBF");
+    TDbe& dbe = album.Dbe();
+    {
+        TAlbumBereich bereich(album.Bereich().Tabelle());
+        ASSERT_STREQ(dbe_TagName(6), "SHORTDESC");
+    }
+    dbe.SetOrder(6);
+    dbe.GoTop();
+    dbe.Skip(1);
+    ASSERT_NE(dbe.RecNo(), 2u);  // the sorted rows are not the records' order
+    for (int i = 1; i < kGross / 2; ++i)
+        dbe.Skip(1);
+    const uint32_t mitte = dbe.RecNo();
+    {
+        TImportAntworten exportAntworten;
+        TBilderAsciiExport x(&dbe, Out());
+        ASSERT_TRUE(x.SchreibeText()) << exportAntworten.Text();
+    }
+    TImportAntworten antworten;
+    TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), kGross);
+    EXPECT_EQ(antworten.Frage, QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, 0 "
+                                              "werden angefügt, %3 Zeilen gelöschter Einträge werden übergangen. "
+                                              "Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und "
+                                              "LABELKENNU), Zeile 1 an Satz Nr. 1 \"%4\". Fortfahren?")
+                                   .arg(kGross + geloescht)
+                                   .arg(kGross)
+                                   .arg(geloescht)
+                                   .arg(QString::fromStdString(ga::KurzBeschreibung(1))));
+    EXPECT_EQ(antworten.Texte,
+              QStringList{QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
+                              .arg(geloescht)});
+    EXPECT_EQ(dbe.RecNo(), mitte);
+    album.Bereich().Tabelle()->Close();
+    album.Fts().Close();
+
+    // Record by record, then the files.
+    const std::vector<QByteArray> saetzeNachher = RohSaetze(dbf);
+    ASSERT_EQ(saetzeNachher.size(), saetzeVorher.size());
+    size_t anders = 0;
+    for (size_t i = 0; i < saetzeVorher.size(); ++i)
+        anders += saetzeNachher[i] != saetzeVorher[i] ? 1 : 0;
+    EXPECT_EQ(anders, 0u);
+    for (const char* endung : {"DBF", "FPT", "CDX"})
+        EXPECT_EQ(Md5(ga::Nebendatei(dbf, endung)), md5Vorher[endung]) << endung;
+}
