@@ -3,7 +3,8 @@
 // file operation of its run, or from outside after a random time; power
 // cuts: the writer's files as a power cut at a random file operation leaves
 // them (all, none, a random part of the writes since each file's last sync,
-// a part with a torn page). Each stop is followed by a writer's open and
+// a part with a torn page, the files' lengths without what was appended).
+// Each stop is followed by a writer's open and
 // the full check. The counters give the stops, the tables checked, and the
 // tables with a wrong answer (silent: without an error); a run with a wrong
 // answer fails the benchmark once all its stops are done, and the first

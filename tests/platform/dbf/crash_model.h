@@ -8,8 +8,11 @@
 // - killed (SIGKILL) at its n-th changing file operation, or after a time;
 // - or a power cut is played through the I/O seam (dbf::SetIoChangeObserver):
 //   of the writes since each file's last sync, all, none, a random part, or
-//   a random part with one page torn reach the disk.
-// Then a writer opens the table and the check runs: every record's key is
+//   a random part with one page torn reach the disk; or each file keeps its
+//   length, but what was appended to it reads as zero bytes (but for a
+//   part of it).
+// Then a writer opens the table and the check runs: no record is counted
+// whose deletion flag is neither blank nor "*"; every record's key is
 // sought in every tag that should hold it before any walk; every order is
 // walked forwards and backwards and equals its walk after a rebuild
 // (dbe_Reindex); the index file's trees are whole; no committed record or
@@ -308,8 +311,12 @@ private:
     bool unsupported_ = false;
 };
 
-// What of the writes since the last sync a power cut keeps.
-enum class Kept { All, None, Part, Torn };
+// What of the writes since the last sync a power cut keeps. LengthOnly:
+// what a file system keeps that writes a file's new length before its new
+// data (a FAT stick may): the blocks within the synced size as written, the
+// file as long as it was, but of what was appended only a part, the rest
+// zero bytes.
+enum class Kept { All, None, Part, Torn, LengthOnly };
 
 inline const char* KeptName(Kept kept)
 {
@@ -317,8 +324,23 @@ inline const char* KeptName(Kept kept)
     case Kept::All: return "alles";
     case Kept::None: return "nichts";
     case Kept::Part: return "ein Teil";
+    case Kept::LengthOnly: return "die Länge, ohne die angefügten Daten";
     default: return "ein Teil, eine Seite zerrissen";
     }
+}
+
+// The file as a power cut leaves it that kept its length but not what was
+// appended since the last sync (`synced`): the blocks wholly within the
+// synced size as `now`, the first `keptBlocks` blocks from there on too;
+// the rest as at the sync (the block that held its end) or zero bytes.
+inline std::string LengthWithoutData(const std::string& synced, const std::string& now, std::size_t keptBlocks)
+{
+    if (now.size() <= synced.size()) return now;
+    std::string out = now;
+    const std::size_t block = DiskModel::kBlock;
+    const std::size_t from = std::min(now.size(), (synced.size() / block + keptBlocks) * block);
+    for (std::size_t at = from; at < out.size(); ++at) out[at] = at < synced.size() ? synced[at] : '\0';
+    return out;
 }
 
 // The file after a power cut, from its state at the last sync and now. Of
@@ -336,6 +358,11 @@ inline bool Mix(const std::string& synced, const std::string& now, Kept kept, st
         return true;
     }
     const std::size_t block = DiskModel::kBlock;
+    if (kept == Kept::LengthOnly) {
+        const std::size_t blocks = now.size() > synced.size() ? (now.size() - synced.size()) / block + 1 : 0;
+        out = LengthWithoutData(synced, now, rng() % 3 == 0 ? 0 : rng() % (blocks + 1));
+        return true;
+    }
     out = synced;
     const std::size_t common = std::min(synced.size(), now.size());
     std::vector<std::size_t> written;
@@ -679,12 +706,23 @@ private:
         return ", an Stelle " + std::to_string(i) + " Satz " + at(a, i) + " statt " + at(b, i);
     }
 
-    // Every committed record and memo as committed.
+    // Every committed record and memo as committed; the last record
+    // counted has a deletion flag blank or "*" (trailing ones with another
+    // flag are the remains of an append cut short: zero bytes where the
+    // file kept its length only).
     std::string Records()
     {
         const std::uint32_t count = dbe_RecCount();
         if (count < e_.committedRecords)
             return std::to_string(count) + " Sätze, " + std::to_string(e_.committedRecords) + " bestätigt";
+        const std::string bytes = DiskModel::Read(TablePath(folder_));
+        const std::size_t header = std::size_t(std::uint8_t(bytes.at(8))) | std::size_t(std::uint8_t(bytes.at(9))) << 8;
+        const std::size_t length = std::size_t(std::uint8_t(bytes.at(10))) | std::size_t(std::uint8_t(bytes.at(11))) << 8;
+        const std::size_t last = header + std::size_t(count - 1) * length;
+        const char flag = count == 0 ? ' ' : last < bytes.size() ? bytes[last] : '\0';
+        if (flag != ' ' && flag != '*')
+            return "Satz " + std::to_string(count) + ", der letzte: Löschmarke " +
+                   std::to_string(int(std::uint8_t(flag))) + " gezählt";
         for (const auto& [recno, s] : e_.exact) {
             if (dbe_Go(recno) != 1) return Failed("Go " + std::to_string(recno));
             const std::string where = "Satz " + std::to_string(recno) + ": ";
@@ -716,9 +754,16 @@ private:
             // The keys (as the order shows them) of the records it holds.
             std::vector<std::pair<std::uint32_t, std::string>> held;
             std::map<std::string, std::uint32_t> firstOfKey;
+            std::string image(std::size_t(dbe_RecSize()), '\0');
             for (std::uint32_t r = 1; r <= count; ++r) {
                 if (dbe_Go(r) != 1) return Failed("Go " + std::to_string(r));
                 if (*t.condition && !dbe_EvalLogical(t.condition)) continue;
+                // A record that a power cut kept in part (its file's length
+                // kept, a part of its data not) holds zero bytes: its key
+                // cannot be shown as text nor handed to a seek (the walks
+                // cover it).
+                if (dbe_GetRecord(image.data()) != 1) return Failed("GetRecord " + std::to_string(r));
+                if (image.find('\0') != std::string::npos) continue;
                 const std::string key = dbe_KeyData();
                 held.emplace_back(r, key);
                 firstOfKey.emplace(key, r);
@@ -877,7 +922,7 @@ public:
         if (DiskModel::Read(folder_ + "/cut/done") != "ok")
             return {Outcome{"Stromausfall", true, "eine Änderung, der das Modell nicht folgt", false}};
         // Each variant from the same cut, in a folder of its own.
-        for (Kept kept : {Kept::All, Kept::None, Kept::Part, Kept::Torn}) {
+        for (Kept kept : {Kept::All, Kept::None, Kept::Part, Kept::Torn, Kept::LengthOnly}) {
             const std::string variant = folder_ + "/v" + std::to_string(int(kept));
             std::filesystem::remove_all(variant);
             std::filesystem::create_directories(variant);
