@@ -205,6 +205,47 @@ inline std::string MakeTable(const std::string& folder, int width)
 }
 
 // ---------------------------------------------------------------------------
+// Kills in a row: each writer killed in the middle of a change.
+
+// Fills the record the area stands on (every field a tag reads) with random
+// values; `n` goes into the path.
+inline bool FillRecord(std::mt19937& rng, int n)
+{
+    const std::string path = "P" + std::to_string(rng() % 100000) + "_" + std::to_string(n);
+    const std::string group = std::to_string(rng() % 40);
+    const std::int32_t num = std::int32_t(rng() % 500);
+    const char flag = rng() % 3 ? 'T' : 'F';
+    return dbe_Replace("PFAD", DBE_REPL_TEXT, path.c_str()) == 1 &&
+           dbe_Replace("GRUPPE", DBE_REPL_TEXT, group.c_str()) == 1 &&
+           dbe_Replace("NUM", DBE_REPL_LONG, &num) == 1 && dbe_Replace("FLAG", DBE_REPL_LOGICAL, &flag) == 1;
+}
+
+// Appends `count` records with random fields and commits; false on failure.
+inline bool AppendRecords(std::mt19937& rng, int count)
+{
+    for (int n = 1; n <= count; ++n)
+        if (dbe_AppendBlank() != 1 || !FillRecord(rng, n)) return false;
+    return dbe_Commit() == 1;
+}
+
+// In a child: opens the table of `file` (mode DBE_EXCLUSIVE or DBE_SHARED;
+// the open repairs what the writer before left), appends and commits
+// `appends` records, then changes the keys of a record and is killed
+// before the change is committed: the index's dirty mark is on disk, its
+// pages are not. Ends with exit code 2 to 5 when a call failed first.
+[[noreturn]] inline void KilledMidChange(const std::string& file, int mode, unsigned seed, int appends)
+{
+    std::mt19937 rng(seed);
+    SetProgramWeights();
+    dbe_SetLockTimeout(30);
+    if (!dbe_Use(file.c_str(), "", mode, DBE_TYPE_FOX)) ::_exit(2);
+    if (!AppendRecords(rng, appends)) ::_exit(3);
+    if (dbe_Go(1 + rng() % dbe_RecCount()) != 1 || !FillRecord(rng, -1)) ::_exit(4);
+    ::raise(SIGKILL);
+    ::_exit(5);
+}
+
+// ---------------------------------------------------------------------------
 // The power cut: what each file held at its last sync.
 
 // Lives in the writer: told of every changing file operation before it is

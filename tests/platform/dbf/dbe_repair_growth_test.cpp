@@ -33,35 +33,6 @@ constexpr int kAppendsPerWriter = 3;
 
 std::uintmax_t SizeOf(const std::string& path) { return fs::file_size(path); }
 
-// Fills the record the area stands on (every field a tag reads).
-bool Fill(std::mt19937& rng, int n)
-{
-    const std::string path = "P" + std::to_string(rng() % 100000) + "_" + std::to_string(n);
-    const std::string group = std::to_string(rng() % 40);
-    const std::int32_t num = std::int32_t(rng() % 500);
-    const char flag = rng() % 3 ? 'T' : 'F';
-    return dbe_Replace("PFAD", DBE_REPL_TEXT, path.c_str()) == 1 &&
-           dbe_Replace("GRUPPE", DBE_REPL_TEXT, group.c_str()) == 1 &&
-           dbe_Replace("NUM", DBE_REPL_LONG, &num) == 1 && dbe_Replace("FLAG", DBE_REPL_LOGICAL, &flag) == 1;
-}
-
-// In a child: opens the table (mode), appends and commits a few records,
-// then changes a key of a record and is killed before the change is
-// committed: the index's dirty mark is on disk, its pages are not.
-[[noreturn]] void KilledWriter(const std::string& file, int mode, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    crashmodel::SetProgramWeights();
-    dbe_SetLockTimeout(30);
-    if (!dbe_Use(file.c_str(), "", mode, DBE_TYPE_FOX)) std::_Exit(2);
-    for (int i = 0; i < kAppendsPerWriter; ++i)
-        if (dbe_AppendBlank() != 1 || !Fill(rng, i)) std::_Exit(3);
-    if (dbe_Commit() != 1) std::_Exit(4);
-    if (dbe_Go(1 + rng() % dbe_RecCount()) != 1 || !Fill(rng, -1)) std::_Exit(5);
-    ::raise(SIGKILL);
-    std::_Exit(6);
-}
-
 class RepairGrowthTest : public EngineTest {
 protected:
     void SetUp() override
@@ -73,10 +44,7 @@ protected:
         cdx_ = folder_ + "/MODEL.CDX";
         ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
         std::mt19937 rng(7);
-        for (int n = 1; n <= kRecords; ++n) {
-            ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
-            ASSERT_TRUE(Fill(rng, n)) << dbe_LastError();
-        }
+        ASSERT_TRUE(crashmodel::AppendRecords(rng, kRecords)) << dbe_LastError();
         ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
         dbe_CloseAll();
     }
@@ -91,7 +59,7 @@ protected:
     {
         dbe_CloseAll();
         const pid_t pid = ::fork();
-        if (pid == 0) KilledWriter(file_, mode, seed);
+        if (pid == 0) crashmodel::KilledMidChange(file_, mode, seed, kAppendsPerWriter);
         return dbetest::ExitCode(pid);
     }
 
