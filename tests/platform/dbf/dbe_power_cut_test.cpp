@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "crash_model.h"
 #include "dbe_test_util.h"
 #include "platform/dbf/file_io.h"
@@ -228,6 +229,35 @@ TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
         ExpectWholeOrders(kRecords + 1);
         dbe_CloseAll();
     }
+}
+
+// A reader that cannot write the corrected count keeps the remains out
+// each time it reads the header's count again, and sees the record that a
+// writer (another process, which puts the count right) appends over them.
+TEST_F(PowerCutTest, AReaderKeepsTheRemainsOutUntilAWriterAppendsOverThem)
+{
+    ZeroTableAfter(15);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 1);
+    EXPECT_EQ(dbe_RecCount(), 15u);
+    EXPECT_EQ(HeaderCount(), kRecords);
+    EXPECT_EQ(dbe_RecCount(), 15u);
+    ASSERT_EQ(dbe_GoBottom(), 1) << dbe_LastError();
+    EXPECT_EQ(Name(), NameOf(15));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int32_t value = 16;
+        const bool ok = dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX) && dbe_RecCount() == 15 &&
+                        dbe_AppendBlank() == 1 && dbe_Replace("NAME", DBE_REPL_TEXT, NameOf(16).c_str()) == 1 &&
+                        dbe_Replace("NR", DBE_REPL_LONG, &value) == 1 && dbe_Commit() == 1 && dbe_Close() == 1;
+        std::_Exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(dbetest::ExitCode(pid), 0);
+    EXPECT_EQ(HeaderCount(), 16);
+    EXPECT_EQ(dbe_RecCount(), 16u);
+    ASSERT_EQ(dbe_GoBottom(), 1) << dbe_LastError();
+    EXPECT_EQ(Name(), NameOf(16));
+    dbe_CloseAll();
 }
 
 // The index from before a committed append (its pages and clean mark on
