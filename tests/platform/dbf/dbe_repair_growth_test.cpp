@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,33 @@ TEST_F(RepairGrowthTest, AHundredKillsInARowLeaveAnIndexNoLargerThanTwiceARebuil
         EXPECT_LE(afterKills, 2 * rebuilt) << afterKills << " Bytes nach " << kKills << " Abbrüchen, " << rebuilt
                                            << " nach dem Neuaufbau";
     }
+}
+
+// The file made anew (a new file renamed over the old one) keeps a
+// character tag in machine order in it, as the repair in place did: such a
+// tag (every tag another program wrote) is read so under any sort-weight
+// table.
+TEST_F(RepairGrowthTest, TheFileMadeAnewKeepsATagInMachineOrder)
+{
+    dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_NE(dbe_IndexTag("", "KM", "PFAD", 0, 0, ""), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    ASSERT_EQ(Kill(DBE_EXCLUSIVE, 1), 100 + SIGKILL);
+    struct stat before {};
+    ASSERT_EQ(::stat(cdx_.c_str(), &before), 0);
+    crashmodel::SetProgramWeights();
+    ExpectSoundTable();
+    struct stat after {};
+    ASSERT_EQ(::stat(cdx_.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "the index was not made anew";
+    auto cdx = dbfcdx::CdxFile::Open(cdx_, true, dbfcdx::CdxCollation::FromBytes(crashmodel::ProgramWeights().data()));
+    ASSERT_NE(cdx->FindTag("KM"), nullptr);
+    EXPECT_EQ(cdx->FindTag("KM")->CollationChecksum(), 0u);
+    EXPECT_FALSE(cdx->FindTag("KM")->NeedsRebuild());
+    ASSERT_NE(cdx->FindTag("KU"), nullptr);
+    EXPECT_EQ(cdx->FindTag("KU")->CollationChecksum(),
+              dbfcdx::CdxCollation::FromBytes(crashmodel::ProgramWeights().data()).Checksum());
 }
 
 // A writer killed at each file operation of the repair (the open after a
