@@ -3,7 +3,8 @@
 // file operation of its run, or from outside after a random time; power
 // cuts: the writer's files as a power cut at a random file operation leaves
 // them (all, none, a random part of the writes since each file's last sync,
-// a part with a torn page). Each stop is followed by a writer's open and
+// a part with a torn page, the files' lengths without what was appended).
+// Each stop is followed by a writer's open and
 // the full check. The counters give the stops, the tables checked, and the
 // tables with a wrong answer (silent: without an error); a run with a wrong
 // answer fails the benchmark once all its stops are done, and the first
@@ -15,6 +16,7 @@
 
 #include "bench_main.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -136,6 +138,76 @@ BENCHMARK(BM_DbfCrashRecovery)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(1);
+
+// Kills in a row at real size: a table of 10 000 records (the six tags of
+// the crash model, paths of 240 characters: keys of 240 bytes) is opened,
+// changed and its writer killed in the middle of a change, 100 times in a
+// row (LUMADEX_CRASH_KILLS), each writer's open repairing what the one
+// before left; then a writer opens it once more. The counters give the
+// index's size then, after a rebuild (dbe_Reindex), and their ratio; the
+// benchmark fails when the table does not open with a sound index. Range:
+// 0 exclusive, 1 shared (each writer alone).
+void BM_DbfKillsInARow(benchmark::State& state)
+{
+    const int mode = state.range(0) == 0 ? DBE_EXCLUSIVE : DBE_SHARED;
+    const char* env = std::getenv("LUMADEX_CRASH_KILLS");
+    const int kills = env && std::atoi(env) > 0 ? std::atoi(env) : 100;
+    const fs::path folder = Folder() / ("kills-" + std::to_string(state.range(0)));
+    const std::string file = crashmodel::TablePath(folder.string());
+    const std::string cdx = (folder / "MODEL.CDX").string();
+    double afterKills = 0, rebuilt = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        std::string made = crashmodel::MakeTable(folder.string(), 240);
+        std::mt19937 rng(1);
+        if (made.empty() && !dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX)) made = dbe_LastError();
+        if (made.empty() && (!crashmodel::AppendRecords(rng, 10000) || dbe_Close() != 1)) made = dbe_LastError();
+        dbe_CloseAll();
+        if (!made.empty()) {
+            state.SkipWithError(made.c_str());
+            break;
+        }
+        state.ResumeTiming();
+        for (int k = 0; k < kills; ++k) {
+            const pid_t pid = ::fork();
+            if (pid == 0) crashmodel::KilledMidChange(file, mode, unsigned(k + 1), 3);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            if (!WIFSIGNALED(status)) {
+                state.SkipWithError(("Schreiber " + std::to_string(k) + " endete mit " + std::to_string(status)).c_str());
+                return;
+            }
+        }
+        state.PauseTiming();
+        crashmodel::SetProgramWeights();
+        if (!dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX) || dbe_Close() != 1) {
+            state.SkipWithError((std::string("öffnen: ") + dbe_LastError()).c_str());
+            return;
+        }
+        afterKills = double(fs::file_size(cdx));
+        try {
+            dbfcdx::CdxFile::Open(cdx, true, dbfcdx::CdxCollation::FromBytes(crashmodel::ProgramWeights().data()))->Verify();
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+        if (!dbe_Use(file.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX) || dbe_Reindex() != 1 || dbe_Close() != 1) {
+            state.SkipWithError((std::string("Reindex: ") + dbe_LastError()).c_str());
+            return;
+        }
+        rebuilt = double(fs::file_size(cdx));
+        state.ResumeTiming();
+    }
+    dbe_CloseAll();
+    fs::remove_all(folder);
+    state.SetLabel(mode == DBE_EXCLUSIVE ? "exclusive" : "shared, alone");
+    state.counters["kills"] = double(kills);
+    state.counters["index_bytes"] = afterKills;
+    state.counters["rebuilt_bytes"] = rebuilt;
+    state.counters["ratio"] = rebuilt > 0 ? afterKills / rebuilt : 0;
+}
+BENCHMARK(BM_DbfKillsInARow)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 }  // namespace
 

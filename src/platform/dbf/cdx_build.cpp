@@ -156,7 +156,7 @@ void CdxFile::SetupTag(CdxTag& tag, const CdxTagSpec& spec)
     tag.keyType_ = spec.keyType;
     tag.ownKeyType_ = true;
     tag.format_ = {spec.keyLength, PadFor(spec.keyType)};
-    tag.collation_ = spec.keyType == CdxKeyType::Character ? collation_ : CdxCollation();
+    tag.collation_ = spec.keyType == CdxKeyType::Character && !spec.machineOrder ? collation_ : CdxCollation();
     tag.collationChecksum_ = tag.collation_.Checksum();
     tag.rebuildReason_.clear();
     tag.staleOnly_ = false;
@@ -309,15 +309,21 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
 // that only missed changes while set aside is whole), and a tree that
 // fails the full check (levels, siblings, key order, bounds, pages used
 // twice) keeps its pages too: they are lost space, never reused wrongly,
-// until the file is made anew (a reindex, a pack).
+// until the file is made anew (a reindex, a pack, or the next open that
+// has the table alone: the directory header records the loss).
 void CdxFile::DropPages(CdxTag& tag)
 {
-    if (tag.root_ == kNoPage || (!tag.rebuildReason_.empty() && !tag.staleOnly_))
+    if (tag.root_ == kNoPage)
         return;
+    if (tag.TreeUntrusted()) {
+        LosePages();
+        return;
+    }
     std::vector<std::uint8_t> seen(fileEnd_ / kPageSize, 0);
     try {
         VerifyTag(tag, seen);
     } catch (const std::exception&) {
+        LosePages();
         return;
     }
     for (std::size_t i = 0; i < seen.size(); ++i)

@@ -670,6 +670,9 @@ void CdxFile::TakeOverCutShortChange()
     // leaves the mark for the next access that may write.
     if (readOnly_ || (shared_ && lockMode_ != LockMode::Write))
         return;
+    // The torn trees are not followed and the free list was not trusted:
+    // their pages stay in no tree when the tags are rebuilt in place.
+    pagesLost_ = true;
     // The tags keep the mark each on their own (they are rebuilt one by
     // one); the file's mark goes.
     // (Not counted as dirty on disk: a flush leaves them marked until each
@@ -973,6 +976,7 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         coveredKnown_ = ours && h[kEngineCountKnown] == 1;
         covered_ = coveredKnown_ ? Le32(h + kEngineRecordCount) : 0;
         freeHead_ = ours && !dirty ? Le32(h + 4) : kNoPage;  // a foreign free list is not trusted
+        pagesLost_ = ours && h[kEnginePagesLost] != 0;
         foreignDirectory_ = !ours;
         if (freeHead_ == 0)
             freeHead_ = kNoPage;
@@ -1204,6 +1208,7 @@ std::uint32_t CdxFile::TakeFreePage()
     if (page % kPageSize != 0 || page < kHeaderSize || page + std::uint64_t{kPageSize} > fileEnd_ ||
         InUse(page)) {
         freeHead_ = kNoPage;  // a broken free list is dropped: its pages stay unused
+        LosePages();
         return kNoPage;
     }
     auto pending = pendingFree_.find(page);
@@ -1219,6 +1224,7 @@ std::uint32_t CdxFile::TakeFreePage()
         ReadAt(page, bytes, sizeof bytes);
         if (std::any_of(bytes + 4, bytes + kPageSize, [](std::uint8_t b) { return b != 0; })) {
             freeHead_ = kNoPage;
+            LosePages();
             return kNoPage;
         }
         freeHead_ = Le32(bytes);
@@ -1246,6 +1252,7 @@ std::vector<std::uint32_t> CdxFile::PagesForBuild(std::uint32_t count)
     if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) {
         pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
         freeHead_ = kNoPage;
+        LosePages();
     }
     const auto rest = static_cast<std::uint32_t>(count - pages.size());
     if (rest > 0) {
@@ -1262,6 +1269,14 @@ void CdxFile::FreePage(std::uint32_t page)
     EraseCached(page);
     pendingFree_[page] = freeHead_;
     freeHead_ = page;
+}
+
+void CdxFile::LosePages()
+{
+    if (pagesLost_)
+        return;
+    pagesLost_ = true;
+    directory_->headerChanged_ = true;
 }
 
 void CdxFile::WriteHeader(CdxTag& tag, bool dirty)

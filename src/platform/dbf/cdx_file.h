@@ -47,6 +47,9 @@ struct CdxTagSpec {
     bool descending = false;    // recorded; keys are stored ascending either way
     int keyLength = 0;          // 1 to 240
     CdxKeyType keyType = CdxKeyType::Character;
+    // Character keys in machine order whatever the file's sort-weight table
+    // (a tag in machine order made anew stays in it).
+    bool machineOrder = false;
 };
 
 // The keys a tag is built from: keys of one length, packed in one buffer.
@@ -121,6 +124,11 @@ public:
     // Set aside for another sort-weight table only (no other reason to
     // rebuild it): usable as it is under its own table.
     bool SetAsideForCollation() const { return rebuildReason_.empty() && collationMismatch_; }
+
+    // Waits for its rebuild for what happened to its tree (a change cut
+    // short, its own dirty mark, damage found): the tree is not followed,
+    // so a rebuild in place leaves its pages in no tree (see DropPages).
+    bool TreeUntrusted() const { return !rebuildReason_.empty() && !staleOnly_; }
 
     // The table changed while the tag was set aside for another sort-weight
     // table (its keys were not kept in step): it must be rebuilt whatever
@@ -541,6 +549,11 @@ public:
     // access could take over yet: every tag must be rebuilt; and why.
     bool CutShort() const { return cutShort_; }
     const std::string& CutShortReason() const { return cutShortReason_; }
+    // Whether pages may lie in no tree and off the free list: lost space
+    // (a tree that could not be trusted was rebuilt in place, a free list
+    // was not trusted). Kept in the directory header until the file is
+    // made anew, which only an opener that has the table alone may do.
+    bool PagesLost() const { return pagesLost_; }
     // Shared use: an access keeps the lock after it ends (not when the file
     // is read-only or broken).
     bool KeepsLockAfterAccess() const
@@ -716,6 +729,9 @@ private:
     // appended at the end of the file.
     std::vector<std::uint32_t> PagesForBuild(std::uint32_t count);
     void FreePage(std::uint32_t page);
+    // Pages were left in no tree and off the free list: recorded in the
+    // directory header with its next write.
+    void LosePages();
     std::uint32_t AppendPages(std::uint32_t count);
     void ReadAt(std::uint64_t offset, void* data, std::size_t size);
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
@@ -758,6 +774,7 @@ private:
     bool shared_ = false;
     bool cutShort_ = false;  // the directory header was read with its dirty mark
     std::string cutShortReason_;  // why (a dirty mark, a record count that differs)
+    bool pagesLost_ = false;  // see PagesLost
     IndexedTable* table_ = nullptr;
     bool coveredKnown_ = false;  // the directory header records covered_
     std::uint32_t covered_ = 0;  // the table's record count the tags cover

@@ -39,6 +39,10 @@ inline constexpr std::size_t kEngineRecordCount = 484;
 // key expression, an option or the order flag would read as another tag.
 inline constexpr std::size_t kEngineCheckKnown = 483;
 inline constexpr std::size_t kEngineCheck = 488;
+// Directory header only: 1 when pages may lie in no tree and off the free
+// list (a tree rebuilt in place that could not be followed, a free list not
+// trusted); the next open that has the table alone makes the file anew.
+inline constexpr std::size_t kEnginePagesLost = 492;
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

@@ -995,6 +995,8 @@ std::string CdxTag::HeaderBytes(bool dirty) const
         p[kEngineCountKnown] = 1;
         PutLe32(p + kEngineRecordCount, file_.covered_);
     }
+    if (this == file_.directory_.get())
+        p[kEnginePagesLost] = file_.pagesLost_ ? 1 : 0;
     PutLe16(p + 502, descending_ ? 1 : 0);
     const std::size_t keyText = keyExpression_.size() + 1;
     const std::size_t forText = forExpression_.size() + 1;

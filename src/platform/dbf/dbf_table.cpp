@@ -391,30 +391,89 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
     header_ = std::move(*parsed);
     // Records are written before the header count, so the file may hold
     // fewer whole records than the count says only after damage; never read
-    // past the last whole record. The size is taken after the count was
-    // read: an append of another process in between only makes it larger.
-    size = FileSize(fd_.get());
-    std::uint64_t data = std::uint64_t(size) > header_.headerLength
-                             ? std::uint64_t(size) - header_.headerLength
-                             : 0;
-    std::uint64_t whole = data / header_.recordLength;
-    if (header_.recordCount > whole) {
-        note = "Tabelle " + path_ + " repariert: Satzanzahl im Kopf " +
-               std::to_string(header_.recordCount) + ", die Datei enthält " +
-               std::to_string(whole) + " vollständige Sätze";
+    // past the last whole record. Nor are trailing records counted whose
+    // deletion flag is neither blank nor "*": a power cut that kept the
+    // file's length but not its data (a FAT stick may) leaves the records
+    // appended since the last sync as zero bytes, which must not open as
+    // entries. The size is taken after the count was read: an append of
+    // another process in between only makes it larger.
+    struct Look {
+        std::uint32_t header = 0;
+        std::uint64_t whole = 0;
+        std::uint32_t held = 0;
+    };
+    auto look = [&](std::uint32_t headerCount) {
+        Look l;
+        l.header = headerCount;
+        const std::int64_t now = FileSize(fd_.get());
+        const std::uint64_t data = std::uint64_t(std::max<std::int64_t>(now, 0)) > header_.headerLength
+                                       ? std::uint64_t(now) - header_.headerLength
+                                       : 0;
+        l.whole = data / header_.recordLength;
+        const auto whole = std::uint32_t(std::min<std::uint64_t>(headerCount, l.whole));
+        l.held = RecordsBeforeCutAppend(whole, 0);
+        return l;
+    };
+    Look found = look(header_.recordCount);
+    if (found.held < found.header) {
         repaired = true;
-        header_.recordCount = std::uint32_t(whole);
+        header_.recordCount = found.held;
+        bool onDisk = false;
+        std::string unwritten;
         if (writable_) {
-            // Shared: under the append lock, so no append of another process
-            // runs between our look at the file and the write.
-            std::string count = Le32Bytes(header_.recordCount);
+            // Shared: under the append lock, looked at again there, so no
+            // append of another process runs between the look at the file
+            // and the write.
             bool locked = exclusive_ || LockByteWait(fd_.get(), F_WRLCK, kAppendLock, 5000);
-            if (!locked || !WriteTable(count.data(), 4, 4))
-                note += "; die korrigierte Satzanzahl lässt sich nicht schreiben: " + ErrnoText();
+            unsigned char b[4];
+            if (locked && !exclusive_ && ReadAt(fd_.get(), b, 4, 4)) {
+                found = look(std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+                             (std::uint32_t(b[3]) << 24));
+                header_.recordCount = found.held;
+            }
+            std::string count = Le32Bytes(found.held);
+            onDisk = locked && (found.held == found.header || WriteTable(count.data(), 4, 4));
+            if (!onDisk) unwritten = "; die korrigierte Satzanzahl lässt sich nicht schreiben: " + ErrnoText();
             if (locked && !exclusive_) LockByte(fd_.get(), F_UNLCK, kAppendLock);
         }
+        if (found.held == found.header) {
+            repaired = false;  // (another process put the count right meanwhile)
+            return true;
+        }
+        cutAppendOnDisk_ = !onDisk;
+        std::string what = "Tabelle " + path_ + " repariert: Satzanzahl im Kopf " + std::to_string(found.header);
+        if (found.whole < found.header)
+            what += ", die Datei enthält " + std::to_string(found.whole) + " vollständige Sätze";
+        const std::uint64_t whole = std::min<std::uint64_t>(found.header, found.whole);
+        if (found.held < whole)
+            what += ", die letzten " + std::to_string(whole - found.held) +
+                    " davon ohne gültige Löschmarke (Reste eines abgebrochenen Anfügens); gezählt werden " +
+                    std::to_string(found.held);
+        note += (note.empty() ? "" : "; ") + what + unwritten;
     }
     return true;
+}
+
+std::uint32_t DbfTable::RecordsBeforeCutAppend(std::uint32_t count, std::uint32_t floor)
+{
+    const std::size_t size = header_.recordLength;
+    const std::uint32_t perRead = std::uint32_t(std::max<std::size_t>(1, (std::size_t(64) << 10) / size));
+    std::vector<char> bytes;
+    std::uint32_t held = count;
+    while (held > floor) {
+        const std::uint32_t n = std::min(perRead, held - floor);
+        const std::uint32_t first = held - n + 1;
+        bytes.resize(std::size_t(n) * size);
+        if (!ReadAt(fd_.get(), bytes.data(), bytes.size(),
+                    header_.headerLength + std::uint64_t(first - 1) * size))
+            return count;
+        for (std::uint32_t i = n; i-- > 0;) {
+            const char flag = bytes[std::size_t(i) * size];
+            if (flag == ' ' || flag == '*') return first + i;
+        }
+        held = first - 1;
+    }
+    return held;
 }
 
 bool DbfTable::OpenMemo(std::string& error)
@@ -456,6 +515,14 @@ std::uint32_t DbfTable::RecordCount()
                                                 header_.recordLength
                                           : 0;
                 disk = std::uint32_t(std::min<std::uint64_t>(disk, whole));
+                // The header still counts the remains of an append cut
+                // short (see LoadHeader): until a writer wrote the count,
+                // records beyond the known ones are looked at.
+                if (cutAppendOnDisk_ && disk > header_.recordCount) {
+                    const std::uint32_t held = RecordsBeforeCutAppend(disk, header_.recordCount);
+                    if (held == disk) cutAppendOnDisk_ = false;
+                    disk = held;
+                }
             }
             header_.recordCount = disk;
         }

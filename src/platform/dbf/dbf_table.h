@@ -239,6 +239,15 @@ private:
                      std::string& error);
     DbfTable() = default;
     bool LoadHeader(std::string& error, std::string& note, bool& repaired);
+    // The records the file holds of the first `count`: the trailing ones
+    // (above `floor`) whose deletion flag is neither blank nor "*" are the
+    // remains of an append cut short (a power cut that kept the file's
+    // length without its data leaves zero bytes) and are not counted. A
+    // read that fails counts them all (nothing is known of them).
+    std::uint32_t RecordsBeforeCutAppend(std::uint32_t count, std::uint32_t floor);
+    // The header on disk still counts such remains (this opener could not
+    // write the count): a count read again is looked at the same way.
+    bool cutAppendOnDisk_ = false;
     bool OpenMemo(std::string& error);
     // Opens the memo file again (after the table file was reopened).
     void ReopenMemo();

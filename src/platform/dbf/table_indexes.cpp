@@ -339,11 +339,24 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
     if (!table_.writable()) return true;
     const std::uint32_t checksum = CurrentCollation().Checksum();
     std::vector<std::string> rebuild;
+    bool untrusted = false;
     for (auto& tag : file.tags) {
         if (!tag->tag->NeedsRebuild()) continue;
         bool otherWeights = tag->spec.keyType == dbfcdx::CdxKeyType::Character &&
                             tag->tag->CollationChecksum() != checksum;
-        if (!otherWeights) rebuild.push_back(tag->spec.name);
+        if (otherWeights) continue;
+        rebuild.push_back(tag->spec.name);
+        untrusted = untrusted || tag->tag->TreeUntrusted();
+    }
+    // A rebuild in place never gives up the pages of a tree it cannot
+    // follow (a change cut short in it): after every crash the file would
+    // grow by another index. Where the table can be had alone the file is
+    // made anew instead, as after damage; so too when an earlier repair
+    // beside other processes left pages in no tree.
+    if ((untrusted || file.cdx->PagesLost()) && !repairingInPlace_) {
+        bool done = false;
+        const bool loaded = RemakeAlone(file, done, error);
+        if (done) return loaded;
     }
     // (Shared: an open that finds nothing to rebuild takes no write lock.)
     if (rebuild.empty()) return true;
@@ -359,6 +372,46 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
         }
         return true;
     });
+}
+
+bool TableIndexes::RemakeAlone(IndexFile& file, bool& done, std::string& error)
+{
+    done = false;
+    if (file.cdx->InAccess()) return true;
+    // A character tag built with another sort-weight table waits for it
+    // (see Load): made anew, it would take the engine's table.
+    const std::uint32_t checksum = CurrentCollation().Checksum();
+    for (const auto& tag : file.tags)
+        if (tag->spec.keyType == dbfcdx::CdxKeyType::Character && tag->tag->CollationChecksum() != 0 &&
+            tag->tag->CollationChecksum() != checksum)
+            return true;
+    // Other processes may hold the file open: it stays, repaired in place
+    // (its lost pages recorded in it for a later open).
+    std::string othersUse;
+    if (!table_.EnsureExclusiveUse(othersUse)) return true;
+    struct Release {
+        DbfTable& t;
+        ~Release() { t.ReleaseExclusiveUse(); }
+    } release{table_};
+    done = true;
+    std::string failed;
+    if (RebuildFile(file, nullptr, failed, true)) return true;
+    if (file.cdx) {
+        // (The new file is in place; reading it back failed.)
+        error = failed;
+        return false;
+    }
+    // The old file is as it was: opened again and repaired in place.
+    try {
+        file.cdx = dbfcdx::CdxFile::Open(file.path, false, CurrentCollation(), !table_.exclusive());
+    } catch (const dbfcdx::CdxError& e) {
+        error = failed + "; Indexdatei " + file.path + ": " + e.what();
+        return false;
+    }
+    repairingInPlace_ = true;
+    const bool loaded = Load(file, error);
+    repairingInPlace_ = false;
+    return loaded;
 }
 
 bool TableIndexes::MakeUsable(IndexFile& file, IndexTag& tag, std::string& error)
@@ -627,7 +680,8 @@ IndexTag* TableIndexes::CreateTag(IndexFile* file, const std::string& path,
     return nullptr;
 }
 
-bool TableIndexes::RebuildFile(IndexFile& file, const Progress& progress, std::string& error)
+bool TableIndexes::RebuildFile(IndexFile& file, const Progress& progress, std::string& error,
+                               bool keepMachineOrder)
 {
     Settle();
     if (!table_.writable()) {
@@ -650,7 +704,11 @@ bool TableIndexes::RebuildFile(IndexFile& file, const Progress& progress, std::s
         ~Release() { t.ReleaseExclusiveUse(); }
     } release{table_};
     std::vector<dbfcdx::CdxTagSpec> specs;
-    for (auto& t : file.tags) specs.push_back(t->spec);
+    for (auto& t : file.tags) {
+        specs.push_back(t->spec);
+        specs.back().machineOrder = keepMachineOrder && t->tag && t->spec.keyType == dbfcdx::CdxKeyType::Character &&
+                                    t->tag->CollationChecksum() == 0;
+    }
     ++generation_;
     // The new file is built beside the old one and replaces it when it is
     // complete and on disk: a crash during the build never leaves a file

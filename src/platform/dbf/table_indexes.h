@@ -91,8 +91,13 @@ public:
     IndexTag* CreateTag(IndexFile* file, const std::string& path, const std::string& name,
                         const std::string& keyExpression, const std::string& forExpression,
                         bool unique, bool descending, const Progress& progress, std::string& error);
-    // Makes every tag of the file anew from the table.
-    bool RebuildFile(IndexFile& file, const Progress& progress, std::string& error);
+    // Makes every tag of the file anew from the table, in a new file beside
+    // the old one that replaces it when complete (only while the table can
+    // be had exclusively). `keepMachineOrder`: a character tag in machine
+    // order stays in it (a repair), else every character tag takes the
+    // engine's sort-weight table (a reindex).
+    bool RebuildFile(IndexFile& file, const Progress& progress, std::string& error,
+                     bool keepMachineOrder = false);
     bool RebuildAll(const Progress& progress, std::string& error);
     // Builds one tag anew when it cannot be read as it is (left half-changed).
     // A character tag built with another sort-weight table than the engine's
@@ -234,6 +239,15 @@ public:
 
 private:
     bool Load(IndexFile& file, std::string& error);
+    // At a load for writing: a file whose repair in place would leave pages
+    // in no tree (a tree that cannot be followed waits for its rebuild), or
+    // that an earlier repair left so (CdxFile::PagesLost), is made anew
+    // instead where the table can be had alone and every tag can be built
+    // in its own order; `done` then, with Load's result. A make-anew that
+    // fails leaves the old file, which is opened again and repaired in
+    // place. Not done (false `done`, nothing changed) within an access of
+    // the file or while other processes use the table.
+    bool RemakeAlone(IndexFile& file, bool& done, std::string& error);
     bool CompileTag(IndexTag& tag, std::string& error);
     bool BuildKeys(IndexTag& tag, dbfcdx::CdxKeySet& keys, const Progress& progress,
                    std::string& error);
@@ -293,6 +307,7 @@ private:
     std::string pendingError_;
     std::string tagListBusy_;  // see TagListBusy
     std::vector<std::pair<IndexFile*, std::string>> deferredBroken_;
+    bool repairingInPlace_ = false;  // RemakeAlone fell back to the old file
     std::uint32_t pendingFirst_ = 0;  // first appended record whose keys wait
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)
     std::vector<char> pendingImages_;  // their images, one after the other

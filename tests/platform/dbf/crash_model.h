@@ -8,8 +8,11 @@
 // - killed (SIGKILL) at its n-th changing file operation, or after a time;
 // - or a power cut is played through the I/O seam (dbf::SetIoChangeObserver):
 //   of the writes since each file's last sync, all, none, a random part, or
-//   a random part with one page torn reach the disk.
-// Then a writer opens the table and the check runs: every record's key is
+//   a random part with one page torn reach the disk; or each file keeps its
+//   length, but what was appended to it reads as zero bytes (but for a
+//   part of it).
+// Then a writer opens the table and the check runs: no record is counted
+// whose deletion flag is neither blank nor "*"; every record's key is
 // sought in every tag that should hold it before any walk; every order is
 // walked forwards and backwards and equals its walk after a rebuild
 // (dbe_Reindex); the index file's trees are whole; no committed record or
@@ -202,6 +205,47 @@ inline std::string MakeTable(const std::string& folder, int width)
 }
 
 // ---------------------------------------------------------------------------
+// Kills in a row: each writer killed in the middle of a change.
+
+// Fills the record the area stands on (every field a tag reads) with random
+// values; `n` goes into the path.
+inline bool FillRecord(std::mt19937& rng, int n)
+{
+    const std::string path = "P" + std::to_string(rng() % 100000) + "_" + std::to_string(n);
+    const std::string group = std::to_string(rng() % 40);
+    const std::int32_t num = std::int32_t(rng() % 500);
+    const char flag = rng() % 3 ? 'T' : 'F';
+    return dbe_Replace("PFAD", DBE_REPL_TEXT, path.c_str()) == 1 &&
+           dbe_Replace("GRUPPE", DBE_REPL_TEXT, group.c_str()) == 1 &&
+           dbe_Replace("NUM", DBE_REPL_LONG, &num) == 1 && dbe_Replace("FLAG", DBE_REPL_LOGICAL, &flag) == 1;
+}
+
+// Appends `count` records with random fields and commits; false on failure.
+inline bool AppendRecords(std::mt19937& rng, int count)
+{
+    for (int n = 1; n <= count; ++n)
+        if (dbe_AppendBlank() != 1 || !FillRecord(rng, n)) return false;
+    return dbe_Commit() == 1;
+}
+
+// In a child: opens the table of `file` (mode DBE_EXCLUSIVE or DBE_SHARED;
+// the open repairs what the writer before left), appends and commits
+// `appends` records, then changes the keys of a record and is killed
+// before the change is committed: the index's dirty mark is on disk, its
+// pages are not. Ends with exit code 2 to 5 when a call failed first.
+[[noreturn]] inline void KilledMidChange(const std::string& file, int mode, unsigned seed, int appends)
+{
+    std::mt19937 rng(seed);
+    SetProgramWeights();
+    dbe_SetLockTimeout(30);
+    if (!dbe_Use(file.c_str(), "", mode, DBE_TYPE_FOX)) ::_exit(2);
+    if (!AppendRecords(rng, appends)) ::_exit(3);
+    if (dbe_Go(1 + rng() % dbe_RecCount()) != 1 || !FillRecord(rng, -1)) ::_exit(4);
+    ::raise(SIGKILL);
+    ::_exit(5);
+}
+
+// ---------------------------------------------------------------------------
 // The power cut: what each file held at its last sync.
 
 // Lives in the writer: told of every changing file operation before it is
@@ -308,8 +352,12 @@ private:
     bool unsupported_ = false;
 };
 
-// What of the writes since the last sync a power cut keeps.
-enum class Kept { All, None, Part, Torn };
+// What of the writes since the last sync a power cut keeps. LengthOnly:
+// what a file system keeps that writes a file's new length before its new
+// data (a FAT stick may): the blocks within the synced size as written, the
+// file as long as it was, but of what was appended only a part, the rest
+// zero bytes.
+enum class Kept { All, None, Part, Torn, LengthOnly };
 
 inline const char* KeptName(Kept kept)
 {
@@ -317,8 +365,23 @@ inline const char* KeptName(Kept kept)
     case Kept::All: return "alles";
     case Kept::None: return "nichts";
     case Kept::Part: return "ein Teil";
+    case Kept::LengthOnly: return "die Länge, ohne die angefügten Daten";
     default: return "ein Teil, eine Seite zerrissen";
     }
+}
+
+// The file as a power cut leaves it that kept its length but not what was
+// appended since the last sync (`synced`): the blocks wholly within the
+// synced size as `now`, the first `keptBlocks` blocks from there on too;
+// the rest as at the sync (the block that held its end) or zero bytes.
+inline std::string LengthWithoutData(const std::string& synced, const std::string& now, std::size_t keptBlocks)
+{
+    if (now.size() <= synced.size()) return now;
+    std::string out = now;
+    const std::size_t block = DiskModel::kBlock;
+    const std::size_t from = std::min(now.size(), (synced.size() / block + keptBlocks) * block);
+    for (std::size_t at = from; at < out.size(); ++at) out[at] = at < synced.size() ? synced[at] : '\0';
+    return out;
 }
 
 // The file after a power cut, from its state at the last sync and now. Of
@@ -336,6 +399,11 @@ inline bool Mix(const std::string& synced, const std::string& now, Kept kept, st
         return true;
     }
     const std::size_t block = DiskModel::kBlock;
+    if (kept == Kept::LengthOnly) {
+        const std::size_t blocks = now.size() > synced.size() ? (now.size() - synced.size()) / block + 1 : 0;
+        out = LengthWithoutData(synced, now, rng() % 3 == 0 ? 0 : rng() % (blocks + 1));
+        return true;
+    }
     out = synced;
     const std::size_t common = std::min(synced.size(), now.size());
     std::vector<std::size_t> written;
@@ -679,12 +747,23 @@ private:
         return ", an Stelle " + std::to_string(i) + " Satz " + at(a, i) + " statt " + at(b, i);
     }
 
-    // Every committed record and memo as committed.
+    // Every committed record and memo as committed; the last record
+    // counted has a deletion flag blank or "*" (trailing ones with another
+    // flag are the remains of an append cut short: zero bytes where the
+    // file kept its length only).
     std::string Records()
     {
         const std::uint32_t count = dbe_RecCount();
         if (count < e_.committedRecords)
             return std::to_string(count) + " Sätze, " + std::to_string(e_.committedRecords) + " bestätigt";
+        const std::string bytes = DiskModel::Read(TablePath(folder_));
+        const std::size_t header = std::size_t(std::uint8_t(bytes.at(8))) | std::size_t(std::uint8_t(bytes.at(9))) << 8;
+        const std::size_t length = std::size_t(std::uint8_t(bytes.at(10))) | std::size_t(std::uint8_t(bytes.at(11))) << 8;
+        const std::size_t last = header + std::size_t(count - 1) * length;
+        const char flag = count == 0 ? ' ' : last < bytes.size() ? bytes[last] : '\0';
+        if (flag != ' ' && flag != '*')
+            return "Satz " + std::to_string(count) + ", der letzte: Löschmarke " +
+                   std::to_string(int(std::uint8_t(flag))) + " gezählt";
         for (const auto& [recno, s] : e_.exact) {
             if (dbe_Go(recno) != 1) return Failed("Go " + std::to_string(recno));
             const std::string where = "Satz " + std::to_string(recno) + ": ";
@@ -716,9 +795,16 @@ private:
             // The keys (as the order shows them) of the records it holds.
             std::vector<std::pair<std::uint32_t, std::string>> held;
             std::map<std::string, std::uint32_t> firstOfKey;
+            std::string image(std::size_t(dbe_RecSize()), '\0');
             for (std::uint32_t r = 1; r <= count; ++r) {
                 if (dbe_Go(r) != 1) return Failed("Go " + std::to_string(r));
                 if (*t.condition && !dbe_EvalLogical(t.condition)) continue;
+                // A record that a power cut kept in part (its file's length
+                // kept, a part of its data not) holds zero bytes: its key
+                // cannot be shown as text nor handed to a seek (the walks
+                // cover it).
+                if (dbe_GetRecord(image.data()) != 1) return Failed("GetRecord " + std::to_string(r));
+                if (image.find('\0') != std::string::npos) continue;
                 const std::string key = dbe_KeyData();
                 held.emplace_back(r, key);
                 firstOfKey.emplace(key, r);
@@ -877,7 +963,7 @@ public:
         if (DiskModel::Read(folder_ + "/cut/done") != "ok")
             return {Outcome{"Stromausfall", true, "eine Änderung, der das Modell nicht folgt", false}};
         // Each variant from the same cut, in a folder of its own.
-        for (Kept kept : {Kept::All, Kept::None, Kept::Part, Kept::Torn}) {
+        for (Kept kept : {Kept::All, Kept::None, Kept::Part, Kept::Torn, Kept::LengthOnly}) {
             const std::string variant = folder_ + "/v" + std::to_string(int(kept));
             std::filesystem::remove_all(variant);
             std::filesystem::create_directories(variant);

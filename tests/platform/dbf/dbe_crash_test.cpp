@@ -67,8 +67,8 @@ TEST_P(CrashTest, AWriterOpensEveryTagRightAfterTheStop)
 }
 
 // Each case stops its writer at random points of the whole run; a power
-// cut checks four tables (all, none, a part of the unsynced writes, a part
-// with a torn page).
+// cut checks five tables (all, none, a part of the unsynced writes, a part
+// with a torn page, the files' lengths without what was appended).
 INSTANTIATE_TEST_SUITE_P(
     Cases, CrashTest,
     ::testing::Values(

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "crash_model.h"
 #include "dbe_test_util.h"
 #include "platform/dbf/file_io.h"
 
@@ -73,6 +75,25 @@ protected:
         lxtest::WriteFile(file_, bytes);
     }
 
+    // The table's records after its first `records` as zero bytes, the
+    // file as long as before and its header count as it was (what a file
+    // system that keeps a length without its data leaves of records whose
+    // data never reached the disk).
+    void ZeroTableAfter(int records) const
+    {
+        std::string bytes = lxtest::ReadFile(file_);
+        const std::size_t header = std::size_t(uint8_t(bytes[8])) | std::size_t(uint8_t(bytes[9])) << 8;
+        std::fill(bytes.begin() + std::ptrdiff_t(header + std::size_t(records) * kRecordLength), bytes.end(), '\0');
+        lxtest::WriteFile(file_, bytes);
+    }
+
+    // The record count the table's header holds.
+    int HeaderCount() const
+    {
+        const std::string bytes = lxtest::ReadFile(file_);
+        return int(uint8_t(bytes[4])) | int(uint8_t(bytes[5])) << 8 | int(uint8_t(bytes[6])) << 16;
+    }
+
     // The index as an engine before the record count was recorded wrote it.
     void ForgetRecordedCount() const
     {
@@ -129,14 +150,18 @@ const Opening kOpenings[] = {
 // The last records never reached the disk, their keys did: keys past the
 // table's end under a clean mark. They are found out and rebuilt, and the
 // next append takes its record number once, never the old key with it.
+// So too where the file kept its length and header count and the records
+// read as zero bytes (counted out as the remains of an append cut short).
 TEST_F(PowerCutTest, TableCutShortUnderACleanIndex)
 {
     const std::string pristine = lxtest::ReadFile(file_), index = lxtest::ReadFile(cdx_);
+    for (const bool zeroed : {false, true})
     for (const Opening& opening : kOpenings) {
-        SCOPED_TRACE(opening.name);
+        SCOPED_TRACE(std::string(opening.name) + (zeroed ? ", records of zero bytes" : ", file cut"));
         lxtest::WriteFile(file_, pristine);
         lxtest::WriteFile(cdx_, index);
-        CutTable(15);
+        if (zeroed) ZeroTableAfter(15);
+        else CutTable(15);
         if (!opening.recordedCount) ForgetRecordedCount();
         ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
         ASSERT_EQ(dbe_RecCount(), 15u);
@@ -150,6 +175,89 @@ TEST_F(PowerCutTest, TableCutShortUnderACleanIndex)
         dbe_CloseAll();
         dbetest::ExpectSoundIndex(cdx_);
     }
+}
+
+// A power cut on a file system that keeps a file's new length without its
+// data (a FAT stick may), played through the I/O seam: the records appended
+// after the last commit come back as zero bytes, the header counting them.
+// The open counts them out as the remains of an append cut short, the tags
+// hold none of their keys (the index's dirty mark makes every tag be
+// rebuilt from the records counted), and the next append takes their place.
+TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
+{
+    const std::string pristine = lxtest::ReadFile(file_), index = lxtest::ReadFile(cdx_);
+    const std::string cut = Path("cut");
+    for (const Opening& opening : kOpenings) {
+        if (!opening.recordedCount) continue;
+        SCOPED_TRACE(opening.name);
+        lxtest::WriteFile(file_, pristine);
+        lxtest::WriteFile(cdx_, index);
+        // What each file held at its last sync, followed through the seam.
+        auto disk = std::make_shared<crashmodel::DiskModel>();
+        ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        dbf::SetIoChangeObserver([disk](const dbf::IoChange& change) { disk->Observe(change); });
+        for (int nr = kRecords + 1; nr <= kRecords + 37; ++nr) {
+            ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            const std::string name = NameOf(nr);
+            ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()), 1) << dbe_LastError();
+            const int32_t value = nr;
+            ASSERT_EQ(dbe_Replace("NR", DBE_REPL_LONG, &value), 1) << dbe_LastError();
+        }
+        ASSERT_EQ(dbe_WriteAppended(), 1) << dbe_LastError();
+        std::filesystem::remove_all(cut);
+        std::filesystem::create_directories(cut);
+        ASSERT_TRUE(disk->Dump({file_, cdx_}, cut));
+        dbf::SetIoChangeObserver(nullptr);
+        dbe_CloseAll();
+        for (const std::string& name : {std::string("ALBUM.DBF"), std::string("ALBUM.CDX")})
+            lxtest::WriteFile(Path(name), crashmodel::LengthWithoutData(lxtest::ReadFile(cut + "/" + name + ".synced"),
+                                                                       lxtest::ReadFile(cut + "/" + name + ".now"), 0));
+        ASSERT_EQ(HeaderCount(), kRecords + 37);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_RecCount(), uint32_t(kRecords));
+        EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 1);
+        EXPECT_NE(std::string(dbe_LastError()).find("37 davon ohne gültige Löschmarke"), std::string::npos)
+            << dbe_LastError();
+        ExpectWholeOrders(kRecords);
+        Append(kRecords + 1, kRecords + 1);
+        ExpectWholeOrders(kRecords + 1);
+        dbe_CloseAll();
+        EXPECT_EQ(HeaderCount(), kRecords + 1);
+        dbetest::ExpectSoundIndex(cdx_);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 0);
+        ExpectWholeOrders(kRecords + 1);
+        dbe_CloseAll();
+    }
+}
+
+// A reader that cannot write the corrected count keeps the remains out
+// each time it reads the header's count again, and sees the record that a
+// writer (another process, which puts the count right) appends over them.
+TEST_F(PowerCutTest, AReaderKeepsTheRemainsOutUntilAWriterAppendsOverThem)
+{
+    ZeroTableAfter(15);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 1);
+    EXPECT_EQ(dbe_RecCount(), 15u);
+    EXPECT_EQ(HeaderCount(), kRecords);
+    EXPECT_EQ(dbe_RecCount(), 15u);
+    ASSERT_EQ(dbe_GoBottom(), 1) << dbe_LastError();
+    EXPECT_EQ(Name(), NameOf(15));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int32_t value = 16;
+        const bool ok = dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX) && dbe_RecCount() == 15 &&
+                        dbe_AppendBlank() == 1 && dbe_Replace("NAME", DBE_REPL_TEXT, NameOf(16).c_str()) == 1 &&
+                        dbe_Replace("NR", DBE_REPL_LONG, &value) == 1 && dbe_Commit() == 1 && dbe_Close() == 1;
+        std::_Exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(dbetest::ExitCode(pid), 0);
+    EXPECT_EQ(HeaderCount(), 16);
+    EXPECT_EQ(dbe_RecCount(), 16u);
+    ASSERT_EQ(dbe_GoBottom(), 1) << dbe_LastError();
+    EXPECT_EQ(Name(), NameOf(16));
+    dbe_CloseAll();
 }
 
 // The index from before a committed append (its pages and clean mark on
