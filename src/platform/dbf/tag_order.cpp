@@ -444,4 +444,52 @@ std::string TagOrder::KeyText(const char* image, std::uint32_t recno)
     }
 }
 
+bool TagOrder::ScanEntries(const std::function<bool(std::string_view, std::uint32_t)>& visit, std::string& why)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            table_.Indexes().Settle();
+            IndexTag* tag = Tag();
+            if (!tag || !file_ || !file_->cdx) {
+                if (!Usable(why) && why.empty()) why = "Der Index " + name_ + " ist nicht benutzbar";
+                return false;
+            }
+            dbfcdx::CdxFile& cdx = *file_->cdx;
+            bool relist = false;
+            cdx.ReadAccess([&] {
+                relist = table_.Indexes().TagListChanged(*file_);
+                if (relist) return;
+                dbfcdx::CdxCursor cursor;
+                if (!tag->tag->First(cursor)) return;
+                tag->tag->Scan(cursor, [&](std::string_view key, std::uint32_t recno) {
+                    InTable(recno);
+                    return visit(key, recno);
+                });
+            });
+            table_.Indexes().RebuildDeferred();
+            if (relist) {
+                // Another process added or deleted tags: they are loaded
+                // again, and the walk starts over once.
+                table_.Indexes().FollowTagList(*file_);
+                if (attempt == 0) continue;
+                why = "Die Tags des Index " + name_ + " wurden während des Lesens geändert";
+                return false;
+            }
+            return true;
+        } catch (const dbfcdx::CdxBusy& e) {
+            why = table_.Indexes().BusyText(e);
+            return false;
+        } catch (const dbfcdx::CdxError& e) {
+            why = file_ ? table_.Indexes().ReadFailed(*file_, e) : std::string(e.what());
+            return false;
+        }
+    }
+}
+
+bool TagOrder::EntryFitsRecord(std::string_view stored, std::uint32_t recno, const char* image)
+{
+    IndexTag* tag = Tag();
+    return tag && tag->tag && EntryFits(*tag, stored, recno, image);
+}
+
 }  // namespace dbf

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,18 @@ public:
     // Checked where the record is read anyway, so a walk that passes over
     // entries by their query bits reads no record for them.
     bool Confirm(std::uint32_t recno, const char* image);
+
+    // Visits every entry of the tag in stored order (ascending keys, equal
+    // keys by record number), each key in its stored form (valid during the
+    // call only), while `visit` gives true; no record is read. False, with
+    // the reason in `why`, when the tag could not be read to its end (not
+    // usable, busy, damaged: a file that cannot be read is handled as a
+    // step handles it); the entries visited then are no whole tag.
+    bool ScanEntries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit,
+                     std::string& why);
+    // Whether `stored`, an entry of the tag in its stored form, fits record
+    // `recno`'s `image` (its key, and the tag's condition takes it in).
+    bool EntryFitsRecord(std::string_view stored, std::uint32_t recno, const char* image);
 
     // Why a move or seek since the last ClearFailure could not read the tag
     // (another process kept the index lock past the wait, or the file could

@@ -136,6 +136,15 @@ std::uint32_t WorkArea::SparseVisible(std::uint32_t from, bool forward)
 {
     for (std::uint32_t r = SparseNeighbour(from, forward); r != 0; r = SparseNeighbour(r, forward)) {
         if (!LoadScratch(r)) return 0;
+        if (sparse_.fromEntries && !SparseEntryFits(r)) {
+            // An entry that does not fit its record, as it is read now: the
+            // tag's own walk goes on from here (and checks what it finds),
+            // the list is not used again.
+            sparse_.usable = false;
+            const std::uint32_t start = from == 0 ? (forward ? order_->First() : order_->Last())
+                                                  : (forward ? order_->Next(from) : order_->Prev(from));
+            return Seek(start, forward);
+        }
         if (Visible(r, scratch_.data())) return r;
     }
     return 0;
@@ -854,28 +863,92 @@ bool WorkArea::UseSparseOrder()
     // records' own deletion marks, took the deleted ones out.)
     const dbfexpr::QueryBitmap* entries = nullptr;
     if (!tag) return false;
-    if (tag != passing_.entriesApplied && !TagEntriesOf(*table_, *tagOrder_->file(), *tag, state.records, entries))
+    const bool entriesRead = tag == passing_.entriesApplied;
+    if (!entriesRead && !TagEntriesOf(*table_, *tagOrder_->file(), *tag, state.records, entries))
         return false;
+    std::vector<std::uint32_t> wanted;
+    for (std::uint32_t r = passing.First(); r != 0; r = passing.Next(r))
+        if (!entries || entries->Test(r)) wanted.push_back(r);
+    sparse_.descending = tag->spec.descending;
+    // The records in the tag's order come from one walk over its entries,
+    // which reads no record: on a slow medium each record read for its key
+    // cost a read of its own. The walk is taken where the tag's entries were
+    // just collected (its pages read anyway), or where the records are more
+    // than a few; else, and where the walk cannot tell, each record's key is
+    // made from the record and sorted as the tag sorts it.
+    const bool walk = entriesRead || entries || wanted.size() > kFewToLookAt;
+    if (!(walk && !wanted.empty() && SparseFromEntries(passing, wanted.size())) && !SparseFromRecords(wanted))
+        return false;
+    sparse_.usable = true;
+    return true;
+}
+
+bool WorkArea::SparseFromRecords(const std::vector<std::uint32_t>& records)
+{
     std::vector<std::string> keys;
     std::string key;
-    for (std::uint32_t r = passing.First(); r != 0; r = passing.Next(r)) {
-        if (entries && !entries->Test(r)) continue;
+    for (const std::uint32_t r : records) {
         if (!SortKey(r, key)) return false;
         keys.push_back(key);
     }
-    sparse_.descending = tag->spec.descending;
     if (sparse_.descending)
         std::sort(keys.begin(), keys.end(), std::greater<>());
     else
         std::sort(keys.begin(), keys.end());
+    sparse_.records.clear();
     for (const std::string& k : keys) {
         const auto* b = reinterpret_cast<const unsigned char*>(k.data() + k.size() - 4);
         sparse_.records.push_back(std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
                                   std::uint32_t(b[2]) << 8 | b[3]);
     }
     sparse_.keys = std::move(keys);
-    sparse_.usable = true;
+    sparse_.fromEntries = false;
     return true;
+}
+
+bool WorkArea::SparseFromEntries(const dbfexpr::QueryBitmap& passing, std::size_t wanted)
+{
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> records;
+    keys.reserve(wanted);
+    records.reserve(wanted);
+    dbfexpr::QueryBitmap seen(passing.Size());
+    bool twice = false;
+    std::string why;
+    const bool read = tagOrder_->ScanEntries(
+        [&](std::string_view stored, std::uint32_t r) {
+            if (r == 0 || r > passing.Size() || !passing.Test(r)) return true;
+            if (seen.Test(r)) {
+                twice = true;
+                return false;
+            }
+            seen.Set(r);
+            std::string& k = keys.emplace_back(stored);
+            for (int shift = 24; shift >= 0; shift -= 8) k.push_back(char((r >> shift) & 0xFF));
+            records.push_back(r);
+            return records.size() <= wanted;
+        },
+        why);
+    // A record with two entries, or other passing records than the tag's
+    // entries named before: the walk is not taken (the records' keys are).
+    if (!read || twice || records.size() != wanted) return false;
+    // Stored ascending; a descending tag is walked the other way.
+    if (sparse_.descending) {
+        std::reverse(keys.begin(), keys.end());
+        std::reverse(records.begin(), records.end());
+    }
+    sparse_.keys = std::move(keys);
+    sparse_.records = std::move(records);
+    sparse_.fromEntries = true;
+    return true;
+}
+
+bool WorkArea::SparseEntryFits(std::uint32_t r)
+{
+    const auto member = std::find(sparse_.records.begin(), sparse_.records.end(), r);
+    if (member == sparse_.records.end()) return true;
+    const std::string& key = sparse_.keys[std::size_t(member - sparse_.records.begin())];
+    return tagOrder_->EntryFitsRecord(std::string_view(key).substr(0, key.size() - 4), r, scratch_.data());
 }
 
 std::uint32_t WorkArea::SparseNeighbour(std::uint32_t from, bool forward)

@@ -205,6 +205,15 @@ private:
     // its records are sorted by their keys once, so moves, the count and
     // the position need no walk of the tag. False when it does not apply.
     bool UseSparseOrder();
+    // The sparse order's list from the tag's entries (one walk, no record
+    // read): the passing records among them, `wanted` of them; false when
+    // the walk cannot give them (unreadable, a record twice, others than
+    // expected).
+    bool SparseFromEntries(const dbfexpr::QueryBitmap& passing, std::size_t wanted);
+    // The same from the records' keys, made from the records and sorted.
+    bool SparseFromRecords(const std::vector<std::uint32_t>& records);
+    // Whether the list's entry for `r` fits the record in scratch_.
+    bool SparseEntryFits(std::uint32_t r);
     // The record after (before) `from` in the sparse order; `from` 0: the
     // first (last). 0 past the end.
     std::uint32_t SparseNeighbour(std::uint32_t from, bool forward);
@@ -314,6 +323,7 @@ private:
         bool valid = false;
         bool usable = false;
         bool descending = false;
+        bool fromEntries = false;  // the list came from the tag's entries
         std::uint64_t generation = 0;  // of the index files (a rebuild changes keys)
         // Stored key and record number (big-endian), in the walk's order.
         std::vector<std::string> keys;
