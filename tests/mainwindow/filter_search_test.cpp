@@ -5,6 +5,7 @@
 // read back by python3-dbfread.
 
 #include "main_form_fixture.h"
+#include "ereignis_blick.h"
 
 #include "datacontrols/dk_db_combo.h"
 #include "datacontrols/dk_db_edit.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <functional>
@@ -794,6 +796,63 @@ TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
     form->ButFiltClick(nullptr);
     EXPECT_EQ(Sortiert(Gezeigt()), (TSatzNummern{1, 3, 5}));
     EXPECT_EQ(script.Pending(), 0u);
+}
+
+// The full-text filter of a common word in the shown window, given with
+// Return in the search bar: it runs as a command of the window (what waits
+// for commands, such as the manager's figures gathered after an open, waits
+// for it), its count on the button is painted at each new percent of its
+// candidates, not for every hit, and an Esc that arrives as an event while
+// it runs stops it between two candidates, keeping the hits found so far.
+TEST_F(FilterSearchTest, TheFilterShowsItsCountByThePercentAndEscStopsIt)
+{
+    constexpr int kTreffer = 3000;
+    std::vector<TEintrag> album(kTreffer);
+    for (int i = 0; i < kTreffer; ++i)
+        album[size_t(i)].ShortDesc = "Sonne Nr " + std::to_string(i + 1);
+    Oeffnen(album);
+    FensterZeigen();
+    Application->ProcessMessages();
+    const QString caption = form->ButFilt->Caption();
+    int gemalt = 0;
+    bool alsBefehl = true;
+    {
+        TEreignisBlick blick(form->ButFilt->Handle(), QEvent::Paint, [&] {
+            ++gemalt;
+            alsBefehl = alsBefehl && form->Dienste().Lauf().BefehlLaeuft();
+        });
+        form->edSearch->SetText("sonne");
+        lxui_test::SendKey(form->edSearch->Handle(), Qt::Key_Return, "\r");
+    }
+    EXPECT_EQ(form->DbeBilder->QueryRecCount(), uint32_t(kTreffer));
+    EXPECT_EQ(FilterPanel(), "Volltextfilter gesetzt ");
+    EXPECT_GT(gemalt, 0);
+    EXPECT_LE(gemalt, 120) << "of " << kTreffer << " candidates";
+    EXPECT_TRUE(alsBefehl);
+    EXPECT_EQ(form->ButFilt->Caption(), caption);
+
+    form->BilderOhneFilter1Click(nullptr);
+    Application->ProcessMessages();
+    // Past the half of the candidates, Esc is pressed.
+    int gedruecktBei = 0;
+    TEreignisBlick blick(form->ButFilt->Handle(), QEvent::Paint, [&] {
+        const int stand = form->ButFilt->Caption().toInt();
+        if (gedruecktBei != 0 || stand * 2 < kTreffer)
+            return;
+        gedruecktBei = stand;
+        QCoreApplication::postEvent(form->Handle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    TPromptScript script;
+    script.Answer(TPromptKind::Message, mrOk, "ESC gedrückt, Volltextfilterung abgebrochen!");
+    form->edSearch->SetText("sonne");
+    lxui_test::SendKey(form->edSearch->Handle(), Qt::Key_Return, "\r");
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_GT(gedruecktBei, 0) << "the button never showed where the filter stood";
+    const uint32_t gezeigt = form->DbeBilder->QueryRecCount();
+    EXPECT_GE(gezeigt, uint32_t(gedruecktBei - 1));
+    EXPECT_LT(gezeigt, uint32_t(kTreffer)) << "the filter went on after Esc";
+    EXPECT_EQ(form->ButFilt->Caption(), caption);
+    EXPECT_FALSE(form->Dienste().Lauf().AbbruchGedrueckt());
 }
 
 TEST_F(FilterSearchTest, OnlyInShortDescAndALongSearchText)
