@@ -44,6 +44,8 @@
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
+#include "platform/ui/com_ctrls.h"
+#include "platform/ui/ext_ctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
 #include "shared/qk_ini.h"

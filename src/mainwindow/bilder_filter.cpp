@@ -736,6 +736,21 @@ void TBilderFilter::NichtGefunden()
     ShowMessage(QStringLiteral("Text nicht gefunden!"));
 }
 
+void TBilderFilter::OhneTreffer()
+{
+    // The filter in force was given up for the search (or combined with
+    // nothing): no filter stands afterwards, whether the index found no
+    // entry or none of its entries was taken. The album shows every entry,
+    // and the status, the reset and the next search say so.
+    bereich_.Dbe()->Query(QString());
+    bereich_.Tabelle()->Refresh();
+    letzterVolltextSuchText_.clear();
+    FilterStatus(kKeinFilter, false);
+    ansicht_.SatzAnzahlZeigen();
+    VorschauNeuLesen();
+    NichtGefunden();
+}
+
 void TBilderFilter::VolltextFiltern(TObject* Sender)
 {
     TDbe* dbe = bereich_.Dbe();
@@ -778,7 +793,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         return;
     }
     if (ergebnis == 0) {
-        NichtGefunden();
+        OhneTreffer();
         return;
     }
 
@@ -877,14 +892,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
 
     // Hits are the bits really set: an empty result is no filter.
     if (treffer == 0) {
-        dbe->Query(QString());
-        bereich_.Tabelle()->Refresh();
-        // The earlier filter was dropped for the search: the status and the
-        // next search must not assume it.
-        letzterVolltextSuchText_.clear();
-        FilterStatus(kKeinFilter, false);
-        ansicht_.SatzAnzahlZeigen();
-        NichtGefunden();
+        OhneTreffer();
     } else {
         ansicht_.SatzAnzahlZeigen();
         ansicht_.VorschaubilderVeraltet();

@@ -770,6 +770,41 @@ TEST_F(FilterSearchTest, TheFullTextFilterAsksToCombineAndCountsRealHits)
     EXPECT_EQ(QueryText(), "");
 }
 
+// A full-text filter that finds nothing leaves no filter: the one in force
+// was given up for it (No) or combined with nothing (Yes), whether the
+// index knows no entry of the text or none of its entries is among those
+// shown. After "Text nicht gefunden!" the album shows every entry, and the
+// status line, the reset and the next search say that no filter stands.
+TEST_F(FilterSearchTest, AFullTextFilterThatFindsNothingLeavesNoFilterAndSaysSo)
+{
+    Oeffnen(TextAlbum());
+    const uint32_t alle = form->DbeBilder->QueryRecCount();
+    struct TFall {
+        int antwort;  // to "Mit existierenden Filter kombinieren ?"; 0: no filter before
+        const char* text;
+    };
+    for (const TFall& fall : {TFall{mrNo, "xyzzy"}, TFall{mrYes, "xyzzy"}, TFall{mrYes, "regen"}, TFall{0, "xyzzy"}}) {
+        const std::string wo = std::to_string(fall.antwort) + " " + fall.text;
+        form->BilderOhneFilter1Click(nullptr);
+        TPromptScript script;
+        if (fall.antwort != 0) {
+            form->edSearch->SetText("sonne");
+            form->ButFiltClick(nullptr);
+            ASSERT_EQ(FilterPanel(), "Volltextfilter gesetzt ") << wo;
+            script.Answer(fall.antwort, "Mit existierenden Filter kombinieren ?");
+        }
+        script.Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
+        form->edSearch->SetText(fall.text);
+        form->ButFiltClick(nullptr);
+        EXPECT_EQ(script.Pending(), 0u) << wo;
+        EXPECT_EQ(FilterPanel(), "Kein Filter gesetzt") << wo;
+        EXPECT_EQ(QueryText(), "") << wo;
+        EXPECT_EQ(form->DbeBilder->QueryRecCount(), alle) << wo;
+        EXPECT_FALSE(form->ButNoneFilter->Enabled()) << wo;
+        EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "") << wo;
+    }
+}
+
 TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
 {
     std::vector<TEintrag> album = TextAlbum();
@@ -862,10 +897,15 @@ TEST_F(FilterSearchTest, OnlyInShortDescAndALongSearchText)
     form->edSearch->SetText("sonne");
     form->ButFiltClick(nullptr);
     EXPECT_EQ(Sortiert(Gezeigt()), (TSatzNummern{1, 3, 5}));
+    // A text longer than the index takes (255 characters) searches for its
+    // start, and stays whole as the text of the filter.
+    form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", false);
     TPromptScript script;
-    script.Answer(mrNo, "kombinieren").Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
-    form->edSearch->SetText(QString(300, u'x'));
+    script.Answer(mrNo, "kombinieren");
+    form->edSearch->SetText(QStringLiteral("sonne") + QString(295, u' '));
     form->ButFiltClick(nullptr);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(Sortiert(Gezeigt()), (TSatzNummern{1, 3, 5}));
     EXPECT_EQ(form->Filter().LetzterVolltextSuchText().size(), 300);
 }
 
