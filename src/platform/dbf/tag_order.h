@@ -74,9 +74,13 @@ public:
     // step handles it); the entries visited then are no whole tag.
     bool ScanEntries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit,
                      std::string& why);
-    // Whether `stored`, an entry of the tag in its stored form, fits record
-    // `recno`'s `image` (its key, and the tag's condition takes it in).
-    bool EntryFitsRecord(std::string_view stored, std::uint32_t recno, const char* image);
+    // The same for the record numbers alone (no key decoded), each entry's
+    // in stored order.
+    bool ScanRecords(const std::function<void(std::uint32_t recno)>& visit, std::string& why);
+    // Whether the tag holds the entry record `recno` as `image` makes it (its
+    // key, where the tag's condition takes the record in); false too when
+    // the tag could not be read to tell.
+    bool HoldsEntryOf(std::uint32_t recno, const char* image);
 
     // Why a move or seek since the last ClearFailure could not read the tag
     // (another process kept the index lock past the wait, or the file could
@@ -117,6 +121,9 @@ private:
     void CheckBefore(IndexTag& tag, std::string_view storedProbe);
     template <typename F>
     std::uint32_t Guard(F&& step);
+    // Runs `walk` over the tag under the index's read access (see
+    // ScanEntries); false with the reason when the tag cannot be read.
+    bool WalkTag(const std::function<void(IndexTag& tag)>& walk, std::string& why);
     bool Locate(std::uint32_t recno);  // true: the cursor stands on recno
     bool BelowLow();
     bool AboveHigh();

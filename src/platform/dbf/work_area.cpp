@@ -136,7 +136,7 @@ std::uint32_t WorkArea::SparseVisible(std::uint32_t from, bool forward)
 {
     for (std::uint32_t r = SparseNeighbour(from, forward); r != 0; r = SparseNeighbour(r, forward)) {
         if (!LoadScratch(r)) return 0;
-        if (sparse_.fromEntries && !SparseEntryFits(r)) {
+        if (sparse_.fromEntries && !tagOrder_->HoldsEntryOf(r, scratch_.data())) {
             // An entry that does not fit its record, as it is read now: the
             // tag's own walk goes on from here (and checks what it finds),
             // the list is not used again.
@@ -903,52 +903,42 @@ bool WorkArea::SparseFromRecords(const std::vector<std::uint32_t>& records)
     }
     sparse_.keys = std::move(keys);
     sparse_.fromEntries = false;
+    SparseIndex();
     return true;
 }
 
 bool WorkArea::SparseFromEntries(const dbfexpr::QueryBitmap& passing, std::size_t wanted)
 {
-    std::vector<std::string> keys;
     std::vector<std::uint32_t> records;
-    keys.reserve(wanted);
     records.reserve(wanted);
     dbfexpr::QueryBitmap seen(passing.Size());
     bool twice = false;
     std::string why;
-    const bool read = tagOrder_->ScanEntries(
-        [&](std::string_view stored, std::uint32_t r) {
-            if (r == 0 || r > passing.Size() || !passing.Test(r)) return true;
-            if (seen.Test(r)) {
-                twice = true;
-                return false;
-            }
+    const bool read = tagOrder_->ScanRecords(
+        [&](std::uint32_t r) {
+            if (r == 0 || r > passing.Size() || !passing.Test(r)) return;
+            if (seen.Test(r)) twice = true;
             seen.Set(r);
-            std::string& k = keys.emplace_back(stored);
-            for (int shift = 24; shift >= 0; shift -= 8) k.push_back(char((r >> shift) & 0xFF));
             records.push_back(r);
-            return records.size() <= wanted;
         },
         why);
     // A record with two entries, or other passing records than the tag's
     // entries named before: the walk is not taken (the records' keys are).
     if (!read || twice || records.size() != wanted) return false;
     // Stored ascending; a descending tag is walked the other way.
-    if (sparse_.descending) {
-        std::reverse(keys.begin(), keys.end());
-        std::reverse(records.begin(), records.end());
-    }
-    sparse_.keys = std::move(keys);
+    if (sparse_.descending) std::reverse(records.begin(), records.end());
+    sparse_.keys.clear();
     sparse_.records = std::move(records);
     sparse_.fromEntries = true;
+    SparseIndex();
     return true;
 }
 
-bool WorkArea::SparseEntryFits(std::uint32_t r)
+void WorkArea::SparseIndex()
 {
-    const auto member = std::find(sparse_.records.begin(), sparse_.records.end(), r);
-    if (member == sparse_.records.end()) return true;
-    const std::string& key = sparse_.keys[std::size_t(member - sparse_.records.begin())];
-    return tagOrder_->EntryFitsRecord(std::string_view(key).substr(0, key.size() - 4), r, scratch_.data());
+    sparse_.index.clear();
+    sparse_.index.reserve(sparse_.records.size());
+    for (std::size_t i = 0; i < sparse_.records.size(); ++i) sparse_.index.emplace(sparse_.records[i], i);
 }
 
 std::uint32_t WorkArea::SparseNeighbour(std::uint32_t from, bool forward)
@@ -958,15 +948,22 @@ std::uint32_t WorkArea::SparseNeighbour(std::uint32_t from, bool forward)
     if (from == 0) return forward ? records.front() : records.back();
     // Where `from` stands in the walk: found among the records, or placed
     // by its key.
-    std::size_t next = 0;  // index of the first record after `from`
-    const auto member = std::find(records.begin(), records.end(), from);
-    if (member != records.end()) {
-        const std::size_t at = std::size_t(member - records.begin());
+    if (const auto member = sparse_.index.find(from); member != sparse_.index.end()) {
+        const std::size_t at = member->second;
         if (forward) return at + 1 < records.size() ? records[at + 1] : 0;
         return at > 0 ? records[at - 1] : 0;
     }
+    if (sparse_.fromEntries) {
+        // The list came from the tag's entries: the tag's own walk from
+        // `from` finds the next of them (its steps read no record).
+        for (std::uint32_t r = forward ? order_->Next(from) : order_->Prev(from); r != 0;
+             r = forward ? order_->Next(r) : order_->Prev(r))
+            if (sparse_.index.count(r) != 0) return r;
+        return 0;
+    }
     std::string key;
     if (!SortKey(from, key)) return 0;
+    std::size_t next = 0;  // index of the first record after `from`
     if (sparse_.descending)
         next = std::size_t(std::upper_bound(sparse_.keys.begin(), sparse_.keys.end(), key, std::greater<>()) -
                            sparse_.keys.begin());
@@ -987,9 +984,8 @@ std::uint32_t WorkArea::OrderPosition()
 std::uint32_t WorkArea::WalkedPosition()
 {
     if (UseSparseOrder()) {
-        const auto& records = sparse_.records;
-        const auto member = std::find(records.begin(), records.end(), recno_);
-        return member == records.end() ? 0 : std::uint32_t(member - records.begin()) + 1;
+        const auto member = sparse_.index.find(recno_);
+        return member == sparse_.index.end() ? 0 : std::uint32_t(member->second) + 1;
     }
     const VisibilityState state = Visibility();
     const dbfexpr::QueryBitmap& passing = PassingRecords(state.records);

@@ -257,6 +257,36 @@ TEST_F(TagEntriesTest, FewHitsInATagsOrderAreOrderedByItsEntries)
                 break;
         }
         EXPECT_EQ(back, walked) << tag;
+        // From a record that is no hit, the next (previous) hit is the one
+        // after (before) it in the tag's walk.
+        dbe_Query("");
+        std::vector<std::uint32_t> alle;
+        for (dbe_GoTop(); !dbe_Eof(); dbe_Skip(1))
+            alle.push_back(dbe_RecNo());
+        EXPECT_EQ(dbe_Query("MOD(BYTES, 3) = 1 .OR. NAME = \"anna\""), 1) << dbe_LastError();
+        int geprueft = 0;
+        for (std::size_t i = 1; i + 1 < alle.size() && geprueft < 40; i += 97) {
+            const std::uint32_t r = alle[i];
+            if (std::find(walked.begin(), walked.end(), r) != walked.end())
+                continue;
+            ++geprueft;
+            std::uint32_t danach = 0, davor = 0;
+            for (std::size_t k = i + 1; k < alle.size() && danach == 0; ++k)
+                if (std::find(walked.begin(), walked.end(), alle[k]) != walked.end())
+                    danach = alle[k];
+            for (std::size_t k = i; k-- > 0 && davor == 0;)
+                if (std::find(walked.begin(), walked.end(), alle[k]) != walked.end())
+                    davor = alle[k];
+            ASSERT_EQ(dbe_Go(r), 1);
+            dbe_Skip(1);
+            EXPECT_EQ(dbe_Eof() ? 0u : dbe_RecNo(), danach) << tag << " after " << r;
+            if (davor != 0) {
+                ASSERT_EQ(dbe_Go(r), 1);
+                dbe_Skip(-1);
+                EXPECT_EQ(dbe_RecNo(), davor) << tag << " before " << r;
+            }
+        }
+        EXPECT_GT(geprueft, 20) << tag;
     }
 }
 
