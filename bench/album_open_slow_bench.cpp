@@ -17,6 +17,18 @@
 // - BM_VolltextFilter: the full-text filter (F5) for "urlaub", a word of
 //   every entry's path, on the album just opened with its full-text index.
 //   Timed: the filter alone.
+// - BM_VolltextFilterFenster: the same filter given as a user gives it
+//   (the text typed into the bar, Return) with the main window shown, for
+//   "urlaub" and for "strand", a word of every 32nd description (fewer hits
+//   than the engine sorts by key, shown in the description's order).
+// - BM_FilterNachErstemOeffnen: the first open of an album the manager has
+//   no row for (untimed), in the shown window, and at once the filter for
+//   "urlaub" given as a user gives it. Timed: the filter. Counter beside:
+//   the seconds after the filter until the manager row holds every figure.
+// - BM_MotorFiltert, the floor of the filters: the engine and the
+//   full-text engine alone on the album opened shared with its index (and
+//   its full-text index): the search's hits as the query's bits, their
+//   count in the description's order and its first 20 rows.
 //
 // Counters per open (per filter): MB the medium read, its read requests.
 // LUMADEX_BENCH_OEFFNEN=<MB/s> opens the album once at that rate (no
@@ -32,6 +44,9 @@
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
+#include "platform/ui/com_ctrls.h"
+#include "platform/ui/ext_ctrls.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/std_ctrls.h"
 #include "shared/qk_ini.h"
 #include "storage/album_dateien.h"
@@ -68,6 +83,9 @@ namespace fs = std::filesystem;
 constexpr int kEintraege = 100000;
 // Every 50th entry is deleted (2 000 of them).
 constexpr int kJedesGeloeschte = 50;
+// Every 32nd entry has "Strand" in its description (3 000 of the live ones).
+constexpr int kJedesStrand = 32;
+constexpr uint32_t kStrandTreffer = kEintraege / kJedesStrand - kEintraege / 800;
 constexpr double kMB = 1e6;
 
 fs::path gDir;
@@ -101,7 +119,8 @@ void AlbumFuellen(const std::string& datei)
     if (dbe_Use(datei.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX) == 0)
         std::abort();
     for (int i = 1; i <= kEintraege; ++i) {
-        const std::string desc = "Bild " + std::to_string((i * 7919) % kEintraege);
+        const std::string desc =
+            "Bild " + std::to_string((i * 7919) % kEintraege) + (i % kJedesStrand == 0 ? " Strand" : "");
         const std::string pfad = "C:\\Bilder\\Urlaub\\img_" + std::to_string(i) + ".jpg";
         const double bytes = 1000.0 + i;
         const char zugriff = 'T';
@@ -183,6 +202,27 @@ struct Fixture {
     {
         form.reset();
         UninstallDatabaseBridge();
+    }
+
+    // The window as a user has it, on the album's grid page, and painted;
+    // hidden again after.
+    void FensterZeigen()
+    {
+        form->SetBounds(0, 0, 1200, 800);
+        {
+            TBenchAntworten a;
+            a.Antwort("Programm-Link", mrNo);
+            form->Show();
+        }
+        form->Timer2->SetEnabled(false);
+        form->Timer3->SetEnabled(false);
+        form->PageControlBilder->SetActivePage(form->TabSheetBilderDatenbank);
+        Application->ProcessMessages();
+    }
+    void FensterVerbergen()
+    {
+        form->Hide();
+        Application->ProcessMessages();
     }
 };
 
@@ -393,6 +433,169 @@ void BM_VolltextFilter(benchmark::State& state)
     Zaehler(state, gelesen);
 }
 
+// The full-text filter for `wort` as a user gives it: the text typed into
+// the search bar, Return; a question to combine with a filter in force or to
+// copy the hits is answered No. False (with the reason) when another prompt
+// came.
+bool FilterGeben(Fixture& f, const QString& wort, std::string& fehler)
+{
+    f.form->edSearch->SetText(wort);
+    TBenchAntworten antworten;
+    antworten.Antwort(QStringLiteral("kombinieren"), mrNo).Antwort(QStringLiteral("kopieren"), mrNo);
+    Word taste = VK_RETURN;
+    f.form->edSearch->OnKeyDown(f.form->edSearch, taste, TShiftState{});
+    fehler = antworten.Fehler().join(QStringLiteral("; ")).toStdString();
+    return fehler.empty();
+}
+
+// The words of the filters, with their live hits.
+struct TSuchwort {
+    const char* wort;
+    uint32_t treffer;
+};
+constexpr TSuchwort kSuchwoerter[] = {{"urlaub", kEintraege - kEintraege / kJedesGeloeschte},
+                                      {"strand", kStrandTreffer}};
+
+void BM_VolltextFilterFenster(benchmark::State& state)
+{
+    Fixture& f = F();
+    const TSuchwort& such = kSuchwoerter[state.range(1)];
+    state.SetLabel(such.wort);
+    TGelesen gelesen;
+    f.FensterZeigen();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            if (!ProgrammOeffnet(f))
+                state.SkipWithError("open failed");
+            f.form->OeffneBilderFTS();
+            Application->ProcessMessages();
+            const std::uint64_t bytesVorher = medium.GeleseneBytes();
+            const std::uint64_t anfragenVorher = medium.Leseanfragen();
+            std::string fehler;
+            state.ResumeTiming();
+            const bool ok = FilterGeben(f, QString::fromLatin1(such.wort), fehler);
+            state.PauseTiming();
+            if (!ok)
+                state.SkipWithError(fehler.c_str());
+            gelesen.bytes += medium.GeleseneBytes() - bytesVorher;
+            gelesen.anfragen += medium.Leseanfragen() - anfragenVorher;
+            if (f.form->DbeBilder->QueryRecCount() != such.treffer || f.form->DbeBilder->DBFilter().isEmpty())
+                state.SkipWithError("the filter shows other entries");
+            f.form->BilderOhneFilter1Click(nullptr);
+            f.form->FtsBilder->Close();
+            f.form->TableBilder->Close();
+        }
+        state.ResumeTiming();
+    }
+    f.FensterVerbergen();
+    Zaehler(state, gelesen);
+}
+
+void BM_FilterNachErstemOeffnen(benchmark::State& state)
+{
+    Fixture& f = F();
+    TGelesen gelesen;
+    double nachtragSekunden = 0;
+    constexpr int lebend = kEintraege - kEintraege / kJedesGeloeschte;
+    f.FensterZeigen();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ManagerNeu(f);
+        f.form->QKINI_Prog->INIWriteBool(kHauptprogramm, "ErstStart", false);
+        {
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            bool offen = false;
+            {
+                // The description and the medium's name are asked for.
+                TBenchAntworten antworten;
+                antworten.Nachsichtig();
+                offen = ProgrammOeffnet(f);
+                f.form->OeffneBilderFTS();
+            }
+            const std::uint64_t bytesVorher = medium.GeleseneBytes();
+            const std::uint64_t anfragenVorher = medium.Leseanfragen();
+            std::string fehler;
+            state.ResumeTiming();
+            const bool ok = FilterGeben(f, QStringLiteral("urlaub"), fehler);
+            state.PauseTiming();
+            if (!ok)
+                state.SkipWithError(fehler.c_str());
+            gelesen.bytes += medium.GeleseneBytes() - bytesVorher;
+            gelesen.anfragen += medium.Leseanfragen() - anfragenVorher;
+            if (f.form->DbeBilder->QueryRecCount() != uint32_t(lebend))
+                state.SkipWithError("the filter shows other entries");
+            // The row's figures, gathered while the window's events go on.
+            const auto start = std::chrono::steady_clock::now();
+            const auto schutz = start + std::chrono::minutes(10);
+            while (ManagerFeld(f, "MITDESC").value_or(QString()).isEmpty() && std::chrono::steady_clock::now() < schutz)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            nachtragSekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const QString erwartet = QString::number(lebend);
+            if (!offen || ManagerFeld(f, "SAETZE") != erwartet || ManagerFeld(f, "MITDESC") != erwartet ||
+                ManagerFeld(f, "OHNEDESC") != QStringLiteral("0"))
+                state.SkipWithError("open or its manager row failed");
+            f.form->BilderOhneFilter1Click(nullptr);
+            f.form->FtsBilder->Close();
+            f.form->TableBilder->Close();
+        }
+        f.form->QKINI_Prog->INIWriteBool(kHauptprogramm, "ErstStart", true);
+        state.ResumeTiming();
+    }
+    f.FensterVerbergen();
+    Zaehler(state, gelesen);
+    state.counters["Nachtrag_s"] = benchmark::Counter(nachtragSekunden, benchmark::Counter::kAvgIterations);
+}
+
+// The engine alone: the search's hits set as the query's bits, counted in
+// the description's order, and the first 20 rows of that order read.
+void BM_MotorFiltert(benchmark::State& state)
+{
+    Fixture& f = F();
+    const TSuchwort& such = kSuchwoerter[state.range(1)];
+    state.SetLabel(such.wort);
+    TGelesen gelesen;
+    const std::string datei = (Einhaengepunkt() / "BILDER.DBF").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            SortiertabelleSetzen();
+            const uint16_t vorher = dbe_WorkArea(nullptr);
+            TFts fts(nullptr);
+            if (dbe_Use(datei.c_str(), "BODEN", DBE_SHARED, DBE_TYPE_FOX) == 0 ||
+                fts.OpenIndex(QString::fromStdString((Einhaengepunkt() / "BILDER.IA").string()), 20, 0) < 0) {
+                state.SkipWithError("open failed");
+            }
+            dbe_SetAreaDeleted(1);
+            dbe_SetOrder(f.beschreibungsTag);
+            const std::uint64_t bytesVorher = medium.GeleseneBytes();
+            const std::uint64_t anfragenVorher = medium.Leseanfragen();
+            state.ResumeTiming();
+            uint32_t anzahl = 0;
+            if (fts.SetQuery(QByteArray(such.wort)) > 0) {
+                for (int r = fts.NextRec(); r > 0; r = fts.NextRec())
+                    dbe_SetQueryBit(uint32_t(r), 1);
+                anzahl = dbe_QueryRecCount();
+                dbe_GoTop();
+                for (int zeile = 0; zeile < 20 && !dbe_Eof(); ++zeile)
+                    dbe_Skip(1);
+            }
+            state.PauseTiming();
+            gelesen.bytes += medium.GeleseneBytes() - bytesVorher;
+            gelesen.anfragen += medium.Leseanfragen() - anfragenVorher;
+            if (anzahl != such.treffer)
+                state.SkipWithError("the engine counts other hits");
+            fts.Close();
+            dbe_Close();
+            dbe_Select(vorher);
+        }
+        state.ResumeTiming();
+    }
+    Zaehler(state, gelesen);
+}
+
 // 30 MB/s, 6 MB/s, and no limit (0).
 void Raten(benchmark::internal::Benchmark* b)
 {
@@ -423,6 +626,17 @@ BENCHMARK(BM_AlbumOeffnen)->Apply(Raten);
 BENCHMARK(BM_MotorZaehlt)->Apply(Raten);
 BENCHMARK(BM_ErstesOeffnen)->Apply(Raten);
 BENCHMARK(BM_VolltextFilter)->Apply(Raten);
+// 30 MB/s, 6 MB/s, no limit; "urlaub" and "strand".
+void RatenUndWoerter(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"MBs", "Wort"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int rate : {30, 6, 0})
+        for (int wort : {0, 1})
+            b->Args({rate, wort});
+}
+BENCHMARK(BM_VolltextFilterFenster)->Apply(RatenUndWoerter);
+BENCHMARK(BM_MotorFiltert)->Apply(RatenUndWoerter);
+BENCHMARK(BM_FilterNachErstemOeffnen)->Apply(Raten);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 #include "album/manager_zahlen.h"
 
 #include "platform/core/file_utils.h"
+#include "platform/core/win1252.h"
 #include "platform/dbf/dbe.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
@@ -8,7 +9,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,14 +70,22 @@ bool AusDenSaetzen(uint32_t& eintraege, uint32_t& markierte, QString& grund)
 
 }  // namespace
 
-bool IndexZahlen(uint16_t bereich, uint32_t& eintraege, uint32_t& markierte, QString& grund)
+namespace {
+
+// IndexZahlen's work; without `saetzeLesen` the index alone answers (false
+// when it cannot).
+bool Zaehlen(uint16_t bereich, uint32_t& eintraege, uint32_t& markierte, QString& grund, bool saetzeLesen)
 {
     const uint16_t vorher = dbe_Select(bereich);
     const int order = dbe_IndexOrd();
     const QByteArray scopeVon = dbe_GetScope(0), scopeBis = dbe_GetScope(1);
     const int geloeschte = dbe_SetAreaDeleted(1);
     const uint32_t satz = dbe_RecNo();
-    const bool ok = AusDemIndex(eintraege, markierte) || AusDenSaetzen(eintraege, markierte, grund);
+    bool ok = AusDemIndex(eintraege, markierte);
+    if (!ok && saetzeLesen)
+        ok = AusDenSaetzen(eintraege, markierte, grund);
+    else if (!ok)
+        grund = QString::fromUtf8(dbe_LastError());
     dbe_SetAreaDeleted(geloeschte < 0 ? 0 : geloeschte);
     dbe_SetOrder(order);
     if (!scopeVon.isEmpty() || !scopeBis.isEmpty())
@@ -81,6 +94,13 @@ bool IndexZahlen(uint16_t bereich, uint32_t& eintraege, uint32_t& markierte, QSt
         dbe_Go(satz);
     dbe_Select(vorher);
     return ok;
+}
+
+}  // namespace
+
+bool IndexZahlen(uint16_t bereich, uint32_t& eintraege, uint32_t& markierte, QString& grund)
+{
+    return Zaehlen(bereich, eintraege, markierte, grund, true);
 }
 
 void TEintragsZahlen::Zaehlen(TDbe& dbe)
@@ -92,6 +112,116 @@ void TEintragsZahlen::Zaehlen(TDbe& dbe)
     else
         ++mitDesc;
     picBytes += dbe.GetDouble(QStringLiteral("BYTES"));
+}
+
+bool TEintragsZahlen::OhneBeschreibung(const char* bytes, int laenge)
+{
+    // Plain ASCII decides at once; another byte (a control or a byte above
+    // 127, which may be a no-break space) has the text decoded as the field
+    // reads: up to its first zero byte, trimmed as Zaehlen trims it.
+    for (int i = 0; i < laenge; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == ' ')
+            continue;
+        if (b == 0)
+            return true;
+        if (b > ' ' && b < 0x7F)
+            return false;
+        const QByteArrayView text(bytes, laenge);
+        const qsizetype ende = text.indexOf('\0');
+        return Win1252Decode(ende < 0 ? text : text.first(ende)).trimmed().isEmpty();
+    }
+    return true;
+}
+
+namespace {
+
+// A key or FOR expression as the index names it, compared without case
+// and blanks.
+QByteArray Ausdruck(const char* text)
+{
+    QByteArray a = QByteArray(text).toUpper();
+    a.replace(' ', QByteArray());
+    return a;
+}
+
+// The order of the area's first tag keyed on one of `schluessel` with the
+// FOR condition .NOT. DELETED(); 0 when it has none.
+int TagMitSchluessel(std::initializer_list<const char*> schluessel)
+{
+    for (int n = 1; *dbe_TagName(n) != '\0'; ++n) {
+        const QByteArray bedingung = Ausdruck(dbe_IndexFor(n));
+        if (bedingung != ".NOT.DELETED()" && bedingung != "!DELETED()" && bedingung != "NOTDELETED()")
+            continue;
+        const QByteArray schluesselHier = Ausdruck(dbe_IndexKey(n));
+        for (const char* s : schluessel)
+            if (schluesselHier == s)
+                return n;
+    }
+    return 0;
+}
+
+struct TBeschreibungen {
+    uint32_t eintraege = 0;
+    uint32_t leer = 0;
+};
+
+int BeschreibungZaehlen(void* kontext, const DbeTagEntry* eintrag)
+{
+    auto* z = static_cast<TBeschreibungen*>(kontext);
+    ++z->eintraege;
+    if (eintrag->text && TEintragsZahlen::OhneBeschreibung(eintrag->text, eintrag->length))
+        ++z->leer;
+    return 1;
+}
+
+int GroesseMerken(void* kontext, const DbeTagEntry* eintrag)
+{
+    static_cast<std::vector<std::pair<uint32_t, double>>*>(kontext)->emplace_back(eintrag->recno, eintrag->number);
+    return 1;
+}
+
+}  // namespace
+
+bool IndexEintragsZahlen(uint16_t bereich, uint32_t eintraege, TEintragsZahlen& zahlen, QString& grund)
+{
+    const uint16_t vorher = dbe_Select(bereich);
+    const auto fertig = [&](bool ok) {
+        dbe_Select(vorher);
+        return ok;
+    };
+    const int beschreibung = TagMitSchluessel({"LOWER(SHORTDESC)", "UPPER(SHORTDESC)", "SHORTDESC"});
+    const int bytes = TagMitSchluessel({"BYTES"});
+    if (beschreibung == 0 || bytes == 0) {
+        grund = QStringLiteral("das Fotoalbum hat keinen Index auf SHORTDESC und BYTES für alle Einträge");
+        return fertig(false);
+    }
+    TBeschreibungen b;
+    std::vector<std::pair<uint32_t, double>> groessen;
+    groessen.reserve(eintraege);
+    if (dbe_TagEntries(beschreibung, &BeschreibungZaehlen, &b) != 1 ||
+        dbe_TagEntries(bytes, &GroesseMerken, &groessen) != 1) {
+        grund = QString::fromUtf8(dbe_LastError());
+        return fertig(false);
+    }
+    // Each tag holds only entries not deleted (its condition); as many of
+    // them as there are, it holds each of them.
+    if (b.eintraege != eintraege || groessen.size() != eintraege) {
+        grund = QStringLiteral("die Indizes auf SHORTDESC und BYTES halten %1 und %2 von %3 Einträgen")
+                    .arg(b.eintraege)
+                    .arg(groessen.size())
+                    .arg(eintraege);
+        return fertig(false);
+    }
+    std::sort(groessen.begin(), groessen.end());
+    zahlen = {};
+    zahlen.ohneDesc = int(b.leer);
+    zahlen.mitDesc = int(b.eintraege - b.leer);
+    for (const auto& [satz, wert] : groessen) {
+        (void)satz;
+        zahlen.picBytes += wert;
+    }
+    return fertig(true);
 }
 
 namespace {
@@ -118,7 +248,7 @@ void TEintragsZahlenNachtrag::Beginnen(const TAlbumDateien& album)
     for (const TLauf& l : alben_)
         if (l.album.Dbf().compare(album.Dbf(), Qt::CaseInsensitive) == 0)
             return;
-    alben_.push_back(TLauf{album, {}, 1, 0, 0});
+    alben_.push_back(TLauf{album, {}, 1, 0, 0, false});
     if (!timer_->isActive())
         Planen(0);
 }
@@ -156,7 +286,8 @@ void TEintragsZahlenNachtrag::Teil()
     const uint16_t vorher = dbe_WorkArea(nullptr);
     QString grund;
     bool gelesen = false;
-    if (dbe_Use(datei->constData(), alias.constData(), DBE_READONLY, DBE_TYPE_FOX) != 0) {
+    if (const uint16_t bereichNr = dbe_Use(datei->constData(), alias.constData(), DBE_READONLY, DBE_TYPE_FOX);
+        bereichNr != 0) {
         // Every record by number, deleted ones too (they count nowhere).
         dbe_SetOrder(0);
         dbe_SetAreaDeleted(0);
@@ -168,6 +299,20 @@ void TEintragsZahlenNachtrag::Teil()
             lauf.naechster = 1;
         }
         lauf.saetze = saetze;
+        // The first part asks the album's index, which reads no record.
+        if (lauf.naechster == 1 && !lauf.indexGefragt) {
+            lauf.indexGefragt = true;
+            uint32_t eintraege = 0, markierte = 0;
+            TEintragsZahlen ausIndex;
+            QString warum;
+            if (Zaehlen(bereichNr, eintraege, markierte, warum, false) &&
+                IndexEintragsZahlen(bereichNr, eintraege, ausIndex, warum)) {
+                lauf.zahlen = ausIndex;
+                lauf.naechster = saetze + 1;
+            }
+            dbe_SetOrder(0);
+            dbe_SetAreaDeleted(0);
+        }
         TDbe dbe(nullptr);
         QElapsedTimer uhr;
         uhr.start();

@@ -6,8 +6,11 @@
 //   index answers both (the tag "Markiert" holds exactly the entries that
 //   are not deleted, keyed on the mark), so no record is read.
 // - How many entries have a description, how many have none, and the sum of
-//   their pictures' sizes: these need every entry read. For the album the
-//   window has just opened they are gathered after the window has shown it
+//   their pictures' sizes: the album's tags on the description and on BYTES
+//   answer them as well (blank keys, the sum of the keys), so no record is
+//   read. Only an album without such tags (or whose index cannot be read
+//   now) needs every entry read; for the album the window has just opened
+//   they are gathered after the window has shown it
 //   (TEintragsZahlenNachtrag): a part of the records at a time between the
 //   window's events, so an album on a slow medium (a CD, a network share)
 //   opens at the speed of its index and the window stays usable meanwhile.
@@ -40,9 +43,27 @@ struct TEintragsZahlen {
     double picBytes = 0;  // the sum of their BYTES
     // Counts the current record of `dbe` (a deleted one counts nowhere).
     void Zaehlen(TDbe& dbe);
+    // Whether a description, as its field's bytes (`laenge` of them), counts
+    // as empty: only white space up to its end or its first zero byte (the
+    // text the field reads as, trimmed).
+    static bool OhneBeschreibung(const char* bytes, int laenge);
 };
 
-// Gathers the TEintragsZahlen of albums after the window has shown them. Each
+// The same figures from the album's index, reading no record: a tag keyed
+// on the description (its text, in lower or upper case) and one keyed on
+// BYTES, each FOR .NOT. DELETED() and holding an entry for each of the
+// `eintraege` entries not deleted (as IndexZahlen counts them). The
+// description's keys that are empty as OhneBeschreibung judges them are
+// the entries without a description; the keys of BYTES are the sizes
+// (added up in record order, as the walk over the records adds them). The
+// area's order and record are as before afterwards. False when the tags
+// cannot answer (missing, other keys or conditions, other counts, not
+// readable now); `grund` then says why, and the records must be read.
+bool IndexEintragsZahlen(uint16_t bereich, uint32_t eintraege, TEintragsZahlen& zahlen, QString& grund);
+
+// Gathers the TEintragsZahlen of albums after the window has shown them. Its
+// first part asks the album's index (IndexEintragsZahlen), which answers in
+// that one part where the album has the tags. Else each
 // part opens the album on an engine area of its own (read only), reads
 // records by number for a few milliseconds and closes it again: between the
 // parts nothing of the album is held, so a command may hold the album alone
@@ -83,6 +104,7 @@ private:
         uint32_t naechster = 1;  // the next record to read
         uint32_t saetze = 0;     // the record count the last part saw
         int fehlversuche = 0;
+        bool indexGefragt = false;  // the index was asked (first part)
     };
     void Teil();
     // The next part in `ms` milliseconds (0: as soon as the events allow).

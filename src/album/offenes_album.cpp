@@ -948,9 +948,20 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
     // deleted ones, which the album hides, do not count.
     uint32_t saetze = 0, markierte = 0;
     bool gezaehlt = false;
+    // The entries with and without a description and the sum of their
+    // sizes, from the index as well where it has the tags. For the album the
+    // window has just opened they are gathered after the window has shown
+    // it (that gathering asks the index first): its first open waits for
+    // no more of the index than its count.
+    const bool spaeter = NewEntry != 0 && IstGeoeffnet(ordner, name);
+    TEintragsZahlen zahlen;
+    bool ausDemIndex = false;
     if (pruefung_.OeffnenOderFehler(dateien, false, TArbeitsbereich::kFehlerOeffnen)) {
         QString grund;
-        gezaehlt = IndexZahlen(static_cast<uint16_t>(pruefung_.Tabelle()->Handle()), saetze, markierte, grund);
+        const auto bereich = static_cast<uint16_t>(pruefung_.Tabelle()->Handle());
+        gezaehlt = IndexZahlen(bereich, saetze, markierte, grund);
+        QString warum;
+        ausDemIndex = gezaehlt && !spaeter && IndexEintragsZahlen(bereich, saetze, zahlen, warum);
         pruefung_.Tabelle()->Close();
         if (!gezaehlt)
             dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("Die Einträge von ") + pfad +
@@ -960,14 +971,13 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
                                    "originale Lumadex-Datenbanken!"));
     }
 
-    // The figures that need every entry read: for the album the window has
-    // just opened they are gathered after the window has shown it (a slow
-    // medium would hold up its first open by the whole table), and its new
-    // row shows them empty meanwhile.
-    const bool spaeter = NewEntry != 0 && IstGeoeffnet(ordner, name);
-    TEintragsZahlen zahlen;
-    if (!spaeter) {
+    // Without such tags the figures need every entry read (a slow medium
+    // would hold up the album's first open by the whole table: the
+    // gathering after the window has shown it reads them then, and the new
+    // row shows them empty meanwhile).
+    if (!spaeter)
         ziel_.DateienSetzen(TAlbumDateien(ordner, name));
+    if (!spaeter && !ausDemIndex) {
         ZielOeffnen();
         TDbe* const z = ziel_.Dbe();
         if (ziel_.Tabelle()->Active()) {

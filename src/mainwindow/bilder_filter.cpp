@@ -7,6 +7,7 @@
 #include "album/album_ansicht.h"
 #include "album/arbeitsbereich.h"
 #include "mainwindow/filter_ausdruck.h"
+#include "mainwindow/fortschritts_takt.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
 
@@ -672,14 +673,21 @@ void TBilderFilter::Naechster()
         TControlsDisabler anzeigeAus(bereich_.Tabelle());
         int zaehler = 0;
         std::vector<char>& satz = bereich_.FtsPuffer();
+        // The count on the button moves, and events go through, at each new
+        // percent of the index's entries and at least every few
+        // milliseconds between (see TFortschrittsTakt).
+        TFortschrittsTakt takt(fts->NumRecs());
         while (sucheLaeuft_) {
-            ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Naechster, QString::number(++zaehler));
+            const TFortschrittsTakt::TSchritt schritt = takt.Schritt(++zaehler);
+            if (schritt != TFortschrittsTakt::TSchritt::Nichts)
+                ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Naechster, QString::number(zaehler));
             const int r = fts->NextRec();
             if (r <= 0) {
                 NichtGefunden();
                 break;
             }
-            Application->ProcessMessages();
+            if (schritt != TFortschrittsTakt::TSchritt::Nichts)
+                Application->ProcessMessages();
             if (dienste_.AbbruchGedrueckt()) {
                 Screen->SetCursor(crDefault);
                 dienste_.AbbruchSetzen(false);
@@ -728,6 +736,21 @@ void TBilderFilter::NichtGefunden()
     ShowMessage(QStringLiteral("Text nicht gefunden!"));
 }
 
+void TBilderFilter::OhneTreffer()
+{
+    // The filter in force was given up for the search (or combined with
+    // nothing): no filter stands afterwards, whether the index found no
+    // entry or none of its entries was taken. The album shows every entry,
+    // and the status, the reset and the next search say so.
+    bereich_.Dbe()->Query(QString());
+    bereich_.Tabelle()->Refresh();
+    letzterVolltextSuchText_.clear();
+    FilterStatus(kKeinFilter, false);
+    ansicht_.SatzAnzahlZeigen();
+    VorschauNeuLesen();
+    NichtGefunden();
+}
+
 void TBilderFilter::VolltextFiltern(TObject* Sender)
 {
     TDbe* dbe = bereich_.Dbe();
@@ -770,7 +793,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         return;
     }
     if (ergebnis == 0) {
-        NichtGefunden();
+        OhneTreffer();
         return;
     }
 
@@ -820,10 +843,22 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         const QString caption = ansicht_.SuchKnopfText(TSuchKnopf::Filter);
         int zaehler = 0;
         std::vector<char>& satz = bereich_.FtsPuffer();
-        for (const int r : kandidaten) {
-            ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, QString::number(++zaehler));
+        // The count on the button and the gauge move at each new percent of
+        // the candidates, and events go through with them and in between,
+        // so Esc stops the filter between two candidates.
+        TFortschrittsTakt takt(int64_t(kandidaten.size()));
+        if (!kandidaten.empty())
             ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
-            Application->ProcessMessages();
+        for (const int r : kandidaten) {
+            switch (takt.Schritt(++zaehler)) {
+            case TFortschrittsTakt::TSchritt::Fortschritt:
+                ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, QString::number(zaehler));
+                ansicht_.SuchFortschritt(r);
+                Application->ProcessMessages();
+                break;
+            case TFortschrittsTakt::TSchritt::Ereignisse: Application->ProcessMessages(); break;
+            case TFortschrittsTakt::TSchritt::Nichts: break;
+            }
             if (dienste_.AbbruchGedrueckt()) {
                 Screen->SetCursor(crDefault);
                 dienste_.AbbruchSetzen(false);
@@ -841,7 +876,6 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
                            !(nurBeschreibung && !InKurzbeschreibung(dbe, text)));
             if (passt && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
                 angenommen.push_back(uint32_t(r));
-            ansicht_.SuchFortschritt(r);
         }
         // The hits are the bits really set, counted as the rows they show.
         bool gesetzt = false;
@@ -858,14 +892,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
 
     // Hits are the bits really set: an empty result is no filter.
     if (treffer == 0) {
-        dbe->Query(QString());
-        bereich_.Tabelle()->Refresh();
-        // The earlier filter was dropped for the search: the status and the
-        // next search must not assume it.
-        letzterVolltextSuchText_.clear();
-        FilterStatus(kKeinFilter, false);
-        ansicht_.SatzAnzahlZeigen();
-        NichtGefunden();
+        OhneTreffer();
     } else {
         ansicht_.SatzAnzahlZeigen();
         ansicht_.VorschaubilderVeraltet();

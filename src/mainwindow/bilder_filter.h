@@ -133,6 +133,9 @@ private:
     int AufTagUmschalten(const QString& tag);
     // The thumbnail page reads the album again (at once when it is shown).
     void VorschauNeuLesen();
+    // The end of a full-text filter that found nothing: no filter stands,
+    // "Text nicht gefunden!".
+    void OhneTreffer();
     // Query and order of a mark or availability filter, its status text.
     void FlagFilterSetzen(const QString& tag, const QString& ausdruck, const QString& status);
 

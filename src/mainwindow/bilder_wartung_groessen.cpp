@@ -2,6 +2,7 @@
 // short names and, when wanted, the media), and the searches for entries
 // of equal size and for duplicates, shown as the album's query.
 #include "mainwindow/bilder_wartung_teile.h"
+#include "mainwindow/fortschritts_takt.h"
 
 #include "datagrid/dk_table.h"
 #include "platform/core/file_utils.h"
@@ -19,7 +20,6 @@
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <map>
@@ -216,25 +216,19 @@ void TBilderWartung::SucheAlsAbfrage(const QString& name, const TGroessenGruppen
     int position = 0;
     const int total = int(gruppen.size());
     // The title and the gauge move at each new percent, and events go
-    // through with them; in between, events go through at least every
-    // kEreignisseMs, so an Esc is seen also while a percent takes long
-    // (large groups). A title and a gauge painted for every group cost many
-    // times the search itself.
-    constexpr qint64 kEreignisseMs = 50;
-    int letztesProzent = -1;
-    QElapsedTimer seitEreignissen;
-    seitEreignissen.start();
+    // through with them and in between (large groups), so Esc stops the
+    // search between its groups.
+    TFortschrittsTakt takt(total);
     for (const auto& [bytes, saetze] : gruppen) {
         (void)bytes;
         ++position;
-        if (const int prozent = int(int64_t(position) * 100 / total); prozent != letztesProzent) {
-            letztesProzent = prozent;
+        switch (takt.Schritt(position)) {
+        case TFortschrittsTakt::TSchritt::Fortschritt:
             u_.FensterTitelSetzen(QString::number(position) + QStringLiteral("/") + QString::number(total));
             ansicht_.Fortschritt(total, position);  // lets events through
-            seitEreignissen.restart();
-        } else if (seitEreignissen.elapsed() >= kEreignisseMs) {
-            Application->ProcessMessages();
-            seitEreignissen.restart();
+            break;
+        case TFortschrittsTakt::TSchritt::Ereignisse: Application->ProcessMessages(); break;
+        case TFortschrittsTakt::TSchritt::Nichts: break;
         }
         if (d_.AbbruchGedrueckt()) {
             d_.AbbruchSetzen(false);

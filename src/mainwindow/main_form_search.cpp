@@ -79,8 +79,14 @@ void TMainForm::SuchleisteAufbauen()
         b->SetCaption(QString::fromUtf8(k.caption));
         b->SetBounds(left, 3, 110, 24);
         b->SetEnabled(false);
+        // The bar's actions run as the window's commands do: what waits for
+        // a command (the manager's figures gathered after an open, the
+        // program's end) waits for them too, and they begin with no Esc
+        // pending.
         const auto klick = k.klick;
-        b->OnClick = [this, klick](TObject* s) { (this->*klick)(s); };
+        b->OnClick = [this, klick](TObject* s) {
+            BefehlAusfuehren([this, klick](TObject* sender) { (this->*klick)(sender); }, s);
+        };
         *k.knopf = b;
         left += 114;
     }
@@ -106,7 +112,15 @@ void TMainForm::TrefferlisteLeeren() { filter_->TrefferlisteLeeren(); }
 
 void TMainForm::edSearchEnter(TObject*) { filter_->SuchfeldBetreten(); }
 
-void TMainForm::edSearchKeyDown(TObject* Sender, Word& Key, TShiftState) { filter_->SuchfeldTaste(Sender, Key); }
+void TMainForm::edSearchKeyDown(TObject* Sender, Word& Key, TShiftState)
+{
+    // Return runs the full-text filter: a command as the bar's buttons are.
+    const uint16_t taste = Key;
+    if (taste == VK_RETURN)
+        BefehlAusfuehren([this, taste](TObject* s) { filter_->SuchfeldTaste(s, taste); }, Sender);
+    else
+        filter_->SuchfeldTaste(Sender, taste);
+}
 
 void TMainForm::ButNextClick(TObject*) { filter_->Naechster(); }
 

@@ -11,6 +11,8 @@
 #include "platform/dbf/file_io.h"
 #include "platform/ui/prompt_script.h"
 #include "storage/dbf_routines.h"
+#include "storage/tdbe.h"
+#include "album/manager_zahlen.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -255,12 +257,18 @@ TEST_F(AlbumOpenReadsTest, AFirstOpenCountsByTheIndexAndTheRestFollowsAfterTheOp
     TabellenLesenEnde();
     EXPECT_LT(leseaufrufe, 50);
     EXPECT_LT(gemappt, groesse / 10) << "of a table of " << groesse << " bytes";
-    // The row is there with the counts of the index; the rest follows.
+    // The row is there with the counts of the index; the rest follows,
+    // from the index too: no record is read for it.
     std::map<std::string, std::string> sofort = gezaehlt;
     for (const char* feld : {"MITDESC", "OHNEDESC", "PICBYTES"})
         sofort[feld] = "";
     EXPECT_EQ(ManagerZeile(), sofort);
+    TabellenLeseZaehlen();
     ASSERT_TRUE(ZahlenAbwarten());
+    TabellenLesenEnde();
+    // (The open of the album on an area of its own reads its first record.)
+    EXPECT_LT(leseaufrufe, 10);
+    EXPECT_LT(gemappt, groesse / 10) << "of a table of " << groesse << " bytes";
     EXPECT_EQ(ManagerZeile(), gezaehlt);
 
     // The program ends before the figures of a new row are complete: the
@@ -289,6 +297,110 @@ TEST_F(AlbumOpenReadsTest, AFirstOpenCountsByTheIndexAndTheRestFollowsAfterTheOp
     EXPECT_TRUE(Album().ManagerZahlenLaufen());
     ASSERT_TRUE(ZahlenAbwarten());
     EXPECT_EQ(ManagerZeile(), gezaehlt);
+}
+
+// The figures the index gives are the figures the records give: entries
+// without a description (empty, blanks, other white space, a zero byte
+// after blanks), with one (text after white space, every other byte value
+// alone), deleted ones (counting nowhere), sizes of every kind. An album
+// without the tags leaves the records to be read.
+TEST_F(AlbumOpenReadsTest, TheIndexGivesTheFiguresTheRecordsGive)
+{
+    {
+        TPromptScript still;
+        Album().Erzeugen(werkstatt->bilder.bereich.Ordner(), werkstatt->bilder.bereich.Name());
+    }
+    const std::string datei = (dir.path() / "TEST.DBF").string();
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    ASSERT_NE(dbe_Use(datei.c_str(), "FUELLEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    const int breite = dbe_FieldWidth("SHORTDESC");
+    const int versatz = dbe_FieldOffset("SHORTDESC") - 1;
+    std::vector<std::string> texte = {"", " ", "\t", " \t\r\n ", "\xA0", " \xA0 ", "\x0B\x0C",
+                                      std::string("  \0Bild", 7), std::string("\0", 1), "\tBild", " \xA0x",
+                                      "\x85", "\x81", "\x1F", "Bild 1", "bild 1", "BILD 1", "\xC4rger"};
+    for (int b = 1; b < 256; ++b)
+        texte.push_back(std::string(1, char(b)));
+    const double groessen[] = {0, 1, 1000, 123456789, 999999999.0, 42};
+    std::vector<char> satz(size_t(dbe_RecSize()) + 1);
+    for (size_t i = 0; i < 2 * texte.size(); ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        const double bytes = groessen[i % std::size(groessen)] + (i % 5 == 0 ? double(i) : 0);
+        if (i % 11 != 3) {
+            ASSERT_EQ(dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes), 1) << dbe_LastError();
+        }
+        // The description's bytes as they are, zero bytes too.
+        std::string text = texte[i % texte.size()];
+        text.resize(size_t(breite), ' ');
+        ASSERT_EQ(dbe_GetRecord(satz.data()), 1);
+        std::copy(text.begin(), text.end(), satz.begin() + versatz);
+        ASSERT_EQ(dbe_PutRecord(satz.data()), 1) << dbe_LastError();
+        if (i % 13 == 0) {
+            ASSERT_EQ(dbe_Delete(), 1);
+        }
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    dbe_Close();
+    dbe_Select(vorher);
+    {
+        TPromptScript still;
+        ASSERT_EQ(Album().Oeffnen(), 1);  // builds the album's tags
+    }
+    Album().AllesSchliessen();
+
+    // The records read one by one, as the walk over them counts.
+    const auto ausDenSaetzen = [&] {
+        TEintragsZahlen z;
+        const uint16_t v = dbe_WorkArea(nullptr);
+        EXPECT_NE(dbe_Use(datei.c_str(), "SAETZE", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+        TDbe dbe(nullptr);
+        for (uint32_t r = 1; r <= dbe_RecCount(); ++r) {
+            EXPECT_EQ(dbe_Go(r), 1);
+            z.Zaehlen(dbe);
+        }
+        dbe_Close();
+        dbe_Select(v);
+        return z;
+    };
+    const auto ausDemIndex = [&](TEintragsZahlen& z, QString& grund) {
+        SortiertabelleSetzen();
+        const uint16_t v = dbe_WorkArea(nullptr);
+        const uint16_t bereich = dbe_Use(datei.c_str(), "INDEX", DBE_SHARED, DBE_TYPE_FOX);
+        EXPECT_NE(bereich, 0) << dbe_LastError();
+        uint32_t eintraege = 0, markierte = 0;
+        EXPECT_TRUE(IndexZahlen(bereich, eintraege, markierte, grund)) << grund.toStdString();
+        int leseaufrufe = 0;
+        dbf::SetIoReadFaultHook([&](const std::string& pfad) {
+            leseaufrufe += fs::path(pfad).filename() == "TEST.DBF" ? 1 : 0;
+            return false;
+        });
+        const bool ok = IndexEintragsZahlen(bereich, eintraege, z, grund);
+        dbf::SetIoReadFaultHook(nullptr);
+        EXPECT_EQ(leseaufrufe, 0);
+        dbe_Close();
+        dbe_Select(v);
+        return ok;
+    };
+    const TEintragsZahlen saetze = ausDenSaetzen();
+    ASSERT_GT(saetze.ohneDesc, 10);
+    ASSERT_GT(saetze.mitDesc, 200);
+    TEintragsZahlen index;
+    QString grund;
+    ASSERT_TRUE(ausDemIndex(index, grund)) << grund.toStdString();
+    EXPECT_EQ(index.ohneDesc, saetze.ohneDesc);
+    EXPECT_EQ(index.mitDesc, saetze.mitDesc);
+    EXPECT_EQ(index.picBytes, saetze.picBytes);
+
+    // Without the tag on BYTES the index cannot answer.
+    {
+        const uint16_t v = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(datei.c_str(), "OHNE", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_NE(dbe_IndexTag("", "Bytes", "Bytes", 0, 0, ""), 0) << dbe_LastError();
+        dbe_Close();
+        dbe_Select(v);
+    }
+    TEintragsZahlen ohne;
+    EXPECT_FALSE(ausDemIndex(ohne, grund));
+    EXPECT_FALSE(grund.isEmpty());
 }
 
 }  // namespace

@@ -359,4 +359,67 @@ TEST_F(BilderFilterTest, AFullTextFilterReadsOnlyTheHitsWhoseEntriesAreNotCurren
     EXPECT_EQ(ansicht.Filter, "Kein Filter gesetzt");
 }
 
+// A full-text filter with fewer hits than the engine walks the tag for,
+// shown in the description's order: the hits are ordered by the tag's own
+// entries, not by each hit's record read for its key (on a slow medium a
+// read per hit). The order is the tag's, equal descriptions by record
+// number, deleted entries left out.
+TEST_F(BilderFilterTest, AFullTextFilterInATagsOrderReadsNoRecordPerHit)
+{
+    constexpr uint32_t kEintraege = 9000;
+    const TAlbumDateien& d = bereich->Dateien();
+    const std::string datei = (dir.path() / "TEST.DBF").string();
+    tabelle->Close();
+    fts->Close();
+    ASSERT_NE(dbe_Use(datei.c_str(), "FUELLEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (uint32_t i = uint32_t(kAlbum.size()) + 1; i <= kEintraege; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1);
+        // Every third a hit, many of them with the same description.
+        const std::string text = i % 3 == 0 ? "Sonne Nr " + std::to_string(i % 40) : "Regen Nr " + std::to_string(i);
+        ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str()), 1) << dbe_LastError();
+        if (i % 7 == 0) {
+            ASSERT_EQ(dbe_Delete(), 1);
+        }
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    dbe_Close();
+    tabelle->GeloeschteVerbergen = true;
+    ASSERT_EQ(DatenbankOeffnenPasswort(tabelle, ttDXFOX, dbe, d.Ordner(), d.Name(), QString(), false, false, false,
+                                       nullptr, QString(), QString()),
+              kDatenbankOffen);
+    ASSERT_TRUE(bereich->FtsOeffnen(QString(), true));
+    dbe->SetOrder(dbe->TagArea("ShortDesc"));
+    tabelle->Refresh();
+
+    // The expected rows: the hits in the description tag's own walk.
+    TSatzNummern erwartet;
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        ASSERT_NE(dbe_Use(datei.c_str(), "WALK", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        dbe_SetAreaDeleted(1);
+        dbe_SetOrder(dbe_TagArea("ShortDesc"));
+        for (dbe_GoTop(); !dbe_Eof(); dbe_Skip(1))
+            if (QString::fromLatin1(dbe_GetTrimString("SHORTDESC")).contains("Sonne"))
+                erwartet.push_back(dbe_RecNo());
+        dbe_Close();
+        dbe_Select(vorher);
+    }
+    ASSERT_GT(erwartet.size(), 2000u);
+    ASSERT_LT(erwartet.size(), 4096u);
+
+    int leseaufrufe = 0;
+    dbf::SetIoReadFaultHook([&](const std::string& pfad) {
+        leseaufrufe += std::filesystem::path(pfad).filename() == "TEST.DBF" ? 1 : 0;
+        return false;
+    });
+    ansicht.Text = "sonne";
+    filter->VolltextFiltern(nullptr);
+    dbf::SetIoReadFaultHook(nullptr);
+    // The rows shown and the first hit, not a record per hit.
+    EXPECT_LT(leseaufrufe, 50);
+    EXPECT_EQ(ansicht.Filter, "Volltextfilter gesetzt ");
+    EXPECT_EQ(dbe->TagName(dbe->IndexOrd()), "SHORTDESC");
+    EXPECT_EQ(Gezeigt(), erwartet);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // read back by python3-dbfread.
 
 #include "main_form_fixture.h"
+#include "ereignis_blick.h"
 
 #include "datacontrols/dk_db_combo.h"
 #include "datacontrols/dk_db_edit.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <functional>
@@ -768,6 +770,41 @@ TEST_F(FilterSearchTest, TheFullTextFilterAsksToCombineAndCountsRealHits)
     EXPECT_EQ(QueryText(), "");
 }
 
+// A full-text filter that finds nothing leaves no filter: the one in force
+// was given up for it (No) or combined with nothing (Yes), whether the
+// index knows no entry of the text or none of its entries is among those
+// shown. After "Text nicht gefunden!" the album shows every entry, and the
+// status line, the reset and the next search say that no filter stands.
+TEST_F(FilterSearchTest, AFullTextFilterThatFindsNothingLeavesNoFilterAndSaysSo)
+{
+    Oeffnen(TextAlbum());
+    const uint32_t alle = form->DbeBilder->QueryRecCount();
+    struct TFall {
+        int antwort;  // to "Mit existierenden Filter kombinieren ?"; 0: no filter before
+        const char* text;
+    };
+    for (const TFall& fall : {TFall{mrNo, "xyzzy"}, TFall{mrYes, "xyzzy"}, TFall{mrYes, "regen"}, TFall{0, "xyzzy"}}) {
+        const std::string wo = std::to_string(fall.antwort) + " " + fall.text;
+        form->BilderOhneFilter1Click(nullptr);
+        TPromptScript script;
+        if (fall.antwort != 0) {
+            form->edSearch->SetText("sonne");
+            form->ButFiltClick(nullptr);
+            ASSERT_EQ(FilterPanel(), "Volltextfilter gesetzt ") << wo;
+            script.Answer(fall.antwort, "Mit existierenden Filter kombinieren ?");
+        }
+        script.Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
+        form->edSearch->SetText(fall.text);
+        form->ButFiltClick(nullptr);
+        EXPECT_EQ(script.Pending(), 0u) << wo;
+        EXPECT_EQ(FilterPanel(), "Kein Filter gesetzt") << wo;
+        EXPECT_EQ(QueryText(), "") << wo;
+        EXPECT_EQ(form->DbeBilder->QueryRecCount(), alle) << wo;
+        EXPECT_FALSE(form->ButNoneFilter->Enabled()) << wo;
+        EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "") << wo;
+    }
+}
+
 TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
 {
     std::vector<TEintrag> album = TextAlbum();
@@ -796,6 +833,63 @@ TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
     EXPECT_EQ(script.Pending(), 0u);
 }
 
+// The full-text filter of a common word in the shown window, given with
+// Return in the search bar: it runs as a command of the window (what waits
+// for commands, such as the manager's figures gathered after an open, waits
+// for it), its count on the button is painted at each new percent of its
+// candidates, not for every hit, and an Esc that arrives as an event while
+// it runs stops it between two candidates, keeping the hits found so far.
+TEST_F(FilterSearchTest, TheFilterShowsItsCountByThePercentAndEscStopsIt)
+{
+    constexpr int kTreffer = 3000;
+    std::vector<TEintrag> album(kTreffer);
+    for (int i = 0; i < kTreffer; ++i)
+        album[size_t(i)].ShortDesc = "Sonne Nr " + std::to_string(i + 1);
+    Oeffnen(album);
+    FensterZeigen();
+    Application->ProcessMessages();
+    const QString caption = form->ButFilt->Caption();
+    int gemalt = 0;
+    bool alsBefehl = true;
+    {
+        TEreignisBlick blick(form->ButFilt->Handle(), QEvent::Paint, [&] {
+            ++gemalt;
+            alsBefehl = alsBefehl && form->Dienste().Lauf().BefehlLaeuft();
+        });
+        form->edSearch->SetText("sonne");
+        lxui_test::SendKey(form->edSearch->Handle(), Qt::Key_Return, "\r");
+    }
+    EXPECT_EQ(form->DbeBilder->QueryRecCount(), uint32_t(kTreffer));
+    EXPECT_EQ(FilterPanel(), "Volltextfilter gesetzt ");
+    EXPECT_GT(gemalt, 0);
+    EXPECT_LE(gemalt, 120) << "of " << kTreffer << " candidates";
+    EXPECT_TRUE(alsBefehl);
+    EXPECT_EQ(form->ButFilt->Caption(), caption);
+
+    form->BilderOhneFilter1Click(nullptr);
+    Application->ProcessMessages();
+    // Past the half of the candidates, Esc is pressed.
+    int gedruecktBei = 0;
+    TEreignisBlick blick(form->ButFilt->Handle(), QEvent::Paint, [&] {
+        const int stand = form->ButFilt->Caption().toInt();
+        if (gedruecktBei != 0 || stand * 2 < kTreffer)
+            return;
+        gedruecktBei = stand;
+        QCoreApplication::postEvent(form->Handle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    TPromptScript script;
+    script.Answer(TPromptKind::Message, mrOk, "ESC gedrückt, Volltextfilterung abgebrochen!");
+    form->edSearch->SetText("sonne");
+    lxui_test::SendKey(form->edSearch->Handle(), Qt::Key_Return, "\r");
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_GT(gedruecktBei, 0) << "the button never showed where the filter stood";
+    const uint32_t gezeigt = form->DbeBilder->QueryRecCount();
+    EXPECT_GE(gezeigt, uint32_t(gedruecktBei - 1));
+    EXPECT_LT(gezeigt, uint32_t(kTreffer)) << "the filter went on after Esc";
+    EXPECT_EQ(form->ButFilt->Caption(), caption);
+    EXPECT_FALSE(form->Dienste().Lauf().AbbruchGedrueckt());
+}
+
 TEST_F(FilterSearchTest, OnlyInShortDescAndALongSearchText)
 {
     Oeffnen(TextAlbum());
@@ -803,10 +897,15 @@ TEST_F(FilterSearchTest, OnlyInShortDescAndALongSearchText)
     form->edSearch->SetText("sonne");
     form->ButFiltClick(nullptr);
     EXPECT_EQ(Sortiert(Gezeigt()), (TSatzNummern{1, 3, 5}));
+    // A text longer than the index takes (255 characters) searches for its
+    // start, and stays whole as the text of the filter.
+    form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", false);
     TPromptScript script;
-    script.Answer(mrNo, "kombinieren").Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
-    form->edSearch->SetText(QString(300, u'x'));
+    script.Answer(mrNo, "kombinieren");
+    form->edSearch->SetText(QStringLiteral("sonne") + QString(295, u' '));
     form->ButFiltClick(nullptr);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(Sortiert(Gezeigt()), (TSatzNummern{1, 3, 5}));
     EXPECT_EQ(form->Filter().LetzterVolltextSuchText().size(), 300);
 }
 

@@ -3,6 +3,7 @@
 // whose pictures are gone, over pictures on fake drives.
 #include "maintenance_fixture.h"
 #include "aktions_protokoll.h"
+#include "ereignis_blick.h"
 
 #include "platform/core/file_utils.h"
 #include "dialogs/search_missed_files_form.h"
@@ -20,28 +21,6 @@
 namespace {
 
 void Klick(TMainForm& f, const char* handler) { f.Handler(handler)(nullptr); }
-
-// Runs `wenn` whenever `ziel` gets an event of type `art`.
-class TEreignisBlick : public QObject {
-public:
-    TEreignisBlick(QObject* ziel, QEvent::Type art, std::function<void()> wenn)
-        : ziel_(ziel), art_(art), wenn_(std::move(wenn))
-    {
-        ziel_->installEventFilter(this);
-    }
-    ~TEreignisBlick() override { ziel_->removeEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == ziel_ && e->type() == art_)
-            wenn_();
-        return false;
-    }
-
-private:
-    QObject* ziel_;
-    QEvent::Type art_;
-    std::function<void()> wenn_;
-};
 
 }  // namespace
 

@@ -440,6 +440,36 @@ const char* dbe_TagName(int order);
 const char* dbe_IndexName(int order);
 const char* dbe_IndexKey(int order);
 const char* dbe_IndexKeyField(int order);
+// FOR condition of `order` (0 = the current order) as created (".NOT.
+// DELETED()"); "" when the tag has none, past the last order and in
+// natural order.
+const char* dbe_IndexFor(int order);
+// One entry of a tag as dbe_TagEntries hands it over: its record number
+// and its key. A character key is given as the text the key expression
+// made (the tag's sort weights undone), blank-padded to the key length:
+// `text` with `length` bytes (valid during the visit only). A numeric key
+// gives its value in `number`, a date key its Julian day (0 the empty
+// date), a logical key 1 or 0; `text` is then null.
+struct DbeTagEntry {
+    uint32_t recno;
+    const char* text;
+    int length;
+    double number;
+};
+// Called for each entry; 0 stops the walk. It must not call the engine.
+typedef int (*DbeTagVisit)(void* context, const DbeTagEntry* entry);
+// Visits every entry of the tag `order` (0 = the current order) of the
+// selected area in stored order (ascending keys, equal keys by record
+// number; a descending tag too), reading no record: what the tag holds, as
+// its FOR condition and uniqueness leave it, deleted records included when
+// the tag has them. Gives 1 when every entry was visited or the visit
+// stopped the walk; 0 with dbe_LastError when the tag could not be read to
+// its end (no such order, a tag to be rebuilt, another program keeps the
+// index locked past the wait, damage: reported as a move reports it) or its
+// character keys cannot be turned back into text (a sort-weight table that
+// gives two bytes one weight). After 0 the entries visited are no whole
+// tag.
+int dbe_TagEntries(int order, DbeTagVisit visit, void* context);
 // Key of the current record in the current order as text ("" in natural
 // order or past the end). Numeric keys give the number ("12"), date keys
 // "yyyymmdd", logical keys "T"/"F".

@@ -14,6 +14,7 @@
 #include "platform/dbf/dbe_internal.h"
 #include "platform/dbf/dbf_table.h"
 #include "platform/dbf/engine_settings.h"
+#include "platform/dbf/expr_key.h"
 #include "platform/dbf/field_codec.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/table_indexes.h"
@@ -72,6 +73,7 @@ const char* OrderText(int order, int what)
                             ? UpperAscii(ref->tag->key->FieldsUsed().front().name)
                             : ref->tag->spec.keyExpression;
             break;
+        case 4: e.tagText = ref->tag->spec.forExpression; break;
         default:
             e.tagText = ref->tag->key && !ref->tag->key->FieldsUsed().empty()
                             ? UpperAscii(ref->tag->key->FieldsUsed().front().name)
@@ -244,6 +246,66 @@ const char* dbe_TagName(int order) { const EngineLock engineLock; return OrderTe
 const char* dbe_IndexName(int order) { const EngineLock engineLock; return OrderText(order, 1); }
 const char* dbe_IndexKey(int order) { const EngineLock engineLock; return OrderText(order, 2); }
 const char* dbe_IndexKeyField(int order) { const EngineLock engineLock; return OrderText(order, 3); }
+const char* dbe_IndexFor(int order) { const EngineLock engineLock; return OrderText(order, 4); }
+
+int dbe_TagEntries(int order, DbeTagVisit visit, void* context)
+{
+    const EngineLock engineLock;
+    if (Refused()) return 0;
+    WorkArea* a = NeedSound();
+    if (!a) return 0;
+    std::vector<WorkArea::OrderRef> orders;
+    const WorkArea::OrderRef* ref = OrderAt(a, order, orders);
+    if (!ref) return Fail("Ordnung " + std::to_string(order) + " gibt es nicht");
+    TagOrder tagOrder(a->table(), ref->file, ref->tag->spec.name);
+    std::string why;
+    IndexTag* tag = tagOrder.Tag();
+    if (!tag) {
+        tagOrder.Usable(why);
+        return Fail(why);
+    }
+    const dbfcdx::CdxKeyType type = tag->spec.keyType;
+    // Character keys are stored as the weights of their bytes: turned back
+    // through the table's inverse, which exists when no two bytes share a
+    // weight.
+    std::array<unsigned char, 256> byteOf{};
+    if (type == dbfcdx::CdxKeyType::Character) {
+        std::array<bool, 256> taken{};
+        for (int b = 0; b < 256; ++b) {
+            const std::uint8_t w = tag->tag->Collation().Weight(std::uint8_t(b));
+            if (taken[w])
+                return Fail("Die Schlüssel des Index " + UpperAscii(tag->spec.name) +
+                            " lassen sich nicht in Text zurückverwandeln (Sortiertabelle mit gleichen Gewichten)");
+            taken[w] = true;
+            byteOf[w] = static_cast<unsigned char>(b);
+        }
+    }
+    std::string text;
+    bool stopped = false;
+    const bool read = tagOrder.ScanEntries(
+        [&](std::string_view key, std::uint32_t recno) {
+            DbeTagEntry entry{recno, nullptr, 0, 0.0};
+            switch (type) {
+            case dbfcdx::CdxKeyType::Character:
+                text.resize(key.size());
+                for (std::size_t i = 0; i < key.size(); ++i) text[i] = char(byteOf[std::uint8_t(key[i])]);
+                entry.text = text.data();
+                entry.length = int(text.size());
+                break;
+            case dbfcdx::CdxKeyType::Logical: entry.number = !key.empty() && key[0] == 'T' ? 1 : 0; break;
+            default:
+                if (key.size() >= std::size_t(dbfexpr::kNumericKeyLength))
+                    entry.number = dbfexpr::ExprNumericFromKey(reinterpret_cast<const std::uint8_t*>(key.data()));
+                break;
+            }
+            stopped = visit(context, &entry) == 0;
+            return !stopped;
+        },
+        why);
+    if (!read) return Fail(why);
+    SetLastError("");
+    return 1;
+}
 
 const char* dbe_KeyData()
 {

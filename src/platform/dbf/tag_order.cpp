@@ -444,4 +444,96 @@ std::string TagOrder::KeyText(const char* image, std::uint32_t recno)
     }
 }
 
+bool TagOrder::WalkTag(const std::function<void(IndexTag& tag)>& walk, std::string& why)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            table_.Indexes().Settle();
+            IndexTag* tag = Tag();
+            if (!tag || !file_ || !file_->cdx) {
+                if (!Usable(why) && why.empty()) why = "Der Index " + name_ + " ist nicht benutzbar";
+                return false;
+            }
+            dbfcdx::CdxFile& cdx = *file_->cdx;
+            bool relist = false;
+            cdx.ReadAccess([&] {
+                relist = table_.Indexes().TagListChanged(*file_);
+                if (!relist) walk(*tag);
+            });
+            table_.Indexes().RebuildDeferred();
+            if (relist) {
+                // Another process added or deleted tags: they are loaded
+                // again, and the walk starts over once.
+                table_.Indexes().FollowTagList(*file_);
+                if (attempt == 0) continue;
+                why = "Die Tags des Index " + name_ + " wurden während des Lesens geändert";
+                return false;
+            }
+            return true;
+        } catch (const dbfcdx::CdxBusy& e) {
+            why = table_.Indexes().BusyText(e);
+            return false;
+        } catch (const dbfcdx::CdxError& e) {
+            why = file_ ? table_.Indexes().ReadFailed(*file_, e) : std::string(e.what());
+            return false;
+        }
+    }
+}
+
+bool TagOrder::ScanEntries(const std::function<bool(std::string_view, std::uint32_t)>& visit, std::string& why)
+{
+    return WalkTag(
+        [&](IndexTag& tag) {
+            dbfcdx::CdxCursor cursor;
+            if (!tag.tag->First(cursor)) return;
+            // The record count is read once (in shared use each read is a
+            // read of the file's header), and again only for an entry past
+            // it: a record appended meanwhile, or damage.
+            std::uint32_t count = table_.RecordCount();
+            tag.tag->Scan(cursor, [&](std::string_view key, std::uint32_t recno) {
+                if (recno > count) {
+                    count = table_.RecordCount();
+                    InTable(recno);
+                }
+                return visit(key, recno);
+            });
+        },
+        why);
+}
+
+bool TagOrder::ScanRecords(const std::function<void(std::uint32_t)>& visit, std::string& why)
+{
+    return WalkTag(
+        [&](IndexTag& tag) {
+            std::uint32_t count = table_.RecordCount();
+            tag.tag->ForEachRecord([&](std::uint32_t recno) {
+                if (recno > count) {
+                    count = table_.RecordCount();
+                    InTable(recno);
+                }
+                visit(recno);
+            });
+        },
+        why);
+}
+
+bool TagOrder::HoldsEntryOf(std::uint32_t recno, const char* image)
+{
+    try {
+        table_.Indexes().Settle();
+        IndexTag* tag = Tag();
+        if (!tag || !file_ || !file_->cdx) return false;
+        dbfexpr::ExprContext context = table_.Indexes().Context(recno);
+        const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+        bool in = true;
+        if (tag->condition && !tag->condition->EvaluateLogical(rec, table_.recordLength(), context, in)) return false;
+        if (!in) return false;
+        if (!tag->key->MakeKey(rec, table_.recordLength(), context, entryKey_)) return false;
+        return file_->cdx->ReadAccess([&] { return tag->tag->Contains(entryKey_, recno); });
+    } catch (const dbfcdx::CdxError&) {
+        // (The walk that takes over reads the tag again and reports it.)
+        return false;
+    }
+}
+
 }  // namespace dbf

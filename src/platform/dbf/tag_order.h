@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,22 @@ public:
     // entries by their query bits reads no record for them.
     bool Confirm(std::uint32_t recno, const char* image);
 
+    // Visits every entry of the tag in stored order (ascending keys, equal
+    // keys by record number), each key in its stored form (valid during the
+    // call only), while `visit` gives true; no record is read. False, with
+    // the reason in `why`, when the tag could not be read to its end (not
+    // usable, busy, damaged: a file that cannot be read is handled as a
+    // step handles it); the entries visited then are no whole tag.
+    bool ScanEntries(const std::function<bool(std::string_view key, std::uint32_t recno)>& visit,
+                     std::string& why);
+    // The same for the record numbers alone (no key decoded), each entry's
+    // in stored order.
+    bool ScanRecords(const std::function<void(std::uint32_t recno)>& visit, std::string& why);
+    // Whether the tag holds the entry record `recno` as `image` makes it (its
+    // key, where the tag's condition takes the record in); false too when
+    // the tag could not be read to tell.
+    bool HoldsEntryOf(std::uint32_t recno, const char* image);
+
     // Why a move or seek since the last ClearFailure could not read the tag
     // (another process kept the index lock past the wait, or the file could
     // not be read): its answer 0 then means "unknown", never "end" or "not
@@ -104,6 +121,9 @@ private:
     void CheckBefore(IndexTag& tag, std::string_view storedProbe);
     template <typename F>
     std::uint32_t Guard(F&& step);
+    // Runs `walk` over the tag under the index's read access (see
+    // ScanEntries); false with the reason when the tag cannot be read.
+    bool WalkTag(const std::function<void(IndexTag& tag)>& walk, std::string& why);
     bool Locate(std::uint32_t recno);  // true: the cursor stands on recno
     bool BelowLow();
     bool AboveHigh();

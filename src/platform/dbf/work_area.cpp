@@ -136,6 +136,15 @@ std::uint32_t WorkArea::SparseVisible(std::uint32_t from, bool forward)
 {
     for (std::uint32_t r = SparseNeighbour(from, forward); r != 0; r = SparseNeighbour(r, forward)) {
         if (!LoadScratch(r)) return 0;
+        if (sparse_.fromEntries && !tagOrder_->HoldsEntryOf(r, scratch_.data())) {
+            // An entry that does not fit its record, as it is read now: the
+            // tag's own walk goes on from here (and checks what it finds),
+            // the list is not used again.
+            sparse_.usable = false;
+            const std::uint32_t start = from == 0 ? (forward ? order_->First() : order_->Last())
+                                                  : (forward ? order_->Next(from) : order_->Prev(from));
+            return Seek(start, forward);
+        }
         if (Visible(r, scratch_.data())) return r;
     }
     return 0;
@@ -854,28 +863,82 @@ bool WorkArea::UseSparseOrder()
     // records' own deletion marks, took the deleted ones out.)
     const dbfexpr::QueryBitmap* entries = nullptr;
     if (!tag) return false;
-    if (tag != passing_.entriesApplied && !TagEntriesOf(*table_, *tagOrder_->file(), *tag, state.records, entries))
+    const bool entriesRead = tag == passing_.entriesApplied;
+    if (!entriesRead && !TagEntriesOf(*table_, *tagOrder_->file(), *tag, state.records, entries))
         return false;
+    std::vector<std::uint32_t> wanted;
+    for (std::uint32_t r = passing.First(); r != 0; r = passing.Next(r))
+        if (!entries || entries->Test(r)) wanted.push_back(r);
+    sparse_.descending = tag->spec.descending;
+    // The records in the tag's order come from one walk over its entries,
+    // which reads no record: on a slow medium each record read for its key
+    // cost a read of its own. The walk is taken where the tag's entries were
+    // just collected (its pages read anyway), or where the records are more
+    // than a few; else, and where the walk cannot tell, each record's key is
+    // made from the record and sorted as the tag sorts it.
+    const bool walk = entriesRead || entries || wanted.size() > kFewToLookAt;
+    if (!(walk && !wanted.empty() && SparseFromEntries(passing, wanted.size())) && !SparseFromRecords(wanted))
+        return false;
+    sparse_.usable = true;
+    return true;
+}
+
+bool WorkArea::SparseFromRecords(const std::vector<std::uint32_t>& records)
+{
     std::vector<std::string> keys;
     std::string key;
-    for (std::uint32_t r = passing.First(); r != 0; r = passing.Next(r)) {
-        if (entries && !entries->Test(r)) continue;
+    for (const std::uint32_t r : records) {
         if (!SortKey(r, key)) return false;
         keys.push_back(key);
     }
-    sparse_.descending = tag->spec.descending;
     if (sparse_.descending)
         std::sort(keys.begin(), keys.end(), std::greater<>());
     else
         std::sort(keys.begin(), keys.end());
+    sparse_.records.clear();
     for (const std::string& k : keys) {
         const auto* b = reinterpret_cast<const unsigned char*>(k.data() + k.size() - 4);
         sparse_.records.push_back(std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
                                   std::uint32_t(b[2]) << 8 | b[3]);
     }
     sparse_.keys = std::move(keys);
-    sparse_.usable = true;
+    sparse_.fromEntries = false;
+    SparseIndex();
     return true;
+}
+
+bool WorkArea::SparseFromEntries(const dbfexpr::QueryBitmap& passing, std::size_t wanted)
+{
+    std::vector<std::uint32_t> records;
+    records.reserve(wanted);
+    dbfexpr::QueryBitmap seen(passing.Size());
+    bool twice = false;
+    std::string why;
+    const bool read = tagOrder_->ScanRecords(
+        [&](std::uint32_t r) {
+            if (r == 0 || r > passing.Size() || !passing.Test(r)) return;
+            if (seen.Test(r)) twice = true;
+            seen.Set(r);
+            records.push_back(r);
+        },
+        why);
+    // A record with two entries, or other passing records than the tag's
+    // entries named before: the walk is not taken (the records' keys are).
+    if (!read || twice || records.size() != wanted) return false;
+    // Stored ascending; a descending tag is walked the other way.
+    if (sparse_.descending) std::reverse(records.begin(), records.end());
+    sparse_.keys.clear();
+    sparse_.records = std::move(records);
+    sparse_.fromEntries = true;
+    SparseIndex();
+    return true;
+}
+
+void WorkArea::SparseIndex()
+{
+    sparse_.index.clear();
+    sparse_.index.reserve(sparse_.records.size());
+    for (std::size_t i = 0; i < sparse_.records.size(); ++i) sparse_.index.emplace(sparse_.records[i], i);
 }
 
 std::uint32_t WorkArea::SparseNeighbour(std::uint32_t from, bool forward)
@@ -885,15 +948,22 @@ std::uint32_t WorkArea::SparseNeighbour(std::uint32_t from, bool forward)
     if (from == 0) return forward ? records.front() : records.back();
     // Where `from` stands in the walk: found among the records, or placed
     // by its key.
-    std::size_t next = 0;  // index of the first record after `from`
-    const auto member = std::find(records.begin(), records.end(), from);
-    if (member != records.end()) {
-        const std::size_t at = std::size_t(member - records.begin());
+    if (const auto member = sparse_.index.find(from); member != sparse_.index.end()) {
+        const std::size_t at = member->second;
         if (forward) return at + 1 < records.size() ? records[at + 1] : 0;
         return at > 0 ? records[at - 1] : 0;
     }
+    if (sparse_.fromEntries) {
+        // The list came from the tag's entries: the tag's own walk from
+        // `from` finds the next of them (its steps read no record).
+        for (std::uint32_t r = forward ? order_->Next(from) : order_->Prev(from); r != 0;
+             r = forward ? order_->Next(r) : order_->Prev(r))
+            if (sparse_.index.count(r) != 0) return r;
+        return 0;
+    }
     std::string key;
     if (!SortKey(from, key)) return 0;
+    std::size_t next = 0;  // index of the first record after `from`
     if (sparse_.descending)
         next = std::size_t(std::upper_bound(sparse_.keys.begin(), sparse_.keys.end(), key, std::greater<>()) -
                            sparse_.keys.begin());
@@ -914,9 +984,8 @@ std::uint32_t WorkArea::OrderPosition()
 std::uint32_t WorkArea::WalkedPosition()
 {
     if (UseSparseOrder()) {
-        const auto& records = sparse_.records;
-        const auto member = std::find(records.begin(), records.end(), recno_);
-        return member == records.end() ? 0 : std::uint32_t(member - records.begin()) + 1;
+        const auto member = sparse_.index.find(recno_);
+        return member == sparse_.index.end() ? 0 : std::uint32_t(member->second) + 1;
     }
     const VisibilityState state = Visibility();
     const dbfexpr::QueryBitmap& passing = PassingRecords(state.records);

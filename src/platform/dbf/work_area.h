@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,15 @@ private:
     // its records are sorted by their keys once, so moves, the count and
     // the position need no walk of the tag. False when it does not apply.
     bool UseSparseOrder();
+    // The sparse order's list from the tag's entries (one walk over their
+    // record numbers, no key decoded, no record read): the passing records
+    // among them, `wanted` of them; false when the walk cannot give them
+    // (unreadable, a record twice, others than expected).
+    bool SparseFromEntries(const dbfexpr::QueryBitmap& passing, std::size_t wanted);
+    // The same from the records' keys, made from the records and sorted.
+    bool SparseFromRecords(const std::vector<std::uint32_t>& records);
+    // sparse_.index made for sparse_.records.
+    void SparseIndex();
     // The record after (before) `from` in the sparse order; `from` 0: the
     // first (last). 0 past the end.
     std::uint32_t SparseNeighbour(std::uint32_t from, bool forward);
@@ -314,10 +324,14 @@ private:
         bool valid = false;
         bool usable = false;
         bool descending = false;
+        bool fromEntries = false;  // the list came from the tag's entries
         std::uint64_t generation = 0;  // of the index files (a rebuild changes keys)
-        // Stored key and record number (big-endian), in the walk's order.
+        // Stored key and record number (big-endian), in the walk's order
+        // (a list made from the tag's entries has none: the tag places a
+        // record that is not in it).
         std::vector<std::string> keys;
         std::vector<std::uint32_t> records;
+        std::unordered_map<std::uint32_t, std::size_t> index;  // record -> place
     } sparse_;
     // Stored key and record number of record `r` in the current tag (as
     // sorted in sparse_), false when the record cannot be read.
