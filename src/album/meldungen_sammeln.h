@@ -1,0 +1,44 @@
+#pragma once
+// Keeps the message boxes (and the exception box) shown while it lives, so
+// that a command can tell them inside its own message; questions, input
+// boxes and forms reach the user as before. Zeigen shows the kept ones as
+// they came; Gruende gives them as reasons for a message.
+
+#include "platform/ui/prompt_service.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TMeldungenSammeln : public TPromptService {
+public:
+    TMeldungenSammeln();
+    ~TMeldungenSammeln() override;
+    TMeldungenSammeln(const TMeldungenSammeln&) = delete;
+    TMeldungenSammeln& operator=(const TMeldungenSammeln&) = delete;
+
+    int Show(const TPrompt& prompt, QString* value) override;
+    TModalResult ShowModal(TCustomForm& form) override;
+
+    // The service before it is in use again.
+    void Beenden();
+    // The texts kept, each once, in their order.
+    QStringList Texte() const;
+    // Shows the kept ones as they came (the service before is in use again).
+    void Zeigen();
+
+private:
+    TPromptService& Weiter();
+
+    TPromptService* vorher_;
+    TDialogPromptService echt_;
+    std::vector<TPrompt> gesammelt_;
+    bool aktiv_ = true;
+};
+
+// Texts a command met (messages, an error's text) as the reasons in its
+// message: each without the engine's "nothing was changed, try again later"
+// (the command did change something), ending with a stop, each once, joined
+// by blanks.
+QString MeldungenAlsGruende(const QStringList& texte);
