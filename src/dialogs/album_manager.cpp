@@ -1350,7 +1350,9 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         was << wiederSatz;
     if (lauf.Melden(name, ergebnis, was.join(QLatin1Char(' '))))
         return;
-    const QString angehaengtText = QStringLiteral("Es wurden %1 Einträge an %2 angehängt.").arg(angehaengt).arg(ziel);
+    const QString angehaengtText = angehaengt == 1
+                                       ? QStringLiteral("Es wurde 1 Eintrag an %1 angehängt.").arg(ziel)
+                                       : QStringLiteral("Es wurden %1 Einträge an %2 angehängt.").arg(angehaengt).arg(ziel);
     if (lauf.NachlaufFehlgeschlagen() || !wiederSatz.isEmpty()) {
         QStringList teile{angehaengtText};
         if (lauf.NachlaufFehlgeschlagen())
