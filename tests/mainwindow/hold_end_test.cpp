@@ -128,6 +128,8 @@ protected:
         TPromptScript still;
         ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
         form->OeffneBilderFTS();
+        // The window as the user has it: shown, the album's grid in view.
+        FensterZeigen();
         ASSERT_GT(form->FtsBilder->Handle(), 0);
         ASSERT_TRUE(fs::exists(dir.path() / "ALBUMB.IA"));
     }
