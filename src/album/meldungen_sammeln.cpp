@@ -1,5 +1,6 @@
 #include "album/meldungen_sammeln.h"
 
+#include "shared/nachrichten_dialog.h"
 #include "storage/dbf_routines.h"
 
 TMeldungenSammeln::TMeldungenSammeln() : vorher_(SetPromptService(this)) {}
@@ -11,10 +12,24 @@ int TMeldungenSammeln::Show(const TPrompt& prompt, QString* value)
     if (prompt.Kind != TPromptKind::Message && prompt.Kind != TPromptKind::Exception)
         return Weiter().Show(prompt, value);
     gesammelt_.push_back(prompt);
+    hinweis_.push_back(false);
     return mrOk;
 }
 
-TModalResult TMeldungenSammeln::ShowModal(TCustomForm& form) { return Weiter().ShowModal(form); }
+TModalResult TMeldungenSammeln::ShowModal(TCustomForm& form)
+{
+    // A timed notice (NachrichtenDialog) is a message too.
+    if (auto* notiz = dynamic_cast<TMSGDLGForm*>(&form)) {
+        TPrompt p;
+        p.Kind = TPromptKind::Message;
+        p.Caption = notiz->Caption();
+        p.Text = notiz->Label1->Caption();
+        gesammelt_.push_back(p);
+        hinweis_.push_back(true);
+        return mrOk;
+    }
+    return Weiter().ShowModal(form);
+}
 
 void TMeldungenSammeln::Beenden()
 {
@@ -23,12 +38,12 @@ void TMeldungenSammeln::Beenden()
     aktiv_ = false;
 }
 
-QStringList TMeldungenSammeln::Texte() const
+QStringList TMeldungenSammeln::Texte(bool mitHinweisen) const
 {
     QStringList texte;
-    for (const TPrompt& p : gesammelt_)
-        if (!texte.contains(p.Text))
-            texte << p.Text;
+    for (size_t i = 0; i < gesammelt_.size(); ++i)
+        if ((mitHinweisen || !hinweis_[i]) && !texte.contains(gesammelt_[i].Text))
+            texte << gesammelt_[i].Text;
     return texte;
 }
 
@@ -38,6 +53,7 @@ void TMeldungenSammeln::Zeigen()
     for (const TPrompt& p : gesammelt_)
         PromptService()->Show(p, nullptr);
     gesammelt_.clear();
+    hinweis_.clear();
 }
 
 TPromptService& TMeldungenSammeln::Weiter() { return vorher_ ? *vorher_ : echt_; }

@@ -1,8 +1,9 @@
 #pragma once
-// Keeps the message boxes (and the exception box) shown while it lives, so
-// that a command can tell them inside its own message; questions, input
-// boxes and forms reach the user as before. Zeigen shows the kept ones as
-// they came; Gruende gives them as reasons for a message.
+// Keeps the message boxes, the exception box and the timed notices shown
+// while it lives, so that a command can tell them inside its own message;
+// questions, input boxes and other forms reach the user as before. Zeigen
+// shows the kept boxes as they came (the notices as boxes);
+// MeldungenAlsGruende gives the texts as reasons for a message.
 
 #include "platform/ui/prompt_service.h"
 
@@ -23,8 +24,8 @@ public:
 
     // The service before it is in use again.
     void Beenden();
-    // The texts kept, each once, in their order.
-    QStringList Texte() const;
+    // The texts kept, each once, in their order; without the notices'.
+    QStringList Texte(bool mitHinweisen = true) const;
     // Shows the kept ones as they came (the service before is in use again).
     void Zeigen();
 
@@ -34,6 +35,7 @@ private:
     TPromptService* vorher_;
     TDialogPromptService echt_;
     std::vector<TPrompt> gesammelt_;
+    std::vector<bool> hinweis_;  // for each one kept: a timed notice
     bool aktiv_ = true;
 };
 

@@ -175,7 +175,9 @@ TWiederOeffnung TOffenesAlbum::WiederOeffnen() noexcept
                 grund = TEintragsLauf::AktuellerGrund();
             }
             meldungen.Beenden();
-            texte = meldungen.Texte();
+            // A notice of how the album is opened (write-protected, say)
+            // is told only when it did open.
+            texte = meldungen.Texte(IstOffen());
             if (ausnahme)
                 texte << grund;
         }

@@ -101,7 +101,10 @@ struct THaltFall {
     std::function<void(HaltEndeTest&)> Befehl;
     // The parts of the one message, from the files as they are afterwards.
     std::function<QStringList(HaltEndeTest&)> Meldung;
-    // Questions that follow the message (answered as TBenutzer does).
+    // What the user meets before that message (the command's questions and
+    // what its work tells on the way), and after it (questions that belong
+    // after it), each by a part of its text.
+    QStringList Vorher;
     QStringList Danach;
     // The open album could not be opened again.
     bool Geschlossen;
@@ -240,6 +243,7 @@ const THaltFall kFaelle[] = {
                             t.Belegt("ALBUMB.DBF"),
                             " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
      },
+     {"Fotoalbum wirklich packen?"},
      {}, true},
     {"AlleEintraegeLoeschen", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) { t.form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); },
@@ -252,6 +256,7 @@ const THaltFall kFaelle[] = {
                             t.Belegt("ALBUMB.DBF"),
                             " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
      },
+     {"Wollen Sie wirklich alle Einträge"},
      {}, true},
     {"ZusammenfuehrenInsOffeneAlbum", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
@@ -266,6 +271,7 @@ const THaltFall kFaelle[] = {
                             " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
                             t.Belegt("ALBUMB.DBF")};
      },
+     {"fügt alle markierten Fotoalben an ein anderes", ""},
      {}, true},
     {"ZusammenfuehrenInEinNeuesAlbum", "ZIEL.DBF", "Neues Fotoalbum jetzt öffnen",
      [](HaltEndeTest& t) {
@@ -276,8 +282,9 @@ const THaltFall kFaelle[] = {
      [](HaltEndeTest& t) {
          EXPECT_EQ(t.Saetze("ZIEL.DBF"), t.Saetze("ALBUMA.DBF"));
          return QStringList{QString("Es wurden %1 Einträge an %2 angehängt.").arg(t.Saetze("ZIEL.DBF")).arg(t.Dbf("ZIEL.DBF")),
-                            "Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"};
+                            " Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"};
      },
+     {"fügt alle markierten Fotoalben an ein anderes", "", "ZIEL.DBF nicht gefunden, jetzt erstellen ?"},
      {}, false},
     {"Sichern", "ALBUMB.DBF", "Alle Dateien zu ",
      [](HaltEndeTest& t) {
@@ -290,6 +297,7 @@ const THaltFall kFaelle[] = {
          EXPECT_NE(liste.find("ALBUMB.DBF"), std::string::npos) << liste;
          return QStringList{"Alle Dateien zu " + HaltEndeTest::Win(archiv) + " gepackt !"};
      },
+     {"packt (zippt) alle markierten Fotoalben", "Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen"},
      {}, true},
     {"LoeschenImManager", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
@@ -309,6 +317,7 @@ const THaltFall kFaelle[] = {
                             " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
                             t.Belegt("ALBUMB.DBF")};
      },
+     {"(ALBUMB.DBF) auch löschen ?", "jetzt schließen und dann löschen?"},
      {}, true},
     {"CdrKopie", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
@@ -332,6 +341,7 @@ const THaltFall kFaelle[] = {
                             " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
                             t.Belegt("ALBUMB.DBF")};
      },
+     {"Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", "Vorher das gesamte CDR-Zielverzeichnis löschen ?", "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.", "2 Schlüssel für Volltextsuche in ALBUMB.IA eingeführt."},
      {"als Root (Wurzelverzeichnis) !", "Soll der CDR-Dialog jetzt geschlossen werden ?"}, true},
 };
 
@@ -374,22 +384,23 @@ TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
 
     // No box asks to try again what was done.
     EXPECT_FALSE(benutzer.Alle().contains("nichts geändert")) << benutzer.Alle().toStdString();
-    // After the other copy took the album: the one message, then only the
-    // questions that belong after it.
-    std::vector<TGezeigt> danach(benutzer.gezeigt.begin() + std::ptrdiff_t(ab), benutzer.gezeigt.end());
-    ASSERT_EQ(danach.size(), 1 + size_t(fall.Danach.size())) << benutzer.Alle(ab).toStdString();
-    for (int i = 0; i < fall.Danach.size(); ++i)
-        EXPECT_TRUE(danach[size_t(i) + 1].Text.contains(fall.Danach[i])) << danach[size_t(i) + 1].Text.toStdString();
-    const QString meldung = danach.front().Text;
-    // Its parts in their order, the last one ending it.
-    qsizetype bei = 0;
-    for (const QString& teil : fall.Meldung(*this)) {
-        const qsizetype gefunden = meldung.indexOf(teil, bei);
-        EXPECT_GE(gefunden, 0) << "\"" << teil.toStdString() << "\" in: " << meldung.toStdString();
-        if (gefunden >= 0)
-            bei = gefunden + teil.size();
+    // What the user met: the command's own prompts, the one message (the
+    // first prompt after the other copy took the album), the questions that
+    // belong after it; nothing else.
+    const std::vector<TGezeigt>& gezeigt = benutzer.gezeigt;
+    ASSERT_EQ(gezeigt.size(), size_t(fall.Vorher.size() + 1 + fall.Danach.size())) << benutzer.Alle().toStdString();
+    EXPECT_EQ(ab, size_t(fall.Vorher.size())) << benutzer.Alle(ab).toStdString();
+    for (int i = 0; i < fall.Vorher.size(); ++i)
+        EXPECT_TRUE(gezeigt[size_t(i)].Text.contains(fall.Vorher[i])) << gezeigt[size_t(i)].Text.toStdString();
+    for (int i = 0; i < fall.Danach.size(); ++i) {
+        const QString& text = gezeigt[size_t(fall.Vorher.size() + 1 + i)].Text;
+        EXPECT_TRUE(text.contains(fall.Danach[i])) << text.toStdString();
     }
-    EXPECT_EQ(bei, meldung.size()) << meldung.toStdString();
+    const TGezeigt& schluss = gezeigt[size_t(fall.Vorher.size())];
+    EXPECT_TRUE(schluss.Art == TPromptKind::Message || schluss.Art == TPromptKind::Dialog) << schluss.Text.toStdString();
+    const QString meldung = schluss.Text;
+    // It says exactly what the row's parts say.
+    EXPECT_EQ(meldung.toStdString(), fall.Meldung(*this).join("").toStdString());
     EXPECT_EQ(form->TableBilder->Active(), !fall.Geschlossen);
 }
 
