@@ -47,15 +47,6 @@ QStringList TMeldungenSammeln::Texte(bool mitHinweisen) const
     return texte;
 }
 
-void TMeldungenSammeln::Zeigen()
-{
-    Beenden();
-    for (const TPrompt& p : gesammelt_)
-        PromptService()->Show(p, nullptr);
-    gesammelt_.clear();
-    hinweis_.clear();
-}
-
 TPromptService& TMeldungenSammeln::Weiter() { return vorher_ ? *vorher_ : echt_; }
 
 QString MeldungenAlsGruende(const QStringList& texte)

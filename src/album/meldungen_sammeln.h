@@ -1,8 +1,7 @@
 #pragma once
 // Keeps the message boxes, the exception box and the timed notices shown
 // while it lives, so that a command can tell them inside its own message;
-// questions, input boxes and other forms reach the user as before. Zeigen
-// shows the kept boxes as they came (the notices as boxes);
+// questions, input boxes and other forms reach the user as before.
 // MeldungenAlsGruende gives the texts as reasons for a message.
 
 #include "platform/ui/prompt_service.h"
@@ -26,8 +25,6 @@ public:
     void Beenden();
     // The texts kept, each once, in their order; without the notices'.
     QStringList Texte(bool mitHinweisen = true) const;
-    // Shows the kept ones as they came (the service before is in use again).
-    void Zeigen();
 
 private:
     TPromptService& Weiter();
