@@ -390,6 +390,22 @@ void TEintragsLauf::Nachlauf(const QString& name, const std::function<void()>& s
         fehler.Was = was.isEmpty() ? QStringLiteral("die Anzeige konnte danach nicht neu gelesen werden") : was;
         fehler.Grund = AktuellerGrund();
     }
+    NachlaufFehlerMerken(name, fehler);
+}
+
+void TEintragsLauf::NachlaufSatzMerken(const QString& name, const QString& satz) noexcept
+{
+    TNachlaufFehler fehler;
+    try {
+        fehler.Was = satz;
+    } catch (...) {
+        return;
+    }
+    NachlaufFehlerMerken(name, fehler);
+}
+
+void TEintragsLauf::NachlaufFehlerMerken(const QString& name, const TNachlaufFehler& fehler) noexcept
+{
     try {
         d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + fehler.Was +
                                                    (fehler.Grund.isEmpty() ? QString() : QStringLiteral(": ") + fehler.Grund));

@@ -196,6 +196,10 @@ public:
     // `was` names what the step does, for the message ("die Anzeige konnte
     // danach nicht neu gelesen werden" when empty).
     void Nachlauf(const QString& name, const std::function<void()>& schritt, const QString& was = QString()) noexcept;
+    // A closing step whose outcome `satz` tells whole, what failed and why
+    // (the album opened again after the command: TWiederOeffnung::Satz):
+    // logged and kept for the command's one message as a failed step is.
+    void NachlaufSatzMerken(const QString& name, const QString& satz) noexcept;
     // The closing step that puts the album's area back on record `satz`
     // (the entry that was current before the command).
     void Zurueck(const QString& name, uint32_t satz) noexcept;
@@ -271,6 +275,8 @@ private:
         QString Grund;
     };
     std::vector<TNachlaufFehler> nachlauf_;
+    // Logs a failed closing step and keeps it (each once).
+    void NachlaufFehlerMerken(const QString& name, const TNachlaufFehler& fehler) noexcept;
     TEsc esc_;
     bool escOffen_ = false;
     bool schrittGeaendert_ = false;

@@ -5,6 +5,8 @@
 #include "album/arbeitsbereich.h"
 #include "album/album_manager_dialog.h"
 #include "album/manager_zahlen.h"
+#include "album/eintrags_lauf.h"
+#include "album/meldungen_sammeln.h"
 #include "album/programm_dienste.h"
 
 #include "datagrid/dk_table.h"
@@ -120,13 +122,76 @@ void TOffenesAlbum::AllesSchliessen()
     ziel_.Fts()->Close();
 }
 
-void TOffenesAlbum::WiederOeffnen()
+QString TWiederOeffnung::Satz(const QString& was) const
 {
-    if (IstOffen() || !FileExists(bilder_.Dateien().Dbf()))
-        return;
-    Oeffnen();
-    ZweiteAnsichtOeffnen();
-    VolltextOeffnen();
+    if (Still())
+        return QString();
+    const QString album = QStringLiteral("Das Fotoalbum ") + Dbf;
+    QString text;
+    if (!Offen) {
+        text = album + (was.isEmpty() ? QStringLiteral(" konnte danach nicht wieder geöffnet werden")
+                                      : QLatin1Char(' ') + was +
+                                            QStringLiteral(", konnte danach aber nicht wieder geöffnet werden"));
+        text += Gruende.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + Gruende;
+        if (VolltextFehlt)
+            text += QStringLiteral(" Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut.");
+        return text;
+    }
+    QStringList teile;
+    if (!was.isEmpty())
+        teile << album + QLatin1Char(' ') + was + QStringLiteral(" und wieder geöffnet.");
+    if (!Gruende.isEmpty())
+        teile << Gruende;
+    if (!Volltext)
+        teile << (VolltextFehlt ? QStringLiteral("Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim "
+                                                 "nächsten Öffnen des Fotoalbums neu aufgebaut.")
+                                : QStringLiteral("Sein Volltextindex konnte jetzt nicht geöffnet werden."));
+    return teile.join(QLatin1Char(' '));
+}
+
+TWiederOeffnung TOffenesAlbum::WiederOeffnen() noexcept
+{
+    TWiederOeffnung ergebnis;
+    try {
+        ergebnis.Dbf = bilder_.Dateien().Dbf();
+        if (IstOffen() || !FileExists(ergebnis.Dbf))
+            return ergebnis;
+        ergebnis.Versucht = true;
+        // What the open says is kept for the command's message: a box of
+        // its own would come before that message and ask to try again what
+        // was done already.
+        QStringList texte;
+        bool ausnahme = false;
+        {
+            TMeldungenSammeln meldungen;
+            QString grund;
+            try {
+                if (Oeffnen() == 1 && IstOffen()) {
+                    ZweiteAnsichtOeffnen();
+                    VolltextOeffnen();
+                }
+            } catch (...) {
+                ausnahme = true;
+                grund = TEintragsLauf::AktuellerGrund();
+            }
+            meldungen.Beenden();
+            // A notice of how the album is opened (write-protected, say)
+            // is told only when it did open.
+            texte = meldungen.Texte(IstOffen());
+            if (ausnahme)
+                texte << grund;
+        }
+        ergebnis.Gruende = MeldungenAlsGruende(texte);
+        ergebnis.Offen = IstOffen();
+        ergebnis.Volltext = ergebnis.Offen && bilder_.Fts()->Handle() > 0;
+        ergebnis.Ganz = ergebnis.Volltext && bilder2_.Tabelle()->Active() && !ausnahme;
+        ergebnis.VolltextFehlt = !FileExists(bilder_.Dateien().Ia());
+        if (!ergebnis.Offen)
+            dienste_.Protokoll(QStringLiteral("Fehler"), ergebnis.Satz());
+    } catch (...) {
+        // What could not be found out is not told.
+    }
+    return ergebnis;
 }
 
 bool TOffenesAlbum::IstOffen() const { return bilder_.Tabelle()->Active(); }
@@ -181,25 +246,23 @@ bool TAlbumExklusiv::Frei(const TAlbumDateien& dateien, QString& belegt)
     return ExklusivFrei(dateien.Dbf(), belegt);
 }
 
-TAlbumExklusiv::~TAlbumExklusiv()
-{
-    // The album's own open reports its failures; one that raises here goes
-    // where an unhandled command error goes, not out of a destructor.
-    try {
-        Freigeben();
-    } catch (const std::exception& e) {
-        Application->HandleException(nullptr, e);
-    }
-}
+// A command that left without Beenden (it raised) has its own error told;
+// the open album is opened again all the same, silently.
+TAlbumExklusiv::~TAlbumExklusiv() { Beenden(); }
 
-void TAlbumExklusiv::Freigeben()
+TWiederOeffnung TAlbumExklusiv::Beenden() noexcept
 {
     if (frei_)
-        return;
+        return ende_;
     frei_ = true;
-    tabelle_->Close();
+    try {
+        tabelle_->Close();
+    } catch (...) {
+        // The table's handle is given back by the engine all the same.
+    }
     if (wiederOeffnen_)
-        album_.WiederOeffnen();
+        ende_ = album_.WiederOeffnen();
+    return ende_;
 }
 
 TDbe* TOffenesAlbum::ZielWechseln(const TAlbumDateien& album)
@@ -837,8 +900,11 @@ void TOffenesAlbum::VorManagerZeileLoeschen(TDataSet* zeile)
     if (FileExists(album.Dbf())) {
         halt.emplace(*this, album, pruefung_.Tabelle(), pruefung_.Dbe(), false);
         if (!*halt) {
+            // The open album closed for the hold is opened again; what that
+            // found follows the refusal in its message.
+            const TWiederOeffnung wieder = halt->Beenden();
             Screen->SetCursor(crDefault);
-            ShowMessage(halt->Meldung(fehler));
+            ShowMessage(wieder.Still() ? halt->Meldung(fehler) : halt->Meldung(fehler) + QLatin1Char(' ') + wieder.Satz());
             throw EAbort(QString());
         }
     }
@@ -853,10 +919,18 @@ void TOffenesAlbum::VorManagerZeileLoeschen(TDataSet* zeile)
         ok = false;
         // reported below like a failed deletion
     }
+    // An album whose table stayed is opened again when it was the open one:
+    // what that found is told in the one message.
+    const TWiederOeffnung wieder = halt ? halt->Beenden() : TWiederOeffnung();
     halt.reset();
+    QStringList meldung;
     if (!ok)
-        ShowMessage(QStringLiteral("Beim löschen von ") + ChangeFileExt(album.Dbf(), QStringLiteral(".*")) +
-                    QStringLiteral(" ist irgendwas schief gegangen!"));
+        meldung << QStringLiteral("Beim löschen von ") + ChangeFileExt(album.Dbf(), QStringLiteral(".*")) +
+                       QStringLiteral(" ist irgendwas schief gegangen!");
+    if (!wieder.Still())
+        meldung << wieder.Satz();
+    if (!meldung.isEmpty())
+        ShowMessage(meldung.join(QLatin1Char(' ')));
 }
 
 void TOffenesAlbum::NachManagerZeileLoeschen()

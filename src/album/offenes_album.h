@@ -31,6 +31,41 @@ class TEintragsZahlenNachtrag;
 class TProgrammDienste;
 struct TEintragsZahlen;
 
+// What opening the open album again after a command had closed it found
+// (TOffenesAlbum::WiederOeffnen, the end of TAlbumExklusiv). The open shows
+// nothing itself: what it would have said is kept here, and the command
+// tells it in its one closing message.
+struct TWiederOeffnung {
+    // The album (its table file) that was to be opened again.
+    QString Dbf;
+    // It was closed and its table file is there: it was to be opened again.
+    bool Versucht = false;
+    // It is open again; its full-text index is open; with its second view
+    // and nothing raised on the way it is open whole.
+    bool Offen = false;
+    bool Volltext = false;
+    bool Ganz = false;
+    // Its full-text file is not there: the next open of the album makes it.
+    bool VolltextFehlt = false;
+    // What the open said (its messages, the error it raised), as reasons:
+    // each once, ending with a stop, without the engine's "nothing was
+    // changed, try again later" (the command did change something).
+    QString Gruende;
+
+    // Nothing to tell: nothing was to be opened, or the album is open whole
+    // and the open said nothing.
+    bool Still() const { return !Versucht || (Ganz && Gruende.isEmpty()); }
+    // What a command's closing message says of it; empty when Still().
+    // Without `was`: "Das Fotoalbum <dbf> konnte danach nicht wieder
+    // geöffnet werden: <reasons>" and, when its full-text file is missing,
+    // that the next open makes it; when it opened, the reasons and what of
+    // it is not open. With `was` (what the command did to it, "wurde
+    // gepackt (5 Einträge)"), one sentence says both: "Das Fotoalbum <dbf>
+    // <was>, konnte danach aber nicht wieder geöffnet werden: ..." or
+    // "... <was> und wieder geöffnet. ...".
+    QString Satz(const QString& was = QString()) const;
+};
+
 // What the lifecycle needs of the window beyond its views and the services.
 class TOffenesAlbumUmgebung {
 public:
@@ -103,8 +138,10 @@ public:
     bool AnsichtenSchliessen(const TAlbumDateien& album);
     // Opens the album of Bilder() with its second view and full-text index
     // again after AllesSchliessen, when its table file is there; nothing
-    // when it is open.
-    void WiederOeffnen();
+    // when it is open. It shows no message and raises nothing: what the open
+    // found is the outcome, for the message of the command that closed the
+    // album (a failed open is also logged).
+    TWiederOeffnung WiederOeffnen() noexcept;
     // Opens the second view over the open album: 1 open, 0 not (told).
     int ZweiteAnsichtOeffnen();
     // 1 when the album is open, else 0 after the notice "Es ist kein
@@ -244,9 +281,12 @@ private:
 // a program that keeps its index). Else it closes every view of the album
 // this program has (TOffenesAlbum::AnsichtenSchliessen) and opens the album
 // exclusively on the table given; when that is refused all the same, it is
-// not held and Belegt() has the message. The end of the scope closes that
-// table and opens the open album with its views again when they were closed
-// for the hold and its table is still there.
+// not held and Belegt() has the message. Beenden closes that table and
+// opens the open album with its views again when they were closed for the
+// hold and its table is still there; it shows nothing and raises nothing,
+// and gives what the open found back to the command, whose one closing
+// message tells it. The end of the scope does the same when the command did
+// not (it keeps the outcome; a failed open is logged).
 class TAlbumExklusiv {
 public:
     // Whether the album could be held now: false when another program uses
@@ -271,8 +311,9 @@ public:
     // The open album, closed for the hold, stays closed at the end (the
     // command tells the user to open it again).
     void GeschlossenLassen() { wiederOeffnen_ = false; }
-    // Ends the hold now, as the end of the scope does.
-    void Freigeben();
+    // Ends the hold now: what opening the album again found (Still() when
+    // nothing was to be opened). A second call gives the same outcome.
+    TWiederOeffnung Beenden() noexcept;
 
 private:
     TOffenesAlbum& album_;
@@ -281,4 +322,5 @@ private:
     bool wiederOeffnen_ = false;
     bool frei_ = false;
     QString belegt_;
+    TWiederOeffnung ende_;
 };

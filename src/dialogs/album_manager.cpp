@@ -1143,6 +1143,7 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
     lauf.Beginnen(QStringLiteral("angehängt"));
     TLaufEnde ergebnis = TLaufEnde::Fertig;
     uint32_t gesamt = 0, besucht = 0, angehaengt = 0;
+    TWiederOeffnung wieder;    // the open album opened again after the hold
     QStringList ganz;          // sources whose entries all went in
     QString teilweise;         // the source the merge stopped in, with how far
     QStringList ausgelassen;   // sources not merged
@@ -1230,10 +1231,14 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         // is closed for it when it is the target, and opened again after).
         TAlbumExklusiv halt(album_, TAlbumDateien(zielOrdner, zielName), table1_, dbe1_, true);
         if (!halt) {
+            // Nothing went in; the open album closed for the hold is opened
+            // again, and what that found follows the refusal.
+            wieder = halt.Beenden();
             status.Hide();
             Screen->SetCursor(crDefault);
-            ShowMessage(halt.Meldung(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! "
-                                                    "Öffnen Sie nur originale QV-Lumadex-Datenbanken!")));
+            const QString text = halt.Meldung(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! "
+                                                             "Öffnen Sie nur originale QV-Lumadex-Datenbanken!"));
+            ShowMessage(wieder.Still() ? text : text + QLatin1Char(' ') + wieder.Satz());
             CreateListView();
             return;
         }
@@ -1320,11 +1325,18 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
                 }
             },
                       QStringLiteral("der Volltextindex des Ziel-Fotoalbums konnte nicht ergänzt werden"));
+        // The target given back (its full-text index first); the open album,
+        // closed for the hold when it is the target, opened again. Another
+        // program may take it right then: that is told in the one message
+        // below, with what went in.
+        fts.Close();
+        wieder = halt.Beenden();
     }
     // The open album, opened again after the hold, made its row the current
     // one: the list selects it.
     lauf.Nachlauf(name, [&] { CreateListView(); });
     lauf.Zaehlen(gesamt, besucht, angehaengt);
+    const QString wiederSatz = wieder.Satz();
     // What went in where, said with a stop.
     QStringList was;
     if (!ganz.isEmpty())
@@ -1334,12 +1346,33 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
         was << QStringLiteral("Zum Teil angehängt: ") + teilweise + QLatin1Char('.');
     if (!ausgelassen.isEmpty())
         was << QStringLiteral("Nicht angehängt: ") + ausgelassen.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!wiederSatz.isEmpty())
+        was << wiederSatz;
     if (lauf.Melden(name, ergebnis, was.join(QLatin1Char(' '))))
         return;
-    if (lauf.NachlaufMelden(QStringLiteral("Es wurden %1 Einträge an %2 angehängt.").arg(angehaengt).arg(ziel)))
+    const QString angehaengtText = angehaengt == 1
+                                       ? QStringLiteral("Es wurde 1 Eintrag an %1 angehängt.").arg(ziel)
+                                       : QStringLiteral("Es wurden %1 Einträge an %2 angehängt.").arg(angehaengt).arg(ziel);
+    if (lauf.NachlaufFehlgeschlagen() || !wiederSatz.isEmpty()) {
+        QStringList teile{angehaengtText};
+        if (lauf.NachlaufFehlgeschlagen())
+            teile << lauf.NachlaufSatz();
+        if (!wiederSatz.isEmpty())
+            teile << wiederSatz;
+        lauf.NachlaufVergessen();
+        Screen->SetCursor(crDefault);
+        ShowMessage(teile.join(QLatin1Char(' ')));
         return;
+    }
+    // An album the manager lists already (the open album among them) is
+    // not offered to be opened for its row: that would only say it is there.
+    if (Eingetragen(ziel)) {
+        ShowMessage(angehaengtText);
+        return;
+    }
     // Every marked album went in whole: the result may be opened.
-    if (MessageDlg(QStringLiteral("Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"),
+    if (MessageDlg(angehaengtText +
+                       QStringLiteral(" Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"),
                    mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
         OpenDialog1->InitialDir = zielOrdner;
         OpenDialog1->FileName = ziel;
@@ -1417,10 +1450,13 @@ void TBilderDBFManagerForm::BitBtnBackupClick()
             // the archive holds the album as one whole.
             TAlbumExklusiv halt(album_, dateien, table1_, dbe1_, false);
             if (!halt) {
+                // The open album closed for the hold is opened again; what
+                // that found follows the refusal.
+                const TWiederOeffnung wieder = halt.Beenden();
                 Screen->SetCursor(crDefault);
-                abbrechen(halt.Meldung(QStringLiteral("Fehler beim exclusiven Öffnen der ") + ordner + datei +
-                                       QStringLiteral(" !")),
-                          i, alben);
+                const QString grund = halt.Meldung(QStringLiteral("Fehler beim exclusiven Öffnen der ") + ordner +
+                                                   datei + QStringLiteral(" !"));
+                abbrechen(wieder.Still() ? grund : grund + QLatin1Char(' ') + wieder.Satz(), i, alben);
                 break;
             }
             halt.GeschlossenLassen();

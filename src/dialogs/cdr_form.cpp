@@ -510,31 +510,15 @@ void TCDRForm::BilderDatenKalkulieren(bool wiederOeffnen)
 
 void TCDRForm::AlbumWiederOeffnenOderMelden()
 {
-    try {
-        AlbumWiederOeffnen();
-    } catch (...) {
-        ShowMessage(QStringLiteral("Das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
-                    QStringLiteral(" konnte danach nicht wieder geöffnet werden: ") +
-                    GrundOhneNichtsGeaendert(TEintragsLauf::AktuellerGrund()));
-    }
+    const TWiederOeffnung wieder = AlbumWiederOeffnen();
+    if (!wieder.Still())
+        ShowMessage(wieder.Satz());
 }
 
-void TCDRForm::AlbumWiederOeffnen()
+TWiederOeffnung TCDRForm::AlbumWiederOeffnen()
 {
     albumGeschlossen_ = false;
-    const TAlbumDateien dateien = album_.Bilder().Dateien();
-    if (album_.IstOffen() || !FileExists(dateien.Dbf()))
-        return;
-    // Asked first without a box: an album another program holds now is
-    // told in the run's one message.
-    QString belegt;
-    TArbeitsbereich& probe = album_.Pruefung();
-    if (!probe.Oeffnen(dateien, false, &belegt, true))
-        throw Exception(belegt.isEmpty() ? QStringLiteral("es ließ sich nicht öffnen") : belegt);
-    probe.Tabelle()->Close();
-    album_.WiederOeffnen();
-    if (!album_.IstOffen())
-        throw Exception(QStringLiteral("es ließ sich nicht öffnen"));
+    return album_.WiederOeffnen();
 }
 
 bool TCDRForm::Kopieren(const QString& quelle, const QString& ziel)
@@ -1079,10 +1063,11 @@ bool TCDRForm::BilderdatenKopieren()
         }
     }
     // The closing steps: the open album back, the status, the cursor.
-    if (albumGeschlossen_)
-        bericht->Nachlauf(name, [this] { AlbumWiederOeffnen(); },
-                          QStringLiteral("das Fotoalbum ") + album_.Bilder().Dateien().Dbf() +
-                              QStringLiteral(" konnte danach nicht wieder geöffnet werden"));
+    if (albumGeschlossen_) {
+        const TWiederOeffnung wieder = AlbumWiederOeffnen();
+        if (!wieder.Still())
+            bericht->NachlaufSatzMerken(name, wieder.Satz());
+    }
     bericht->Nachlauf(name, [this] { Status(); });
     Screen->SetCursor(crDefault);
     lauf_ = nullptr;

@@ -33,6 +33,7 @@
 
 class TAlbumManagerUmgebung;
 class TOffenesAlbum;
+struct TWiederOeffnung;
 class TProgrammDienste;
 class TAssistent;
 class TAGroupBox;
@@ -160,12 +161,13 @@ private:
     // something listed could not be removed.
     bool AltenInhaltLoeschen();
     void InhaltSchreiben();
-    // Opens the album the run closed again. Another program may have taken
-    // it for itself meanwhile (it packs it, say): then it stays closed, no
-    // box of the engine comes, and the reason is raised for the run's
+    // Opens the album the run closed again (TOffenesAlbum::WiederOeffnen).
+    // Another program may have taken it for itself meanwhile (it packs it,
+    // say): then it stays closed, no box of the engine comes, and the
+    // outcome is for the run's message.
+    TWiederOeffnung AlbumWiederOeffnen();
+    // The same where no run's message follows: what it found is its own
     // message.
-    void AlbumWiederOeffnen();
-    // The same where no run's message follows: a failure is its own message.
     void AlbumWiederOeffnenOderMelden();
     void IniLesen();
     void IniSchreiben();

@@ -207,8 +207,9 @@ private:
     bool AnderswoBenutzt(const QString& handler);
     // The album could not be held exclusively for `handler`: the log line
     // and one message, "Fehler beim exclusiven Öffnen der <album> !" with the
-    // busy message `belegt` after it when another program uses the album.
-    void ExklusivAbgelehnt(const QString& handler, const QString& belegt);
+    // busy message `belegt` after it when another program uses the album,
+    // and `danach` (what opening the album again found) after that.
+    void ExklusivAbgelehnt(const QString& handler, const QString& belegt, const QString& danach = QString());
     // Closes the open album's full-text index.
     void VolltextSchliessen();
     // Removes the full-text index file (only while the album is held

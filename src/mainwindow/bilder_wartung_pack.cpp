@@ -5,6 +5,8 @@
 
 #include "datagrid/dk_table.h"
 #include "album/album_record.h"
+#include "album/manager_zahlen.h"
+#include "album/meldungen_sammeln.h"
 #include "album/offenes_album.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win1252.h"
@@ -28,110 +30,6 @@ namespace {
 QString KurzName(const QString& pfad) { return StringToCRC32(pfad.trimmed()); }
 
 QString EngineString(const char* feld) { return Win1252Decode(QByteArrayView(dbe_GetString(feld))); }
-
-// Keeps the message boxes (and the exception box) shown while it lives, so
-// that a command can tell them inside its own message; questions, input
-// boxes and forms reach the user as before. Zeigen shows the kept ones as
-// they came.
-class TMeldungenSammeln : public TPromptService {
-public:
-    TMeldungenSammeln() : vorher_(SetPromptService(this)) {}
-    ~TMeldungenSammeln() override { Beenden(); }
-    TMeldungenSammeln(const TMeldungenSammeln&) = delete;
-    TMeldungenSammeln& operator=(const TMeldungenSammeln&) = delete;
-
-    int Show(const TPrompt& prompt, QString* value) override
-    {
-        if (prompt.Kind != TPromptKind::Message && prompt.Kind != TPromptKind::Exception)
-            return Weiter().Show(prompt, value);
-        gesammelt_.push_back(prompt);
-        return mrOk;
-    }
-    TModalResult ShowModal(TCustomForm& form) override { return Weiter().ShowModal(form); }
-
-    // The service before it is in use again.
-    void Beenden()
-    {
-        if (aktiv_)
-            SetPromptService(vorher_);
-        aktiv_ = false;
-    }
-    // The texts kept, each once, in their order.
-    QStringList Texte() const
-    {
-        QStringList texte;
-        for (const TPrompt& p : gesammelt_)
-            if (!texte.contains(p.Text))
-                texte << p.Text;
-        return texte;
-    }
-    void Zeigen()
-    {
-        Beenden();
-        for (const TPrompt& p : gesammelt_)
-            PromptService()->Show(p, nullptr);
-        gesammelt_.clear();
-    }
-
-private:
-    TPromptService& Weiter() { return vorher_ ? *vorher_ : echt_; }
-
-    TPromptService* vorher_;
-    TDialogPromptService echt_;
-    std::vector<TPrompt> gesammelt_;
-    bool aktiv_ = true;
-};
-
-// What the open after a pack found: the album open, with its second view
-// and its full-text index; else the reasons, each once.
-struct TNachPack {
-    bool Offen = false;
-    bool Volltext = false;
-    bool Ganz = false;
-    QString Gruende;
-};
-
-// Opens the album again after a pack, with its second view and its
-// full-text index, as before the pack. After a pack that went through, what
-// the open says when any of them fails is kept for the pack's one message,
-// so the user reads once that the album was packed and what is not open;
-// otherwise it is shown as it came.
-TNachPack NachPackOeffnen(TOffenesAlbum& album, const QString& dbf, bool gepackt)
-{
-    TMeldungenSammeln meldungen;
-    QString ausnahme;
-    try {
-        if (!album.IstOffen() && FileExists(dbf) && album.Oeffnen() == 1 && album.IstOffen()) {
-            album.ZweiteAnsichtOeffnen();
-            album.VolltextOeffnen();
-        }
-    } catch (...) {
-        ausnahme = TEintragsLauf::AktuellerGrund();
-    }
-    meldungen.Beenden();
-    TNachPack nach;
-    nach.Offen = album.IstOffen();
-    nach.Volltext = nach.Offen && album.Bilder().Fts()->Handle() > 0;
-    nach.Ganz = nach.Volltext && album.Bilder2().Tabelle()->Active() && ausnahme.isEmpty();
-    if (nach.Ganz || !gepackt) {
-        meldungen.Zeigen();
-        if (!ausnahme.isEmpty())
-            ShowMessage(ausnahme);
-        return nach;
-    }
-    QStringList texte = meldungen.Texte();
-    texte << ausnahme;
-    QStringList gruende;
-    for (const QString& text : texte) {
-        QString grund = GrundOhneNichtsGeaendert(text);
-        if (!grund.isEmpty() && !grund.endsWith(QLatin1Char('.')) && !grund.endsWith(QLatin1Char('!')))
-            grund += QLatin1Char('.');
-        if (!grund.isEmpty() && !gruende.contains(grund))
-            gruende << grund;
-    }
-    nach.Gruende = gruende.join(QLatin1Char(' '));
-    return nach;
-}
 
 }  // namespace
 
@@ -272,13 +170,16 @@ bool TBilderWartung::AnderswoBenutzt(const QString& handler)
     return true;
 }
 
-void TBilderWartung::ExklusivAbgelehnt(const QString& handler, const QString& belegt)
+void TBilderWartung::ExklusivAbgelehnt(const QString& handler, const QString& belegt, const QString& danach)
 {
     Screen->SetCursor(crDefault);
     const QString text =
         QStringLiteral("Fehler beim exclusiven Öffnen der ") + bereich_.Dateien().Dbf() + QStringLiteral(" !");
-    // The reason (the busy message) follows the command's own text.
-    const QString meldung = belegt.isEmpty() ? text : text + QStringLiteral(" ") + belegt;
+    // The reason (the busy message) follows the command's own text, then
+    // what opening the album again found.
+    QString meldung = belegt.isEmpty() ? text : text + QStringLiteral(" ") + belegt;
+    if (!danach.isEmpty())
+        meldung += QLatin1Char(' ') + danach;
     d_.Protokoll(QStringLiteral("Fehler"), handler + QStringLiteral("(), ") + meldung);
     ShowMessage(meldung);
 }
@@ -307,14 +208,16 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
     TBusyFenster busy(d_, u_.Optionen().CheckBoxBerabeitungsMeldung);
     bool geleert = false;
     QString fehler;
+    uint32_t eintraege = 0;
+    bool gezaehlt = false;
+    TWiederOeffnung wieder;
     {
-        // Its end opens the album again with its second view and its
-        // full-text index (made anew after the delete).
         TAlbumExklusiv halt(album_, bereich_.Dateien(), Tabelle(), Dbe(), true);
         if (!halt) {
+            // Nothing was deleted: the album is opened again as it was.
+            wieder = halt.Beenden();
             busy.Verbergen();
-            // Nothing was deleted: the album is open again as it was.
-            ExklusivAbgelehnt(name, halt.Belegt());
+            ExklusivAbgelehnt(name, halt.Belegt(), wieder.Satz());
             return;
         }
         // The full-text file goes only now that the album is held
@@ -324,19 +227,42 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
         VolltextDateiEntfernen(name, [&] { busy.Verbergen(); });
         // The entries a search found go with the album's records.
         ueberschussGruppen_.clear();
+        // The entries the album shows, counted while nobody else can change
+        // them, for the message that tells they are gone.
+        uint32_t markierte = 0;
+        QString grund;
+        gezaehlt = IndexZahlen(static_cast<uint16_t>(Tabelle()->Handle()), eintraege, markierte, grund);
         geleert = Dbe()->Zap();
         fehler = Dbe()->PackFailure();
+        // The album opened again with its second view and its full-text
+        // index (made anew after the delete); what that found is told below.
+        wieder = halt.Beenden();
     }
     Application->ProcessMessages();
     busy.Verbergen();
     if (!geleert) {
-        const QString text =
-            QStringLiteral("Fehler beim Löschen aller Einträge, das Fotoalbum ist unverändert! ") + fehler;
+        QString text = QStringLiteral("Fehler beim Löschen aller Einträge, das Fotoalbum ist unverändert! ") + fehler;
+        if (!wieder.Still())
+            text = text.trimmed() + QLatin1Char(' ') + wieder.Satz();
+        Screen->SetCursor(crDefault);
         d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
         ShowMessage(text);
         return;
     }
     d_.Protokoll(QStringLiteral("Info"), name + QStringLiteral("(), Es wurden alle Datensätze gelöscht !"));
+    if (!wieder.Still()) {
+        // Deleted, but not all open again: one message says both, and what
+        // waits for the next open.
+        const QString was =
+            !gezaehlt      ? QStringLiteral("wurde geleert (alle Einträge gelöscht)")
+            : eintraege == 1 ? QStringLiteral("wurde geleert (1 Eintrag gelöscht)")
+                             : QStringLiteral("wurde geleert (%1 Einträge gelöscht)").arg(eintraege);
+        const QString text = wieder.Satz(was);
+        Screen->SetCursor(crDefault);
+        d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
+        ShowMessage(text);
+        return;
+    }
     if (u_.Optionen().CheckBoxAlleMeldungen)
         d_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Es wurden alle Einträge gelöscht !"), 100);
 }
@@ -444,18 +370,17 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
     // anew by the open afterwards.
     bool gepackt = false;
     bool kurzNamenOk = true;
+    QStringList kurzNamenMeldung;  // what the failed write of the short names said
     uint32_t behalten = 0;
     QString fehler;
+    TWiederOeffnung wieder;
     {
-        // The album is opened again after the hold (below): the compound
-        // index and the full-text index are built anew from the records
-        // that stayed.
         TAlbumExklusiv halt(album_, bereich_.Dateien(), Tabelle(), Dbe(), true);
         if (!halt) {
             // Another program uses the album: nothing of it is changed, and
-            // the album is open again as it was.
-            ExklusivAbgelehnt(name, halt.Belegt());
-            halt.Freigeben();
+            // the album is opened again as it was.
+            wieder = halt.Beenden();
+            ExklusivAbgelehnt(name, halt.Belegt(), wieder.Satz());
             ansicht_.GridLayoutZuruecklesen();
             ansicht_.SatzAnzahlZeigen();
             ansicht_.GridZeigen();
@@ -473,8 +398,12 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         {
             TControlsDisabler aus(Tabelle());
             // Short names that could not be written stop the command before
-            // the pack: the album stays as it was, with the failure told.
+            // the pack: the album stays as it was, with the failure told
+            // together with what opening it again found.
+            TMeldungenSammeln meldungen;
             kurzNamenOk = !shortNamenFlag_ || SetzeShortName();
+            meldungen.Beenden();
+            kurzNamenMeldung = meldungen.Texte();
         }
         if (kurzNamenOk) {
             TControlsDisabler aus(Tabelle());
@@ -495,40 +424,38 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         }
         ansicht_.SatzAnzahlZeigen();
         Application->ProcessMessages();
-        halt.GeschlossenLassen();
+        // The album opened again, its compound index and its full-text index
+        // built anew from the records that stayed. Between the hold and this
+        // open another program may take the album: what the open found is
+        // told in the one message below.
+        wieder = halt.Beenden();
     }
-    // Between the hold and this open another program may take the album.
-    const TNachPack nach = NachPackOeffnen(album_, bereich_.Dateien().Dbf(), gepackt);
     ansicht_.GridLayoutZuruecklesen();
     Screen->SetCursor(crDefault);
     ansicht_.GridZeigen();
     ansicht_.EinzelsatzWiederherstellen();
-    if (!kurzNamenOk)
+    if (!kurzNamenOk) {
+        QStringList teile = kurzNamenMeldung;
+        if (!wieder.Still())
+            teile << wieder.Satz();
+        if (!teile.isEmpty())
+            ShowMessage(teile.join(QLatin1Char(' ')));
         return;
+    }
     if (!gepackt) {
-        const QString text = QStringLiteral("Fehler beim Packen, das Fotoalbum ist nicht gepackt worden! ") + fehler;
+        QString text = QStringLiteral("Fehler beim Packen, das Fotoalbum ist nicht gepackt worden! ") + fehler;
+        if (!wieder.Still())
+            text = text.trimmed() + QLatin1Char(' ') + wieder.Satz();
         d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
         ShowMessage(text);
         return;
     }
-    if (!nach.Ganz) {
+    if (!wieder.Still()) {
         // Packed, but not all open again: one message says both, and what
         // waits for the next open.
         const QString eintraege =
             behalten == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(behalten);
-        const QString gepacktText = QStringLiteral("Das Fotoalbum ") + bereich_.Dateien().Dbf() +
-                                    QStringLiteral(" wurde gepackt (") + eintraege + QLatin1Char(')');
-        QString text = nach.Offen ? gepacktText + QStringLiteral(" und wieder geöffnet.")
-                                  : gepacktText + QStringLiteral(", konnte danach aber nicht wieder geöffnet werden");
-        if (!nach.Offen)
-            text += nach.Gruende.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + nach.Gruende;
-        else if (!nach.Gruende.isEmpty())
-            text += QLatin1Char(' ') + nach.Gruende;
-        if (!nach.Volltext)
-            text += nach.Offen ? QStringLiteral(" Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim "
-                                                "nächsten Öffnen des Fotoalbums neu aufgebaut.")
-                               : QStringLiteral(" Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu "
-                                                "aufgebaut.");
+        const QString text = wieder.Satz(QStringLiteral("wurde gepackt (") + eintraege + QLatin1Char(')'));
         Screen->SetCursor(crDefault);
         d_.Protokoll(QStringLiteral("Fehler"), name + QStringLiteral("(), ") + text);
         ShowMessage(text);

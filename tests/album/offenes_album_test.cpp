@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 LXTEST_ALBUM_HALTER_TEST()
@@ -399,5 +400,66 @@ TEST_P(OffenesAlbumTest, Oeffnen)
 
 INSTANTIATE_TEST_SUITE_P(Faelle, OffenesAlbumTest, ::testing::ValuesIn(kFaelle),
                          [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// The end of an exclusive hold on the open album, which another program
+// takes for itself just when this one opens it again: no box comes, neither
+// from the explicit end nor from the end of the scope, and the explicit end
+// gives the command the outcome to tell: not open again, and why in the
+// engine's words without its "try again later". The end of the scope keeps
+// it in the log.
+TEST_F(OffenesAlbumTest, TheEndOfAHoldShowsNothingAndGivesTheOutcomeBack)
+{
+    AlbumMitIndex({"eins", "zwei"});
+    for (const bool ausdruecklich : {true, false}) {
+        SCOPED_TRACE(ausdruecklich ? "Beenden" : "Ende des Bereichs");
+        {
+            TPromptScript still;
+            ASSERT_EQ(Album().Oeffnen(), 1);
+            ASSERT_EQ(Album().ZweiteAnsichtOeffnen(), 1);
+            Album().VolltextOeffnen();
+        }
+        ASSERT_TRUE(fs::exists(Datei("TEST.IA")));
+        werkstatt->dienste.Aufrufe.clear();
+        // The other program takes the album when the open begins.
+        ansicht.BeiGridLayoutSichern = [this] {
+            if (!Tabelle().Active() && !halter) {
+                halter = std::make_unique<TAlbumHalter>(Datei("TEST.DBF").string(), THalteArt::Exklusiv);
+                EXPECT_TRUE(halter->Haelt());
+            }
+        };
+        TSchnelleWartezeit schnell;
+        TPromptScript keineMeldung;  // every prompt fails the test
+        std::optional<TWiederOeffnung> ende;
+        {
+            TAlbumExklusiv halt(Album(), Bilder().Dateien(), &Tabelle(), Dbe(), true);
+            ASSERT_TRUE(halt);
+            if (ausdruecklich) {
+                ende = halt.Beenden();
+                // A second end gives the same.
+                EXPECT_EQ(halt.Beenden().Satz(), ende->Satz());
+            }
+        }
+        ansicht.BeiGridLayoutSichern = nullptr;
+        EXPECT_TRUE(keineMeldung.Records().empty());
+        ASSERT_TRUE(halter);
+        EXPECT_FALSE(Album().IstOffen());
+        const QString dbf = Bilder().Dateien().Dbf();
+        const QString satz = "Das Fotoalbum " + dbf + " konnte danach nicht wieder geöffnet werden: Das Album " + dbf +
+                             " wird gerade von einem anderen Programm benutzt.";
+        if (ende) {
+            EXPECT_TRUE(ende->Versucht);
+            EXPECT_FALSE(ende->Offen);
+            EXPECT_FALSE(ende->Still());
+            EXPECT_EQ(ende->Satz().toStdString(), satz.toStdString());
+        }
+        EXPECT_TRUE(werkstatt->dienste.Aufrufe.contains("Fehler: " + satz)) << werkstatt->dienste.Aufrufe.join(" | ").toStdString();
+        EXPECT_EQ(halter->Loslassen(), 0);
+        halter.reset();
+    }
+}
 
 }  // namespace

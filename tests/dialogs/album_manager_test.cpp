@@ -372,9 +372,11 @@ const TFall kFaelle[] = {
      [](AlbumManagerTest& t, TBilderDBFManagerForm& m, TPromptScript& s) {
          // Into the open album, whose full-text index is there already.
          t.Markieren(m, "ALBUMA.DBF");
+         // The open album is listed already: the merge ends with what went
+         // in, and does not offer to open it for a row it has.
          s.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
              .AnswerValue(t.Win() + "ALBUMB.DBF")
-             .Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+             .Answer(TPromptKind::Message, mrOk, "Es wurden 2 Einträge an " + t.Win() + "ALBUMB.DBF angehängt.");
          m.BitBtnMergeClick();
      },
      [](AlbumManagerTest& t, TBilderDBFManagerForm& m, const TPromptScript& s) {
@@ -400,7 +402,7 @@ const TFall kFaelle[] = {
          t.Markieren(m, "ALBUMB.DBF");
          s.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
              .AnswerValue(t.Win() + "ALBUMA.DBF")
-             .Answer(TPromptKind::Dialog, mrNo, "Neues Fotoalbum jetzt öffnen");
+             .Answer(TPromptKind::Message, mrOk, "Es wurde 1 Eintrag an " + t.Win() + "ALBUMA.DBF angehängt.");
          m.BitBtnMergeClick();
      },
      [](AlbumManagerTest& t, TBilderDBFManagerForm&, const TPromptScript& s) {

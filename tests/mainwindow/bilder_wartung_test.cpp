@@ -57,6 +57,13 @@ public:
         return r;
     }
     std::vector<QString> Texte;
+    // Every text shown, in order, for a failure message ("(keine)" when none
+    // came).
+    std::string Alle() const
+    {
+        QStringList alle(Texte.begin(), Texte.end());
+        return alle.isEmpty() ? std::string("(keine)") : alle.join(" | ").toStdString();
+    }
 
 private:
     TPromptService* vorher_;
@@ -307,7 +314,7 @@ TEST_P(BilderWartungPackBelegt, TheMessageSaysTheAlbumWasPackedAndWhyItIsClosed)
     }
     ansicht.BeiGridLayoutSichern = nullptr;
     ASSERT_TRUE(halter);
-    ASSERT_EQ(ja.Texte.size(), 1u) << ja.Texte.back().toStdString();
+    ASSERT_EQ(ja.Texte.size(), 1u) << ja.Alle();
     const QString dbf = bereich->Dateien().Dbf();
     const QString text = ja.Texte.front();
     EXPECT_TRUE(text.startsWith("Das Fotoalbum " + dbf +

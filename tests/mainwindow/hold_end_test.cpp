@@ -1,0 +1,410 @@
+// Every command that has an album to itself, met by another copy of the
+// program that takes the album right after the command's work: when the
+// command has given the album back and opens it again (or, where nothing is
+// opened again, when it tells its end). The other copy is a process of its
+// own that opens the album exclusively (album_halter.h in the test support
+// folder), started from the open album's table at the moment its open
+// begins. Each command ends with exactly one message: what it did, with the
+// counts the files hold afterwards, and, when the album could not be opened
+// again, why and what waits for the next open; no box of the engine asks to
+// try again what was done.
+#include "main_form_fixture.h"
+
+#include "album_halter.h"
+#include "dialogs/album_manager.h"
+#include "dialogs/cdr_form.h"
+#include "platform/core/drive_map.h"
+#include "platform/data/table.h"
+#include "platform/ui/list_view.h"
+#include "shared/nachrichten_dialog.h"
+#include "shared/qk_ini.h"
+
+#include <QImage>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using lxtest::TAlbumHalter;
+using lxtest::THalteArt;
+
+// One prompt as the user met it.
+struct TGezeigt {
+    TPromptKind Art;
+    QString Text;
+};
+
+// Answers as the user of these commands does: yes to each question, no to
+// clearing the CD-R folder and to opening a merged album, `datei` in a file
+// dialog; keeps every prompt and notice. `Vorher` runs before a prompt is
+// answered.
+class TBenutzer : public TPromptService {
+public:
+    TBenutzer() : vorher_(SetPromptService(this)) {}
+    ~TBenutzer() override { SetPromptService(vorher_); }
+    int Show(const TPrompt& p, QString* value) override
+    {
+        if (Vorher)
+            Vorher(p.Text);
+        gezeigt.push_back({p.Kind, p.Text});
+        if (p.Kind == TPromptKind::OpenFile && value) {
+            *value = datei;
+            return mrOk;
+        }
+        if (p.Kind != TPromptKind::Dialog)
+            return mrOk;
+        for (const char* nein : {"Vorher das gesamte CDR-Zielverzeichnis löschen", "Neues Fotoalbum jetzt öffnen"})
+            if (p.Text.contains(QString::fromUtf8(nein)))
+                return mrNo;
+        return p.Buttons.Contains(mbYes) ? mrYes : mrOk;
+    }
+    TModalResult ShowModal(TCustomForm& f) override
+    {
+        if (auto* notiz = dynamic_cast<TMSGDLGForm*>(&f)) {
+            if (Vorher)
+                Vorher(notiz->Label1->Caption());
+            gezeigt.push_back({TPromptKind::Modal, notiz->Label1->Caption()});
+        }
+        return mrOk;
+    }
+    QString Alle(size_t ab = 0) const
+    {
+        QStringList texte;
+        for (size_t i = ab; i < gezeigt.size(); ++i)
+            texte << gezeigt[i].Text;
+        return texte.join(" | ");
+    }
+
+    std::vector<TGezeigt> gezeigt;
+    QString datei;
+    std::function<void(const QString&)> Vorher;
+
+private:
+    TPromptService* vorher_;
+};
+
+class HaltEndeTest;
+
+struct THaltFall {
+    const char* Name;
+    // The album the other copy takes ("ALBUMB.DBF" is the open one).
+    const char* Album;
+    // Null: when the open album's table opens again after it was closed;
+    // else when a prompt with this text comes.
+    const char* Ausloeser;
+    std::function<void(HaltEndeTest&)> Befehl;
+    // The parts of the one message, from the files as they are afterwards.
+    std::function<QStringList(HaltEndeTest&)> Meldung;
+    // What the user meets before that message (the command's questions and
+    // what its work tells on the way), and after it (questions that belong
+    // after it), each by a part of its text.
+    QStringList Vorher;
+    QStringList Danach;
+    // The open album could not be opened again.
+    bool Geschlossen;
+};
+
+void PrintTo(const THaltFall& fall, std::ostream* os) { *os << fall.Name; }
+
+class HaltEndeTest : public MainFormTest, public ::testing::WithParamInterface<THaltFall> {
+protected:
+    void SetUp() override
+    {
+        lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
+        TDriveMap::Instance().Refresh();
+        MainFormTest::SetUp();
+        form->QKINI_Prog->INIWriteBool("Einstellungen Hauptprogramm", "ErstStart", false);
+        form->ProgrammOptionen()->SetText("BackupDir", Win(dir.path() / "backup") + "\\");
+        fs::create_directories(dir.path() / "prog");
+        form->Dienste().Lauf().ProgrammPfadSetzen(Win(dir.path() / "prog") + "\\");
+        ManagerAnlegen();
+        // ALBUMA: two entries; ALBUMB, the open album: three, one of them
+        // deleted (the pack removes it).
+        Album("ALBUMA.DBF", "Urlaub", {{"a1.jpg"}, {"a2.jpg"}});
+        Album("ALBUMB.DBF", "Familie", {{"b1.jpg"}, {"b2.jpg"}, {"b3.jpg", true}});
+        TPromptScript still;
+        ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+        // The window as the user has it: shown, the album's grid in view.
+        FensterZeigen();
+        ASSERT_GT(form->FtsBilder->Handle(), 0);
+        ASSERT_TRUE(fs::exists(dir.path() / "ALBUMB.IA"));
+    }
+    void TearDown() override
+    {
+        form->TableBilder->BeforeOpen = nullptr;
+        form->TableBilder->AfterClose = nullptr;
+        halter.reset();
+        std::error_code fehler;
+        fs::permissions(dir.path() / "ALBUMB.DBF", fs::perms::owner_write, fs::perm_options::add, fehler);
+        MainFormTest::TearDown();
+    }
+
+    struct TBild {
+        const char* Name;
+        bool Geloescht = false;
+    };
+    // An album whose entries name pictures drawn in the folder "bilder",
+    // opened (and so registered with its description).
+    void Album(const QString& name, const QString& beschreibung, const std::vector<TBild>& bilder)
+    {
+        fs::create_directories(dir.path() / "bilder");
+        std::vector<TTestEintrag> eintraege;
+        for (const TBild& b : bilder) {
+            QImage img(32, 24, QImage::Format_RGB32);
+            img.fill(Qt::darkGreen);
+            ASSERT_TRUE(img.save(QString::fromStdString((dir.path() / "bilder" / b.Name).string()), "JPG"));
+            TTestEintrag e{std::string("Bild ") + b.Name};
+            e.Pfad = Win(dir.path() / "bilder" / b.Name).toStdString();
+            e.Geloescht = b.Geloescht;
+            eintraege.push_back(e);
+        }
+        AlbumAnlegen(name, eintraege);
+        form->BereichBilder().NameSetzen(name);
+        TPromptScript script;
+        script.AnswerValue(beschreibung, "kurze Beschreibung");
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
+
+public:
+    using MainFormTest::dir;
+    using MainFormTest::form;
+    using MainFormTest::Run;
+    using MainFormTest::Win;
+
+    TAlbumManagerUmgebung& U() { return *dynamic_cast<TAlbumManagerUmgebung*>(form->AlbumManager()); }
+    QString Dbf(const char* name) const { return Win(dir.path()) + "\\" + name; }
+    // The manager over the window, its row of that album marked.
+    std::unique_ptr<TBilderDBFManagerForm> Manager(std::initializer_list<int> markiert)
+    {
+        for (int zeile : markiert) {
+            form->DbeBilderDatenbanken->SetOrder(0);
+            form->DbeBilderDatenbanken->Go(uint32_t(zeile));
+            form->TableBilderDatenbanken->Edit();
+            form->TableBilderDatenbanken->FieldByName("MARKIERT")->SetAsBoolean(true);
+            form->TableBilderDatenbanken->Post();
+        }
+        auto m = std::make_unique<TBilderDBFManagerForm>(nullptr, form->Album(), form->Dienste(), U());
+        m->FormShow();
+        return m;
+    }
+    // The records of an album table (deleted ones too, or not), read
+    // through an engine area of its own.
+    uint32_t Saetze(const fs::path& dbf, bool auchGeloeschte = true)
+    {
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        if (dbe_Use(dbf.c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX) == 0) {
+            ADD_FAILURE() << dbf << ": " << dbe_LastError();
+            return 0;
+        }
+        uint32_t n = 0;
+        for (uint32_t r = 1; r <= dbe_RecCount(); ++r)
+            if (dbe_Go(r) == 1 && (auchGeloeschte || !dbe_Deleted()))
+                ++n;
+        dbe_Close();
+        dbe_Select(vorher);
+        return n;
+    }
+    uint32_t Saetze(const char* name, bool auchGeloeschte = true) { return Saetze(dir.path() / name, auchGeloeschte); }
+    // The pictures in the CD-R folder's picture tree.
+    int KopierteBilder() const
+    {
+        int n = 0;
+        const fs::path pics = dir.path() / "cdr" / "Data" / "Pics";
+        if (fs::exists(pics))
+            for (const auto& e : fs::recursive_directory_iterator(pics))
+                n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
+    // The other copy's busy message, as a reason (without "try again").
+    QString Belegt(const char* name) const
+    {
+        return "Das Album " + Dbf(name) + " wird gerade von einem anderen Programm benutzt.";
+    }
+
+    std::unique_ptr<TAlbumHalter> halter;
+    TBenutzer* benutzer = nullptr;
+    uint32_t vorherB = 0;  // ALBUMB's entries (not deleted) before the command
+};
+
+const THaltFall kFaelle[] = {
+    {"Packen", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) { t.form->Handler("BilderDBFpacken1Click")(nullptr); },
+     [](HaltEndeTest& t) {
+         return QStringList{"Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
+                                QString(" wurde gepackt (%1 Einträge), konnte danach aber nicht wieder geöffnet werden: ")
+                                    .arg(t.Saetze("ALBUMB.DBF")),
+                            t.Belegt("ALBUMB.DBF"),
+                            " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
+     },
+     {"Fotoalbum wirklich packen?"},
+     {}, true},
+    {"AlleEintraegeLoeschen", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) { t.form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); },
+     [](HaltEndeTest& t) {
+         EXPECT_EQ(t.Saetze("ALBUMB.DBF"), 0u);
+         return QStringList{"Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
+                                QString(" wurde geleert (%1 Einträge gelöscht), konnte danach aber nicht wieder "
+                                        "geöffnet werden: ")
+                                    .arg(t.vorherB - t.Saetze("ALBUMB.DBF", false)),
+                            t.Belegt("ALBUMB.DBF"),
+                            " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
+     },
+     {"Wollen Sie wirklich alle Einträge"},
+     {}, true},
+    {"ZusammenfuehrenInsOffeneAlbum", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         auto m = t.Manager({1});
+         t.benutzer->datei = t.Dbf("ALBUMB.DBF");
+         m->BitBtnMergeClick();
+     },
+     [](HaltEndeTest& t) {
+         const uint32_t neu = t.Saetze("ALBUMB.DBF") - 3;
+         EXPECT_EQ(neu, t.Saetze("ALBUMA.DBF"));
+         return QStringList{QString("Es wurden %1 Einträge an %2 angehängt.").arg(neu).arg(t.Dbf("ALBUMB.DBF")),
+                            " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
+                            t.Belegt("ALBUMB.DBF")};
+     },
+     {"fügt alle markierten Fotoalben an ein anderes", ""},
+     {}, true},
+    {"ZusammenfuehrenInEinNeuesAlbum", "ZIEL.DBF", "Neues Fotoalbum jetzt öffnen",
+     [](HaltEndeTest& t) {
+         auto m = t.Manager({1});
+         t.benutzer->datei = t.Dbf("ZIEL.DBF");
+         m->BitBtnMergeClick();
+     },
+     [](HaltEndeTest& t) {
+         EXPECT_EQ(t.Saetze("ZIEL.DBF"), t.Saetze("ALBUMA.DBF"));
+         return QStringList{QString("Es wurden %1 Einträge an %2 angehängt.").arg(t.Saetze("ZIEL.DBF")).arg(t.Dbf("ZIEL.DBF")),
+                            " Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"};
+     },
+     {"fügt alle markierten Fotoalben an ein anderes", "", "ZIEL.DBF nicht gefunden, jetzt erstellen ?"},
+     {}, false},
+    {"Sichern", "ALBUMB.DBF", "Alle Dateien zu ",
+     [](HaltEndeTest& t) {
+         auto m = t.Manager({2});
+         m->BitBtnBackupClick();
+     },
+     [](HaltEndeTest& t) {
+         const fs::path archiv = t.dir.path() / "backup" / "BILDERBACKUP1.ZIP";
+         const std::string liste = HaltEndeTest::Run("unzip -l " + archiv.string());
+         EXPECT_NE(liste.find("ALBUMB.DBF"), std::string::npos) << liste;
+         return QStringList{"Alle Dateien zu " + HaltEndeTest::Win(archiv) + " gepackt !"};
+     },
+     {"packt (zippt) alle markierten Fotoalben", "Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen"},
+     {}, true},
+    {"LoeschenImManager", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         // The album's table is write-protected: its files stay, and the
+         // album is opened again.
+         fs::permissions(t.dir.path() / "ALBUMB.DBF", fs::perms::owner_write | fs::perms::group_write |
+                                                          fs::perms::others_write,
+                         fs::perm_options::remove);
+         auto m = t.Manager({});
+         m->ListView1->SetSelected(1);
+         m->ListView1Click();
+         m->AlbumLoeschen1Click();
+     },
+     [](HaltEndeTest& t) {
+         EXPECT_EQ(t.Saetze("ALBUMB.DBF"), 3u);
+         return QStringList{"Beim löschen von " + t.Dbf("ALBUMB.*") + " ist irgendwas schief gegangen!",
+                            " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
+                            t.Belegt("ALBUMB.DBF")};
+     },
+     {"(ALBUMB.DBF) auch löschen ?", "jetzt schließen und dann löschen?"},
+     {}, true},
+    {"CdrKopie", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         TCDRForm cdr(nullptr, t.form->Album(), t.form->Dienste(), t.U());
+         cdr.FormShow();
+         fs::create_directories(t.dir.path() / "cdr");
+         cdr.EditCDRDir->SetText(HaltEndeTest::Win(t.dir.path() / "cdr") + "\\");
+         cdr.CheckBoxAlleSaetze->SetChecked(true);
+         cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
+         cdr.CheckBoxMitLumadex->SetChecked(false);
+         int nach = -1;
+         cdr.Assistent1CanPageChange(2, nach);
+     },
+     [](HaltEndeTest& t) {
+         const fs::path medium = t.dir.path() / "cdr" / "Data" / "Database";
+         EXPECT_EQ(t.Saetze(medium / "ALBUMA" / "ALBUMA.DBF"), t.Saetze("ALBUMA.DBF", false));
+         EXPECT_EQ(t.Saetze(medium / "ALBUMB" / "ALBUMB.DBF"), t.Saetze("ALBUMB.DBF", false));
+         return QStringList{QString("Die CD-R-Zusammenstellung in %1\\ ist vollständig, %2 Bilder wurden kopiert.")
+                                .arg(HaltEndeTest::Win(t.dir.path() / "cdr"))
+                                .arg(t.KopierteBilder()),
+                            " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
+                            t.Belegt("ALBUMB.DBF")};
+     },
+     {"Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", "Vorher das gesamte CDR-Zielverzeichnis löschen ?", "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.", "2 Schlüssel für Volltextsuche in ALBUMB.IA eingeführt."},
+     {"als Root (Wurzelverzeichnis) !", "Soll der CDR-Dialog jetzt geschlossen werden ?"}, true},
+};
+
+TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
+{
+    const THaltFall& fall = GetParam();
+    vorherB = Saetze("ALBUMB.DBF", false);
+    lxtest::TSchnelleWartezeit schnell;
+    TBenutzer benutzer;
+    this->benutzer = &benutzer;
+    size_t ab = 0;  // the first prompt after the other copy took the album
+    const auto nehmen = [&] {
+        if (halter)
+            return;
+        halter = std::make_unique<TAlbumHalter>(File(fall.Album), THalteArt::Exklusiv);
+        ab = benutzer.gezeigt.size();
+        EXPECT_TRUE(halter->Haelt());
+    };
+    bool geschlossen = false;
+    if (!fall.Ausloeser) {
+        // The other copy takes the album when this program opens its table
+        // again for the open album after the command closed it.
+        form->TableBilder->AfterClose = [&](TDataSet*) { geschlossen = true; };
+        form->TableBilder->BeforeOpen = [&](TDataSet* ds) {
+            if (geschlossen && !static_cast<TTable*>(ds)->Exclusive())
+                nehmen();
+        };
+    } else {
+        benutzer.Vorher = [&](const QString& text) {
+            if (text.contains(QString::fromUtf8(fall.Ausloeser)))
+                nehmen();
+        };
+    }
+    fall.Befehl(*this);
+    form->TableBilder->BeforeOpen = nullptr;
+    form->TableBilder->AfterClose = nullptr;
+    benutzer.Vorher = nullptr;
+    ASSERT_TRUE(halter) << "the command did not open the album again: " << benutzer.Alle().toStdString();
+    EXPECT_EQ(halter->Loslassen(), 0);
+
+    // No box asks to try again what was done.
+    EXPECT_FALSE(benutzer.Alle().contains("nichts geändert")) << benutzer.Alle().toStdString();
+    // What the user met: the command's own prompts, the one message (the
+    // first prompt after the other copy took the album), the questions that
+    // belong after it; nothing else.
+    const std::vector<TGezeigt>& gezeigt = benutzer.gezeigt;
+    ASSERT_EQ(gezeigt.size(), size_t(fall.Vorher.size() + 1 + fall.Danach.size())) << benutzer.Alle().toStdString();
+    EXPECT_EQ(ab, size_t(fall.Vorher.size())) << benutzer.Alle(ab).toStdString();
+    for (int i = 0; i < fall.Vorher.size(); ++i)
+        EXPECT_TRUE(gezeigt[size_t(i)].Text.contains(fall.Vorher[i])) << gezeigt[size_t(i)].Text.toStdString();
+    for (int i = 0; i < fall.Danach.size(); ++i) {
+        const QString& text = gezeigt[size_t(fall.Vorher.size() + 1 + i)].Text;
+        EXPECT_TRUE(text.contains(fall.Danach[i])) << text.toStdString();
+    }
+    const TGezeigt& schluss = gezeigt[size_t(fall.Vorher.size())];
+    EXPECT_TRUE(schluss.Art == TPromptKind::Message || schluss.Art == TPromptKind::Dialog) << schluss.Text.toStdString();
+    const QString meldung = schluss.Text;
+    // It says exactly what the row's parts say.
+    EXPECT_EQ(meldung.toStdString(), fall.Meldung(*this).join("").toStdString());
+    EXPECT_EQ(form->TableBilder->Active(), !fall.Geschlossen);
+}
+
+INSTANTIATE_TEST_SUITE_P(AndereKopie, HaltEndeTest, ::testing::ValuesIn(kFaelle),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
