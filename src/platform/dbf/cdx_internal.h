@@ -39,6 +39,12 @@ inline constexpr std::size_t kEngineRecordCount = 484;
 // key expression, an option or the order flag would read as another tag.
 inline constexpr std::size_t kEngineCheckKnown = 483;
 inline constexpr std::size_t kEngineCheck = 488;
+// Every header: 1 when every page of the tree carries its check (a tree this
+// engine built; see CdxStampPage).
+inline constexpr std::size_t kEnginePageChecks = 492;
+// Directory header only: 1 when a process found a tree of the file damaged
+// and could not make the file anew (another program used the table).
+inline constexpr std::size_t kEngineDamageFound = 493;
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

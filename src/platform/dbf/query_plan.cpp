@@ -629,7 +629,16 @@ const QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count)
     IndexTag::Entries& e = tag.entries;
     if (e.stamp != tag.tag->Stamp() || e.records.Size() != count) {
         e.records = QueryBitmap(count);
-        tag.tag->ForEachRecord([&](std::uint32_t r) { e.records.Set(r); });
+        e.stamp = 0;  // (until the scan is through: one that fails leaves no entries behind)
+        // (A record has one entry in a tag at most: a record number changed
+        // to another of the tag's records is found here.)
+        std::uint32_t entries = 0;
+        tag.tag->ForEachRecord([&](std::uint32_t r) {
+            e.records.Set(r);
+            entries += r <= count;
+        });
+        if (e.records.Count() != entries)
+            throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: ein Satz hat mehr als einen Eintrag");
         e.stamp = tag.tag->Stamp();
         e.missing.clear();
         e.missingListed = count - e.records.Count() <= Settings().queryListLimit;
@@ -644,7 +653,7 @@ const QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count)
 }
 
 bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t count,
-                  const QueryBitmap*& entries)
+                  const QueryBitmap*& entries, std::string* damage)
 {
     // Records appended in a run that has not settled are in no tag yet:
     // their keys go in first, or the entries would stand for the records
@@ -671,7 +680,10 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
         table.Indexes().RebuildDeferred();
         return true;
     } catch (const dbfcdx::CdxError& e) {
-        table.Indexes().RebuildAfterError(file, e);
+        if (damage && !dynamic_cast<const dbfcdx::CdxBusy*>(&e))
+            *damage = table.Indexes().ReadFailed(file, e);
+        else
+            table.Indexes().RebuildAfterError(file, e);
         return false;
     }
 }

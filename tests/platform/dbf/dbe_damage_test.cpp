@@ -963,6 +963,7 @@ TEST_F(DecodableDamageTest, AChangeThatStillDecodesIsReportedOnEveryPathInEveryM
     int files = 0, silent = 0, withReports = 0, wrongAfter = 0;
     for (const Damaged& d : damaged) {
         for (const Mode& m : modes) {
+            if (getenv("ONLYDMG") && (d.what + ", " + m.name).find(getenv("ONLYDMG")) == std::string::npos) continue;
             SCOPED_TRACE(d.what + ", " + m.name);
             ++files;
             lxtest::WriteFile(file_, table);
