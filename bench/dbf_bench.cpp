@@ -30,6 +30,7 @@
 
 #include "album_layout.h"
 #include "index_model.h"
+#include "platform/dbf/cdx_file.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
@@ -710,6 +711,38 @@ void BM_DbfQueryLogicalAndCount(benchmark::State& state)
     dbe_CloseAll();
 }
 BENCHMARK(BM_DbfQueryLogicalAndCount)->Unit(benchmark::kMillisecond);
+
+// Which records a tag FOR .NOT. DELETED() holds, read from the leaves of its
+// 100 000 entries: what a count in its order, the deleted records it leaves
+// out of a walk in record order and a query's part it answers read. Each
+// walk reads the leaves from the file (the page cache), checks each leaf
+// and its link back, and takes its record numbers.
+void BM_DbfTagEntriesFromLeaves(benchmark::State& state)
+{
+    EnsureAlbum();
+    const std::string cdx = (Folder() / "LIVE.CDX").string();
+    static bool built = false;
+    if (!built) {
+        dbe_CloseAll();
+        if (!dbe_Use(AlbumPath().c_str(), nullptr, DBE_EXCLUSIVE, 2) ||
+            !dbe_IndexTag(cdx.c_str(), "LIVE", "Datei", 0, 0, ".NOT. DELETED()"))
+            std::abort();
+        dbe_CloseAll();
+        built = true;
+    }
+    auto file = dbfcdx::CdxFile::Open(cdx, true);
+    dbfcdx::CdxTag* tag = file->FindTag("LIVE");
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        tag->ForEachRecord([&](std::uint32_t) { ++entries; });
+    }
+    if (entries == 0) state.SkipWithError("no entries");
+    state.SetItemsProcessed(state.iterations() * entries);
+    state.counters["entries"] = double(entries);
+    file->Close();
+}
+BENCHMARK(BM_DbfTagEntriesFromLeaves)->Unit(benchmark::kMillisecond);
 
 // The same count through SQLite (no index on the column: a scan, as the query).
 void BM_SqliteCountLogical(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -558,6 +559,40 @@ struct TableAnswers {
     std::vector<std::uint32_t> live;  // record order, deleted records hidden
 };
 
+// Another process holds the table open (shared) while it lives: the
+// damaged index cannot be made anew meanwhile.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::string& file)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            toParent_.Send('h');
+            toChild_.Receive();
+            dbe_CloseAll();
+            std::_Exit(0);
+        }
+        open_ = pid_ > 0 && toParent_.Receive() == 'h';
+    }
+    ~OtherCopy() { End(); }
+    bool Open() const { return open_; }
+    int End()
+    {
+        if (pid_ <= 0) return -1;
+        toChild_.Send('g');
+        const int code = dbetest::ExitCode(pid_);
+        pid_ = -1;
+        return code;
+    }
+
+private:
+    dbetest::Pipe toParent_, toChild_;
+    pid_t pid_ = -1;
+    bool open_ = false;
+};
+
 class DecodableDamageTest : public DamageTest {
 protected:
     // 700 records of an album's kind: a name (distinct, 24 bytes), one of
@@ -810,6 +845,90 @@ protected:
         dbe_Commit();
     }
 
+    // The damage table over the album's index (`pageChecks`: as this engine
+    // writes it, each page with its check; else as an earlier version wrote
+    // it, without), each file in each open mode.
+    void Run(bool pageChecks)
+    {
+        MakeAlbum();
+        if (HasFatalFailure()) return;
+        const std::string cdxPath = folder_ + "/ALBUM.CDX";
+        const std::string table = lxtest::ReadFile(file_);
+        std::string cdx = lxtest::ReadFile(cdxPath);
+        if (!pageChecks) {
+            // As an earlier version of the engine wrote them: the headers do
+            // not say that the pages carry checks.
+            cdx[492] = 0;
+            for (const auto& [name, header] : TagHeaders(cdx)) cdx[header + 492] = 0;
+        }
+        const TableAnswers sound = Sound();
+        std::mt19937 rng(11);
+        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng);
+        struct Mode {
+            const char* name;
+            int mode;
+            bool otherCopy;
+        };
+        const Mode modes[] = {{"exklusiv", DBE_EXCLUSIVE, false}, {"geteilt", DBE_SHARED, true}, {"nur lesen", DBE_READONLY, false}};
+        std::map<std::string, std::pair<int, int>> byKind;  // files, silent
+        int files = 0, silent = 0, withReports = 0, wrongAfter = 0;
+        for (const Damaged& d : damaged) {
+            for (const Mode& m : modes) {
+                if (getenv("ONLYDMG") && (d.what + ", " + m.name).find(getenv("ONLYDMG")) == std::string::npos) continue;
+                SCOPED_TRACE(d.what + ", " + m.name);
+                ++files;
+                lxtest::WriteFile(file_, table);
+                lxtest::WriteFile(cdxPath, d.bytes);
+                std::string answers;
+                int reported = 0;
+                {
+                    std::unique_ptr<OtherCopy> other;
+                    if (m.otherCopy) {
+                        other = std::make_unique<OtherCopy>(file_);
+                        ASSERT_TRUE(other->Open());
+                    }
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    answers = Compare(sound, reported);
+                    EXPECT_EQ(answers, "");
+                    if (m.mode != DBE_READONLY) Change(rng);
+                    dbe_Close();
+                    if (other) {
+                        EXPECT_EQ(other->End(), 0);
+                    }
+                }
+                ++byKind[d.kind].first;
+                byKind[d.kind].second += !answers.empty();
+                silent += !answers.empty();
+                withReports += reported > 0;
+                // The next exclusive open: right, and once the damage it may
+                // still meet was reported, right without a report. After a
+                // shared open that reported the damage it is made anew at once
+                // (the other copy has gone: the table is had alone).
+                const TableAnswers now = lxtest::ReadFile(file_) == table ? sound : Sound();
+                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+                int reportedAfter = 0;
+                const std::string after = Compare(now, reportedAfter);
+                EXPECT_EQ(after, "") << "the next exclusive open";
+                wrongAfter += !after.empty();
+                if (m.mode != DBE_READONLY && reported > 0) {
+                    EXPECT_EQ(reportedAfter, 0) << "the open that has the table alone made the index anew";
+                }
+                if (reportedAfter > 0) {
+                    int reportedAgain = 0;
+                    EXPECT_EQ(Compare(now, reportedAgain), "");
+                    EXPECT_EQ(reportedAgain, 0) << dbe_LastError();
+                }
+                dbe_Close();
+                if (HasFatalFailure()) return;
+            }
+        }
+        std::printf("%s: %d Indexdateien mit Änderungen, die sich noch lesen lassen (in drei Öffnungsarten): bei %d wurde ein "
+                    "Schaden gemeldet, %d gaben falsche Antworten ohne Fehler, %d beim nächsten exklusiven Öffnen\n",
+                    pageChecks ? "Seiten mit Prüfsummen" : "Seiten ohne Prüfsummen", files, withReports, silent, wrongAfter);
+        for (const auto& [kind, n] : byKind) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", kind.c_str(), n.first, n.second);
+        std::fflush(stdout);
+    }
+
     struct Damaged {
         std::string kind;
         std::string what;
@@ -910,111 +1029,193 @@ protected:
     }
 };
 
-// Another process holds the table open (shared) while it lives: the
-// damaged index cannot be made anew meanwhile.
-class OtherCopy {
-public:
-    explicit OtherCopy(const std::string& file)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            dbetest::ForgetWaitsOfTheTest();
-            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-            toParent_.Send('h');
-            toChild_.Receive();
-            dbe_CloseAll();
-            std::_Exit(0);
-        }
-        open_ = pid_ > 0 && toParent_.Receive() == 'h';
-    }
-    ~OtherCopy() { End(); }
-    bool Open() const { return open_; }
-    int End()
-    {
-        if (pid_ <= 0) return -1;
-        toChild_.Send('g');
-        const int code = dbetest::ExitCode(pid_);
-        pid_ = -1;
-        return code;
-    }
-
-private:
-    dbetest::Pipe toParent_, toChild_;
-    pid_t pid_ = -1;
-    bool open_ = false;
-};
-
 TEST_F(DecodableDamageTest, AChangeThatStillDecodesIsReportedOnEveryPathInEveryModeAndTheNextOpenIsRight)
 {
-    MakeAlbum();
-    if (HasFatalFailure()) return;
-    const std::string cdxPath = folder_ + "/ALBUM.CDX";
-    const std::string table = lxtest::ReadFile(file_), cdx = lxtest::ReadFile(cdxPath);
-    const TableAnswers sound = Sound();
-    std::mt19937 rng(11);
-    const std::vector<Damaged> damaged = DamagedFiles(cdx, rng);
-    struct Mode {
-        const char* name;
-        int mode;
-        bool otherCopy;
-    };
-    const Mode modes[] = {{"exklusiv", DBE_EXCLUSIVE, false}, {"geteilt", DBE_SHARED, true}, {"nur lesen", DBE_READONLY, false}};
-    std::map<std::string, std::pair<int, int>> byKind;  // files, silent
-    int files = 0, silent = 0, withReports = 0, wrongAfter = 0;
-    for (const Damaged& d : damaged) {
-        for (const Mode& m : modes) {
-            if (getenv("ONLYDMG") && (d.what + ", " + m.name).find(getenv("ONLYDMG")) == std::string::npos) continue;
-            SCOPED_TRACE(d.what + ", " + m.name);
-            ++files;
-            lxtest::WriteFile(file_, table);
-            lxtest::WriteFile(cdxPath, d.bytes);
-            std::string answers;
-            int reported = 0;
-            {
-                std::unique_ptr<OtherCopy> other;
-                if (m.otherCopy) {
-                    other = std::make_unique<OtherCopy>(file_);
-                    ASSERT_TRUE(other->Open());
-                }
-                ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-                answers = Compare(sound, reported);
-                EXPECT_EQ(answers, "");
-                if (m.mode != DBE_READONLY) Change(rng);
-                dbe_Close();
-                if (other) {
-                    EXPECT_EQ(other->End(), 0);
-                }
-            }
-            ++byKind[d.kind].first;
-            byKind[d.kind].second += !answers.empty();
-            silent += !answers.empty();
-            withReports += reported > 0;
-            // The next exclusive open: right, and once the damage it may
-            // still meet was reported, right without a report. After a
-            // shared open that reported the damage it is made anew at once
-            // (the other copy has gone: the table is had alone).
-            const TableAnswers now = lxtest::ReadFile(file_) == table ? sound : Sound();
-            ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-            int reportedAfter = 0;
-            const std::string after = Compare(now, reportedAfter);
-            EXPECT_EQ(after, "") << "the next exclusive open";
-            wrongAfter += !after.empty();
-            if (m.mode != DBE_READONLY && reported > 0) {
-                EXPECT_EQ(reportedAfter, 0) << "the open that has the table alone made the index anew";
-            }
-            if (reportedAfter > 0) {
-                int reportedAgain = 0;
-                EXPECT_EQ(Compare(now, reportedAgain), "");
-                EXPECT_EQ(reportedAgain, 0) << dbe_LastError();
-            }
-            dbe_Close();
-            if (HasFatalFailure()) return;
+    Run(true);
+}
+
+// The same where the pages carry no checks (an index of an earlier version
+// of the engine): what a tree of this engine keeps finds the damage.
+TEST_F(DecodableDamageTest, TreesWithoutPageChecksAreHeldToWhatTheEngineKeeps)
+{
+    Run(false);
+}
+
+// ---------------------------------------------------------------------------
+// Guards that another check does not stand in for: a small file each, that
+// only the guard named finds.
+
+// The records' walk in the order of `tag` of the open table; "" or what
+// went wrong (a failure, with its reason).
+std::string WalkIn(const char* tag, std::vector<std::uint32_t>& walk)
+{
+    walk.clear();
+    const int order = dbe_TagArea(tag);
+    if (order == 0) return std::string("kein Tag ") + tag;
+    dbe_SetOrder(order);
+    int ok = dbe_GoTop();
+    for (; ok && !dbe_Eof() && walk.size() <= dbe_RecCount(); ok = dbe_Skip(1)) walk.push_back(dbe_RecNo());
+    return ok ? "" : std::string("Fehler: ") + dbe_LastError();
+}
+
+// The records in the order of their names.
+std::vector<std::uint32_t> ByName(const std::vector<std::string>& names)
+{
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t r = 1; r <= order.size(); ++r) order[r - 1] = r;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a - 1] < names[b - 1]; });
+    return order;
+}
+
+class GuardTest : public dbetest::EngineTest {
+protected:
+    // A table of `count` records named "N<5 digits>" in a scrambled order,
+    // with a one-letter field KIND ("x") and the tags given.
+    std::vector<std::string> MakeTable(int count, const std::vector<std::array<const char*, 3>>& tags)
+    {
+        file_ = Path("GUARD.DBF");
+        cdx_ = Path("GUARD.CDX");
+        Create(file_, {{"Name", 'C', 10, 0}, {"Kind", 'C', 1, 0}});
+        EXPECT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("N" + std::to_string(10000 + (i * 37) % count));
+            EXPECT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            EXPECT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names.back().c_str()), 1) << dbe_LastError();
+            EXPECT_EQ(dbe_Replace("KIND", DBE_REPL_TEXT, "x"), 1) << dbe_LastError();
         }
+        for (const auto& [name, key, condition] : tags)
+            EXPECT_NE(dbe_IndexTag("", name, key, 0, 0, condition), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
+        return names;
     }
-    std::printf("%d Indexdateien mit Änderungen, die sich noch lesen lassen (in drei Öffnungsarten): bei %d wurde ein "
-                "Schaden gemeldet, %d gaben falsche Antworten ohne Fehler, %d beim nächsten exklusiven Öffnen\n",
-                files, withReports, silent, wrongAfter);
-    for (const auto& [kind, n] : byKind) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", kind.c_str(), n.first, n.second);
-    std::fflush(stdout);
+
+    std::string file_, cdx_;
+};
+
+// DropPages frees the pages of a tree that can be trusted only. Tag A's
+// header was written with its dirty mark and a root from a change cut short,
+// by an earlier version of the engine (its pages carry no checks): the root
+// leads to a free page. Tag B, cut short too, is rebuilt first and takes
+// that free page for its new root. A's old tree now reads as a sound tree
+// (B's), but freed, B's root would be built over by A's rebuild.
+TEST_F(GuardTest, ATreeCutShortGivesNoPageFreeEvenWhereItReadsAsSound)
+{
+    const std::vector<std::string> names =
+        MakeTable(20, {{"B", "NAME", ""}, {"A", "UPPER(NAME)", ""}, {"C", "NAME", ""}});
+    {
+        auto cdx = dbfcdx::CdxFile::Open(cdx_, false);
+        cdx->DeleteTag("C");
+        cdx->Close();
+    }
+    std::string bytes = lxtest::ReadFile(cdx_);
+    const std::uint32_t freePage = Le32(bytes, 4);
+    ASSERT_NE(freePage, 0xFFFFFFFFu) << "the deleted tag's pages are free";
+    const std::map<std::string, std::uint32_t> headers = TagHeaders(bytes);
+    ASSERT_LT(headers.at("B"), headers.at("A")) << "B is rebuilt first";
+    bytes[headers.at("B") + 480] = 1;
+    bytes[headers.at("A") + 480] = 1;
+    bytes[headers.at("A") + 492] = 0;
+    PutLe32(bytes, headers.at("A"), freePage);
+    lxtest::WriteFile(cdx_, bytes);
+
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    EXPECT_EQ(WalkIn("B", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    EXPECT_EQ(WalkIn("A", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    dbe_Close();
+    dbetest::ExpectSoundIndex(cdx_);
+}
+
+// A tag's definition changed in a bit that still reads (the order flag):
+// only the header's checksum tells it from the tag as it was made; read as
+// it stands, the tag would walk backwards.
+TEST_F(GuardTest, AHeaderWhoseOrderFlagFlippedIsNotReadAsAnotherTag)
+{
+    const std::vector<std::string> names = MakeTable(20, {{"NAME", "NAME", ""}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    const std::uint32_t header = TagHeaders(bytes).at("NAME");
+    bytes[header + 502] = 1;
+    lxtest::WriteFile(cdx_, bytes);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    const std::string note = dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    const std::string walked = WalkIn("NAME", walk);
+    if (walked.empty()) {
+        EXPECT_EQ(walk, ByName(names)) << "walked as the tag was made";
+    } else {
+        // (Set aside with the file: the open said so.)
+        EXPECT_NE(note.find("Prüfsumme"), std::string::npos) << walked << "; " << note;
+    }
+    dbe_Close();
+}
+
+// A leaf's right link that skips a leaf, in trees without page checks (an
+// index of an earlier version): the order of the keys still holds across
+// the link, so only the back link of the leaf it leads to tells it, in a
+// walk of the order and in a count that reads the leaves (a FOR tag's).
+TEST_F(GuardTest, ARightLinkThatSkipsALeafIsFoundByTheLinkBack)
+{
+    const std::vector<std::string> names =
+        MakeTable(1000, {{"NAME", "NAME", ""}, {"LIVE", "NAME", ".NOT. DELETED()"}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    bytes[492] = 0;
+    for (const auto& [name, header] : TagHeaders(bytes)) {
+        bytes[header + 492] = 0;
+        std::vector<std::uint32_t> leaves, inner;
+        TreePages(bytes, header, leaves, inner);
+        ASSERT_GE(leaves.size(), 4u) << name;
+        const std::size_t m = leaves.size() / 2;
+        PutLe32(bytes, leaves[m] + 8, leaves[m + 2]);
+    }
+    const std::string damaged = bytes;
+    for (const int mode : {DBE_READONLY, DBE_EXCLUSIVE}) {
+        SCOPED_TRACE(mode == DBE_READONLY ? "nur lesen" : "exklusiv");
+        lxtest::WriteFile(cdx_, damaged);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        std::vector<std::uint32_t> walk;
+        const std::string walked = WalkIn("NAME", walk);
+        EXPECT_TRUE(walked.find("Geschwisterverweise") != std::string::npos || walk == ByName(names))
+            << walk.size() << " Sätze, " << walked;
+        dbe_SetOrder(dbe_TagArea("LIVE"));
+        dbe_SetDeleted(1);
+        const std::uint32_t count = dbe_QueryRecCount();
+        EXPECT_TRUE(std::string(dbe_LastError()).find("Geschwisterverweise") != std::string::npos || count == names.size())
+            << count << " Sätze gezählt, " << dbe_LastError();
+        dbe_SetDeleted(0);
+        dbe_Close();
+    }
+}
+
+// The free list of a file closed cleanly leads to a leaf of a tree (a link
+// changed in the directory's header). The page's form (a free page holds
+// its link and zeros only) ends the list there; taken, the page would be
+// built over by the next split, and tag B's leaf gone.
+TEST_F(GuardTest, AFreeListThatLeadsIntoATreeEndsThere)
+{
+    const std::vector<std::string> names =
+        MakeTable(200, {{"A", "NAME", ""}, {"B", "UPPER(NAME)", "KIND = 'x'"}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(bytes, TagHeaders(bytes).at("B"), leaves, inner);
+    ASSERT_GE(leaves.size(), 2u);
+    PutLe32(bytes, 4, leaves[leaves.size() / 2]);
+    lxtest::WriteFile(cdx_, bytes);
+
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    // Records B leaves out, at the end of A's order: A's last leaf splits.
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, ("Z" + std::to_string(100 + i)).c_str()), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("KIND", DBE_REPL_TEXT, "y"), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    EXPECT_EQ(WalkIn("B", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    dbe_Close();
+    dbetest::ExpectSoundIndex(cdx_);
 }
 }  // namespace
