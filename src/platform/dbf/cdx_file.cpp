@@ -878,9 +878,9 @@ void CdxFile::ReadAt(std::uint64_t offset, void* data, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw CdxError(std::string("Lesefehler in der Indexdatei: ") + std::strerror(errno));
+            throw CdxReadFailed(std::string("Lesefehler in der Indexdatei: ") + std::strerror(errno));
         if (n == 0)
-            throw CdxError("Die Indexdatei ist kürzer als ihre Verweise (abgeschnitten)");
+            throw CdxReadFailed("Die Indexdatei ist kürzer als ihre Verweise (abgeschnitten)");
         p += n;
         size -= n;
         offset += n;

@@ -109,6 +109,10 @@ public:
     // Tags written by other programs do not record their key type; the engine
     // sets it from the key expression before it reads keys (default Character).
     void SetKeyType(CdxKeyType type);
+    // Whether every page of the tree carries its check (a tree this engine
+    // built; see CdxStampPage): damage inside a page is then found by every
+    // read of it.
+    bool PageChecks() const { return pageChecks_; }
     // Checksum of the sort-weight table the tag was built with (0 machine order).
     std::uint32_t CollationChecksum() const { return collationChecksum_; }
     // The sort-weight table the tag's character keys are stored with.

@@ -28,6 +28,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised when the file's bytes could not be read (an I/O error, or the file
+// ended early): unlike damage found in what was read, a read tried again may
+// succeed (a network share that hiccups).
+class CdxReadFailed : public CdxError {
+public:
+    using CdxError::CdxError;
+};
+
 // What a tag's pages need to be read: the key length and the byte that the
 // leaves drop from the end of keys (blank for character keys, 0 for binary).
 // `exact`: the tree was written by this engine, whose leaves state their free

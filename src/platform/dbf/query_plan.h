@@ -60,6 +60,7 @@ struct PlanCache {
     struct WalkScratch {
         dbfcdx::CdxCursor cursor;
         std::string probe, value, lastKey;
+        std::vector<char> image;  // a record read to check an entry
     } scratch;
 };
 

@@ -863,18 +863,21 @@ protected:
         }
         const TableAnswers sound = Sound();
         std::mt19937 rng(11);
-        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng);
+        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, pageChecks);
         struct Mode {
             const char* name;
             int mode;
             bool otherCopy;
         };
-        const Mode modes[] = {{"exklusiv", DBE_EXCLUSIVE, false}, {"geteilt", DBE_SHARED, true}, {"nur lesen", DBE_READONLY, false}};
+        // (Without page checks the structure's checks are the point: an open
+        // that makes the file anew and one that only reports, not the
+        // shared open's handling, which the table with checks tries.)
+        std::vector<Mode> modes = {{"exklusiv", DBE_EXCLUSIVE, false}, {"nur lesen", DBE_READONLY, false}};
+        if (pageChecks) modes.insert(modes.begin() + 1, {"geteilt", DBE_SHARED, true});
         std::map<std::string, std::pair<int, int>> byKind;  // files, silent
         int files = 0, silent = 0, withReports = 0, wrongAfter = 0;
         for (const Damaged& d : damaged) {
             for (const Mode& m : modes) {
-                if (getenv("ONLYDMG") && (d.what + ", " + m.name).find(getenv("ONLYDMG")) == std::string::npos) continue;
                 SCOPED_TRACE(d.what + ", " + m.name);
                 ++files;
                 lxtest::WriteFile(file_, table);
@@ -922,7 +925,7 @@ protected:
                 if (HasFatalFailure()) return;
             }
         }
-        std::printf("%s: %d Indexdateien mit Änderungen, die sich noch lesen lassen (in drei Öffnungsarten): bei %d wurde ein "
+        std::printf("%s: %d Indexdateien mit Änderungen, die sich noch lesen lassen (je Öffnungsart eine): bei %d wurde ein "
                     "Schaden gemeldet, %d gaben falsche Antworten ohne Fehler, %d beim nächsten exklusiven Öffnen\n",
                     pageChecks ? "Seiten mit Prüfsummen" : "Seiten ohne Prüfsummen", files, withReports, silent, wrongAfter);
         for (const auto& [kind, n] : byKind) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", kind.c_str(), n.first, n.second);
@@ -936,7 +939,11 @@ protected:
     };
 
     // The damaged files: each change that still decodes in each tag.
-    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng)
+    // `between`: also a record number changed to one between its neighbours
+    // among equal keys (the order holds): of a tree without page checks only
+    // the record read by a walk or seek finds it, not a count or query that
+    // reads the leaves' record numbers (see FORMATS.md, "Damaged files").
+    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng, bool between)
     {
         std::vector<Damaged> out;
         const std::map<std::string, std::uint32_t> headers = TagHeaders(cdx);
@@ -983,17 +990,17 @@ protected:
             // Record numbers among equal keys.
             std::vector<LeafPage> pages;
             for (std::uint32_t page : leaves) pages.push_back(ReadLeaf(cdx, page, keyLength, t.pad));
-            bool between = false, other = false;
-            for (std::size_t p = 1; p + 1 < pages.size() && !(between && other); ++p) {
+            bool betweenDone = !between, other = false;
+            for (std::size_t p = 1; p + 1 < pages.size() && !(betweenDone && other); ++p) {
                 const std::vector<LeafEntry>& e = pages[p].entries;
-                for (std::size_t i = 1; i + 1 < e.size() && !between; ++i) {
+                for (std::size_t i = 1; i + 1 < e.size() && !betweenDone; ++i) {
                     if (e[i - 1].key != e[i].key || e[i + 1].key != e[i].key || e[i + 1].recno - e[i - 1].recno < 3) continue;
                     const std::uint32_t r = e[i].recno - 1 > e[i - 1].recno ? e[i].recno - 1 : e[i].recno + 1;
                     std::string b = cdx;
                     PutRecno(b, pages[p], e[i], r);
                     add("Satznummer unter gleichen Schlüsseln",
                         "Satz " + std::to_string(e[i].recno) + " wird " + std::to_string(r) + " (zwischen den Nachbarn)", b);
-                    between = true;
+                    betweenDone = true;
                 }
                 // The last entry of a leaf: a record of its key from a later leaf.
                 if (!other && e.size() > 1 && e[e.size() - 2].key == e.back().key) {
@@ -1035,7 +1042,8 @@ TEST_F(DecodableDamageTest, AChangeThatStillDecodesIsReportedOnEveryPathInEveryM
 }
 
 // The same where the pages carry no checks (an index of an earlier version
-// of the engine): what a tree of this engine keeps finds the damage.
+// of the engine): what a tree of this engine keeps finds the damage (but a
+// record number changed between its neighbours, see DamagedFiles).
 TEST_F(DecodableDamageTest, TreesWithoutPageChecksAreHeldToWhatTheEngineKeeps)
 {
     Run(false);
@@ -1096,9 +1104,10 @@ protected:
 // DropPages frees the pages of a tree that can be trusted only. Tag A's
 // header was written with its dirty mark and a root from a change cut short,
 // by an earlier version of the engine (its pages carry no checks): the root
-// leads to a free page. Tag B, cut short too, is rebuilt first and takes
-// that free page for its new root. A's old tree now reads as a sound tree
-// (B's), but freed, B's root would be built over by A's rebuild.
+// leads to a free page. Tag B, cut short too (its root past the file's end:
+// its header reached the disk, its pages did not), is rebuilt first and
+// takes that free page for its new root. A's old tree now reads as a sound
+// tree (B's), but freed, B's root would be built over by A's rebuild.
 TEST_F(GuardTest, ATreeCutShortGivesNoPageFreeEvenWhereItReadsAsSound)
 {
     const std::vector<std::string> names =
@@ -1114,6 +1123,7 @@ TEST_F(GuardTest, ATreeCutShortGivesNoPageFreeEvenWhereItReadsAsSound)
     const std::map<std::string, std::uint32_t> headers = TagHeaders(bytes);
     ASSERT_LT(headers.at("B"), headers.at("A")) << "B is rebuilt first";
     bytes[headers.at("B") + 480] = 1;
+    PutLe32(bytes, headers.at("B"), std::uint32_t(bytes.size() + 4 * kPage));
     bytes[headers.at("A") + 480] = 1;
     bytes[headers.at("A") + 492] = 0;
     PutLe32(bytes, headers.at("A"), freePage);
