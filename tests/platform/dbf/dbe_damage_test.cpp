@@ -1228,4 +1228,43 @@ TEST_F(GuardTest, AFreeListThatLeadsIntoATreeEndsThere)
     dbe_Close();
     dbetest::ExpectSoundIndex(cdx_);
 }
+
+// Damage found while another copy has the table open: nothing can be made
+// anew, and the message says what happens instead (every read that meets it
+// reports it; the next open that has the album alone makes the index anew).
+// That open is a shared one here, with nobody else using the table: the
+// file was made anew at once, its answers are right without a report.
+using SharedDamageTest = GuardTest;
+TEST_F(SharedDamageTest, DamageFoundWhileAnotherCopyHasTheAlbumOpenIsMadeAnewByTheNextOpenThatHasItAlone)
+{
+    const std::vector<std::string> names = MakeTable(400, {{"NAME", "NAME", ""}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(bytes, TagHeaders(bytes).at("NAME"), leaves, inner);
+    ASSERT_GE(leaves.size(), 3u);
+    PutLe16(bytes, leaves[1] + 2, Le16(bytes, leaves[1] + 2) - 1u);  // a key count that dropped
+    lxtest::WriteFile(cdx_, bytes);
+    {
+        OtherCopy other(file_);
+        ASSERT_TRUE(other.Open());
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint32_t> walk;
+            const std::string walked = WalkIn("NAME", walk);
+            EXPECT_NE(walked.find("der Index wird neu aufgebaut, sobald ein Programm das Album allein öffnet"),
+                      std::string::npos)
+                << "round " << round << ": " << walk.size() << " Sätze, " << walked;
+        }
+        dbe_Close();
+        EXPECT_EQ(other.End(), 0);
+    }
+    EXPECT_NE(lxtest::ReadFile(cdx_)[493], 0) << "the damage is recorded in the file";
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    EXPECT_EQ(WalkIn("NAME", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    dbe_Close();
+    dbetest::ExpectSoundIndex(cdx_);
+    EXPECT_EQ(lxtest::ReadFile(cdx_)[493], 0);
+}
 }  // namespace
