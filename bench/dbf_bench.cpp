@@ -717,10 +717,14 @@ BENCHMARK(BM_DbfQueryLogicalAndCount)->Unit(benchmark::kMillisecond);
 // out of a walk in record order and a query's part it answers read. Each
 // walk reads the leaves from the file (the page cache), checks each leaf
 // and its link back, and takes its record numbers.
-void BM_DbfTagEntriesFromLeaves(benchmark::State& state)
+// `withoutPageChecks`: the same tree with its header's note that its pages
+// carry checks cleared (as in an index of another program or an earlier
+// version): each leaf is then decoded whole and its keys' order checked.
+void TagEntriesFromLeaves(benchmark::State& state, bool withoutPageChecks)
 {
     EnsureAlbum();
     const std::string cdx = (Folder() / "LIVE.CDX").string();
+    const std::string unchecked = (Folder() / "LIVEOLD.CDX").string();
     static bool built = false;
     if (!built) {
         dbe_CloseAll();
@@ -728,9 +732,18 @@ void BM_DbfTagEntriesFromLeaves(benchmark::State& state)
             !dbe_IndexTag(cdx.c_str(), "LIVE", "Datei", 0, 0, ".NOT. DELETED()"))
             std::abort();
         dbe_CloseAll();
+        // The tag's header follows the directory's header and root.
+        fs::copy_file(cdx, unchecked, fs::copy_options::overwrite_existing);
+        const int fd = ::open(unchecked.c_str(), O_RDWR);
+        char mark[4] = {};
+        const char zero = 0;
+        if (fd < 0 || ::pread(fd, mark, 4, 1536 + 472) != 4 || std::memcmp(mark, "LXCD", 4) != 0 ||
+            ::pwrite(fd, &zero, 1, 1536 + 492) != 1)
+            std::abort();
+        ::close(fd);
         built = true;
     }
-    auto file = dbfcdx::CdxFile::Open(cdx, true);
+    auto file = dbfcdx::CdxFile::Open(withoutPageChecks ? unchecked : cdx, true);
     dbfcdx::CdxTag* tag = file->FindTag("LIVE");
     std::size_t entries = 0;
     for (auto _ : state) {
@@ -742,7 +755,10 @@ void BM_DbfTagEntriesFromLeaves(benchmark::State& state)
     state.counters["entries"] = double(entries);
     file->Close();
 }
+void BM_DbfTagEntriesFromLeaves(benchmark::State& state) { TagEntriesFromLeaves(state, false); }
 BENCHMARK(BM_DbfTagEntriesFromLeaves)->Unit(benchmark::kMillisecond);
+void BM_DbfTagEntriesFromLeavesWithoutPageChecks(benchmark::State& state) { TagEntriesFromLeaves(state, true); }
+BENCHMARK(BM_DbfTagEntriesFromLeavesWithoutPageChecks)->Unit(benchmark::kMillisecond);
 
 // The same count through SQLite (no index on the column: a scan, as the query).
 void BM_SqliteCountLogical(benchmark::State& state)
