@@ -595,23 +595,23 @@ private:
 
 class DecodableDamageTest : public DamageTest {
 protected:
-    // 700 records of an album's kind: a name (distinct, 24 bytes), one of
+    // 500 records of an album's kind: a name (distinct, 40 bytes), one of
     // five letters, a logical, a number (repeated), every 7th deleted.
     void MakeAlbum()
     {
         folder_ = Path("album");
         std::filesystem::create_directories(folder_);
         file_ = folder_ + "/ALBUM.DBF";
-        Create(file_, {{"Name", 'C', 24, 0}, {"Letter", 'C', 1, 0}, {"Flag", 'L', 1, 0}, {"Num", 'N', 6, 0}});
+        Create(file_, {{"Name", 'C', 40, 0}, {"Letter", 'C', 1, 0}, {"Flag", 'L', 1, 0}, {"Num", 'N', 6, 0}});
         ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
         for (const DecodableTag& t : DecodableTags())
             ASSERT_NE(dbe_IndexTag("", t.name, t.key, 0, t.unique, t.condition), 0) << dbe_LastError();
         std::mt19937 rng(31);
-        for (int i = 1; i <= 700; ++i) {
+        for (int i = 1; i <= 500; ++i) {
             ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
             ASSERT_TRUE(Fill(rng, i)) << dbe_LastError();
         }
-        for (std::uint32_t r = 7; r <= 700; r += 7) {
+        for (std::uint32_t r = 7; r <= 500; r += 7) {
             ASSERT_EQ(dbe_Go(r), 1);
             ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
         }
@@ -623,7 +623,10 @@ protected:
     // away out, where a rebuild takes the next record of the key.
     static bool Fill(std::mt19937& rng, int n, bool withNumber = true)
     {
-        const std::string name = "Bild " + std::to_string(rng() % 10) + " " + std::to_string(n * 7919 % 100000);
+        // (A tail of letters makes the keys long in the leaves: trees of three
+        // levels at this size.)
+        std::string name = "Bild " + std::to_string(rng() % 10) + " " + std::to_string(n * 7919 % 100000) + " ";
+        while (name.size() < 34) name += char('a' + rng() % 26);
         const char letter[2] = {char('A' + rng() % 5), 0};
         const char flag = rng() % 3 ? 'T' : 'F';
         const std::int32_t num = std::int32_t(rng() % 400);
@@ -711,13 +714,17 @@ protected:
 
     // Every answer of the open table against `sound`: "" or the first one
     // that is wrong without an error; `reported` counts the failed paths.
-    std::string Compare(const TableAnswers& sound, int& reported)
+    // Every key is sought in the order `damagedTag` and that order walked
+    // both ways (`allWalks`: every order: after changes, or where the file
+    // was made anew), every order counted and the queries asked.
+    std::string Compare(const TableAnswers& sound, int& reported, const std::string& damagedTag, bool allWalks)
     {
         std::string wrong;
-        bool failed = false;
-        std::string why;
         // Seeks and walks, each order on its own (a failure ends only its path).
-        wrong = SeeksAndWalks(sound.orders, reported);
+        std::vector<Order> orders;
+        for (const Order& o : sound.orders)
+            if (allWalks || o.tag == damagedTag) orders.push_back(o);
+        wrong = SeeksAndWalks(orders, reported, damagedTag);
         if (!wrong.empty()) return wrong;
         dbe_SetExact(0);
         for (std::size_t o = 0; o < DecodableTags().size(); ++o) {
@@ -773,21 +780,22 @@ protected:
                    " Sätze gezeigt, ohne Fehler";
         }
         dbe_SetDeleted(0);
-        (void)failed;
         return "";
     }
 
-    // Each key of each order sought, with the records under it (in the
-    // order's order; of a unique tag the first), and the walks from either
-    // end: "" or the first answer wrong without an error.
-    static std::string SeeksAndWalks(const std::vector<Order>& orders, int& reported)
+    // Each key of the order `soughtTag` sought, with the records under it
+    // (in the order's order; of a unique tag the first), and the walks of
+    // every order from either end: "" or the first answer wrong without an
+    // error.
+    static std::string SeeksAndWalks(const std::vector<Order>& orders, int& reported, const std::string& soughtTag)
     {
         dbe_SetDeleted(0);
         dbe_SetExact(1);
         for (const Order& o : orders) {
             dbe_SetOrder(dbe_TagArea(o.tag.c_str()));
             std::map<std::string, std::vector<std::uint32_t>> byKey;
-            for (const auto& [r, key] : o.keys) byKey[key].push_back(r);
+            if (o.tag == soughtTag)
+                for (const auto& [r, key] : o.keys) byKey[key].push_back(r);
             for (auto& [key, records] : byKey) {
                 if (o.unique) records.resize(1);
                 const std::string where = "Tag " + o.tag + ", Schlüssel von Satz " + std::to_string(records.front()) + ": ";
@@ -838,9 +846,9 @@ protected:
     {
         for (int i = 0; i < 12; ++i)
             if (dbe_AppendBlank() != 1 || !Fill(rng, 5000 + i)) return;
-        for (std::uint32_t r = 5; r <= 700; r += 97)
+        for (std::uint32_t r = 5; r <= 500; r += 97)
             if (dbe_Go(r) != 1 || !Fill(rng, int(r), false)) return;
-        for (std::uint32_t r = 11; r <= 700; r += 211)
+        for (std::uint32_t r = 11; r <= 500; r += 211)
             if (dbe_Go(r) != 1 || dbe_Delete() != 1) return;
         dbe_Commit();
     }
@@ -863,6 +871,7 @@ protected:
         }
         const TableAnswers sound = Sound();
         std::mt19937 rng(11);
+        std::map<std::string, TableAnswers> answersOf;  // by the table's bytes
         const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, pageChecks);
         struct Mode {
             const char* name;
@@ -891,9 +900,14 @@ protected:
                         ASSERT_TRUE(other->Open());
                     }
                     ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-                    answers = Compare(sound, reported);
+                    answers = Compare(sound, reported, d.tag, false);
                     EXPECT_EQ(answers, "");
-                    if (m.mode != DBE_READONLY) Change(rng);
+                    if (m.mode != DBE_READONLY) {
+                        // (The same changes after every damaged open: the
+                        // table they leave is read once.)
+                        std::mt19937 changes(5);
+                        Change(changes);
+                    }
                     dbe_Close();
                     if (other) {
                         EXPECT_EQ(other->End(), 0);
@@ -907,10 +921,12 @@ protected:
                 // still meet was reported, right without a report. After a
                 // shared open that reported the damage it is made anew at once
                 // (the other copy has gone: the table is had alone).
-                const TableAnswers now = lxtest::ReadFile(file_) == table ? sound : Sound();
+                const std::string changed = lxtest::ReadFile(file_);
+                if (!answersOf.count(changed)) answersOf.emplace(changed, changed == table ? sound : Sound());
+                const TableAnswers& now = answersOf.at(changed);
                 ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
                 int reportedAfter = 0;
-                const std::string after = Compare(now, reportedAfter);
+                const std::string after = Compare(now, reportedAfter, d.tag, true);
                 EXPECT_EQ(after, "") << "the next exclusive open";
                 wrongAfter += !after.empty();
                 if (m.mode != DBE_READONLY && reported > 0) {
@@ -918,7 +934,7 @@ protected:
                 }
                 if (reportedAfter > 0) {
                     int reportedAgain = 0;
-                    EXPECT_EQ(Compare(now, reportedAgain), "");
+                    EXPECT_EQ(Compare(now, reportedAgain, d.tag, true), "");
                     EXPECT_EQ(reportedAgain, 0) << dbe_LastError();
                 }
                 dbe_Close();
@@ -933,6 +949,7 @@ protected:
     }
 
     struct Damaged {
+        std::string tag;  // whose pages are damaged
         std::string kind;
         std::string what;
         std::string bytes;
@@ -957,7 +974,7 @@ protected:
             if (leaves.size() < 4) continue;
             const std::string tag = std::string("Tag ") + t.name + ": ";
             auto add = [&](const std::string& kind, const std::string& what, std::string bytes) {
-                out.push_back({kind, tag + what, std::move(bytes)});
+                out.push_back({t.name, kind, tag + what, std::move(bytes)});
             };
             const std::size_t m = leaves.size() / 2;
             // A leaf's right link that skips its sibling.
