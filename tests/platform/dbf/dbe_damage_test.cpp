@@ -629,7 +629,7 @@ protected:
         while (name.size() < 34) name += char('a' + rng() % 26);
         const char letter[2] = {char('A' + rng() % 5), 0};
         const char flag = rng() % 3 ? 'T' : 'F';
-        const std::int32_t num = std::int32_t(rng() % 400);
+        const std::int32_t num = std::int32_t(rng() % 800);
         return dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) == 1 && dbe_Replace("LETTER", DBE_REPL_TEXT, letter) == 1 &&
                dbe_Replace("FLAG", DBE_REPL_LOGICAL, &flag) == 1 &&
                (!withNumber || dbe_Replace("NUM", DBE_REPL_LONG, &num) == 1);
@@ -970,8 +970,9 @@ protected:
             const int keyLength = Le16(cdx, header + 12);
             std::vector<std::uint32_t> leaves, inner;
             TreePages(cdx, header, leaves, inner);
-            EXPECT_GE(leaves.size(), 4u) << t.name;
-            if (leaves.size() < 4) continue;
+            // (Two leaves each side of the middle one: the links below skip one.)
+            EXPECT_GE(leaves.size(), 5u) << t.name;
+            if (leaves.size() < 5) continue;
             const std::string tag = std::string("Tag ") + t.name + ": ";
             auto add = [&](const std::string& kind, const std::string& what, std::string bytes) {
                 out.push_back({t.name, kind, tag + what, std::move(bytes)});
