@@ -30,6 +30,7 @@
 
 #include "album_layout.h"
 #include "index_model.h"
+#include "platform/dbf/cdx_file.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
@@ -710,6 +711,54 @@ void BM_DbfQueryLogicalAndCount(benchmark::State& state)
     dbe_CloseAll();
 }
 BENCHMARK(BM_DbfQueryLogicalAndCount)->Unit(benchmark::kMillisecond);
+
+// Which records a tag FOR .NOT. DELETED() holds, read from the leaves of its
+// 100 000 entries: what a count in its order, the deleted records it leaves
+// out of a walk in record order and a query's part it answers read. Each
+// walk reads the leaves from the file (the page cache), checks each leaf
+// and its link back, and takes its record numbers.
+// `withoutPageChecks`: the same tree with its header's note that its pages
+// carry checks cleared (as in an index of another program or an earlier
+// version): each leaf is then decoded whole and its keys' order checked.
+void TagEntriesFromLeaves(benchmark::State& state, bool withoutPageChecks)
+{
+    EnsureAlbum();
+    const std::string cdx = (Folder() / "LIVE.CDX").string();
+    const std::string unchecked = (Folder() / "LIVEOLD.CDX").string();
+    static bool built = false;
+    if (!built) {
+        dbe_CloseAll();
+        if (!dbe_Use(AlbumPath().c_str(), nullptr, DBE_EXCLUSIVE, 2) ||
+            !dbe_IndexTag(cdx.c_str(), "LIVE", "Datei", 0, 0, ".NOT. DELETED()"))
+            std::abort();
+        dbe_CloseAll();
+        // The tag's header follows the directory's header and root.
+        fs::copy_file(cdx, unchecked, fs::copy_options::overwrite_existing);
+        const int fd = ::open(unchecked.c_str(), O_RDWR);
+        char mark[4] = {};
+        const char zero = 0;
+        if (fd < 0 || ::pread(fd, mark, 4, 1536 + 472) != 4 || std::memcmp(mark, "LXCD", 4) != 0 ||
+            ::pwrite(fd, &zero, 1, 1536 + 492) != 1)
+            std::abort();
+        ::close(fd);
+        built = true;
+    }
+    auto file = dbfcdx::CdxFile::Open(withoutPageChecks ? unchecked : cdx, true);
+    dbfcdx::CdxTag* tag = file->FindTag("LIVE");
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        tag->ForEachRecord([&](std::uint32_t) { ++entries; });
+    }
+    if (entries == 0) state.SkipWithError("no entries");
+    state.SetItemsProcessed(state.iterations() * entries);
+    state.counters["entries"] = double(entries);
+    file->Close();
+}
+void BM_DbfTagEntriesFromLeaves(benchmark::State& state) { TagEntriesFromLeaves(state, false); }
+BENCHMARK(BM_DbfTagEntriesFromLeaves)->Unit(benchmark::kMillisecond);
+void BM_DbfTagEntriesFromLeavesWithoutPageChecks(benchmark::State& state) { TagEntriesFromLeaves(state, true); }
+BENCHMARK(BM_DbfTagEntriesFromLeavesWithoutPageChecks)->Unit(benchmark::kMillisecond);
 
 // The same count through SQLite (no index on the column: a scan, as the query).
 void BM_SqliteCountLogical(benchmark::State& state)

@@ -156,6 +156,7 @@ void CdxFile::SetupTag(CdxTag& tag, const CdxTagSpec& spec)
     tag.keyType_ = spec.keyType;
     tag.ownKeyType_ = true;
     tag.format_ = {spec.keyLength, PadFor(spec.keyType)};
+    tag.pageChecks_ = false;  // (until BuildTree has written every page with its check)
     tag.collation_ = spec.keyType == CdxKeyType::Character && !spec.machineOrder ? collation_ : CdxCollation();
     tag.collationChecksum_ = tag.collation_.Checksum();
     tag.rebuildReason_.clear();
@@ -216,7 +217,7 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
                 layout = CdxLeafLayoutFor(keyLength, newMax);
                 layoutBits = static_cast<int>(std::bit_width(newMax));
             }
-            if (i > first && 24 + (i - first + 1) * layout.entryBytes + newData > kPageSize) {
+            if (i > first && 24 + (i - first + 1) * layout.entryBytes + newData > kPageRoom) {
                 leaves.emplace_back(first, i);
                 first = i;
                 dup = 0;
@@ -231,7 +232,7 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
         leaves.emplace_back(first, order.size());  // the only, empty leaf of an empty tag too
     }
     std::vector<std::size_t> levelSizes{leaves.size()};
-    const std::size_t capacity = CdxInteriorCapacity(keyLength);
+    const std::size_t capacity = CdxInteriorFill(keyLength);
     while (levelSizes.back() > 1)
         levelSizes.push_back((levelSizes.back() + capacity - 1) / capacity);
     std::size_t pageCount = 0;
@@ -277,7 +278,7 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
             std::uint8_t* out = buffer.data() + (written + p) * kPageSize;
             const bool fits = node.leaf ? CdxEncodeLeaf(node, tag.format_, counts.data() + leaves[p].first, out)
                                         : CdxEncodePage(node, tag.format_, out);
-            if (!fits)
+            if (!fits || !CdxStampPage(out, page, tag.header_, keyLength))
                 throw CdxError("Interner Fehler: Indexseite läuft beim Aufbau über");
             if (node.Count() > 0) {
                 const std::size_t last = node.Count() - 1;
@@ -297,6 +298,10 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
     }
     tag.count_ = order.size();
     tag.countKnown_ = true;
+    // Every page of the tree carries its check now, and the tree is this
+    // engine's (its leaves state their free bytes exactly).
+    tag.pageChecks_ = true;
+    tag.format_.exact = true;
     return pages[pageCount - 1];
 }
 

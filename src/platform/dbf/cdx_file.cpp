@@ -860,7 +860,8 @@ void CdxFile::InitEmpty()
     CdxTag& dir = *directory_;
     dir.name_ = "";
     dir.options_ = 0x20 | 0x40;
-    dir.format_ = {kDirectoryKeyLength, ' '};
+    dir.format_ = {kDirectoryKeyLength, ' ', true};
+    dir.pageChecks_ = true;
     dir.root_ = AppendPages(1);
     CdxNode root;
     root.root = true;
@@ -880,9 +881,9 @@ void CdxFile::ReadAt(std::uint64_t offset, void* data, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw CdxError(std::string("Lesefehler in der Indexdatei: ") + std::strerror(errno));
+            throw CdxReadFailed(std::string("Lesefehler in der Indexdatei: ") + std::strerror(errno));
         if (n == 0)
-            throw CdxError("Die Indexdatei ist kürzer als ihre Verweise (abgeschnitten)");
+            throw CdxReadFailed("Die Indexdatei ist kürzer als ihre Verweise (abgeschnitten)");
         p += n;
         size -= n;
         offset += n;
@@ -960,6 +961,8 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
     tag.keyExpression_ = PoolText(h + 512, Le16(h + 508), Le16(h + 510));
     tag.forExpression_ = PoolText(h + 512, Le16(h + 504), Le16(h + 506));
     tag.format_.keyLength = keyLength;
+    tag.format_.exact = ours;
+    tag.pageChecks_ = ours && h[kEnginePageChecks] == 1;
     if (ours && ValidKeyType(static_cast<char>(h[kEngineKeyType]))) {
         tag.keyType_ = static_cast<CdxKeyType>(h[kEngineKeyType]);
         tag.ownKeyType_ = true;
@@ -973,6 +976,7 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         cutShort_ = dirty;
         if (dirty)
             cutShortReason_ = "Die Indexdatei wurde bei einer Änderung nicht sauber geschlossen";
+        damageFound_ = ours && h[kEngineDamageFound] == 1;
         coveredKnown_ = ours && h[kEngineCountKnown] == 1;
         covered_ = coveredKnown_ ? Le32(h + kEngineRecordCount) : 0;
         freeHead_ = ours && !dirty ? Le32(h + 4) : kNoPage;  // a foreign free list is not trusted
@@ -1074,10 +1078,8 @@ CdxNode& CdxFile::LookUpNode(const CdxTag& tag, std::uint32_t page)
 {
     CachedNode* cached = Cached(page);
     if (cached && cached->stale) {
-        const bool sameFormat = cached->format.keyLength == tag.format_.keyLength &&
-                                cached->format.padByte == tag.format_.padByte;
         std::uint8_t bytes[kPageSize];
-        if (sameFormat && page + std::uint64_t{kPageSize} <= fileEnd_) {
+        if (cached->owner == tag.header_ && page + std::uint64_t{kPageSize} <= fileEnd_) {
             ReadAt(page, bytes, sizeof bytes);
             if (std::memcmp(bytes, cached->image.data(), kPageSize) == 0) {
                 cached->stale = false;
@@ -1090,8 +1092,7 @@ CdxNode& CdxFile::LookUpNode(const CdxTag& tag, std::uint32_t page)
         cached = nullptr;
     }
     if (cached) {
-        const CdxPageFormat& format = cached->format;
-        if (format.keyLength != tag.format_.keyLength || format.padByte != tag.format_.padByte)
+        if (cached->owner != tag.header_)
             throw CdxError("Der Index " + tag.name_ + " ist beschädigt: Seite " + std::to_string(page) +
                            " gehört zu einem anderen Index");
         return cached->node;
@@ -1104,16 +1105,36 @@ CdxNode& CdxFile::LookUpNode(const CdxTag& tag, std::uint32_t page)
     return Remember(tag, page, bytes);
 }
 
+void CdxFile::CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes) const
+{
+    if (tag.pageChecks_ && !CdxPageCheckHolds(bytes, page, tag.header_, tag.format_.keyLength))
+        throw CdxError((tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_) +
+                       " ist beschädigt: Seite " + std::to_string(page) + " passt nicht zu ihrer Prüfsumme");
+}
+
 CdxNode& CdxFile::Remember(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes)
 {
-    // Cached only once it decoded: a damaged page is read and reported
-    // again by every use, never taken for an empty page the next time.
+    // Cached only once it matched its check and decoded: a damaged page is
+    // read and reported again by every use, never taken for an empty page
+    // the next time.
+    CheckPage(tag, page, bytes);
     CdxNode node = CdxDecodePage(bytes, tag.format_, page);
     CachedNode& cached = cache_[page];
     cached.node = std::move(node);
     cached.format = tag.format_;
+    cached.owner = tag.header_;
     recent_[(page / kPageSize) % recent_.size()] = {page, &cached};
     return cached.node;
+}
+
+CdxTag* CdxFile::TagAt(std::uint32_t header)
+{
+    if (directory_ && directory_->header_ == header)
+        return directory_.get();
+    for (auto& tag : tags_)
+        if (tag->header_ == header)
+            return tag.get();
+    return nullptr;
 }
 
 void CdxFile::PutNode(const CdxTag& tag, std::uint32_t page, CdxNode node)
@@ -1121,6 +1142,7 @@ void CdxFile::PutNode(const CdxTag& tag, std::uint32_t page, CdxNode node)
     CachedNode fresh;
     fresh.node = std::move(node);
     fresh.format = tag.format_;
+    fresh.owner = tag.header_;
     fresh.dirty = true;
     cache_[page] = std::move(fresh);
     dirtyPages_.push_back(page);
@@ -1317,6 +1339,21 @@ void CdxFile::MarkForRebuild(const std::string& reason)
     brokenReason_ = reason;
 }
 
+void CdxFile::NoteDamage()
+{
+    const dbf::EngineLock lock;
+    if (fd_ < 0 || readOnly_ || !brokenReason_.empty() || !directory_)
+        return;
+    Access([&] {
+        if (!damageFound_) {
+            damageFound_ = true;
+            directory_->headerChanged_ = true;
+            Flush();
+        }
+        return 0;
+    });
+}
+
 void CdxFile::Flush()
 {
     const dbf::EngineLock lock;
@@ -1373,6 +1410,17 @@ void CdxFile::WritePending()
             if (!CdxEncodePage(cached.node, cached.format, cached.image.data())) {
                 cached.image.clear();
                 throw CdxError("Interner Fehler: Indexseite " + std::to_string(page) + " läuft über");
+            }
+        }
+        // Each page goes out with its check (a patched image too). A page
+        // without room for it (a full page of another program's tree, which
+        // carries no checks) goes without; were it of a tree with checks,
+        // the tree's header says so no more.
+        if (!CdxStampPage(cached.image.data(), page, cached.owner, cached.format.keyLength)) {
+            CdxTag* owner = TagAt(cached.owner);
+            if (owner && owner->pageChecks_) {
+                owner->pageChecks_ = false;
+                owner->headerChanged_ = true;
             }
         }
         run.insert(run.end(), cached.image.begin(), cached.image.end());

@@ -112,6 +112,10 @@ public:
     // Tags written by other programs do not record their key type; the engine
     // sets it from the key expression before it reads keys (default Character).
     void SetKeyType(CdxKeyType type);
+    // Whether every page of the tree carries its check (a tree this engine
+    // built; see CdxStampPage): damage inside a page is then found by every
+    // read of it.
+    bool PageChecks() const { return pageChecks_; }
     // Checksum of the sort-weight table the tag was built with (0 machine order).
     std::uint32_t CollationChecksum() const { return collationChecksum_; }
     // The sort-weight table the tag's character keys are stored with.
@@ -243,8 +247,15 @@ private:
     // (`low`'s entry at `lowIndex`, from the nearest page above that has
     // one; null: none is checked). A child link changed by damage would
     // lead into another subtree or another tree: raised as CdxError.
+    // A tree this engine wrote is held to what it keeps: the parent's entry
+    // is the page's last one (an inner page whose key count dropped leaves
+    // its last subtree below it), no page but the root is empty, and a page
+    // has a sibling on each side but where it stands at the left
+    // (`leftEdge`) or right (`rightEdge`) edge of its level (a root whose
+    // key count dropped cuts off its last subtree, whose pages stay linked
+    // to the page left at the edge).
     void CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index, const CdxNode* low,
-                    std::size_t lowIndex);
+                    std::size_t lowIndex, bool leftEdge, bool rightEdge);
     // The page's sibling to the right (or left), once it links back to it
     // on the same level; kNoPage at the end. A sibling link changed by
     // damage would lead a walk past pages, or a change into another tree:
@@ -281,6 +292,10 @@ private:
     CdxKeyType keyType_ = CdxKeyType::Character;
     bool ownKeyType_ = false;  // the header records the key type
     CdxPageFormat format_;
+    // Every page of the tree carries its check (CdxStampPage): a tree this
+    // engine built (recorded in its header); a page read that does not match
+    // it is damaged.
+    bool pageChecks_ = false;
     CdxCollation collation_;
     std::uint32_t collationChecksum_ = 0;
     std::string rebuildReason_;    // damaged, dirty, other key type
@@ -548,6 +563,13 @@ public:
     // dirty mark, or a record count that differs from the table's) that no
     // access could take over yet: every tag must be rebuilt; and why.
     bool CutShort() const { return cutShort_; }
+    // Damage found by a process that could not make the file anew (another
+    // program used the table): NoteDamage records it in the directory
+    // header (under the index lock, shared use; a read-only file records
+    // nothing), and DamageFound tells an opener, which makes the file anew
+    // where it has the table alone. Busy is raised as CdxBusy.
+    void NoteDamage();
+    bool DamageFound() const { return damageFound_; }
     const std::string& CutShortReason() const { return cutShortReason_; }
     // Whether pages may lie in no tree and off the free list: lost space
     // (a tree that could not be trusted was rebuilt in place, a free list
@@ -580,6 +602,7 @@ private:
     struct CachedNode {
         CdxNode node;
         CdxPageFormat format;  // of the tag whose tree holds the page
+        std::uint32_t owner = kNoPage;  // that tag's header
         bool dirty = false;
         // The page's bytes as the node stands, when known (empty: encode
         // anew). Kept from the last flush, so a leaf changed by single keys
@@ -700,15 +723,20 @@ private:
     CdxNode& Node(const CdxTag& tag, std::uint32_t page)
     {
         const RecentPage& recent = recent_[(page / kPageSize) % recent_.size()];
-        if (recent.page == page && !recent.cached->stale &&
-            recent.cached->format.keyLength == tag.format_.keyLength &&
-            recent.cached->format.padByte == tag.format_.padByte)
+        if (recent.page == page && !recent.cached->stale && recent.cached->owner == tag.header_)
             return recent.cached->node;
         return LookUpNode(tag, page);
     }
     CdxNode& LookUpNode(const CdxTag& tag, std::uint32_t page);
-    // Decodes the page's bytes into the cache (the page is not cached).
+    // Decodes the page's bytes into the cache (the page is not cached), once
+    // they match the page's check where the tree carries checks.
     CdxNode& Remember(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes);
+    // Raises CdxError when the tag's tree carries checks and `bytes`, read
+    // from `page`, do not match the page's.
+    void CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes) const;
+    // The tag whose header is at `header` (the directory for 0), null when
+    // none is.
+    CdxTag* TagAt(std::uint32_t header);
     // The cached page, null when it is not cached.
     CachedNode* Cached(std::uint32_t page);
     CachedNode& CachedOrFail(std::uint32_t page);  // std::out_of_range as map::at
@@ -776,6 +804,10 @@ private:
     std::string cutShortReason_;  // why (a dirty mark, a record count that differs)
     bool pagesLost_ = false;  // see PagesLost
     IndexedTable* table_ = nullptr;
+    // A process found a tree of the file damaged where it could not make the
+    // file anew (others used the table): recorded in the directory header,
+    // so the next open that has the table alone does (DamageFound).
+    bool damageFound_ = false;
     bool coveredKnown_ = false;  // the directory header records covered_
     std::uint32_t covered_ = 0;  // the table's record count the tags cover
     bool marksUnsynced_ = false;  // dirty marks written since the last sync

@@ -42,7 +42,13 @@ inline constexpr std::size_t kEngineCheck = 488;
 // Directory header only: 1 when pages may lie in no tree and off the free
 // list (a tree rebuilt in place that could not be followed, a free list not
 // trusted); the next open that has the table alone makes the file anew.
-inline constexpr std::size_t kEnginePagesLost = 492;
+inline constexpr std::size_t kEnginePagesLost = 494;
+// Every header: 1 when every page of the tree carries its check (a tree this
+// engine built; see CdxStampPage).
+inline constexpr std::size_t kEnginePageChecks = 492;
+// Directory header only: 1 when a process found a tree of the file damaged
+// and could not make the file anew (another program used the table).
+inline constexpr std::size_t kEngineDamageFound = 493;
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

@@ -212,10 +212,10 @@ std::size_t CdxNodeBytes(const CdxNode& node, const CdxPageFormat& format)
 bool CdxNodeFits(const CdxNode& node, const CdxPageFormat& format)
 {
     if (!node.leaf)
-        return node.Count() <= static_cast<std::size_t>(CdxInteriorCapacity(format.keyLength));
+        return node.Count() <= static_cast<std::size_t>(CdxInteriorFill(format.keyLength));
     const std::size_t data = LeafDataBytes(node, format);
     const CdxLeafLayout layout = CdxLeafLayoutFor(format.keyLength, node.recnoBits);
-    return kLeafHeader + node.Count() * layout.entryBytes + data <= kPageSize;
+    return kLeafHeader + node.Count() * layout.entryBytes + data <= kPageRoom;
 }
 
 std::size_t CdxLeafRangeBytes(const CdxNode& node, const CdxPageFormat& format, std::size_t first, std::size_t end)
@@ -469,13 +469,14 @@ bool CdxPatchLeafRemove(const CdxNode& node, const CdxPageFormat& format, std::s
 }
 
 void CdxLeafRecords(const std::uint8_t* page, std::uint32_t offset, std::vector<std::uint32_t>& records,
-                    std::uint32_t& right)
+                    std::uint32_t& left, std::uint32_t& right)
 {
     records.clear();
     const std::uint16_t attributes = Le16(page);
     if (attributes > 3 || !(attributes & 2))
         Fail(offset, "Blattverweis zeigt auf inneren Knoten");
     const std::size_t count = Le16(page + 2);
+    left = Le32(page + 4);
     right = Le32(page + 8);
     const int recnoBits = page[20], dupBits = page[21], trailBits = page[22];
     const int entryBytes = page[23];
@@ -495,6 +496,76 @@ void CdxLeafRecords(const std::uint8_t* page, std::uint32_t offset, std::vector<
         if (records[i] == 0)
             Fail(offset, "Satznummer 0");
     }
+}
+
+namespace {
+
+// Where a page keeps its check: the four bytes after its entries, when they
+// are free (0: no room for it).
+std::size_t CheckSlot(const std::uint8_t* page, int keyLength)
+{
+    const std::uint16_t attributes = Le16(page);
+    const std::size_t count = Le16(page + 2);
+    if (attributes > 3)
+        return 0;
+    std::size_t slot = 0, end = kPageSize;
+    if (attributes & 2) {
+        slot = kLeafHeader + count * page[23];
+        end = slot + Le16(page + 12);  // where the key data begin
+    } else {
+        slot = kInteriorHeader + count * static_cast<std::size_t>(keyLength + 8);
+    }
+    return slot + kPageCheckBytes <= end && end <= kPageSize ? slot : 0;
+}
+
+std::uint64_t LoadLe64(const std::uint8_t* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+// Four lanes of multiply and shift over the page's words: each step is one
+// to one in the word it takes, so a change of any one word always changes
+// its lane.
+std::uint32_t PageHash(const std::uint8_t* page, std::size_t slot, std::uint32_t offset, std::uint32_t owner)
+{
+    alignas(8) std::uint8_t bytes[kPageSize];
+    std::memcpy(bytes, page, kPageSize);
+    std::memset(bytes + slot, 0, kPageCheckBytes);
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lanes[4] = {offset * k + 1, owner * k + 2, slot * k + 3, 0x6A09E667F3BCC909ull};
+    for (std::size_t i = 0; i < kPageSize; i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            const std::uint64_t x = (lanes[l] ^ LoadLe64(bytes + i + 8 * l)) * k;
+            lanes[l] = x ^ (x >> 29);
+        }
+    }
+    std::uint64_t h = lanes[0] ^ lanes[1] * 0xFF51AFD7ED558CCDull ^ lanes[2] * 0xC4CEB9FE1A85EC53ull ^
+                      std::rotl(lanes[3], 32);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
+}
+
+}  // namespace
+
+bool CdxStampPage(std::uint8_t* page, std::uint32_t offset, std::uint32_t owner, int keyLength)
+{
+    const std::size_t slot = CheckSlot(page, keyLength);
+    if (slot == 0)
+        return false;
+    PutLe32(page + slot, PageHash(page, slot, offset, owner));
+    return true;
+}
+
+bool CdxPageCheckHolds(const std::uint8_t* page, std::uint32_t offset, std::uint32_t owner, int keyLength)
+{
+    const std::size_t slot = CheckSlot(page, keyLength);
+    return slot != 0 && Le32(page + slot) == PageHash(page, slot, offset, owner);
 }
 
 CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std::uint32_t offset)
@@ -559,6 +630,11 @@ CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std
             std::memset(key + dup + stored, pad, trail);
             node.recnos[i] = recno;
         }
+        // This engine's leaves state their free bytes exactly: a key count
+        // changed by damage leaves them other than the entries and key data
+        // it decodes.
+        if (format.exact && Le16(page + 12) != dataStart - entriesEnd)
+            Fail(offset, "freie Bytes passen nicht zu den Schlüsseln");
     }
     for (std::size_t i = 1; i < count; ++i) {
         const int c = std::memcmp(node.keys.data() + (i - 1) * keyLength, node.keys.data() + i * keyLength,

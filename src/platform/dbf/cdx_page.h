@@ -28,12 +28,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised when the file's bytes could not be read (an I/O error, or the file
+// ended early): unlike damage found in what was read, a read tried again may
+// succeed (a network share that hiccups).
+class CdxReadFailed : public CdxError {
+public:
+    using CdxError::CdxError;
+};
+
 // What a tag's pages need to be read: the key length and the byte that the
 // leaves drop from the end of keys (blank for character keys, 0 for binary).
+// `exact`: the tree was written by this engine, whose leaves state their free
+// bytes exactly (a leaf whose key count was changed then does not decode).
 struct CdxPageFormat {
     int keyLength = 10;
     std::uint8_t padByte = ' ';
+    bool exact = false;
 };
+
+// Every page this engine writes keeps four bytes for its check (see
+// CdxStampPage): its entries and key data fill the page to kPageRoom at most.
+inline constexpr std::size_t kPageCheckBytes = 4;
+inline constexpr std::size_t kPageRoom = kPageSize - kPageCheckBytes;
 
 // Duplicate and trailing byte counts of one leaf key (see CdxLeafCounts).
 struct CdxLeafCount {
@@ -72,10 +88,11 @@ struct CdxNode {
 
 // Decodes the page at `offset` (used in messages only).
 CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std::uint32_t offset);
-// The record numbers of a leaf page, in order, without its keys; `right` is
-// set to its right sibling. Throws CdxError for a page that is no sound leaf.
+// The record numbers of a leaf page, in order, without its keys; `left` and
+// `right` are set to its siblings. Throws CdxError for a page that is no
+// sound leaf.
 void CdxLeafRecords(const std::uint8_t* page, std::uint32_t offset, std::vector<std::uint32_t>& records,
-                    std::uint32_t& right);
+                    std::uint32_t& left, std::uint32_t& right);
 // Encodes `node` into 512 bytes; false when it does not fit.
 bool CdxEncodePage(const CdxNode& node, const CdxPageFormat& format, std::uint8_t* page);
 bool CdxNodeFits(const CdxNode& node, const CdxPageFormat& format);
@@ -116,8 +133,23 @@ struct CdxLeafLayout {
     int entryBytes = 0;
 };
 CdxLeafLayout CdxLeafLayoutFor(int keyLength, std::uint32_t maxRecno);
-// Interior entries per page.
+// Interior entries per page: as many as the format allows (what a page of
+// another program may hold), and as many as this engine puts in one (room
+// left for the check).
 inline int CdxInteriorCapacity(int keyLength) { return 500 / (keyLength + 8); }
+inline int CdxInteriorFill(int keyLength) { return static_cast<int>(kPageRoom - 12) / (keyLength + 8); }
+
+// The check of a page: a 32-bit hash of its bytes (but the four it is kept
+// in), of its place in the file and of the header of the tree it belongs to,
+// kept in the four bytes right after its entries (for a leaf the start of
+// its free space). Other programs read those bytes as free space. A page
+// changed in any byte, found at another place or reached from another tree
+// no longer matches its check. CdxStampPage writes it into a page encoded
+// for `offset` in the tree whose header is at `owner` (false: the page has
+// no room for it, as a full page of another program); CdxPageCheckHolds
+// tells whether a page read carries it.
+bool CdxStampPage(std::uint8_t* page, std::uint32_t offset, std::uint32_t owner, int keyLength);
+bool CdxPageCheckHolds(const std::uint8_t* page, std::uint32_t offset, std::uint32_t owner, int keyLength);
 // Bytes shared with the previous key and trailing pad bytes of one leaf key.
 void CdxLeafCounts(std::string_view previous, std::string_view key, std::uint8_t padByte,
                    int& duplicates, int& trailing);

@@ -122,18 +122,28 @@ inline int CdxTag::Compare(const CdxNode& node, std::size_t i, std::string_view 
 }
 
 void CdxTag::CheckChild(const CdxNode& node, bool root, const CdxNode* parent, std::size_t index,
-                        const CdxNode* low, std::size_t lowIndex)
+                        const CdxNode* low, std::size_t lowIndex, bool leftEdge, bool rightEdge)
 {
     // (A tree's root and only its root carries the root mark.)
     if (node.root != root)
         throw CdxError("Der Index " + name_ + " ist beschädigt: Wurzelkennung falsch gesetzt");
-    if (!parent || node.Count() == 0)
+    const bool ours = format_.exact;
+    if (ours && ((node.left == kNoPage) != leftEdge || (node.right == kNoPage) != rightEdge))
+        throw CdxError("Der Index " + name_ + " ist beschädigt: Geschwisterverweise passen nicht zur Lage der Seite");
+    if (!parent)
         return;
+    if (node.Count() == 0) {
+        if (ours)
+            throw CdxError("Der Index " + name_ + " ist beschädigt: leere Seite unter der Wurzel");
+        return;
+    }
     const int keyLength = format_.keyLength;
     const std::size_t last = node.Count() - 1;
     int c = std::memcmp(node.keys.data() + last * keyLength, parent->keys.data() + index * keyLength, keyLength);
     if (c > 0 || (c == 0 && node.recnos[last] > parent->recnos[index]))
         throw CdxError("Der Index " + name_ + " ist beschädigt: innerer Schlüssel kleiner als sein Teilbaum");
+    if (ours && (c != 0 || node.recnos[last] != parent->recnos[index]))
+        throw CdxError("Der Index " + name_ + " ist beschädigt: innerer Schlüssel größer als sein Teilbaum");
     if (!low)
         return;
     c = std::memcmp(node.keys.data(), low->keys.data() + lowIndex * keyLength, keyLength);
@@ -162,11 +172,12 @@ CdxTag::Position CdxTag::LowerBound(std::string_view probe, std::uint32_t recno,
     // page above that has one (none at the tree's left edge).
     const CdxNode* lowNode = nullptr;
     std::size_t lowIndex = 0;
+    bool leftEdge = true, rightEdge = true;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
         const CdxNode& node = file_.Node(*this, page);
-        CheckChild(node, depth == 0, parent, parentIndex, lowNode, lowIndex);
+        CheckChild(node, depth == 0, parent, parentIndex, lowNode, lowIndex, leftEdge, rightEdge);
         std::size_t lo = 0, hi = node.Count();
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
@@ -186,6 +197,8 @@ CdxTag::Position CdxTag::LowerBound(std::string_view probe, std::uint32_t recno,
         page = node.children[index];
         parent = &node;
         parentIndex = index;
+        leftEdge = leftEdge && index == 0;
+        rightEdge = rightEdge && index + 1 == node.Count();
         if (index > 0) {
             lowNode = &node;
             lowIndex = index - 1;
@@ -357,16 +370,19 @@ std::uint32_t CdxTag::LeftmostLeaf(bool rightmost)
     std::uint32_t page = root_;
     const CdxNode* parent = nullptr;
     std::size_t parentIndex = 0;
+    bool leftEdge = true, rightEdge = true;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Seitenverweise bilden eine Schleife");
         const CdxNode& node = file_.Node(*this, page);
-        CheckChild(node, depth == 0, parent, parentIndex, nullptr, 0);
+        CheckChild(node, depth == 0, parent, parentIndex, nullptr, 0, leftEdge, rightEdge);
         if (node.leaf)
             return page;
         parent = &node;
         parentIndex = rightmost ? node.Count() - 1 : 0;
         page = node.children[parentIndex];
+        leftEdge = leftEdge && parentIndex == 0;
+        rightEdge = rightEdge && parentIndex + 1 == node.Count();
     }
 }
 
@@ -511,7 +527,7 @@ std::size_t CdxTag::Count()
         if (!node.leaf)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Blattverweis zeigt auf inneren Knoten");
         count += node.Count();
-        page = node.right;
+        page = Sibling(page, node, true);
     }
     count_ = count;
     countKnown_ = true;
@@ -533,7 +549,7 @@ CdxTag::Shape CdxTag::TreeShape()
         page = node.children.front();
     }
     const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
-    for (; page != kNoPage; page = file_.Node(*this, page).right)
+    for (; page != kNoPage; page = Sibling(page, file_.Node(*this, page), true))
         if (++shape.leaves > maxHops)
             throw CdxError("Der Index " + name_ + " ist beschädigt: Geschwisterverweise bilden eine Schleife");
     return shape;
@@ -544,14 +560,40 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
     CheckUsable();
     file_.TrimCache();
     // Leaves that are not cached are read ahead in runs of pages (a build
-    // writes them one after the other) and only their record numbers are
-    // decoded; cached ones are taken as they are (they may hold changes not
-    // yet written).
+    // writes them one after the other). Of a tree that carries checks only
+    // their record numbers are decoded, once each leaf matched its check
+    // (its counts, keys, record numbers and links are as this engine wrote
+    // them). A leaf of a tree without checks is decoded whole (the order of
+    // its keys is checked), and its first entry must lie above the last one
+    // before it. Cached leaves are taken as they are (they may hold changes
+    // not yet written; each was checked when it was read). Every leaf links
+    // back to the one the walk came from (the first one to none), so a
+    // right link changed to another leaf of the level is found.
     constexpr std::size_t kReadAhead = 128 * kPageSize;
     std::vector<std::uint8_t> ahead;
     std::uint64_t aheadStart = 0;
     std::vector<std::uint32_t> records;
+    const int keyLength = format_.keyLength;
+    std::string lastKey;
+    std::uint32_t lastRecno = 0;
+    std::uint32_t previous = kNoPage;
     std::uint32_t page = LeftmostLeaf(false);
+    auto linked = [&](std::uint32_t left) {
+        if (left != previous)
+            throw CdxError("Der Index " + name_ + " ist beschädigt: Geschwisterverweise passen nicht (Seite " +
+                           std::to_string(page) + ")");
+    };
+    auto ordered = [&](const CdxNode& node) {
+        if (node.Count() == 0)
+            return;
+        if (!lastKey.empty()) {
+            const int c = std::memcmp(node.keys.data(), lastKey.data(), keyLength);
+            if (c < 0 || (c == 0 && node.recnos[0] <= lastRecno))
+                throw CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
+        }
+        lastKey.assign(node.Key(node.Count() - 1, keyLength));
+        lastRecno = node.recnos.back();
+    };
     const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
     for (std::uint64_t hops = 0; page != kNoPage; ++hops) {
         if (hops > maxHops)
@@ -561,8 +603,12 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
             const CdxNode& node = file_.Node(*this, page);
             if (!node.leaf)
                 throw CdxError("Der Index " + name_ + " ist beschädigt: Blattverweis zeigt auf inneren Knoten");
+            linked(node.left);
+            if (!pageChecks_)
+                ordered(node);
             for (const std::uint32_t recno : node.recnos)
                 visit(recno);
+            previous = page;
             page = node.right;
             continue;
         }
@@ -574,10 +620,26 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
             ahead.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, file_.fileEnd_ - page)));
             file_.ReadAt(page, ahead.data(), ahead.size());
         }
+        const std::uint8_t* bytes = ahead.data() + (page - aheadStart);
         std::uint32_t right = kNoPage;
-        CdxLeafRecords(ahead.data() + (page - aheadStart), page, records, right);
-        for (const std::uint32_t recno : records)
-            visit(recno);
+        if (pageChecks_) {
+            file_.CheckPage(*this, page, bytes);
+            std::uint32_t left = kNoPage;
+            CdxLeafRecords(bytes, page, records, left, right);
+            linked(left);
+            for (const std::uint32_t recno : records)
+                visit(recno);
+        } else {
+            const CdxNode node = CdxDecodePage(bytes, format_, page);
+            if (!node.leaf)
+                throw CdxError("Der Index " + name_ + " ist beschädigt: Blattverweis zeigt auf inneren Knoten");
+            linked(node.left);
+            ordered(node);
+            for (const std::uint32_t recno : node.recnos)
+                visit(recno);
+            right = node.right;
+        }
+        previous = page;
         page = right;
     }
 }
@@ -725,9 +787,9 @@ void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level, std::size
     };
     if (node.leaf && node.countsFor == node.keys.size()) {
         // The same choice from the leaf's kept counts, without trial nodes.
-        while (split > 1 && CdxLeafRangeBytes(node, format_, 0, split) > kPageSize)
+        while (split > 1 && CdxLeafRangeBytes(node, format_, 0, split) > kPageRoom)
             --split;
-        while (split + 1 < node.Count() && CdxLeafRangeBytes(node, format_, split, node.Count()) > kPageSize)
+        while (split + 1 < node.Count() && CdxLeafRangeBytes(node, format_, split, node.Count()) > kPageRoom)
             ++split;
         right = take(split);
     } else {
@@ -1006,6 +1068,9 @@ std::string CdxTag::HeaderBytes(bool dirty) const
     PutLe16(p + 510, static_cast<std::uint32_t>(keyText));  // key expression length
     std::memcpy(p + 512, keyExpression_.data(), keyExpression_.size());
     std::memcpy(p + 512 + keyText, forExpression_.data(), forExpression_.size());
+    p[kEnginePageChecks] = pageChecks_ ? 1 : 0;
+    if (this == file_.directory_.get() && file_.damageFound_)
+        p[kEngineDamageFound] = 1;
     p[kEngineCheckKnown] = 1;
     PutLe32(p + kEngineCheck, DefinitionChecksum(p));
     return bytes;

@@ -68,6 +68,9 @@ void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen)
                         int c = childLast.compare(key);
                         if (c > 0 || (c == 0 && child.recnos.back() > node.recnos[k]))
                             throw CdxError(what + " ist beschädigt: innerer Schlüssel kleiner als sein Teilbaum");
+                        // (This engine keeps the entry equal to the child's last one.)
+                        if (tag.format_.exact && (c != 0 || child.recnos.back() != node.recnos[k]))
+                            throw CdxError(what + " ist beschädigt: innerer Schlüssel größer als sein Teilbaum");
                         c = child.Key(0, keyLength).compare(lastKey);
                         if (haveLast && (c < 0 || (c == 0 && child.recnos.front() <= lastRecno)))
                             throw CdxError(what + " ist beschädigt: Teilbaum überlappt seinen Vorgänger");

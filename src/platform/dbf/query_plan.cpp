@@ -467,6 +467,8 @@ private:
             tag.SeekSoft(probe, cursor);
         else
             tag.First(cursor);
+        // The walk's first entry, for the check of its edges below.
+        const dbfcdx::CdxCursor start = tag.PageChecks() ? dbfcdx::CdxCursor() : cursor;
         std::string& value = scratch.value;
         value.clear();
         double number = 0;
@@ -555,6 +557,8 @@ private:
         });
         if (foreignKey)
             return Part(count_);
+        if (!tag.PageChecks())
+            CheckEdges(indexTag, start, fromProbe, cursor);
         // Records with an entry are false unless found (the subject cannot
         // fail); records without one are left to the evaluation.
         const QueryBitmap* entries = TagEntries(indexTag, count_);
@@ -583,6 +587,55 @@ private:
         if (!exactKeys)
             hits.ClearAll();
         return Part(std::move(hits), std::move(isFalse));
+    }
+
+    // In a tree without page checks a key changed so that the keys stay in
+    // order moves its entry across an edge of the walked range only from
+    // next to it (the first and last entries walked, the one before the
+    // first when the walk began at a probe, the one the walk stopped at):
+    // those are checked against their records, so the range walked holds
+    // the records whose keys fall in it. (A tree with checks has every page
+    // checked as it is read.)
+    void CheckEdges(IndexTag& indexTag, const dbfcdx::CdxCursor& start, bool fromProbe,
+                    const dbfcdx::CdxCursor& stop)
+    {
+        dbfcdx::CdxTag& tag = *indexTag.tag;
+        dbfcdx::CdxCursor before = start, last = stop;
+        if (!fromProbe || !(before.Valid() ? tag.Prev(before) : tag.Last(before)))
+            before = dbfcdx::CdxCursor();
+        if (!(last.Valid() ? tag.Prev(last) : tag.Last(last)))
+            last = dbfcdx::CdxCursor();
+        for (const dbfcdx::CdxCursor* edge : std::array<const dbfcdx::CdxCursor*, 4>{&before, &start, &last, &stop}) {
+            if (edge->Valid() && !EntryFitsRecord(indexTag, edge->Key(), edge->RecNo()))
+                throw dbfcdx::CdxError("Der Index " + indexTag.spec.name + " ist beschädigt: sein Eintrag für Satz " +
+                                       std::to_string(edge->RecNo()) + " passt nicht zum Satz");
+        }
+    }
+
+    // Whether the entry (`entryKey` in stored form, `recno`) holds the key
+    // its record makes, of a record the tag's FOR condition takes in. A
+    // record past the table's end or one that cannot be read is left to the
+    // read that needs it.
+    bool EntryFitsRecord(IndexTag& tag, std::string_view entryKey, std::uint32_t recno)
+    {
+        if (recno == 0 || recno > table_.RecordCount())
+            return true;
+        std::vector<char>& scratch = cache_.scratch.image;
+        scratch.resize(table_.recordLength());
+        std::string error;
+        const char* image = table_.RecordImage(recno, scratch.data(), error);
+        if (!image)
+            return true;
+        dbfexpr::ExprContext context = table_.Indexes().Context(recno);
+        const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+        std::string key, stored;
+        if (!tag.key->MakeKey(rec, table_.recordLength(), context, key))
+            key.clear();
+        tag.tag->FormKeyInto(key, stored);
+        bool in = true;
+        if (tag.condition && !tag.condition->EvaluateLogical(rec, table_.recordLength(), context, in))
+            in = false;
+        return in && stored == entryKey;
     }
 
     DbfTable& table_;
@@ -629,7 +682,16 @@ const QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count)
     IndexTag::Entries& e = tag.entries;
     if (e.stamp != tag.tag->Stamp() || e.records.Size() != count) {
         e.records = QueryBitmap(count);
-        tag.tag->ForEachRecord([&](std::uint32_t r) { e.records.Set(r); });
+        e.stamp = 0;  // (until the scan is through: one that fails leaves no entries behind)
+        // (A record has one entry in a tag at most: a record number changed
+        // to another of the tag's records is found here.)
+        std::uint32_t entries = 0;
+        tag.tag->ForEachRecord([&](std::uint32_t r) {
+            e.records.Set(r);
+            entries += r <= count;
+        });
+        if (e.records.Count() != entries)
+            throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: ein Satz hat mehr als einen Eintrag");
         e.stamp = tag.tag->Stamp();
         e.missing.clear();
         e.missingListed = count - e.records.Count() <= Settings().queryListLimit;
@@ -644,7 +706,7 @@ const QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count)
 }
 
 bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t count,
-                  const QueryBitmap*& entries)
+                  const QueryBitmap*& entries, std::string* damage)
 {
     // Records appended in a run that has not settled are in no tag yet:
     // their keys go in first, or the entries would stand for the records
@@ -671,7 +733,10 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
         table.Indexes().RebuildDeferred();
         return true;
     } catch (const dbfcdx::CdxError& e) {
-        table.Indexes().RebuildAfterError(file, e);
+        if (damage && !dynamic_cast<const dbfcdx::CdxBusy*>(&e))
+            *damage = table.Indexes().ReadFailed(file, e);
+        else
+            table.Indexes().RebuildAfterError(file, e);
         return false;
     }
 }

@@ -60,6 +60,7 @@ struct PlanCache {
     struct WalkScratch {
         dbfcdx::CdxCursor cursor;
         std::string probe, value, lastKey;
+        std::vector<char> image;  // a record read to check an entry
     } scratch;
 };
 
@@ -83,8 +84,11 @@ IndexAnswer AnswerFromIndexes(DbfTable& table, const std::vector<OpenTag>& tags,
 // the tag is unchanged. Call within an access of the tag's file.
 const dbfexpr::QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count);
 // The same within its own access; false when the tag cannot be read (a
-// damaged file is then rebuilt).
+// damaged file is then rebuilt where the table is had alone). `damage`,
+// when given, gets the reason of a file that could not be read (not busy),
+// for the call to fail with (what is answered from the entries must not
+// be answered otherwise).
 bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t count,
-                  const dbfexpr::QueryBitmap*& entries);
+                  const dbfexpr::QueryBitmap*& entries, std::string* damage = nullptr);
 
 }  // namespace dbf

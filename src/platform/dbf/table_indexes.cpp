@@ -352,8 +352,10 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
     // follow (a change cut short in it): after every crash the file would
     // grow by another index. Where the table can be had alone the file is
     // made anew instead, as after damage; so too when an earlier repair
-    // beside other processes left pages in no tree.
-    if ((untrusted || file.cdx->PagesLost()) && !repairingInPlace_) {
+    // beside other processes left pages in no tree, or another process
+    // found damage it could not repair while others used the table.
+    const bool marked = file.cdx->PagesLost() || file.cdx->DamageFound();
+    if ((untrusted || marked) && !repairingInPlace_) {
         bool done = false;
         const bool loaded = RemakeAlone(file, done, error);
         if (done) return loaded;
@@ -942,34 +944,69 @@ bool TableIndexes::MarkForRebuild(std::string& error)
     return true;
 }
 
+namespace {
+// What becomes of a damaged index file while other programs use the table.
+const char* const kRebuiltWhenAlone = "der Index wird neu aufgebaut, sobald ein Programm das Album allein öffnet";
+}  // namespace
+
+std::string TableIndexes::RebuildOutlook(IndexFile& file)
+{
+    if (!table_.writable()) return "Neuaufbau fehlgeschlagen: Tabelle " + table_.path() + " ist schreibgeschützt geöffnet";
+    // A change cut short leaves dirty marks: every process rebuilds the tags
+    // in place. Else the file is made anew where the table is had alone.
+    if (table_.exclusive() || (file.cdx && file.cdx->Broken())) return "der Index wird neu aufgebaut";
+    std::string error;
+    if (!table_.EnsureExclusiveUse(error)) return kRebuiltWhenAlone;
+    table_.ReleaseExclusiveUse();
+    return "der Index wird neu aufgebaut";
+}
+
 std::string TableIndexes::MarkBroken(IndexFile& file, const std::string& why)
 {
     // Inside an access of the file it cannot be replaced: after it.
     if (file.cdx && file.cdx->InAccess()) {
         deferredBroken_.push_back({&file, why});
-        return "der Index wird neu aufgebaut";
+        return RebuildOutlook(file);
     }
     // Derived data: make the file anew from the table.
     std::string error;
     if (RebuildFile(file, nullptr, error)) return "der Index wurde aus der Tabelle neu aufgebaut";
+    // A change cut short left the tags' dirty marks (every process rebuilds
+    // them); damage found by a read left none.
+    const bool cutShort = file.cdx && file.cdx->Broken();
     ++generation_;
     file.tags.clear();
     file.cdx.reset();
     // Other programs using the table keep it from being made anew as a
     // whole. That is no failure of its own (the file is rebuilt in place
-    // below, or at its next use), and the failure told stays the change's:
-    // never the album reported busy when its disk failed.
+    // below, or at the next open that has the table alone), and the
+    // failure told stays the change's: never the album reported busy when
+    // its disk failed.
     const bool othersUseTable = BusyKindOf(error) != BusyKind::None;
     const std::string failed = "Indexdatei " + file.path + ": " + why + "; ";
-    std::string outcome = othersUseTable ? "der Index wird neu aufgebaut" : "Neuaufbau fehlgeschlagen: " + error;
+    std::string outcome = !othersUseTable ? "Neuaufbau fehlgeschlagen: " + error
+                          : cutShort      ? "der Index wird neu aufgebaut"
+                                          : kRebuiltWhenAlone;
     pendingError_ = failed + outcome;
     // Shared with other processes (so not rebuilt as a whole): the file is
     // read again; the dirty mark the failed change left makes every tag be
     // rebuilt in place, under the lock, and this process keeps its keys in
-    // step from then on. A reader, which rebuilds nothing, reads it again
-    // too: its tags stay listed, and each read that meets the damage
-    // reports it. Else it is tried again at the next use.
-    if ((!table_.exclusive() || !table_.writable()) && Reopen(file, error)) return outcome;
+    // step from then on. Damage a read found stays: the file records it,
+    // and the next open that has the table alone makes the file anew. A
+    // reader, which rebuilds nothing, reads it again too: its tags stay
+    // listed, and each read that meets the damage reports it. Else it is
+    // tried again at the next use.
+    if ((!table_.exclusive() || !table_.writable()) && Reopen(file, error)) {
+        if (othersUseTable && !cutShort) {
+            try {
+                file.cdx->NoteDamage();
+            } catch (const dbfcdx::CdxError&) {
+                // (Busy, or not written: the next read that meets the
+                // damage records it.)
+            }
+        }
+        return outcome;
+    }
     if (othersUseTable) {
         outcome = BusyKindOf(error) == BusyKind::None
                       ? "er lässt sich nicht wieder öffnen: " + error
@@ -1146,6 +1183,19 @@ void TableIndexes::ChangeUsableTags(const TagChange& change)
                 return 0;
             });
         } catch (const dbfcdx::CdxError& e) {
+            // The change reached some tags and not others (a damaged page
+            // met on the way), and the record is in the table: no tag of the
+            // file is trusted to follow the table any more. Their dirty
+            // marks have every process that uses the file rebuild them (in
+            // place, under the lock, where the file cannot be made anew),
+            // never a clean index without the record's keys.
+            if (!dynamic_cast<const dbfcdx::CdxBusy*>(&e) && f->cdx) {
+                try {
+                    f->cdx->MarkForRebuild(e.what());
+                } catch (const dbfcdx::CdxError&) {
+                    // (Not written: the file is broken all the same.)
+                }
+            }
             MarkBroken(*f, e.what());
         }
     }

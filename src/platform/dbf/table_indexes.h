@@ -241,7 +241,8 @@ private:
     bool Load(IndexFile& file, std::string& error);
     // At a load for writing: a file whose repair in place would leave pages
     // in no tree (a tree that cannot be followed waits for its rebuild), or
-    // that an earlier repair left so (CdxFile::PagesLost), is made anew
+    // that an earlier repair left so (CdxFile::PagesLost), or whose damage
+    // another process recorded (CdxFile::DamageFound), is made anew
     // instead where the table can be had alone and every tag can be built
     // in its own order; `done` then, with Load's result. A make-anew that
     // fails leaves the old file, which is opened again and repaired in
@@ -254,8 +255,14 @@ private:
     // An index file that failed (`why`) is made anew from the table, or
     // opened again where other processes use the table; else it is lost
     // until its next use (IndexFile::lost). Gives what became of it, for
-    // the message.
+    // the message. A file found damaged (not left broken by a change cut
+    // short, whose dirty marks have every tag rebuilt in place) that others
+    // keep from being made anew records the damage in its directory header:
+    // the next open that has the table alone makes it anew.
     std::string MarkBroken(IndexFile& file, const std::string& why);
+    // What MarkBroken, called after the access the file is in, will do with
+    // it (the message of the call that found the fault).
+    std::string RebuildOutlook(IndexFile& file);
     // An index file left broken by a write that failed between calls (a
     // held lock given back by the background thread): true with the
     // failure in `error`, the file made anew.

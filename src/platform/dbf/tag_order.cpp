@@ -326,12 +326,13 @@ std::uint32_t TagOrder::DoPrev(std::uint32_t current)
 // A step that cannot read the tag answers 0 and leaves the reason in
 // failure_: the caller fails its call with it, never taking the 0 for the
 // end of the order or a key not found. Busy (another process kept the
-// index lock past the wait) is only reported. A read error is tried once
-// more (a flaky share may fail one read), but for a failed refresh of the
-// file's headers (CdxRefreshFailed), which the call reports: what this
-// process had cached of the file was dropped with it. A file that still cannot be
-// read is reported, and made anew from the table only where the table can
-// be had exclusively (TableIndexes::ReadFailed).
+// index lock past the wait) is only reported. A read error (CdxReadFailed)
+// is tried once more (a flaky share may fail one read), but for a failed
+// refresh of the file's headers (CdxRefreshFailed), which the call reports:
+// what this process had cached of the file was dropped with it. Damage found
+// in what was read is reported at once. A file that still cannot be read is
+// reported, and made anew from the table only where the table can be had
+// exclusively (TableIndexes::ReadFailed).
 template <typename F>
 std::uint32_t TagOrder::Guard(F&& step)
 {
@@ -371,10 +372,13 @@ std::uint32_t TagOrder::Guard(F&& step)
             return 0;
         } catch (const dbfcdx::CdxError& e) {
             cursor_ = dbfcdx::CdxCursor();
-            // (A failed read caches nothing: the step is simply run again.
-            // A failed refresh is not: the call reports it.)
+            // (A read that failed caches nothing: the step is simply run
+            // again. A failed refresh is not: the call reports it. Nor is
+            // damage found in what was read: the step run again from a seek
+            // could pass it by another way, as a walk that met two leaves
+            // out of order, and answer without it.)
             if (attempt == 0 && file_ && file_->cdx && !file_->cdx->Broken() &&
-                !dynamic_cast<const dbfcdx::CdxRefreshFailed*>(&e))
+                dynamic_cast<const dbfcdx::CdxReadFailed*>(&e))
                 continue;
             failure_ = file_ ? table_.Indexes().ReadFailed(*file_, e) : std::string(e.what());
             return 0;

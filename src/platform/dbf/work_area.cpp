@@ -800,7 +800,15 @@ bool WorkArea::CountFromBits(std::uint32_t records, std::uint32_t& count)
         return true;
     }
     const dbfexpr::QueryBitmap* entries = nullptr;
-    if (!tag || !TagEntriesOf(*table_, *tagOrder_->file(), *tag, records, entries)) return false;
+    std::string damage;
+    if (!tag || !TagEntriesOf(*table_, *tagOrder_->file(), *tag, records, entries, &damage)) {
+        // A tag whose leaves could not be read fails the count: a walk of
+        // the order would pass over what the damage hides.
+        if (damage.empty()) return false;
+        if (readError_.empty()) readError_ = damage;
+        count = 0;
+        return true;
+    }
     if (!entries) {
         count = passing.Count();
         return true;

@@ -11,17 +11,23 @@
 // bytes and of a flipped bit each place gets (3).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "crash_model.h"
 #include "dbe_test_util.h"
+#include "shared_album.h"
 
 namespace {
 
@@ -418,4 +424,865 @@ TEST_F(DamageTest, AKeyTooManyIsFoundByTheFirstWalkThatMeetsIt)
     dbetest::ExpectSoundIndex(Path("EXTRA.CDX"));
 }
 
+
+// ---------------------------------------------------------------------------
+// Changes that still decode: a page that reads as a sound page but says
+// something else than was written. A leaf's sibling link that skips a leaf,
+// a key count lowered in a leaf or an inner page, a record number changed
+// among equal keys (to one between its neighbours, or to another record of
+// the same key), a bit of a key's stored bytes. Each is read through every
+// path that reads the pages: seeks and walks of every order, counts (of a
+// FOR tag and of a unique tag), queries answered from a tag, and the moves
+// in record order that hide the deleted records by the tag that holds the
+// live ones; in each open mode (exclusive, shared while another process has
+// the table open, read-only). Every answer is right or an error, and the
+// next exclusive open is right: every answer as a rebuild's, after the
+// changes the writable opens made.
+
+// One entry of a leaf as the format describes it.
+struct LeafEntry {
+    std::uint32_t recno = 0;
+    std::size_t entryAt = 0;  // offset of the packed entry in the file
+    std::size_t dataAt = 0;   // offset of its stored key bytes
+    std::size_t stored = 0;
+    std::string key;
+};
+
+struct LeafPage {
+    int recnoBits = 0, entryBytes = 0;
+    std::vector<LeafEntry> entries;
+};
+
+LeafPage ReadLeaf(const std::string& cdx, std::uint32_t page, int keyLength, char pad)
+{
+    LeafPage leaf;
+    leaf.recnoBits = std::uint8_t(cdx[page + 20]);
+    const int dupBits = std::uint8_t(cdx[page + 21]), trailBits = std::uint8_t(cdx[page + 22]);
+    leaf.entryBytes = std::uint8_t(cdx[page + 23]);
+    const int count = Le16(cdx, page + 2);
+    std::size_t dataEnd = page + kPage;
+    std::string previous;
+    for (int i = 0; i < count; ++i) {
+        LeafEntry e;
+        e.entryAt = page + 24 + std::size_t(i) * std::size_t(leaf.entryBytes);
+        std::uint64_t packed = 0;
+        for (int b = 0; b < leaf.entryBytes; ++b) packed |= std::uint64_t(std::uint8_t(cdx[e.entryAt + std::size_t(b)])) << (8 * b);
+        e.recno = std::uint32_t(packed & ((std::uint64_t(1) << leaf.recnoBits) - 1));
+        const int dup = int((packed >> leaf.recnoBits) & ((1u << dupBits) - 1));
+        const int trail = int((packed >> (leaf.recnoBits + dupBits)) & ((1u << trailBits) - 1));
+        e.stored = std::size_t(keyLength - dup - trail);
+        dataEnd -= e.stored;
+        e.dataAt = dataEnd;
+        e.key = previous.substr(0, std::size_t(dup)) + cdx.substr(e.dataAt, e.stored) + std::string(std::size_t(trail), pad);
+        previous = e.key;
+        leaf.entries.push_back(std::move(e));
+    }
+    return leaf;
+}
+
+void PutRecno(std::string& cdx, const LeafPage& leaf, const LeafEntry& e, std::uint32_t recno)
+{
+    std::uint64_t packed = 0;
+    for (int b = 0; b < leaf.entryBytes; ++b) packed |= std::uint64_t(std::uint8_t(cdx[e.entryAt + std::size_t(b)])) << (8 * b);
+    const std::uint64_t mask = (std::uint64_t(1) << leaf.recnoBits) - 1;
+    packed = (packed & ~mask) | (recno & mask);
+    for (int b = 0; b < leaf.entryBytes; ++b) cdx[e.entryAt + std::size_t(b)] = char(packed >> (8 * b));
+}
+
+void PutLe16(std::string& b, std::size_t at, std::uint32_t v)
+{
+    b[at] = char(v);
+    b[at + 1] = char(v >> 8);
+}
+void PutLe32(std::string& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = char(v >> (8 * i));
+}
+
+// The header offset of each tag, by name, from the tag directory (a single
+// leaf in these files).
+std::map<std::string, std::uint32_t> TagHeaders(const std::string& cdx)
+{
+    std::map<std::string, std::uint32_t> headers;
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(cdx, 0, leaves, inner);
+    for (std::uint32_t page : leaves)
+        for (const LeafEntry& e : ReadLeaf(cdx, page, Le16(cdx, 12), ' ').entries) {
+            std::string name = e.key;
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+            headers[name] = e.recno;
+        }
+    return headers;
+}
+
+struct DecodableTag {
+    const char* name;
+    const char* key;
+    const char* condition;
+    int unique;
+    char pad;
+    bool damaged;  // its pages are damaged (NAME's tree is LIVE's with more keys)
+};
+
+const std::vector<DecodableTag>& DecodableTags()
+{
+    static const std::vector<DecodableTag> tags = {
+        {"NAME", "NAME", "", 0, ' ', false},
+        {"LIVE", "NAME", ".NOT. DELETED()", 0, ' ', true},
+        {"LETTER", "LETTER", "", 0, ' ', true},
+        {"LLIVE", "LETTER", ".NOT. DELETED()", 0, ' ', true},
+        {"FLAG", "FLAG", "", 0, ' ', true},
+        {"NUMU", "NUM", "", 1, '\0', true},
+    };
+    return tags;
+}
+
+// Queries answered from the tags above (the parts they leave undecided
+// from the records).
+const std::vector<const char*>& DecodableQueries()
+{
+    static const std::vector<const char*> queries = {
+        "LETTER = 'B'", "LETTER = 'D' .OR. LETTER = 'E'", "FLAG", ".NOT. FLAG", "FLAG = .T. .AND. LETTER = 'C'",
+        "NAME = 'Bild 1'", "NAME >= 'Bild 3' .AND. NAME < 'Bild 5'", "NUM >= 100 .AND. NUM < 250", "NUM = 7",
+    };
+    return queries;
+}
+
+// What one open of the table answers: per order its seeks and walk and
+// count; per query its count and records; the records in record order.
+struct TableAnswers {
+    std::vector<Order> orders;
+    std::vector<std::uint32_t> counts;  // per order, deleted records hidden
+    std::vector<std::uint32_t> queryCounts;
+    std::vector<std::vector<std::uint32_t>> queryRecords;
+    std::uint32_t liveCount = 0;
+    std::vector<std::uint32_t> live;  // record order, deleted records hidden
+};
+
+// Another process holds the table open (shared) while it lives: the
+// damaged index cannot be made anew meanwhile.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::string& file)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            toParent_.Send('h');
+            toChild_.Receive();
+            dbe_CloseAll();
+            std::_Exit(0);
+        }
+        open_ = pid_ > 0 && toParent_.Receive() == 'h';
+    }
+    ~OtherCopy() { End(); }
+    bool Open() const { return open_; }
+    int End()
+    {
+        if (pid_ <= 0) return -1;
+        toChild_.Send('g');
+        const int code = dbetest::ExitCode(pid_);
+        pid_ = -1;
+        return code;
+    }
+
+private:
+    dbetest::Pipe toParent_, toChild_;
+    pid_t pid_ = -1;
+    bool open_ = false;
+};
+
+class DecodableDamageTest : public DamageTest {
+protected:
+    // 500 records of an album's kind: a name (distinct, 40 bytes), one of
+    // five letters, a logical, a number (repeated), every 7th deleted.
+    void MakeAlbum()
+    {
+        folder_ = Path("album");
+        std::filesystem::create_directories(folder_);
+        file_ = folder_ + "/ALBUM.DBF";
+        Create(file_, {{"Name", 'C', 40, 0}, {"Letter", 'C', 1, 0}, {"Flag", 'L', 1, 0}, {"Num", 'N', 6, 0}});
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (const DecodableTag& t : DecodableTags())
+            ASSERT_NE(dbe_IndexTag("", t.name, t.key, 0, t.unique, t.condition), 0) << dbe_LastError();
+        std::mt19937 rng(31);
+        for (int i = 1; i <= 500; ++i) {
+            ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            ASSERT_TRUE(Fill(rng, i)) << dbe_LastError();
+        }
+        for (std::uint32_t r = 7; r <= 500; r += 7) {
+            ASSERT_EQ(dbe_Go(r), 1);
+            ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+        }
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    }
+
+    // Fills the current record. NUM is set only when `withNumber`: a unique
+    // tag kept change by change keeps a key whose first record changed it
+    // away out, where a rebuild takes the next record of the key.
+    static bool Fill(std::mt19937& rng, int n, bool withNumber = true)
+    {
+        // (A tail of letters makes the keys long in the leaves: trees of three
+        // levels at this size.)
+        std::string name = "Bild " + std::to_string(rng() % 10) + " " + std::to_string(n * 7919 % 100000) + " ";
+        while (name.size() < 34) name += char('a' + rng() % 26);
+        const char letter[2] = {char('A' + rng() % 5), 0};
+        const char flag = rng() % 3 ? 'T' : 'F';
+        const std::int32_t num = std::int32_t(rng() % 800);
+        return dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) == 1 && dbe_Replace("LETTER", DBE_REPL_TEXT, letter) == 1 &&
+               dbe_Replace("FLAG", DBE_REPL_LOGICAL, &flag) == 1 &&
+               (!withNumber || dbe_Replace("NUM", DBE_REPL_LONG, &num) == 1);
+    }
+
+    // The answers of the table open in the selected area, and whether any
+    // call failed (`failed`, with the first reason in `why`).
+    static TableAnswers Read(bool& failed, std::string& why)
+    {
+        TableAnswers a;
+        auto fail = [&]() {
+            if (!failed) why = dbe_LastError();
+            failed = true;
+        };
+        dbe_SetExact(0);
+        for (const DecodableTag& t : DecodableTags()) {
+            Order o;
+            o.tag = t.name;
+            o.unique = t.unique != 0;
+            dbe_SetDeleted(0);
+            dbe_SetOrder(dbe_TagArea(t.name));
+            for (int ok = dbe_GoTop(); ok && !dbe_Eof() && o.walk.size() <= dbe_RecCount(); ok = dbe_Skip(1))
+                o.walk.push_back(dbe_RecNo());
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) fail();
+            dbe_SetDeleted(1);
+            a.counts.push_back(dbe_QueryRecCount());
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) fail();
+            a.orders.push_back(std::move(o));
+        }
+        dbe_SetOrder(0);
+        dbe_SetDeleted(1);
+        for (const char* q : DecodableQueries()) {
+            if (dbe_Query(q) != 1) fail();
+            a.queryCounts.push_back(dbe_QueryRecCount());
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) fail();
+            std::vector<std::uint32_t> records;
+            for (int ok = dbe_GoTop(); ok && !dbe_Eof() && records.size() <= dbe_RecCount(); ok = dbe_Skip(1))
+                records.push_back(dbe_RecNo());
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) fail();
+            a.queryRecords.push_back(std::move(records));
+        }
+        dbe_Query("");
+        a.liveCount = dbe_QueryRecCount();
+        if (dbe_LastErrorCode() != DBE_ERR_NONE) fail();
+        for (int ok = dbe_GoTop(); ok && !dbe_Eof() && a.live.size() <= dbe_RecCount(); ok = dbe_Skip(1))
+            a.live.push_back(dbe_RecNo());
+        if (dbe_LastErrorCode() != DBE_ERR_NONE) fail();
+        dbe_SetDeleted(0);
+        return a;
+    }
+
+    // The sound answers of the table as it is now: read from a copy with
+    // its tags made anew.
+    TableAnswers Sound()
+    {
+        const std::string copy = Path("sound");
+        std::filesystem::remove_all(copy);
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(file_, copy + "/ALBUM.DBF");
+        TableAnswers a;
+        EXPECT_NE(dbe_Use((copy + "/ALBUM.DBF").c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (const DecodableTag& t : DecodableTags())
+            EXPECT_NE(dbe_IndexTag("", t.name, t.key, 0, t.unique, t.condition), 0) << dbe_LastError();
+        bool failed = false;
+        std::string why;
+        a = Read(failed, why);
+        EXPECT_FALSE(failed) << why;
+        // The keys to seek: every record's, in each order.
+        for (std::size_t o = 0; o < DecodableTags().size(); ++o) {
+            const DecodableTag& t = DecodableTags()[o];
+            dbe_SetOrder(dbe_TagArea(t.name));
+            for (std::uint32_t r = 1; r <= dbe_RecCount(); ++r) {
+                dbe_Go(r);
+                if (*t.condition && !dbe_EvalLogical(t.condition)) continue;
+                a.orders[o].keys.emplace_back(r, dbe_KeyData());
+                a.orders[o].firstOfKey.emplace(a.orders[o].keys.back().second, r);
+            }
+        }
+        dbe_Close();
+        return a;
+    }
+
+    // Every answer of the open table against `sound`: "" or the first one
+    // that is wrong without an error; `reported` counts the failed paths.
+    // Every key is sought in the order `damagedTag` and that order walked
+    // both ways (`allWalks`: every order: after changes, or where the file
+    // was made anew), every order counted and the queries asked.
+    std::string Compare(const TableAnswers& sound, int& reported, const std::string& damagedTag, bool allWalks)
+    {
+        std::string wrong;
+        // Seeks and walks, each order on its own (a failure ends only its path).
+        std::vector<Order> orders;
+        for (const Order& o : sound.orders)
+            if (allWalks || o.tag == damagedTag) orders.push_back(o);
+        wrong = SeeksAndWalks(orders, reported, damagedTag);
+        if (!wrong.empty()) return wrong;
+        dbe_SetExact(0);
+        for (std::size_t o = 0; o < DecodableTags().size(); ++o) {
+            dbe_SetOrder(dbe_TagArea(DecodableTags()[o].name));
+            dbe_SetDeleted(1);
+            const std::uint32_t n = dbe_QueryRecCount();
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) {
+                ++reported;
+            } else if (n != sound.counts[o]) {
+                return std::string("Zählung in ") + DecodableTags()[o].name + ": " + std::to_string(n) + " statt " +
+                       std::to_string(sound.counts[o]) + ", ohne Fehler";
+            }
+            dbe_SetDeleted(0);
+        }
+        dbe_SetOrder(0);
+        dbe_SetDeleted(1);
+        for (std::size_t q = 0; q < DecodableQueries().size(); ++q) {
+            const std::string what = std::string("Abfrage ") + DecodableQueries()[q] + ": ";
+            if (dbe_Query(DecodableQueries()[q]) != 1) {
+                ++reported;
+                continue;
+            }
+            const std::uint32_t n = dbe_QueryRecCount();
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) {
+                ++reported;
+                continue;
+            }
+            if (n != sound.queryCounts[q])
+                return what + std::to_string(n) + " statt " + std::to_string(sound.queryCounts[q]) + " Sätze gezählt, ohne Fehler";
+            std::vector<std::uint32_t> records;
+            int ok = dbe_GoTop();
+            for (; ok && !dbe_Eof() && records.size() <= dbe_RecCount(); ok = dbe_Skip(1)) records.push_back(dbe_RecNo());
+            if (!ok && dbe_LastErrorCode() != DBE_ERR_NONE) {
+                ++reported;
+                continue;
+            }
+            if (records != sound.queryRecords[q]) return what + "andere Sätze gezeigt, ohne Fehler";
+        }
+        dbe_Query("");
+        const std::uint32_t n = dbe_QueryRecCount();
+        if (dbe_LastErrorCode() != DBE_ERR_NONE) {
+            ++reported;
+        } else if (n != sound.liveCount) {
+            return "Satzfolge: " + std::to_string(n) + " statt " + std::to_string(sound.liveCount) + " Sätze gezählt, ohne Fehler";
+        }
+        std::vector<std::uint32_t> live;
+        int ok = dbe_GoTop();
+        for (; ok && !dbe_Eof() && live.size() <= dbe_RecCount(); ok = dbe_Skip(1)) live.push_back(dbe_RecNo());
+        if (!ok && dbe_LastErrorCode() != DBE_ERR_NONE) {
+            ++reported;
+        } else if (live != sound.live) {
+            return "Satzfolge: " + std::to_string(live.size()) + " statt " + std::to_string(sound.live.size()) +
+                   " Sätze gezeigt, ohne Fehler";
+        }
+        dbe_SetDeleted(0);
+        return "";
+    }
+
+    // Each key of the order `soughtTag` sought, with the records under it
+    // (in the order's order; of a unique tag the first), and the walks of
+    // every order from either end: "" or the first answer wrong without an
+    // error.
+    static std::string SeeksAndWalks(const std::vector<Order>& orders, int& reported, const std::string& soughtTag)
+    {
+        dbe_SetDeleted(0);
+        dbe_SetExact(1);
+        for (const Order& o : orders) {
+            dbe_SetOrder(dbe_TagArea(o.tag.c_str()));
+            std::map<std::string, std::vector<std::uint32_t>> byKey;
+            if (o.tag == soughtTag)
+                for (const auto& [r, key] : o.keys) byKey[key].push_back(r);
+            for (auto& [key, records] : byKey) {
+                if (o.unique) records.resize(1);
+                const std::string where = "Tag " + o.tag + ", Schlüssel von Satz " + std::to_string(records.front()) + ": ";
+                if (!dbe_Seek(key.c_str())) {
+                    if (dbe_LastErrorCode() == DBE_ERR_NONE) return where + "nicht gefunden, ohne Fehler";
+                    ++reported;
+                    continue;
+                }
+                std::vector<std::uint32_t> found;
+                int ok = 1;
+                for (; ok && !dbe_Eof() && dbe_KeyData() == key && found.size() <= records.size(); ok = dbe_Skip(1))
+                    found.push_back(dbe_RecNo());
+                if (!ok && dbe_LastErrorCode() != DBE_ERR_NONE) {
+                    ++reported;
+                    continue;
+                }
+                if (found != records)
+                    return where + std::to_string(found.size()) + " Sätze unter dem Schlüssel statt " +
+                           std::to_string(records.size()) + ", ohne Fehler";
+            }
+            std::vector<std::uint32_t> walk;
+            int ok = dbe_GoTop();
+            for (; ok && !dbe_Eof() && walk.size() <= o.walk.size(); ok = dbe_Skip(1)) walk.push_back(dbe_RecNo());
+            if (!ok && dbe_LastErrorCode() != DBE_ERR_NONE) {
+                ++reported;
+            } else if (walk != o.walk) {
+                return "Tag " + o.tag + ": " + std::to_string(walk.size()) + " Sätze statt " + std::to_string(o.walk.size()) +
+                       ", ohne Fehler";
+            }
+            walk.clear();
+            ok = dbe_GoBottom();
+            for (; ok && !dbe_Eof() && !dbe_Bof() && walk.size() <= o.walk.size(); ok = dbe_Skip(-1)) walk.push_back(dbe_RecNo());
+            if (!ok && dbe_LastErrorCode() != DBE_ERR_NONE) {
+                ++reported;
+                continue;
+            }
+            std::reverse(walk.begin(), walk.end());
+            if (walk != o.walk)
+                return "Tag " + o.tag + " rückwärts: " + std::to_string(walk.size()) + " Sätze statt " +
+                       std::to_string(o.walk.size()) + ", ohne Fehler";
+        }
+        return "";
+    }
+
+    // Changes after the damaged open's reads: appends, keys changed,
+    // deletions (each may fail with the damage it meets).
+    static void Change(std::mt19937& rng)
+    {
+        for (int i = 0; i < 12; ++i)
+            if (dbe_AppendBlank() != 1 || !Fill(rng, 5000 + i)) return;
+        for (std::uint32_t r = 5; r <= 500; r += 97)
+            if (dbe_Go(r) != 1 || !Fill(rng, int(r), false)) return;
+        for (std::uint32_t r = 11; r <= 500; r += 211)
+            if (dbe_Go(r) != 1 || dbe_Delete() != 1) return;
+        dbe_Commit();
+    }
+
+    // The damage table over the album's index (`pageChecks`: as this engine
+    // writes it, each page with its check; else as an earlier version wrote
+    // it, without), each file in each open mode.
+    void Run(bool pageChecks)
+    {
+        MakeAlbum();
+        if (HasFatalFailure()) return;
+        const std::string cdxPath = folder_ + "/ALBUM.CDX";
+        const std::string table = lxtest::ReadFile(file_);
+        std::string cdx = lxtest::ReadFile(cdxPath);
+        if (!pageChecks) {
+            // As an earlier version of the engine wrote them: the headers do
+            // not say that the pages carry checks.
+            cdx[492] = 0;
+            for (const auto& [name, header] : TagHeaders(cdx)) cdx[header + 492] = 0;
+        }
+        const TableAnswers sound = Sound();
+        std::mt19937 rng(11);
+        std::map<std::string, TableAnswers> answersOf;  // by the table's bytes
+        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, pageChecks);
+        struct Mode {
+            const char* name;
+            int mode;
+            bool otherCopy;
+        };
+        // (Without page checks the structure's checks are the point: an open
+        // that makes the file anew and one that only reports, not the
+        // shared open's handling, which the table with checks tries.)
+        std::vector<Mode> modes = {{"exklusiv", DBE_EXCLUSIVE, false}, {"nur lesen", DBE_READONLY, false}};
+        if (pageChecks) modes.insert(modes.begin() + 1, {"geteilt", DBE_SHARED, true});
+        std::map<std::string, std::pair<int, int>> byKind;  // files, silent
+        int files = 0, silent = 0, withReports = 0, wrongAfter = 0;
+        for (const Damaged& d : damaged) {
+            for (const Mode& m : modes) {
+                SCOPED_TRACE(d.what + ", " + m.name);
+                ++files;
+                lxtest::WriteFile(file_, table);
+                lxtest::WriteFile(cdxPath, d.bytes);
+                std::string answers;
+                int reported = 0;
+                {
+                    std::unique_ptr<OtherCopy> other;
+                    if (m.otherCopy) {
+                        other = std::make_unique<OtherCopy>(file_);
+                        ASSERT_TRUE(other->Open());
+                    }
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    answers = Compare(sound, reported, d.tag, false);
+                    EXPECT_EQ(answers, "");
+                    if (m.mode != DBE_READONLY) {
+                        // (The same changes after every damaged open: the
+                        // table they leave is read once.)
+                        std::mt19937 changes(5);
+                        Change(changes);
+                    }
+                    dbe_Close();
+                    if (other) {
+                        EXPECT_EQ(other->End(), 0);
+                    }
+                }
+                ++byKind[d.kind].first;
+                byKind[d.kind].second += !answers.empty();
+                silent += !answers.empty();
+                withReports += reported > 0;
+                // The next exclusive open: right, and once the damage it may
+                // still meet was reported, right without a report. After a
+                // shared open that reported the damage it is made anew at once
+                // (the other copy has gone: the table is had alone).
+                const std::string changed = lxtest::ReadFile(file_);
+                if (!answersOf.count(changed)) answersOf.emplace(changed, changed == table ? sound : Sound());
+                const TableAnswers& now = answersOf.at(changed);
+                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+                int reportedAfter = 0;
+                const std::string after = Compare(now, reportedAfter, d.tag, true);
+                EXPECT_EQ(after, "") << "the next exclusive open";
+                wrongAfter += !after.empty();
+                if (m.mode != DBE_READONLY && reported > 0) {
+                    EXPECT_EQ(reportedAfter, 0) << "the open that has the table alone made the index anew";
+                }
+                if (reportedAfter > 0) {
+                    int reportedAgain = 0;
+                    EXPECT_EQ(Compare(now, reportedAgain, d.tag, true), "");
+                    EXPECT_EQ(reportedAgain, 0) << dbe_LastError();
+                }
+                dbe_Close();
+                if (HasFatalFailure()) return;
+            }
+        }
+        std::printf("%s: %d Indexdateien mit Änderungen, die sich noch lesen lassen (je Öffnungsart eine): bei %d wurde ein "
+                    "Schaden gemeldet, %d gaben falsche Antworten ohne Fehler, %d beim nächsten exklusiven Öffnen\n",
+                    pageChecks ? "Seiten mit Prüfsummen" : "Seiten ohne Prüfsummen", files, withReports, silent, wrongAfter);
+        for (const auto& [kind, n] : byKind) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", kind.c_str(), n.first, n.second);
+        std::fflush(stdout);
+    }
+
+    struct Damaged {
+        std::string tag;  // whose pages are damaged
+        std::string kind;
+        std::string what;
+        std::string bytes;
+    };
+
+    // The damaged files: each change that still decodes in each tag.
+    // `between`: also a record number changed to one between its neighbours
+    // among equal keys (the order holds): of a tree without page checks only
+    // the record read by a walk or seek finds it, not a count or query that
+    // reads the leaves' record numbers (see FORMATS.md, "Damaged files").
+    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng, bool between)
+    {
+        std::vector<Damaged> out;
+        const std::map<std::string, std::uint32_t> headers = TagHeaders(cdx);
+        for (const DecodableTag& t : DecodableTags()) {
+            if (!t.damaged) continue;
+            const std::uint32_t header = headers.at(t.name);
+            const int keyLength = Le16(cdx, header + 12);
+            std::vector<std::uint32_t> leaves, inner;
+            TreePages(cdx, header, leaves, inner);
+            // (Two leaves each side of the middle one: the links below skip one.)
+            EXPECT_GE(leaves.size(), 5u) << t.name;
+            if (leaves.size() < 5) continue;
+            const std::string tag = std::string("Tag ") + t.name + ": ";
+            auto add = [&](const std::string& kind, const std::string& what, std::string bytes) {
+                out.push_back({t.name, kind, tag + what, std::move(bytes)});
+            };
+            const std::size_t m = leaves.size() / 2;
+            // A leaf's right link that skips its sibling.
+            {
+                std::string b = cdx;
+                PutLe32(b, leaves[m] + 8, leaves[m + 2]);
+                add("Geschwisterverweis", "rechter Verweis eines Blatts überspringt ein Blatt", b);
+                b = cdx;
+                PutLe32(b, leaves[m] + 4, leaves[m - 2]);
+                add("Geschwisterverweis", "linker Verweis eines Blatts überspringt ein Blatt", b);
+            }
+            // Key counts of leaves: one less in the middle and at the end, half at the start.
+            for (const auto& [page, what, less] :
+                 std::vector<std::tuple<std::uint32_t, std::string, int>>{{leaves[m], "mittleres Blatt", 1},
+                                                                           {leaves.back(), "letztes Blatt", 1},
+                                                                           {leaves.front(), "erstes Blatt", -2}}) {
+                std::string b = cdx;
+                const int count = Le16(cdx, page + 2);
+                PutLe16(b, page + 2, std::uint32_t(less > 0 ? count - less : count / 2));
+                add("Schlüsselanzahl im Blatt", what + ": " + std::to_string(Le16(b, page + 2)) + " statt " + std::to_string(count), b);
+            }
+            // Key counts of inner pages: the root, and one below it.
+            for (std::size_t i = 0; i < inner.size() && i < 2; ++i) {
+                std::string b = cdx;
+                const int count = Le16(cdx, inner[i] + 2);
+                if (count < 2) continue;
+                PutLe16(b, inner[i] + 2, std::uint32_t(count - 1));
+                add("Schlüsselanzahl der inneren Seite", i == 0 ? "Wurzel" : "innere Seite unter der Wurzel", b);
+            }
+            // Record numbers among equal keys.
+            std::vector<LeafPage> pages;
+            for (std::uint32_t page : leaves) pages.push_back(ReadLeaf(cdx, page, keyLength, t.pad));
+            bool betweenDone = !between, other = false;
+            for (std::size_t p = 1; p + 1 < pages.size() && !(betweenDone && other); ++p) {
+                const std::vector<LeafEntry>& e = pages[p].entries;
+                for (std::size_t i = 1; i + 1 < e.size() && !betweenDone; ++i) {
+                    if (e[i - 1].key != e[i].key || e[i + 1].key != e[i].key || e[i + 1].recno - e[i - 1].recno < 3) continue;
+                    const std::uint32_t r = e[i].recno - 1 > e[i - 1].recno ? e[i].recno - 1 : e[i].recno + 1;
+                    std::string b = cdx;
+                    PutRecno(b, pages[p], e[i], r);
+                    add("Satznummer unter gleichen Schlüsseln",
+                        "Satz " + std::to_string(e[i].recno) + " wird " + std::to_string(r) + " (zwischen den Nachbarn)", b);
+                    betweenDone = true;
+                }
+                // The last entry of a leaf: a record of its key from a later leaf.
+                if (!other && e.size() > 1 && e[e.size() - 2].key == e.back().key) {
+                    for (std::size_t q = p + 1; q < pages.size() && !other; ++q)
+                        for (const LeafEntry& later : pages[q].entries)
+                            if (later.key == e.back().key && later.recno > e.back().recno) {
+                                std::string b = cdx;
+                                PutRecno(b, pages[p], e.back(), later.recno);
+                                add("Satznummer unter gleichen Schlüsseln",
+                                    "letzter Eintrag eines Blatts: Satz " + std::to_string(e.back().recno) + " wird " +
+                                        std::to_string(later.recno) + " (gleicher Schlüssel, weiter hinten)",
+                                    b);
+                                other = true;
+                                break;
+                            }
+                }
+            }
+            // A bit of a key's stored bytes, in random entries.
+            for (int n = 0; n < Rounds(); ++n) {
+                const std::size_t p = rng() % pages.size();
+                std::vector<const LeafEntry*> stored;
+                for (const LeafEntry& e : pages[p].entries)
+                    if (e.stored > 0) stored.push_back(&e);
+                if (stored.empty()) continue;
+                const LeafEntry& e = *stored[rng() % stored.size()];
+                std::string b = cdx;
+                const std::size_t at = e.dataAt + rng() % e.stored;
+                b[at] = char(b[at] ^ (1 << (rng() % 8)));
+                add("Schlüsselbyte", "Bit eines Schlüssels von Satz " + std::to_string(e.recno), b);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(DecodableDamageTest, AChangeThatStillDecodesIsReportedOnEveryPathInEveryModeAndTheNextOpenIsRight)
+{
+    Run(true);
+}
+
+// The same where the pages carry no checks (an index of an earlier version
+// of the engine): what a tree of this engine keeps finds the damage (but a
+// record number changed between its neighbours, see DamagedFiles).
+TEST_F(DecodableDamageTest, TreesWithoutPageChecksAreHeldToWhatTheEngineKeeps)
+{
+    Run(false);
+}
+
+// ---------------------------------------------------------------------------
+// Guards that another check does not stand in for: a small file each, that
+// only the guard named finds.
+
+// The records' walk in the order of `tag` of the open table; "" or what
+// went wrong (a failure, with its reason).
+std::string WalkIn(const char* tag, std::vector<std::uint32_t>& walk)
+{
+    walk.clear();
+    const int order = dbe_TagArea(tag);
+    if (order == 0) return std::string("kein Tag ") + tag;
+    dbe_SetOrder(order);
+    int ok = dbe_GoTop();
+    for (; ok && !dbe_Eof() && walk.size() <= dbe_RecCount(); ok = dbe_Skip(1)) walk.push_back(dbe_RecNo());
+    return ok ? "" : std::string("Fehler: ") + dbe_LastError();
+}
+
+// The records in the order of their names.
+std::vector<std::uint32_t> ByName(const std::vector<std::string>& names)
+{
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t r = 1; r <= order.size(); ++r) order[r - 1] = r;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a - 1] < names[b - 1]; });
+    return order;
+}
+
+class GuardTest : public dbetest::EngineTest {
+protected:
+    // A table of `count` records named "N<5 digits>" in a scrambled order,
+    // with a one-letter field KIND ("x") and the tags given.
+    std::vector<std::string> MakeTable(int count, const std::vector<std::array<const char*, 3>>& tags)
+    {
+        file_ = Path("GUARD.DBF");
+        cdx_ = Path("GUARD.CDX");
+        Create(file_, {{"Name", 'C', 10, 0}, {"Kind", 'C', 1, 0}});
+        EXPECT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("N" + std::to_string(10000 + (i * 37) % count));
+            EXPECT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            EXPECT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names.back().c_str()), 1) << dbe_LastError();
+            EXPECT_EQ(dbe_Replace("KIND", DBE_REPL_TEXT, "x"), 1) << dbe_LastError();
+        }
+        for (const auto& [name, key, condition] : tags)
+            EXPECT_NE(dbe_IndexTag("", name, key, 0, 0, condition), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
+        return names;
+    }
+
+    std::string file_, cdx_;
+};
+
+// DropPages frees the pages of a tree that can be trusted only. Tag A's
+// header was written with its dirty mark and a root from a change cut short,
+// by an earlier version of the engine (its pages carry no checks): the root
+// leads to a free page. Tag B, cut short too (its root past the file's end:
+// its header reached the disk, its pages did not), is rebuilt first and
+// takes that free page for its new root. A's old tree now reads as a sound
+// tree (B's), but freed, B's root would be built over by A's rebuild.
+TEST_F(GuardTest, ATreeCutShortGivesNoPageFreeEvenWhereItReadsAsSound)
+{
+    const std::vector<std::string> names =
+        MakeTable(20, {{"B", "NAME", ""}, {"A", "UPPER(NAME)", ""}, {"C", "NAME", ""}});
+    {
+        auto cdx = dbfcdx::CdxFile::Open(cdx_, false);
+        cdx->DeleteTag("C");
+        cdx->Close();
+    }
+    std::string bytes = lxtest::ReadFile(cdx_);
+    const std::uint32_t freePage = Le32(bytes, 4);
+    ASSERT_NE(freePage, 0xFFFFFFFFu) << "the deleted tag's pages are free";
+    const std::map<std::string, std::uint32_t> headers = TagHeaders(bytes);
+    ASSERT_LT(headers.at("B"), headers.at("A")) << "B is rebuilt first";
+    bytes[headers.at("B") + 480] = 1;
+    PutLe32(bytes, headers.at("B"), std::uint32_t(bytes.size() + 4 * kPage));
+    bytes[headers.at("A") + 480] = 1;
+    bytes[headers.at("A") + 492] = 0;
+    PutLe32(bytes, headers.at("A"), freePage);
+    lxtest::WriteFile(cdx_, bytes);
+
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    EXPECT_EQ(WalkIn("B", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    EXPECT_EQ(WalkIn("A", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    dbe_Close();
+    dbetest::ExpectSoundIndex(cdx_);
+}
+
+// A tag's definition changed in a bit that still reads (the order flag):
+// only the header's checksum tells it from the tag as it was made; read as
+// it stands, the tag would walk backwards.
+TEST_F(GuardTest, AHeaderWhoseOrderFlagFlippedIsNotReadAsAnotherTag)
+{
+    const std::vector<std::string> names = MakeTable(20, {{"NAME", "NAME", ""}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    const std::uint32_t header = TagHeaders(bytes).at("NAME");
+    bytes[header + 502] = 1;
+    lxtest::WriteFile(cdx_, bytes);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    const std::string note = dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    const std::string walked = WalkIn("NAME", walk);
+    if (walked.empty()) {
+        EXPECT_EQ(walk, ByName(names)) << "walked as the tag was made";
+    } else {
+        // (Set aside with the file: the open said so.)
+        EXPECT_NE(note.find("Prüfsumme"), std::string::npos) << walked << "; " << note;
+    }
+    dbe_Close();
+}
+
+// A leaf's right link that skips a leaf, in trees without page checks (an
+// index of an earlier version): the order of the keys still holds across
+// the link, so only the back link of the leaf it leads to tells it, in a
+// walk of the order and in a count that reads the leaves (a FOR tag's).
+TEST_F(GuardTest, ARightLinkThatSkipsALeafIsFoundByTheLinkBack)
+{
+    const std::vector<std::string> names =
+        MakeTable(1000, {{"NAME", "NAME", ""}, {"LIVE", "NAME", ".NOT. DELETED()"}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    bytes[492] = 0;
+    for (const auto& [name, header] : TagHeaders(bytes)) {
+        bytes[header + 492] = 0;
+        std::vector<std::uint32_t> leaves, inner;
+        TreePages(bytes, header, leaves, inner);
+        ASSERT_GE(leaves.size(), 4u) << name;
+        const std::size_t m = leaves.size() / 2;
+        PutLe32(bytes, leaves[m] + 8, leaves[m + 2]);
+    }
+    const std::string damaged = bytes;
+    for (const int mode : {DBE_READONLY, DBE_EXCLUSIVE}) {
+        SCOPED_TRACE(mode == DBE_READONLY ? "nur lesen" : "exklusiv");
+        lxtest::WriteFile(cdx_, damaged);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+        std::vector<std::uint32_t> walk;
+        const std::string walked = WalkIn("NAME", walk);
+        EXPECT_TRUE(walked.find("Geschwisterverweise") != std::string::npos || walk == ByName(names))
+            << walk.size() << " Sätze, " << walked;
+        dbe_SetOrder(dbe_TagArea("LIVE"));
+        dbe_SetDeleted(1);
+        const std::uint32_t count = dbe_QueryRecCount();
+        EXPECT_TRUE(std::string(dbe_LastError()).find("Geschwisterverweise") != std::string::npos || count == names.size())
+            << count << " Sätze gezählt, " << dbe_LastError();
+        dbe_SetDeleted(0);
+        dbe_Close();
+    }
+}
+
+// The free list of a file closed cleanly leads to a leaf of a tree (a link
+// changed in the directory's header). The page's form (a free page holds
+// its link and zeros only) ends the list there; taken, the page would be
+// built over by the next split, and tag B's leaf gone.
+TEST_F(GuardTest, AFreeListThatLeadsIntoATreeEndsThere)
+{
+    const std::vector<std::string> names =
+        MakeTable(200, {{"A", "NAME", ""}, {"B", "UPPER(NAME)", "KIND = 'x'"}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(bytes, TagHeaders(bytes).at("B"), leaves, inner);
+    ASSERT_GE(leaves.size(), 2u);
+    PutLe32(bytes, 4, leaves[leaves.size() / 2]);
+    lxtest::WriteFile(cdx_, bytes);
+
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    // Records B leaves out, at the end of A's order: A's last leaf splits.
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, ("Z" + std::to_string(100 + i)).c_str()), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("KIND", DBE_REPL_TEXT, "y"), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    EXPECT_EQ(WalkIn("B", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    dbe_Close();
+    dbetest::ExpectSoundIndex(cdx_);
+}
+
+// Damage found while another copy has the table open: nothing can be made
+// anew, and the message says what happens instead (every read that meets it
+// reports it; the next open that has the album alone makes the index anew).
+// That open is a shared one here, with nobody else using the table: the
+// file was made anew at once, its answers are right without a report.
+using SharedDamageTest = GuardTest;
+TEST_F(SharedDamageTest, DamageFoundWhileAnotherCopyHasTheAlbumOpenIsMadeAnewByTheNextOpenThatHasItAlone)
+{
+    const std::vector<std::string> names = MakeTable(400, {{"NAME", "NAME", ""}});
+    std::string bytes = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(bytes, TagHeaders(bytes).at("NAME"), leaves, inner);
+    ASSERT_GE(leaves.size(), 3u);
+    PutLe16(bytes, leaves[1] + 2, Le16(bytes, leaves[1] + 2) - 1u);  // a key count that dropped
+    lxtest::WriteFile(cdx_, bytes);
+    {
+        OtherCopy other(file_);
+        ASSERT_TRUE(other.Open());
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::uint32_t> walk;
+            const std::string walked = WalkIn("NAME", walk);
+            EXPECT_NE(walked.find("der Index wird neu aufgebaut, sobald ein Programm das Album allein öffnet"),
+                      std::string::npos)
+                << "round " << round << ": " << walk.size() << " Sätze, " << walked;
+        }
+        dbe_Close();
+        EXPECT_EQ(other.End(), 0);
+    }
+    EXPECT_NE(lxtest::ReadFile(cdx_)[493], 0) << "the damage is recorded in the file";
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    std::vector<std::uint32_t> walk;
+    EXPECT_EQ(WalkIn("NAME", walk), "");
+    EXPECT_EQ(walk, ByName(names));
+    dbe_Close();
+    dbetest::ExpectSoundIndex(cdx_);
+    EXPECT_EQ(lxtest::ReadFile(cdx_)[493], 0);
+}
 }  // namespace
