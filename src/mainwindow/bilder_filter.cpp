@@ -793,6 +793,13 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         return;
     }
     if (ergebnis == 0) {
+        // Combined with a text the index does not hold: the filter in force
+        // stays as it was, and so does the text the next search compares.
+        if (kombinieren) {
+            letzterVolltextSuchText_ = filterVorher;
+            NichtGefunden();
+            return;
+        }
         OhneTreffer();
         return;
     }

@@ -783,7 +783,7 @@ TEST_F(FilterSearchTest, AFullTextFilterThatFindsNothingLeavesNoFilterAndSaysSo)
         int antwort;  // to "Mit existierenden Filter kombinieren ?"; 0: no filter before
         const char* text;
     };
-    for (const TFall& fall : {TFall{mrNo, "xyzzy"}, TFall{mrYes, "xyzzy"}, TFall{mrYes, "regen"}, TFall{0, "xyzzy"}}) {
+    for (const TFall& fall : {TFall{mrNo, "xyzzy"}, TFall{mrYes, "regen"}, TFall{0, "xyzzy"}}) {
         const std::string wo = std::to_string(fall.antwort) + " " + fall.text;
         form->BilderOhneFilter1Click(nullptr);
         TPromptScript script;
@@ -803,6 +803,29 @@ TEST_F(FilterSearchTest, AFullTextFilterThatFindsNothingLeavesNoFilterAndSaysSo)
         EXPECT_FALSE(form->ButNoneFilter->Enabled()) << wo;
         EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "") << wo;
     }
+}
+
+// Combined with a text the index does not hold at all, the filter in force
+// stays: its rows, its status and the text the next search compares.
+TEST_F(FilterSearchTest, ACombinedFilterWhoseTextIsNowhereKeepsTheFilterInForce)
+{
+    Oeffnen(TextAlbum());
+    TPromptScript script;
+    form->edSearch->SetText("sonne");
+    form->ButFiltClick(nullptr);
+    ASSERT_EQ(FilterPanel(), "Volltextfilter gesetzt ");
+    const uint32_t gefiltert = form->DbeBilder->QueryRecCount();
+    const QString abfrage = QueryText();
+    script.Answer(mrYes, "Mit existierenden Filter kombinieren ?");
+    script.Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
+    form->edSearch->SetText("xyzzy");
+    form->ButFiltClick(nullptr);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_EQ(FilterPanel(), "Volltextfilter gesetzt ");
+    EXPECT_EQ(QueryText(), abfrage);
+    EXPECT_EQ(form->DbeBilder->QueryRecCount(), gefiltert);
+    EXPECT_TRUE(form->ButNoneFilter->Enabled());
+    EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "sonne");
 }
 
 TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
