@@ -451,7 +451,9 @@ QString TArbeitsbereich::FtsVorgemerkteEintragen(int* fehlerOut)
     QString grund;
     int antwort = fts_->NumRecs();
     int eintraege = antwort;
-    for (const int satz : marken.recNos) {
+    // The marks another program owns while it runs are its own: it may not
+    // have written their records yet.
+    for (const int satz : marken.free) {
         // A record the album no longer has: it was packed or made anew, and
         // its index with it.
         if (antwort < 0 || uint32_t(satz) > saetze)
@@ -715,4 +717,57 @@ int TArbeitsbereich::FtsEintragSchreiben(const QByteArray& bild, uint32_t satz)
     if (antwort < 0)
         return antwort;
     return satz <= static_cast<uint32_t>(vorhanden) ? 0 : antwort;
+}
+
+bool TArbeitsbereich::FtsGepflegt() const
+{
+    return fts_ && !nurLesen_ && !dateien_.Name().isEmpty() && FileExists(dateien_.Ia());
+}
+
+int TArbeitsbereich::FtsEintraegeSchreiben(const std::vector<uint32_t>& saetze, QString& grund)
+{
+    if (saetze.empty())
+        return 0;
+    // An index another program kept locked at its open is opened again.
+    if (fts_->Handle() == kFtsErrBusy)
+        FtsDateiOeffnen();
+    const int vorhanden = fts_->Handle() == kFtsErrBusy ? kFtsErrBusy : fts_->NumRecs();
+    if (vorhanden < 0)
+        return vorhanden;
+    // Each record is read as it is now, by number, whatever order, query or
+    // scope the view has; the view's record stays where it is.
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    uint16_t vorher = dbe_Select(bereich);
+    const uint32_t gemerkt = dbe_RecNo();
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    dbe_Select(vorher);
+    std::vector<std::pair<int, QByteArray>> eintraege;
+    eintraege.reserve(saetze.size());
+    uint32_t bis = static_cast<uint32_t>(vorhanden);
+    bool gelesen = true;
+    const auto lesen = [&](uint32_t satz) {
+        QByteArray bild;
+        gelesen = FtsSatzLesen(satz, puffer, bild, grund);
+        if (gelesen)
+            eintraege.emplace_back(int(satz), bild);
+        return gelesen;
+    };
+    for (const uint32_t satz : saetze) {
+        // Records before it without an entry get theirs first, so every
+        // entry has its record's number.
+        for (uint32_t r = bis + 1; r < satz && gelesen; ++r)
+            lesen(r);
+        if (!gelesen || !lesen(satz))
+            break;
+        bis = std::max(bis, satz);
+    }
+    vorher = dbe_Select(bereich);
+    dbe_Go(gemerkt);
+    dbe_Select(vorher);
+    if (!gelesen)
+        return kFtsSatzNichtLesbar;
+    const int antwort = fts_->PutMany(eintraege);
+    if (antwort >= 0)
+        FtsVorgemerkteEintragen();
+    return antwort;
 }

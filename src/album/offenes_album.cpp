@@ -67,7 +67,7 @@ TOffenesAlbum::TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, 
     static_assert(kAlbumBelegt == TArbeitsbereich::kAlbumBelegt);
 }
 
-TOffenesAlbum::~TOffenesAlbum() = default;
+TOffenesAlbum::~TOffenesAlbum() { speichern_.reset(); }
 
 // ---------------------------------------------------------------------------
 // Creating and checking
@@ -106,6 +106,8 @@ void TOffenesAlbum::EingabeSichern()
 void TOffenesAlbum::TabellenSchliessen()
 {
     EingabeSichern();
+    // A save whose post failed: its entry is put while its record can be read.
+    speichern_.reset();
     for (TdkTable* t : {bilder_.Tabelle(), bilder2_.Tabelle(), ziel_.Tabelle()}) {
         t->IndexFiles.clear();
         t->SetIndexName(QString());
@@ -604,10 +606,29 @@ void TOffenesAlbum::VolltextFehlerMelden(const QString& stelle, int antwort, con
     ShowMessage(text);
 }
 
+void TOffenesAlbum::VolltextVormerken()
+{
+    TdkTable* const t = bilder_.Tabelle();
+    // What an earlier save left (one whose post failed) is put first.
+    speichern_.reset();
+    if (!t->Active())
+        return;
+    speichern_ = std::make_unique<TVolltextPflege>(bilder_, QStringLiteral("TableBilderAfterPost()"), false);
+    // A new record is appended as the table's next one (should another
+    // program append first, its own number is marked after the save).
+    if (t->State() == dsInsert)
+        speichern_->VorDemAnhaengen(1);
+    else
+        speichern_->Vormerken(bilder_.Dbe()->RecNo());
+}
+
 void TOffenesAlbum::VolltextEintragen()
 {
-    const QByteArray bild = bilder_.FtsSatzBild();
-    const int antwort = bilder_.FtsSchreiben(bild);
+    if (!speichern_)
+        speichern_ = std::make_unique<TVolltextPflege>(bilder_, QStringLiteral("TableBilderAfterPost()"), false);
+    const std::unique_ptr<TVolltextPflege> pflege = std::move(speichern_);
+    pflege->Geschrieben(bilder_.Dbe()->RecNo());
+    const int antwort = pflege->Eintragen();
     // No usable index (-18), or none open at all: nothing is indexed and
     // nothing reported; the rebuild command makes it again.
     if (antwort == kFtsErrUnusable)
@@ -621,19 +642,6 @@ void TOffenesAlbum::VolltextEintragen()
                              QStringLiteral("FTSBilder.NumRecs=") + QString::number(bilder_.Fts()->NumRecs()) +
                                  QStringLiteral(", DbeBilder.RecCount=") + QString::number(bilder_.Dbe()->RecCount()) +
                                  QStringLiteral(", FTSBilder3.NumRecs=") + QString::number(ziel_.Fts()->NumRecs()));
-}
-
-void TOffenesAlbum::ZielVolltextEintragen()
-{
-    const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild());
-    if (antwort == kFtsErrBusy) {
-        VolltextSpaeter(QStringLiteral("FTSBilder3Add"), ziel_);
-        return;
-    }
-    if (antwort < 0)
-        VolltextFehlerMelden(QStringLiteral("FTSBilder3Add"), antwort,
-                             QStringLiteral("FTSBilder3.NumRecs=") + QString::number(ziel_.Fts()->NumRecs()) +
-                                 QStringLiteral(", DbeBilder3.RecCount=") + QString::number(ziel_.Dbe()->RecCount()));
 }
 
 // Another program keeps the index (it builds it anew) past the wait, or the
