@@ -67,7 +67,11 @@ TOffenesAlbum::TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, 
     static_assert(kAlbumBelegt == TArbeitsbereich::kAlbumBelegt);
 }
 
-TOffenesAlbum::~TOffenesAlbum() { speichern_.reset(); }
+TOffenesAlbum::~TOffenesAlbum()
+{
+    speichern_.reset();
+    pruefung_.reset();
+}
 
 // ---------------------------------------------------------------------------
 // Creating and checking
@@ -578,6 +582,17 @@ void TOffenesAlbum::VolltextOeffnen()
     if (bilder_.FtsOeffnen(QStringLiteral("OeffneBilderFTS, ")))
         umgebung_.VolltextNeu();
     ansicht_.SatzAnzahlZeigen();
+    // Damage that leaves the pages sound is found before a search answers
+    // with hits missing.
+    if (bilder_.Fts()->Handle() > 0)
+        Volltextpruefung().Starten(*bilder_.Fts(), bilder_.Dateien().Ia());
+}
+
+TVolltextPruefung& TOffenesAlbum::Volltextpruefung()
+{
+    if (!pruefung_)
+        pruefung_ = std::make_unique<TVolltextPruefung>(dienste_.Ini());
+    return *pruefung_;
 }
 
 void TOffenesAlbum::ZielVolltextOeffnen(bool neu)

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "album/volltext_pflege.h"
+#include "album/volltext_pruefung.h"
 
 class TAlbumAnsicht;
 class TAlbumDateien;
@@ -157,8 +158,11 @@ public:
     bool ZielAufDemAlbum() const;
 
     // ---- Full-text indexes ----------------------------------------------------
-    // Opens the open album's full-text index, or builds it when it is missing.
+    // Opens the open album's full-text index, or builds it when it is
+    // missing; then its structures are checked on a thread of their own
+    // (TVolltextPruefung), once until the index changes.
     void VolltextOeffnen();
+    TVolltextPruefung& Volltextpruefung();
     // A save of the open album's current record goes through the album's
     // full-text rule (TVolltextPflege): before the record is written its
     // mark (VolltextVormerken, the dataset's BeforePost), after it the entry
@@ -237,6 +241,7 @@ private:
     // The save of the open album's record between its BeforePost and its
     // AfterPost.
     std::unique_ptr<TVolltextPflege> speichern_;
+    std::unique_ptr<TVolltextPruefung> pruefung_;
 };
 
 // An album held exclusively for a command that removes, replaces, rebuilds or

@@ -23,6 +23,20 @@ void TVolltextBilanz::Zaehlen(TVolltextStand stand, const QString& album)
     ++(stand == TVolltextStand::Vorgemerkt ? vorgemerkt_ : fehlt_);
 }
 
+void TVolltextBilanz::Dazu(const TVolltextBilanz& andere)
+{
+    if (andere.Leer())
+        return;
+    album_ = andere.album_;
+    vorgemerkt_ += andere.vorgemerkt_;
+    fehlt_ += andere.fehlt_;
+}
+
+TVolltextStand TVolltextBilanz::Stand() const
+{
+    return fehlt_ > 0 ? TVolltextStand::Fehlt : vorgemerkt_ > 0 ? TVolltextStand::Vorgemerkt : TVolltextStand::Geschrieben;
+}
+
 QString TVolltextBilanz::Satz() const
 {
     const auto eintraege = [](int n) {

@@ -55,6 +55,10 @@ enum class TVolltextStand {
 class TVolltextBilanz {
 public:
     void Zaehlen(TVolltextStand stand, const QString& album);
+    // The entries of another account counted here too.
+    void Dazu(const TVolltextBilanz& andere);
+    // The entry of a single record, as this account counted it.
+    TVolltextStand Stand() const;
     bool Leer() const { return vorgemerkt_ == 0 && fehlt_ == 0; }
     // What the command's message says of them (empty when all went in).
     QString Satz() const;

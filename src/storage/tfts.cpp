@@ -116,14 +116,7 @@ int TFts::CheckBegin(const QString& FileName) {
 
 int TFts::CheckRun(int Ticket, FtsFileStamp* Stamp) { return FtsCheckRun(Ticket, Stamp); }
 
-int TFts::StampOf(const QString& FileName, FtsFileStamp& Stamp) {
-    const QByteArray name = NativeName(FileName);
-    if (name.isEmpty()) {
-        Stamp = {};
-        return kFtsErrUnusable;
-    }
-    return FtsStampOf(name.constData(), Stamp);
-}
+int TFts::Stamp(FtsFileStamp& Stamp) { return FtsStamp(handle_, Stamp); }
 
 int TFts::Pending(const QString& FileName, FtsPendingMarks& Marks) {
     Marks = {};

@@ -81,10 +81,10 @@ public:
     static int DropPending(const QString& FileName, const FtsPendingMarks& Marks);
 
     // A check of the index file's full-text structures (see fts.h): begun
-    // here, run on any thread; the file's stamp as it is now.
+    // here, run on any thread; the open index's stamp as it is now.
     static int CheckBegin(const QString& FileName);
     static int CheckRun(int Ticket, FtsFileStamp* Stamp);
-    static int StampOf(const QString& FileName, FtsFileStamp& Stamp);
+    int Stamp(FtsFileStamp& Stamp);
 
     // Why a search cannot run, for the user, after a call answered the
     // negative `code` (kFtsErrNoKeys included).

@@ -699,13 +699,46 @@ Check Intact(Index& ix) {
     return answer && std::string_view(answer) == "ok" ? Check::Sound : Check::Unusable;
 }
 
+// The stamp of the index on `db` (see FtsFileStamp) for the file `file`:
+// the structure records of both full-text tables (every change of entries
+// writes them) hashed, and the schema version. False with the failure in
+// *rc.
+bool ReadStamp(sqlite3* db, const struct stat& file, FtsFileStamp& stamp, int* rc) {
+    stamp = {};
+    stamp.device = static_cast<unsigned long long>(file.st_dev);
+    stamp.inode = static_cast<unsigned long long>(file.st_ino);
+    int64_t schema = 0;
+    if (!QueryInt(db, "PRAGMA schema_version", schema, rc)) return false;
+    stamp.schema = schema;
+    uint64_t hash = 1469598103934665603ull;
+    for (const char* sql : {"SELECT block FROM fts_data WHERE id = 10", "SELECT block FROM recent_data WHERE id = 10"}) {
+        Statement s;
+        int step = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
+        if (step == SQLITE_OK) step = sqlite3_step(s.stmt);
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            if (rc) *rc = step;
+            return false;
+        }
+        const auto* bytes = static_cast<const unsigned char*>(step == SQLITE_ROW ? sqlite3_column_blob(s.stmt, 0) : nullptr);
+        const int n = bytes ? sqlite3_column_bytes(s.stmt, 0) : 0;
+        for (int i = 0; i < n; ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ull;
+        }
+        hash ^= uint64_t(n) + 0x9e3779b97f4a7c15ull;
+        hash *= 1099511628211ull;
+    }
+    stamp.structure = static_cast<long long>(hash);
+    return true;
+}
+
 // FTS5's check of both tables on the connection `db`, in a transaction that
 // is rolled back (it writes nothing): SQLITE_OK, or the failure's code.
-// `schema`: the file's schema version, read in the same transaction.
-int RunStructureCheck(sqlite3* db, int64_t* schema) {
+// `stamp` (may be null): the index as checked, read in the same transaction
+// for the file `file`.
+int RunStructureCheck(sqlite3* db, FtsFileStamp* stamp, const struct stat* file = nullptr) {
     int rc = SQLITE_OK;
-    const bool ok = Exec(db, "BEGIN", &rc) &&
-                    (!schema || QueryInt(db, "PRAGMA schema_version", *schema, &rc)) &&
+    const bool ok = Exec(db, "BEGIN", &rc) && (!stamp || ReadStamp(db, *file, *stamp, &rc)) &&
                     Exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", &rc) &&
                     Exec(db, "INSERT INTO recent(recent) VALUES('integrity-check')", &rc);
     if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
@@ -1287,7 +1320,7 @@ int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
     }
     const struct stat before = FileNow(t->path);
     int result = kFtsErrBusy;
-    int64_t schema = 0;
+    FtsFileStamp checked;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(t->path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
@@ -1300,7 +1333,7 @@ int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
             t->db = db;
             stop = t->stop;
         }
-        const int rc = stop ? SQLITE_INTERRUPT : RunStructureCheck(db, &schema);
+        const int rc = stop ? SQLITE_INTERRUPT : RunStructureCheck(db, &checked, &before);
         {
             const std::lock_guard checks(gCheckMutex);
             t->db = nullptr;
@@ -1324,16 +1357,14 @@ int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
         }
     }
     sqlite3_close_v2(db);
-    // A file changed meanwhile was not checked as it is now.
-    if ((result == 0 || result == kFtsErrUnusable) && !SameFile(before, FileNow(t->path))) result = kFtsErrBusy;
-    if (result == 0 && stamp)
-        *stamp = {static_cast<unsigned long long>(before.st_dev), static_cast<unsigned long long>(before.st_ino),
-                  static_cast<long long>(before.st_size),
-                  static_cast<long long>(before.st_mtim.tv_sec) * 1000000000LL + before.st_mtim.tv_nsec};
+    // Another file put in place meanwhile was not checked.
+    const struct stat after = FileNow(t->path);
+    if (after.st_dev != before.st_dev || after.st_ino != before.st_ino) result = kFtsErrBusy;
+    if (result == 0 && stamp) *stamp = checked;
     const FileKey key = t->key;
     {
         const std::lock_guard checks(gCheckMutex);
-        if (result == kFtsErrUnusable) gDamaged.push_back({key, schema});
+        if (result == kFtsErrUnusable) gDamaged.push_back({key, checked.schema});
         if (--gChecksRunning[key] == 0) gChecksRunning.erase(key);
         gTickets.erase(ticket);
     }
@@ -1356,12 +1387,12 @@ void FtsStopChecks() {
     }
 }
 
-int FtsStampOf(const char* fileName, FtsFileStamp& stamp) {
+int FtsStamp(int handle, FtsFileStamp& stamp) {
     stamp = {};
-    struct stat info {};
-    if (!fileName || ::stat(fileName, &info) != 0) return kFtsErrUnusable;
-    stamp = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
-             static_cast<long long>(info.st_size),
-             static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
-    return 0;
+    return OnHandle(handle, [&](Index& ix) {
+        const ReadTransaction transaction(ix);
+        int rc = SQLITE_OK;
+        if (!ReadStamp(ix.db, ix.file, stamp, &rc)) return Fail(ix, rc);
+        return 0;
+    });
 }

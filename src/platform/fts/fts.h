@@ -254,14 +254,19 @@ struct FtsEntry {
 };
 int FtsPutMany(int handle, const std::vector<FtsEntry>& entries);
 
-// The file of an index as a check saw it: its identity, size and time of
-// change. Equal stamps: the same file, unchanged.
+// The index of a file as a check saw it: the file's identity and what
+// every change of the entries changes (the full-text tables' structure
+// records and the schema version, which a build counts up). Equal stamps:
+// the same index, unchanged (an open or close that only switches the file's
+// journal leaves it).
 struct FtsFileStamp {
     unsigned long long device = 0, inode = 0;
-    long long size = 0, changed = 0;
+    long long structure = 0, schema = 0;
     bool operator==(const FtsFileStamp&) const = default;
 };
-int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
+// The stamp of the index as the handle reads it now. 0, or a negative error
+// code.
+int FtsStamp(int handle, FtsFileStamp& stamp);
 // Registers a check of the full-text structures of the index file (see
 // "Checks of the structures"); the file must be open through a handle of
 // this program. A ticket for FtsCheckRun (which must follow), or a negative
