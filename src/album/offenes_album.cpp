@@ -70,7 +70,9 @@ TOffenesAlbum::TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, 
 TOffenesAlbum::~TOffenesAlbum()
 {
     speichern_.reset();
-    pruefung_.reset();
+    if (volltextPruefung_)
+        volltextPruefung_->Nachtragen();
+    volltextPruefung_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -124,6 +126,8 @@ void TOffenesAlbum::AllesSchliessen()
     TabellenSchliessen();
     bilder_.Fts()->Close();
     ziel_.Fts()->Close();
+    if (volltextPruefung_)
+        volltextPruefung_->Nachtragen();
 }
 
 void TOffenesAlbum::WiederOeffnen()
@@ -577,7 +581,9 @@ void TOffenesAlbum::VolltextOeffnen()
     if (!bilder_.Tabelle()->Active())
         return;
     ziel_.Fts()->Close();
+    bilder_.Fts()->Close();
     bilder_.FtsPuffer().clear();
+    const FtsFileStamp vorher = TVolltextPruefung::Stempel(bilder_.Dateien().Ia());
     // A search text found in an index built anew no longer applies.
     if (bilder_.FtsOeffnen(QStringLiteral("OeffneBilderFTS, ")))
         umgebung_.VolltextNeu();
@@ -585,14 +591,14 @@ void TOffenesAlbum::VolltextOeffnen()
     // Damage that leaves the pages sound is found before a search answers
     // with hits missing.
     if (bilder_.Fts()->Handle() > 0)
-        Volltextpruefung().Starten(*bilder_.Fts(), bilder_.Dateien().Ia());
+        Volltextpruefung().Starten(*bilder_.Fts(), bilder_.Dateien().Ia(), vorher);
 }
 
 TVolltextPruefung& TOffenesAlbum::Volltextpruefung()
 {
-    if (!pruefung_)
-        pruefung_ = std::make_unique<TVolltextPruefung>(dienste_.Ini());
-    return *pruefung_;
+    if (!volltextPruefung_)
+        volltextPruefung_ = std::make_unique<TVolltextPruefung>(dienste_.Ini());
+    return *volltextPruefung_;
 }
 
 void TOffenesAlbum::ZielVolltextOeffnen(bool neu)

@@ -241,7 +241,7 @@ private:
     // The save of the open album's record between its BeforePost and its
     // AfterPost.
     std::unique_ptr<TVolltextPflege> speichern_;
-    std::unique_ptr<TVolltextPruefung> pruefung_;
+    std::unique_ptr<TVolltextPruefung> volltextPruefung_;
 };
 
 // An album held exclusively for a command that removes, replaces, rebuilds or

@@ -85,10 +85,16 @@ bool TVolltextPflege::Vormerken(const std::vector<uint32_t>& saetze)
         return true;
     FtsPendingMarks gemacht;
     if (const int fehler = TFts::MarkPending(ia_, neu, true, &gemacht)) {
+        const uint32_t erster = *std::min_element(neu.begin(), neu.end());
         Protokoll(QStringLiteral("Fehler"),
-                  QStringLiteral("die Volltexteinträge von %1 Einträgen ab Satz %2 konnten nicht vorgemerkt werden: ")
-                          .arg(neu.size())
-                          .arg(*std::min_element(neu.begin(), neu.end())) +
+                  (neu.size() == 1 ? QStringLiteral("Der Volltexteintrag von Satz %1 konnte nicht für später "
+                                                    "vorgemerkt werden")
+                                         .arg(erster)
+                                   : QStringLiteral("Die Volltexteinträge von %1 Einträgen ab Satz %2 konnten nicht "
+                                                    "für später vorgemerkt werden")
+                                         .arg(neu.size())
+                                         .arg(erster)) +
+                      QStringLiteral(", die Volltextdatenbank muss neu aufgebaut werden: ") +
                       TFts::VormerkGrund(ia_, fehler));
         return false;
     }

@@ -2,32 +2,30 @@
 // (see volltext_pruefung.h).
 #include "album/volltext_pruefung.h"
 
-#include "platform/fts/fts.h"
 #include "shared/qk_ini.h"
 #include "storage/tfts.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-
-namespace {
-
-QString StempelText(const FtsFileStamp& s)
-{
-    return QStringLiteral("%1:%2:%3:%4").arg(s.device).arg(s.inode).arg(s.structure).arg(s.schema);
-}
-
-}  // namespace
-
 const QString TVolltextPruefung::kAbschnitt = QStringLiteral("Volltextpruefung");
 
-TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini), kontext_(std::make_unique<QObject>()) {}
+QString TVolltextPruefung::Text(const FtsFileStamp& s)
+{
+    return QStringLiteral("%1:%2:%3:%4").arg(s.device).arg(s.inode).arg(s.size).arg(s.changed);
+}
+
+TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}
 
 TVolltextPruefung::~TVolltextPruefung()
 {
     if (Laeuft())
         FtsStopChecks();
     Beenden();
+}
+
+FtsFileStamp TVolltextPruefung::Stempel(const QString& ia)
+{
+    FtsFileStamp stempel;
+    TFts::StampOf(ia, stempel);
+    return stempel;
 }
 
 bool TVolltextPruefung::Laeuft() const
@@ -42,27 +40,24 @@ void TVolltextPruefung::Beenden()
         faden_.join();
 }
 
-void TVolltextPruefung::Abwarten()
+void TVolltextPruefung::Abwarten() { Beenden(); }
+
+QString TVolltextPruefung::Gemerkt(const QString& ia) const
 {
-    Beenden();
-    // The result the thread handed over is taken now.
-    QCoreApplication::sendPostedEvents(kontext_.get(), QEvent::MetaCall);
+    try {
+        return ini_.INIReadString(kAbschnitt, TFts::NativePath(ia), QString());
+    } catch (...) {
+        return QString();
+    }
 }
 
-void TVolltextPruefung::Starten(TFts& fts, const QString& ia)
+void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp& vorher)
 {
-    if (Laeuft())
+    Nachtragen();
+    if (Laeuft() || fts.Handle() <= 0)
         return;
     Beenden();
-    FtsFileStamp jetzt;
-    if (fts.Handle() <= 0 || fts.Stamp(jetzt) != 0)
-        return;
-    QString bekannt;
-    try {
-        bekannt = ini_.INIReadString(kAbschnitt, ia.toUpper(), QString());
-    } catch (...) {
-    }
-    if (bekannt == StempelText(jetzt))
+    if (vorher.inode != 0 && Gemerkt(ia) == Text(vorher))
         return;
     const int ticket = TFts::CheckBegin(ia);
     if (ticket <= 0)
@@ -71,29 +66,29 @@ void TVolltextPruefung::Starten(TFts& fts, const QString& ia)
         const std::lock_guard lock(mutex_);
         laeuft_ = true;
     }
-    QObject* kontext = kontext_.get();
-    faden_ = std::thread([this, ticket, ia, kontext] {
-        FtsFileStamp stempel;
-        const int antwort = TFts::CheckRun(ticket, &stempel);
-        const QString text = StempelText(stempel);
-        {
-            const std::lock_guard lock(mutex_);
-            laeuft_ = false;
-        }
-        // The ini file is written on the main thread (a call that is
-        // dropped when this object is gone first).
-        QMetaObject::invokeMethod(
-            kontext, [this, ia, antwort, text] { Fertig(ia, antwort, text); }, Qt::QueuedConnection);
+    // (A file found damaged answers every search so from now on; one found
+    // sound has its stamp kept once this program has closed it.)
+    faden_ = std::thread([this, ticket] {
+        TFts::CheckRun(ticket);
+        const std::lock_guard lock(mutex_);
+        laeuft_ = false;
     });
 }
 
-void TVolltextPruefung::Fertig(const QString& ia, int antwort, const QString& stempel)
+void TVolltextPruefung::Nachtragen() noexcept
 {
     try {
-        if (antwort == 0)
-            ini_.INIWriteString(kAbschnitt, ia.toUpper(), stempel);
-        else if (antwort == kFtsErrUnusable)
-            ini_.INIWriteString(kAbschnitt, ia.toUpper(), QString());
+        const auto gesund = TFts::SoundFilesClosed();
+        if (gesund.empty())
+            return;
+        ini_.BeginUpdate();
+        try {
+            for (const auto& [pfad, stempel] : gesund)
+                ini_.INIWriteString(kAbschnitt, pfad, Text(stempel));
+            ini_.EndUpdate();
+        } catch (...) {
+            ini_.CancelUpdate();
+        }
     } catch (...) {
         // Not kept: the file is checked again at its next open.
     }

@@ -401,10 +401,12 @@ TLaufSchritt TBilderKopien::KopierSchritt(uint32_t satz, const std::vector<std::
     if (zielVolltext_)
         zielVolltext_->VorDemAnhaengen(uint32_t(TVolltextPflege::kStapel));
     TAmEnde volltext([&] {
-        if (zielVolltext_ && angehaengt != 0) {
+        // (A copy that failed is taken out again: a deleted record's entry
+        // holds no text, as none at all.)
+        if (zielVolltext_ && angehaengt != 0 && ok)
             zielVolltext_->Geschrieben(angehaengt);
+        if (zielVolltext_)
             zielVolltext_->Zwischendurch();
-        }
     });
     try {
         QString warum;
@@ -597,7 +599,10 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
                memoKopieren(QStringLiteral("VORSCHAU"), 0x2000, QStringLiteral("VORSCHAU.BMP"),
                             QStringLiteral("Das Vorschaubild"));
     }();
-    volltext.Geschrieben(angehaengt);
+    // (A copy that failed is taken out again: a deleted record's entry holds
+    // no text, as none at all.)
+    if (ok)
+        volltext.Geschrieben(angehaengt);
     if (!ok) {
         // The half-written copy leaves the target's shown entries.
         if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt))

@@ -114,9 +114,25 @@ int TFts::CheckBegin(const QString& FileName) {
     return name.isEmpty() ? kFtsErrArgument : FtsCheckBegin(name.constData());
 }
 
-int TFts::CheckRun(int Ticket, FtsFileStamp* Stamp) { return FtsCheckRun(Ticket, Stamp); }
+int TFts::CheckRun(int Ticket) { return FtsCheckRun(Ticket); }
 
-int TFts::Stamp(FtsFileStamp& Stamp) { return FtsStamp(handle_, Stamp); }
+int TFts::StampOf(const QString& FileName, FtsFileStamp& Stamp) {
+    const QByteArray name = NativeName(FileName);
+    if (name.isEmpty()) {
+        Stamp = {};
+        return kFtsErrUnusable;
+    }
+    return FtsStampOf(name.constData(), Stamp);
+}
+
+std::vector<std::pair<QString, FtsFileStamp>> TFts::SoundFilesClosed() {
+    std::vector<std::pair<QString, FtsFileStamp>> files;
+    for (const auto& [path, stamp] : FtsSoundFilesClosed())
+        files.emplace_back(QString::fromLocal8Bit(path.c_str()), stamp);
+    return files;
+}
+
+QString TFts::NativePath(const QString& FileName) { return QString::fromLocal8Bit(NativeName(FileName)); }
 
 int TFts::Pending(const QString& FileName, FtsPendingMarks& Marks) {
     Marks = {};

@@ -81,10 +81,14 @@ public:
     static int DropPending(const QString& FileName, const FtsPendingMarks& Marks);
 
     // A check of the index file's full-text structures (see fts.h): begun
-    // here, run on any thread; the open index's stamp as it is now.
+    // here, run on any thread; the stamp of the file as it is now, and the
+    // files found sound and closed since, by their Linux paths
+    // (NativePath).
     static int CheckBegin(const QString& FileName);
-    static int CheckRun(int Ticket, FtsFileStamp* Stamp);
-    int Stamp(FtsFileStamp& Stamp);
+    static int CheckRun(int Ticket);
+    static int StampOf(const QString& FileName, FtsFileStamp& Stamp);
+    static std::vector<std::pair<QString, FtsFileStamp>> SoundFilesClosed();
+    static QString NativePath(const QString& FileName);
 
     // Why a search cannot run, for the user, after a call answered the
     // negative `code` (kFtsErrNoKeys included).

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,7 @@ struct Wait {
 struct HeldFile {
     std::vector<int> fds;  // the first holds the lock
     int users = 0;
+    std::string path;
 };
 using FileKey = std::pair<dev_t, ino_t>;
 std::map<FileKey, HeldFile> gHeld;
@@ -141,6 +144,8 @@ struct Index {
     ~Index() { Disconnect(); }
 };
 
+void NoteClosed(const FileKey& key, const std::string& path);
+
 void ReleaseHold(Index& ix) {
     if (!ix.holding) return;
     ix.holding = false;
@@ -148,7 +153,9 @@ void ReleaseHold(Index& ix) {
     if (it == gHeld.end() || --it->second.users > 0) return;
     for (int fd : it->second.fds)
         ::close(fd);
+    const std::string path = it->second.path;
     gHeld.erase(it);
+    NoteClosed(ix.held, path);
 }
 
 // ---------------------------------------------------------------- checks
@@ -178,6 +185,31 @@ std::map<FileKey, int> gChecksRunning;
 std::map<int, std::unique_ptr<CheckTicket>> gTickets;
 int gNextTicket = 1;
 std::vector<DamageMark> gDamaged;
+// The holds of checks that are over, given back by the next call that holds
+// the engine's lock (a check that ends while another call waits for it
+// cannot take that lock).
+std::vector<FileKey> gHoldsToRelease;
+// The files a check found sound in this run, while this program holds them;
+// once it holds one no more, its stamp as the last close left it.
+std::set<FileKey> gSound;
+std::vector<std::pair<std::string, FtsFileStamp>> gClosedSound;
+
+FtsFileStamp StampOf(const struct stat& info) {
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+            static_cast<long long>(info.st_size),
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// This program holds the file no more: a file found sound keeps its stamp
+// as its last close left it (the close changes the file: it leaves it in
+// its journal mode for a single file).
+void NoteClosed(const FileKey& key, const std::string& path) {
+    const std::lock_guard checks(gCheckMutex);
+    if (!gSound.erase(key)) return;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second)
+        gClosedSound.emplace_back(path, StampOf(info));
+}
 
 // ---------------------------------------------------------------- waits
 
@@ -699,46 +731,13 @@ Check Intact(Index& ix) {
     return answer && std::string_view(answer) == "ok" ? Check::Sound : Check::Unusable;
 }
 
-// The stamp of the index on `db` (see FtsFileStamp) for the file `file`:
-// the structure records of both full-text tables (every change of entries
-// writes them) hashed, and the schema version. False with the failure in
-// *rc.
-bool ReadStamp(sqlite3* db, const struct stat& file, FtsFileStamp& stamp, int* rc) {
-    stamp = {};
-    stamp.device = static_cast<unsigned long long>(file.st_dev);
-    stamp.inode = static_cast<unsigned long long>(file.st_ino);
-    int64_t schema = 0;
-    if (!QueryInt(db, "PRAGMA schema_version", schema, rc)) return false;
-    stamp.schema = schema;
-    uint64_t hash = 1469598103934665603ull;
-    for (const char* sql : {"SELECT block FROM fts_data WHERE id = 10", "SELECT block FROM recent_data WHERE id = 10"}) {
-        Statement s;
-        int step = sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr);
-        if (step == SQLITE_OK) step = sqlite3_step(s.stmt);
-        if (step != SQLITE_ROW && step != SQLITE_DONE) {
-            if (rc) *rc = step;
-            return false;
-        }
-        const auto* bytes = static_cast<const unsigned char*>(step == SQLITE_ROW ? sqlite3_column_blob(s.stmt, 0) : nullptr);
-        const int n = bytes ? sqlite3_column_bytes(s.stmt, 0) : 0;
-        for (int i = 0; i < n; ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ull;
-        }
-        hash ^= uint64_t(n) + 0x9e3779b97f4a7c15ull;
-        hash *= 1099511628211ull;
-    }
-    stamp.structure = static_cast<long long>(hash);
-    return true;
-}
-
 // FTS5's check of both tables on the connection `db`, in a transaction that
 // is rolled back (it writes nothing): SQLITE_OK, or the failure's code.
-// `stamp` (may be null): the index as checked, read in the same transaction
-// for the file `file`.
-int RunStructureCheck(sqlite3* db, FtsFileStamp* stamp, const struct stat* file = nullptr) {
+// `schema` (may be null): the file's schema version, read in the same
+// transaction.
+int RunStructureCheck(sqlite3* db, int64_t* schema) {
     int rc = SQLITE_OK;
-    const bool ok = Exec(db, "BEGIN", &rc) && (!stamp || ReadStamp(db, *file, *stamp, &rc)) &&
+    const bool ok = Exec(db, "BEGIN", &rc) && (!schema || QueryInt(db, "PRAGMA schema_version", *schema, &rc)) &&
                     Exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", &rc) &&
                     Exec(db, "INSERT INTO recent(recent) VALUES('integrity-check')", &rc);
     if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
@@ -810,6 +809,40 @@ void WaitForChecks(const FileKey& key) {
     });
 }
 
+// Gives back the holds of the checks that are over; under the engine's lock.
+void ReleaseCheckHolds() {
+    std::vector<FileKey> keys;
+    {
+        const std::lock_guard lock(gCheckMutex);
+        keys.swap(gHoldsToRelease);
+    }
+    for (const FileKey& key : keys) {
+        Index holder;  // gives back the hold the check took
+        holder.holding = true;
+        holder.held = key;
+        ReleaseHold(holder);
+    }
+}
+
+// Stops the checks of the file at `path` and waits until they are over,
+// their holds given back; under the engine's lock (a build makes the file
+// anew, or writes all of it).
+void EndChecksOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return;
+    const FileKey key{info.st_dev, info.st_ino};
+    {
+        const std::lock_guard lock(gCheckMutex);
+        for (auto& [ticket, t] : gTickets)
+            if (t->key == key) {
+                t->stop = true;
+                if (t->db) sqlite3_interrupt(t->db);
+            }
+    }
+    WaitForChecks(key);
+    ReleaseCheckHolds();
+}
+
 // A build of that file was committed: the damage found before is gone.
 void ForgetDamage(const FileKey& key) {
     const std::lock_guard lock(gCheckMutex);
@@ -862,6 +895,7 @@ int TakeHold(Index& ix) {
     if (::fstat(fd, &info) == 0) key = {info.st_dev, info.st_ino};
     HeldFile& held = gHeld[key];
     held.fds.push_back(fd);
+    held.path = ix.path;
     ++held.users;
     ix.held = key;
     ix.holding = true;
@@ -1181,6 +1215,8 @@ int FtsCreate(const char* fileName, int, int, int, int) {
     if (gObserving) return kFtsErrBusy;
     if (!fileName || !*fileName) return kFtsErrArgument;
     const std::string path = fileName;
+    // A check of the file that runs now is moot: the build writes it all.
+    EndChecksOf(path);
     for (bool madeAnew = false;;) {
         int err = 0;
         std::unique_ptr<Index> ix = OpenIndexFile(path, false, err);
@@ -1309,8 +1345,7 @@ int FtsCheckBegin(const char* fileName) {
     return ticket;
 }
 
-int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
-    if (stamp) *stamp = {};
+int FtsCheckRun(int ticket) {
     CheckTicket* t = nullptr;
     {
         const std::lock_guard checks(gCheckMutex);
@@ -1320,7 +1355,7 @@ int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
     }
     const struct stat before = FileNow(t->path);
     int result = kFtsErrBusy;
-    FtsFileStamp checked;
+    int64_t schema = 0;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(t->path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
@@ -1333,7 +1368,7 @@ int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
             t->db = db;
             stop = t->stop;
         }
-        const int rc = stop ? SQLITE_INTERRUPT : RunStructureCheck(db, &checked, &before);
+        const int rc = stop ? SQLITE_INTERRUPT : RunStructureCheck(db, &schema);
         {
             const std::lock_guard checks(gCheckMutex);
             t->db = nullptr;
@@ -1357,24 +1392,26 @@ int FtsCheckRun(int ticket, FtsFileStamp* stamp) {
         }
     }
     sqlite3_close_v2(db);
-    // Another file put in place meanwhile was not checked.
-    const struct stat after = FileNow(t->path);
-    if (after.st_dev != before.st_dev || after.st_ino != before.st_ino) result = kFtsErrBusy;
-    if (result == 0 && stamp) *stamp = checked;
+    // A file written meanwhile past SQLite (or put in place) was not
+    // checked as it is now.
+    if (!SameFile(before, FileNow(t->path))) result = kFtsErrBusy;
     const FileKey key = t->key;
     {
         const std::lock_guard checks(gCheckMutex);
-        if (result == kFtsErrUnusable) gDamaged.push_back({key, checked.schema});
+        if (result == kFtsErrUnusable) {
+            gDamaged.push_back({key, schema});
+            gSound.erase(key);
+        } else if (result == 0) {
+            gSound.insert(key);
+        }
         if (--gChecksRunning[key] == 0) gChecksRunning.erase(key);
         gTickets.erase(ticket);
+        gHoldsToRelease.push_back(key);
     }
     gCheckOver.notify_all();
     {
         const std::lock_guard lock(gMutex);
-        Index holder;  // gives back the hold the check took
-        holder.holding = true;
-        holder.held = key;
-        ReleaseHold(holder);
+        ReleaseCheckHolds();
     }
     return result;
 }
@@ -1387,12 +1424,15 @@ void FtsStopChecks() {
     }
 }
 
-int FtsStamp(int handle, FtsFileStamp& stamp) {
+int FtsStampOf(const char* fileName, FtsFileStamp& stamp) {
     stamp = {};
-    return OnHandle(handle, [&](Index& ix) {
-        const ReadTransaction transaction(ix);
-        int rc = SQLITE_OK;
-        if (!ReadStamp(ix.db, ix.file, stamp, &rc)) return Fail(ix, rc);
-        return 0;
-    });
+    struct stat info {};
+    if (!fileName || ::stat(fileName, &info) != 0) return kFtsErrUnusable;
+    stamp = StampOf(info);
+    return 0;
+}
+
+std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed() {
+    const std::lock_guard checks(gCheckMutex);
+    return std::exchange(gClosedSound, {});
 }

@@ -143,6 +143,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or file name
@@ -254,31 +255,31 @@ struct FtsEntry {
 };
 int FtsPutMany(int handle, const std::vector<FtsEntry>& entries);
 
-// The index of a file as a check saw it: the file's identity and what
-// every change of the entries changes (the full-text tables' structure
-// records and the schema version, which a build counts up). Equal stamps:
-// the same index, unchanged (an open or close that only switches the file's
-// journal leaves it).
+// An index file as it is: its identity, size and time of change. Equal
+// stamps: the same file, unchanged.
 struct FtsFileStamp {
     unsigned long long device = 0, inode = 0;
-    long long structure = 0, schema = 0;
+    long long size = 0, changed = 0;
     bool operator==(const FtsFileStamp&) const = default;
 };
-// The stamp of the index as the handle reads it now. 0, or a negative error
-// code.
-int FtsStamp(int handle, FtsFileStamp& stamp);
+int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
 // Registers a check of the full-text structures of the index file (see
 // "Checks of the structures"); the file must be open through a handle of
 // this program. A ticket for FtsCheckRun (which must follow), or a negative
 // error code (kFtsErrArgument when no handle has the file open).
 int FtsCheckBegin(const char* fileName);
-// Runs the check of the ticket, on any thread. 0 when the file is sound
-// (`stamp`: the file as checked), kFtsErrUnusable when it is damaged (every
-// handle of this program answers so until the index is built anew),
+// Runs the check of the ticket, on any thread. 0 when the file is sound,
+// kFtsErrUnusable when it is damaged (every handle of this program answers
+// so until the index is built anew),
 // kFtsErrBusy when it could not be checked now (another program changed or
 // kept the file, the check was stopped), kFtsErrReadOnly when the file
 // cannot be opened for the check (a CD).
-int FtsCheckRun(int ticket, FtsFileStamp* stamp);
+int FtsCheckRun(int ticket);
+// The files a check of this program found sound and that it has closed
+// since with all of its handles, each with its stamp as that close left it
+// (each reported once): while a file's stamp stays so, it holds what was
+// checked, changed only by the transactions of the programs that keep it.
+std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed();
 // Stops the checks that run (they answer kFtsErrBusy); before the program
 // ends.
 void FtsStopChecks();

@@ -324,7 +324,10 @@ std::vector<Line> Lines(const std::string& bytes, size_t from, size_t stop) {
 // The identity by which a drop finds a line it read: the mark's own, or for
 // a number alone its place in the file (valid in that file only).
 std::string DropId(const Line& line) {
-    return line.id.empty() ? "@" + std::to_string(line.at) : std::string(line.id);
+    if (!line.id.empty()) return std::string(line.id);
+    std::string id(1, '@');
+    id.append(std::to_string(line.at));
+    return id;
 }
 
 }  // namespace
