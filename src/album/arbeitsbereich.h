@@ -252,6 +252,8 @@ private:
     void FtsDateiOeffnen();
     // FtsSchreiben without the marks for later.
     int FtsEintragSchreiben(const QByteArray& bild, uint32_t satz);
+    // FtsEintraegeSchreiben without the entries marked for later.
+    int FtsEintraegeSetzen(const std::vector<uint32_t>& saetze, QString& grund);
     // Marks record `satz` beside the index: its entry is put later (a mark
     // that cannot be written is logged).
     void FtsVormerken(uint32_t satz);

@@ -72,7 +72,7 @@ private:
 class TVolltextPflege {
 public:
     // The records a command writes between two puts of their entries.
-    static constexpr size_t kStapel = 500;
+    static constexpr size_t kStapel = 2000;
 
     // `stelle` names the command in the log lines of entries that did not
     // go in; `protokollieren` false: the caller logs them itself.

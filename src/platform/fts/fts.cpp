@@ -343,6 +343,8 @@ private:
 // table "fts". When "recent" reaches this many entries they are moved into
 // the main table in one transaction.
 constexpr int kRecentLimit = 2000;
+// A change of at least this many entries goes into the main table at once.
+constexpr size_t kManyEntries = 64;
 
 // ---------------------------------------------------------------- handles
 
@@ -520,6 +522,8 @@ int Put(Index& ix, std::string_view text, int recNo, PutMode mode) {
     return result;
 }
 
+int RecentEntries(Index& ix, std::vector<int>& out);
+
 // Stores the entries in one transaction, each as PutMode::Store, in their
 // order; its commit is on the disk when it returns (the log synced). 0, or a
 // negative error code: then none is stored. A build writes them into its
@@ -543,18 +547,38 @@ int PutMany(Index& ix, const std::vector<FtsEntry>& entries) {
     if (!Exec(ix.db, "BEGIN IMMEDIATE", &rc)) return Fail(ix, rc);
     int count = Count(ix);
     int result = count < 0 ? count : 0;
+    // Many entries in one change go into the main table at once: through
+    // the small table each would be written twice (there, and again when it
+    // is moved into the main table). An entry of the small table hides the
+    // main table's: it goes.
+    const bool haupttabelle = entries.size() >= kManyEntries;
+    std::vector<int> hidden;
+    if (result >= 0 && haupttabelle) result = RecentEntries(ix, hidden);
     for (const FtsEntry& e : entries) {
         if (result < 0) break;
         if (e.recNo < 1 || e.recNo > count + 1) {
             result = kFtsErrArgument;
             break;
         }
+        if (haupttabelle && std::binary_search(hidden.begin(), hidden.end(), e.recNo)) {
+            CachedQuery drop(ix, "DELETE FROM recent WHERE rowid = ?1");
+            if (!drop.get()) {
+                result = Fail(ix, drop.PrepareResult());
+                break;
+            }
+            sqlite3_bind_int(drop.get(), 1, e.recNo);
+            if ((rc = sqlite3_step(drop.get())) != SQLITE_DONE) {
+                result = Fail(ix, rc);
+                break;
+            }
+        }
         std::string body = fts::Win1252ToUtf8(fts::FoldText(e.text));
-        sqlite3_bind_int(ix.putRecent, 1, e.recNo);
-        sqlite3_bind_text(ix.putRecent, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-        rc = sqlite3_step(ix.putRecent);
-        sqlite3_reset(ix.putRecent);
-        sqlite3_clear_bindings(ix.putRecent);
+        sqlite3_stmt* put = haupttabelle ? ix.putMain : ix.putRecent;
+        sqlite3_bind_int(put, 1, e.recNo);
+        sqlite3_bind_text(put, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+        rc = sqlite3_step(put);
+        sqlite3_reset(put);
+        sqlite3_clear_bindings(put);
         if (rc != SQLITE_DONE) result = Fail(ix, rc);
         count = std::max(count, e.recNo);
     }
