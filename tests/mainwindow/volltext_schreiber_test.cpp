@@ -46,6 +46,9 @@ public:
 protected:
     void SetUp() override
     {
+        // (A test before may have ended the program's run: the picture
+        // search stops at once then.)
+        Application->ClearTerminated();
         MaintenanceTest::SetUp();
         std::filesystem::create_directories(dir / "platte");
         Laufwerke({{"C", "/", "HD", "SYSTEM", "0000ABCD"}});
@@ -130,6 +133,10 @@ const TSchreiber kSchreiber[] = {
              })
              .Modal([](TCustomForm& m) { m.ModalResult = mrOk; });
          f.VerschobeneBilderSuchen();
+         std::string gezeigt;
+         for (const TPromptRecord& r : script.Records())
+             gezeigt += r.Text.toStdString() + " | ";
+         EXPECT_EQ(script.Pending(), 0u) << gezeigt;
      },
      "platte\\urlaubsfoto", "neuordner"},
     {"GroessenMitDatentraeger",
