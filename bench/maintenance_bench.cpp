@@ -4,7 +4,9 @@
 // all shown entries against a dbe_Replace loop, and the availability test
 // against a stat of every picture file. On a second album of 10 000 entries
 // shown in the order of the tag "BYTES": the sizes measured again against
-// the same file reads alone.
+// the same file reads alone. On a third album of 10 000 entries with its
+// full-text index: "Kurze Beschreibung ersetzen" and the user mark set for
+// all shown entries, each writing every entry's record and full-text entry.
 
 #include "bench_album.h"
 #include "bench_hauptfenster.h"
@@ -150,6 +152,41 @@ struct Fixture {
             std::abort();
         form->TableBilder->First();
     }
+    // The album of the full-text commands: kGroessenEintraege entries with
+    // their full-text index, open in record order on entry 1, which holds
+    // the description `kurz`; every entry's mark cleared.
+    void Volltext(const char* kurz)
+    {
+        const TAlbumDateien album(win, "ERSETZEN.DBF");
+        if (form->BereichBilder().Dateien().Dbf() != album.Dbf()) {
+            form->Album().AllesSchliessen();
+            form->BereichBilder().DateienSetzen(album);
+            if (!std::filesystem::exists(gDir / "ERSETZEN.DBF")) {
+                form->ErzeugeBilderDatenbank(win, "ERSETZEN.DBF");
+                BenchAlbumFuellen((gDir / "ERSETZEN.DBF").string(), kGroessenEintraege);
+            }
+            if (form->BilderDBFOeffnen() != 1)
+                std::abort();
+            form->OeffneBilderFTS();
+            if (form->FtsBilder->Handle() <= 0)
+                std::abort();
+        }
+        const uint16_t vorher = dbe_Select(uint16_t(form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        const char nein = 'F';
+        for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+            dbe_Go(n);
+            dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &nein);
+        }
+        dbe_Go(1);
+        dbe_Replace("SHORTDESC", DBE_REPL_TEXT, kurz);
+        if (dbe_Commit() != 1)
+            std::abort();
+        dbe_Select(vorher);
+        form->DbeBilder->SetOrder(0);
+        form->TableBilder->Refresh();
+        form->DbeBilder->Go(1);
+    }
     // The album of the other commands open again.
     void Gross()
     {
@@ -252,6 +289,35 @@ void BM_EngineZap(benchmark::State& state)
         state.PauseTiming();
         dbe_Close();
         state.ResumeTiming();
+    }
+}
+
+// "Kurze Beschreibung ersetzen" on 10 000 entries with their full-text
+// index: every entry gets the current one's description, so every entry's
+// record and full-text entry is written.
+void BM_ReplaceShortDescCommand(benchmark::State& state)
+{
+    Fixture& f = F();
+    int runde = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string kurz = "beschreibung runde " + std::to_string(++runde);
+        f.Volltext(kurz.c_str());
+        state.ResumeTiming();
+        f.form->Handler("KurzeBeschreibungErsetzen1Click")(nullptr);
+    }
+}
+
+// The user mark set for all 10 000 shown entries of that album, every mark
+// cleared before: every entry's record and full-text entry is written.
+void BM_MarkAllCommandTenThousand(benchmark::State& state)
+{
+    Fixture& f = F();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Volltext("beschreibung");
+        state.ResumeTiming();
+        f.form->Handler("AlleAngezeigtenBilderMarkieren2Click")(nullptr);
     }
 }
 
@@ -400,6 +466,8 @@ BENCHMARK(BM_SizesCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_SizesFileReads)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SizesFileReadsAndWrites)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MarkAllCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceShortDescCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MarkAllCommandTenThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineReplaceLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AvailabilityCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatEveryFile)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -438,36 +438,20 @@ QString TArbeitsbereich::FtsVorgemerkteEintragen(int* fehlerOut)
             *fehlerOut = fehler;
         return TFts::VormerkGrund(ia, fehler);
     }
-    if (marken.end == 0)
+    if (marken.ids.empty())
         return QString();
-    // Each record is read as it is now, by number, whatever order, query or
-    // scope the view has; the view's record stays where it is.
-    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
-    const uint16_t vorher = dbe_Select(bereich);
-    const uint32_t gemerkt = dbe_RecNo();
+    // The entries of the records the album still has, in one change (a
+    // record beyond its count: the album was packed or made anew, and its
+    // index with it).
+    const uint16_t vorher = dbe_Select(static_cast<uint16_t>(dbe_->DataSet()->Handle()));
     const uint32_t saetze = dbe_RecCount();
-    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
     dbe_Select(vorher);
+    std::vector<uint32_t> eintragen;
+    for (const int satz : marken.free)
+        if (satz > 0 && uint32_t(satz) <= saetze)
+            eintragen.push_back(uint32_t(satz));
     QString grund;
-    int antwort = fts_->NumRecs();
-    int eintraege = antwort;
-    for (const int satz : marken.recNos) {
-        // A record the album no longer has: it was packed or made anew, and
-        // its index with it.
-        if (antwort < 0 || uint32_t(satz) > saetze)
-            break;
-        // Records before it without an entry get theirs first, so each
-        // entry has its record's number.
-        for (int r = std::min(eintraege + 1, satz); r <= satz && antwort >= 0; ++r)
-            antwort = FtsSatzEintragen(uint32_t(r), puffer, grund);
-        eintraege = std::max(eintraege, satz);
-    }
-    {
-        const uint16_t andere = dbe_Select(bereich);
-        dbe_Go(gemerkt);
-        dbe_Select(andere);
-    }
-    if (antwort < 0)
+    if (const int antwort = FtsEintraegeSetzen(eintragen, grund); antwort < 0)
         return grund.isEmpty() ? TFts::Grund(antwort) : grund;
     if (const int fehler = TFts::DropPending(ia, marken)) {
         if (fehlerOut)
@@ -715,4 +699,62 @@ int TArbeitsbereich::FtsEintragSchreiben(const QByteArray& bild, uint32_t satz)
     if (antwort < 0)
         return antwort;
     return satz <= static_cast<uint32_t>(vorhanden) ? 0 : antwort;
+}
+
+bool TArbeitsbereich::FtsGepflegt() const
+{
+    return fts_ && !nurLesen_ && !dateien_.Name().isEmpty() && FileExists(dateien_.Ia());
+}
+
+int TArbeitsbereich::FtsEintraegeSchreiben(const std::vector<uint32_t>& saetze, QString& grund)
+{
+    const int antwort = FtsEintraegeSetzen(saetze, grund);
+    if (antwort >= 0 && !saetze.empty())
+        FtsVorgemerkteEintragen();
+    return antwort;
+}
+
+int TArbeitsbereich::FtsEintraegeSetzen(const std::vector<uint32_t>& saetze, QString& grund)
+{
+    if (saetze.empty())
+        return 0;
+    // An index another program kept locked at its open is opened again.
+    if (fts_->Handle() == kFtsErrBusy)
+        FtsDateiOeffnen();
+    const int vorhanden = fts_->Handle() == kFtsErrBusy ? kFtsErrBusy : fts_->NumRecs();
+    if (vorhanden < 0)
+        return vorhanden;
+    // Each record is read as it is now, by number, whatever order, query or
+    // scope the view has; the view's record stays where it is.
+    const auto bereich = static_cast<uint16_t>(dbe_->DataSet()->Handle());
+    uint16_t vorher = dbe_Select(bereich);
+    const uint32_t gemerkt = dbe_RecNo();
+    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
+    dbe_Select(vorher);
+    std::vector<std::pair<int, QByteArray>> eintraege;
+    eintraege.reserve(saetze.size());
+    uint32_t bis = static_cast<uint32_t>(vorhanden);
+    bool gelesen = true;
+    const auto lesen = [&](uint32_t satz) {
+        QByteArray bild;
+        gelesen = FtsSatzLesen(satz, puffer, bild, grund);
+        if (gelesen)
+            eintraege.emplace_back(int(satz), bild);
+        return gelesen;
+    };
+    for (const uint32_t satz : saetze) {
+        // Records before it without an entry get theirs first, so every
+        // entry has its record's number.
+        for (uint32_t r = bis + 1; r < satz && gelesen; ++r)
+            lesen(r);
+        if (!gelesen || !lesen(satz))
+            break;
+        bis = std::max(bis, satz);
+    }
+    vorher = dbe_Select(bereich);
+    dbe_Go(gemerkt);
+    dbe_Select(vorher);
+    if (!gelesen)
+        return kFtsSatzNichtLesbar;
+    return fts_->PutMany(eintraege);
 }

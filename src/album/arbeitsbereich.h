@@ -227,6 +227,21 @@ public:
     // record stays where it is. Answers as FtsSchreiben.
     int FtsSatzSchreiben(uint32_t satz);
     static constexpr int kFtsSatzNichtLesbar = -20;
+    // The put of TVolltextPflege (volltext_pflege.h, the way every writer
+    // of records keeps their entries): the entries of `saetze` (ascending)
+    // put from their records as the table holds them now, read by number,
+    // with the entries missing before them, in one change of the index
+    // that is on the disk when it returns; then the entries marked for
+    // later that any program may put. 0, or as FtsSchreiben answers
+    // (kFtsSatzNichtLesbar with the engine's reason in `grund`); nothing is
+    // marked here.
+    int FtsEintraegeSchreiben(const std::vector<uint32_t>& saetze, QString& grund);
+    // The album keeps full-text entries: an area with an index, a writable
+    // album, its full-text file there.
+    bool FtsGepflegt() const;
+
+    // The program's services the area works with.
+    TProgrammDienste& Dienste() const { return umgebung_; }
 
 protected:
     TProgrammDienste& Umgebung() const { return umgebung_; }
@@ -237,6 +252,8 @@ private:
     void FtsDateiOeffnen();
     // FtsSchreiben without the marks for later.
     int FtsEintragSchreiben(const QByteArray& bild, uint32_t satz);
+    // FtsEintraegeSchreiben without the entries marked for later.
+    int FtsEintraegeSetzen(const std::vector<uint32_t>& saetze, QString& grund);
     // Marks record `satz` beside the index: its entry is put later (a mark
     // that cannot be written is logged).
     void FtsVormerken(uint32_t satz);

@@ -6,6 +6,7 @@
 
 #include "album/arbeitsbereich.h"
 #include "album/programm_dienste.h"
+#include "album/volltext_pflege.h"
 #include "platform/core/exceptions.h"
 #include "platform/data/dataset.h"
 #include "platform/dbf/dbe.h"
@@ -190,12 +191,32 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
     geaendert_ = 0;
     gesamt_ = uint32_t(total);
     int letztesProzent = -1;
+    TVolltextPflege volltext(bereich_, QStringLiteral("Abarbeiten"));
+    const bool pflegen = weise.Volltext && volltext.Aktiv();
+    size_t stapelEnde = 0;
     for (int i = 0; i < total; ++i) {
         if (EscVerlangt(anzeige, esc)) {
             ende = TLaufEnde::Abbruch;
             break;
         }
         FortschrittZeigen(anzeige, total, i + 1, letztesProzent);
+        if (pflegen && size_t(i) >= stapelEnde) {
+            // The batch before is committed and its entries put; the next
+            // batch's records are marked before the first of them is
+            // written.
+            if (i > 0) {
+                if (dbe_Commit() != 1) {
+                    FehlerMerken(TFehlerArt::Schreiben, saetze[size_t(i) - 1]);
+                    ende = TLaufEnde::Fehler;
+                    break;
+                }
+                volltext.Eintragen(true);
+                dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+            }
+            stapelEnde = std::min(saetze.size(), size_t(i) + TVolltextPflege::kStapel);
+            volltext.Vormerken(std::vector<uint32_t>(saetze.begin() + i, saetze.begin() + long(stapelEnde)));
+            dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+        }
         const uint32_t satz = saetze[size_t(i)];
         if (dbe_Go(satz) != 1) {
             FehlerMerken(TFehlerArt::Lesen, satz);
@@ -235,6 +256,10 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
             FehlerMerken(TFehlerArt::Schreiben, satz, AktuellerGrund());
         }
         dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+        // A step that did not leave its entry as it was (also one that
+        // failed or stopped on the way) may have written it.
+        if (pflegen && (r != TLaufSchritt::Unveraendert || schrittGeaendert_))
+            volltext.Geschrieben(satz);
         if (r == TLaufSchritt::Ende)
             break;
         if (!SchrittZaehlen(r)) {
@@ -246,10 +271,14 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
     }
     // What was written before a stop is committed too; a commit that fails
     // after a failure is not told over the failure that stopped the walk.
-    if (dbe_Commit() != 1 && ende != TLaufEnde::Fehler) {
+    const bool gesichert = dbe_Commit() == 1;
+    if (!gesichert && ende != TLaufEnde::Fehler) {
         FehlerMerken();
         ende = TLaufEnde::Fehler;
     }
+    volltext.Eintragen(gesichert);
+    VolltextZaehlen(volltext.Bilanz());
+    dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
     dbe_SetOrder(vorher);
     if ((!scopeVon.isEmpty() || !scopeBis.isEmpty()) && dbe_SetScope(scopeVon.constData(), scopeBis.constData()) != 1) {
         // The view shows every entry of its order now; the message says so.
@@ -276,12 +305,27 @@ TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const 
     gesamt_ += anzahl;
     const int total = int(gesamt_);
     int letztesProzent = -1;
+    TVolltextPflege volltext(bereich_, QStringLiteral("Anfuegen"));
     for (uint32_t i = 0; i < anzahl; ++i) {
         if (EscVerlangt(anzeige, esc)) {
             ende = TLaufEnde::Abbruch;
             break;
         }
         FortschrittZeigen(anzeige, total, int(besucht_) + 1, letztesProzent);
+        if (volltext.Aktiv() && i > 0 && i % TVolltextPflege::kStapel == 0) {
+            // The batch before is committed and its entries put.
+            if (dbe_Commit() != 1) {
+                FehlerMerken(TFehlerArt::Schreiben, dbe_RecCount());
+                ende = TLaufEnde::Fehler;
+                break;
+            }
+            volltext.Eintragen(true);
+            dbe_Select(album);
+        }
+        // The record numbers the batch's appends will take are marked
+        // before the first of them.
+        volltext.VorDemAnhaengen(std::min<uint32_t>(anzahl - i, uint32_t(TVolltextPflege::kStapel - i % TVolltextPflege::kStapel)));
+        dbe_Select(album);
         if (dbe_AppendBlank() != 1) {
             FehlerMerken(TFehlerArt::Schreiben, dbe_RecCount() + 1);
             ende = TLaufEnde::Fehler;
@@ -289,6 +333,9 @@ TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const 
         }
         const uint32_t satz = dbe_RecNo();
         schrittGeaendert_ = false;
+        // (Marked here should another program have appended meanwhile.)
+        volltext.Geschrieben(satz);
+        dbe_Select(album);
         // A step that raises fails its entry, as in Abarbeiten: the new
         // entry is taken out again and the commit below is never skipped.
         TLaufSchritt r = TLaufSchritt::Fehler;
@@ -317,12 +364,25 @@ TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const 
         }
         SchrittZaehlen(r);
     }
-    if (dbe_Commit() != 1 && ende != TLaufEnde::Fehler) {
+    const bool gesichert = dbe_Commit() == 1;
+    if (!gesichert && ende != TLaufEnde::Fehler) {
         FehlerMerken();
         ende = TLaufEnde::Fehler;
     }
+    volltext.Eintragen(gesichert);
+    VolltextZaehlen(volltext.Bilanz());
+    dbe_Select(album);
     anzeige.Verbergen();
     return ende;
+}
+
+void TEintragsLauf::VolltextZaehlen(const TVolltextBilanz& bilanz)
+{
+    if (bilanz.Leer())
+        return;
+    const QString satz = bilanz.Satz();
+    if (std::none_of(nachlauf_.begin(), nachlauf_.end(), [&](const TNachlaufFehler& f) { return f.Was == satz; }))
+        nachlauf_.push_back({satz, QString()});
 }
 
 void TEintragsLauf::Zaehlen(uint32_t gesamt, uint32_t besucht, uint32_t geaendert)

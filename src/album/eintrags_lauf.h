@@ -32,6 +32,8 @@
 
 class TArbeitsbereich;
 class TDataSet;
+class TVolltextBilanz;
+class TVolltextPflege;
 class TProgrammDienste;
 
 // Selects the work area of `table` for direct engine calls and selects the
@@ -152,6 +154,13 @@ public:
         // and write the entry through the dataset and TDbe (else the step
         // works on the engine's area alone, which is quicker).
         bool DatensatzFolgt = false;
+        // The step may write the entry's record: the walk keeps its
+        // full-text entry (TVolltextPflege: the entries of each batch of
+        // kStapel are marked before the step runs on the first of them, and
+        // those the step did not leave as they were are put after the
+        // batch, once its records are committed). False only for a walk
+        // that writes no record of this album.
+        bool Volltext = true;
     };
     // Walks `saetze` by record number on the album's area (see above). The
     // step runs with the album's area selected and on the entry.
@@ -164,6 +173,7 @@ public:
     }
 
     // Appends `anzahl` new entries at the end of the album, one at a time,
+    // their full-text entries kept as in Abarbeiten,
     // with the gauge, events let through and Esc tested before each: the step
     // runs with the album's area selected and on the new blank entry, and
     // answers as for Abarbeiten (a step that raises fails its entry). A new
@@ -204,6 +214,9 @@ public:
     // (the entry that was current before the command).
     void Zurueck(const QString& name, uint32_t satz) noexcept;
     bool NachlaufFehlgeschlagen() const { return !nachlauf_.empty(); }
+    // Full-text entries of the walks that did not go in (TVolltextBilanz):
+    // told with what the closing steps met, as one of them.
+    void VolltextZaehlen(const TVolltextBilanz& bilanz);
     // What the closing steps met, as sentences for the command's message
     // (empty when they all went through); `mitGrund`: with their reasons.
     QString NachlaufSatz(bool mitGrund = true) const;

@@ -69,7 +69,13 @@ TOffenesAlbum::TOffenesAlbum(TArbeitsbereich& bilder, TArbeitsbereich& bilder2, 
     static_assert(kAlbumBelegt == TArbeitsbereich::kAlbumBelegt);
 }
 
-TOffenesAlbum::~TOffenesAlbum() = default;
+TOffenesAlbum::~TOffenesAlbum()
+{
+    speichern_.reset();
+    if (volltextPruefung_)
+        volltextPruefung_->Nachtragen();
+    volltextPruefung_.reset();
+}
 
 // ---------------------------------------------------------------------------
 // Creating and checking
@@ -108,6 +114,8 @@ void TOffenesAlbum::EingabeSichern()
 void TOffenesAlbum::TabellenSchliessen()
 {
     EingabeSichern();
+    // A save whose post failed: its entry is put while its record can be read.
+    speichern_.reset();
     for (TdkTable* t : {bilder_.Tabelle(), bilder2_.Tabelle(), ziel_.Tabelle()}) {
         t->IndexFiles.clear();
         t->SetIndexName(QString());
@@ -120,6 +128,8 @@ void TOffenesAlbum::AllesSchliessen()
     TabellenSchliessen();
     bilder_.Fts()->Close();
     ziel_.Fts()->Close();
+    if (volltextPruefung_)
+        volltextPruefung_->Nachtragen();
 }
 
 QString TWiederOeffnung::Satz(const QString& was) const
@@ -634,11 +644,24 @@ void TOffenesAlbum::VolltextOeffnen()
     if (!bilder_.Tabelle()->Active())
         return;
     ziel_.Fts()->Close();
+    bilder_.Fts()->Close();
     bilder_.FtsPuffer().clear();
+    const FtsFileStamp vorher = TVolltextPruefung::Stempel(bilder_.Dateien().Ia());
     // A search text found in an index built anew no longer applies.
     if (bilder_.FtsOeffnen(QStringLiteral("OeffneBilderFTS, ")))
         umgebung_.VolltextNeu();
     ansicht_.SatzAnzahlZeigen();
+    // Damage that leaves the pages sound is found before a search answers
+    // with hits missing.
+    if (bilder_.Fts()->Handle() > 0)
+        Volltextpruefung().Starten(*bilder_.Fts(), bilder_.Dateien().Ia(), vorher);
+}
+
+TVolltextPruefung& TOffenesAlbum::Volltextpruefung()
+{
+    if (!volltextPruefung_)
+        volltextPruefung_ = std::make_unique<TVolltextPruefung>(dienste_.Ini());
+    return *volltextPruefung_;
 }
 
 void TOffenesAlbum::ZielVolltextOeffnen(bool neu)
@@ -667,10 +690,29 @@ void TOffenesAlbum::VolltextFehlerMelden(const QString& stelle, int antwort, con
     ShowMessage(text);
 }
 
+void TOffenesAlbum::VolltextVormerken()
+{
+    TdkTable* const t = bilder_.Tabelle();
+    // What an earlier save left (one whose post failed) is put first.
+    speichern_.reset();
+    if (!t->Active())
+        return;
+    speichern_ = std::make_unique<TVolltextPflege>(bilder_, QStringLiteral("TableBilderAfterPost()"), false);
+    // A new record is appended as the table's next one (should another
+    // program append first, its own number is marked after the save).
+    if (t->State() == dsInsert)
+        speichern_->VorDemAnhaengen(1);
+    else
+        speichern_->Vormerken(bilder_.Dbe()->RecNo());
+}
+
 void TOffenesAlbum::VolltextEintragen()
 {
-    const QByteArray bild = bilder_.FtsSatzBild();
-    const int antwort = bilder_.FtsSchreiben(bild);
+    if (!speichern_)
+        speichern_ = std::make_unique<TVolltextPflege>(bilder_, QStringLiteral("TableBilderAfterPost()"), false);
+    const std::unique_ptr<TVolltextPflege> pflege = std::move(speichern_);
+    pflege->Geschrieben(bilder_.Dbe()->RecNo());
+    const int antwort = pflege->Eintragen();
     // No usable index (-18), or none open at all: nothing is indexed and
     // nothing reported; the rebuild command makes it again.
     if (antwort == kFtsErrUnusable)
@@ -684,19 +726,6 @@ void TOffenesAlbum::VolltextEintragen()
                              QStringLiteral("FTSBilder.NumRecs=") + QString::number(bilder_.Fts()->NumRecs()) +
                                  QStringLiteral(", DbeBilder.RecCount=") + QString::number(bilder_.Dbe()->RecCount()) +
                                  QStringLiteral(", FTSBilder3.NumRecs=") + QString::number(ziel_.Fts()->NumRecs()));
-}
-
-void TOffenesAlbum::ZielVolltextEintragen()
-{
-    const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild());
-    if (antwort == kFtsErrBusy) {
-        VolltextSpaeter(QStringLiteral("FTSBilder3Add"), ziel_);
-        return;
-    }
-    if (antwort < 0)
-        VolltextFehlerMelden(QStringLiteral("FTSBilder3Add"), antwort,
-                             QStringLiteral("FTSBilder3.NumRecs=") + QString::number(ziel_.Fts()->NumRecs()) +
-                                 QStringLiteral(", DbeBilder3.RecCount=") + QString::number(ziel_.Dbe()->RecCount()));
 }
 
 // Another program keeps the index (it builds it anew) past the wait, or the

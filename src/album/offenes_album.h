@@ -19,6 +19,9 @@
 
 #include <memory>
 
+#include "album/volltext_pflege.h"
+#include "album/volltext_pruefung.h"
+
 class TAlbumAnsicht;
 class TAlbumDateien;
 class TDataSet;
@@ -192,19 +195,23 @@ public:
     bool ZielAufDemAlbum() const;
 
     // ---- Full-text indexes ----------------------------------------------------
-    // Opens the open album's full-text index, or builds it when it is missing.
+    // Opens the open album's full-text index, or builds it when it is
+    // missing; then its structures are checked on a thread of their own
+    // (TVolltextPruefung), once until the index changes.
     void VolltextOeffnen();
-    // Puts the open album's current record, just saved, into its full-text
-    // index as the entry of its record number (a failure is logged and
-    // shown); nothing without a usable index. While another program keeps
+    TVolltextPruefung& Volltextpruefung();
+    // A save of the open album's current record goes through the album's
+    // full-text rule (TVolltextPflege): before the record is written its
+    // mark (VolltextVormerken, the dataset's BeforePost), after it the entry
+    // put from the saved record as the entry of its record number, then the
+    // mark dropped (VolltextEintragen, AfterPost). A failure is logged and
+    // shown; nothing without a usable index. While another program keeps
     // the index (it builds it anew) the entry is logged and left for later.
+    void VolltextVormerken();
     void VolltextEintragen();
     // The same for the target album (with the count of keys introduced);
     // `neu`: its index is built anew (its records were renumbered).
     void ZielVolltextOeffnen(bool neu = false);
-    // Adds the target's record buffer to its full-text index (a failure is
-    // logged and shown).
-    void ZielVolltextEintragen();
     // Builds the open album's full-text index anew from all its records, the
     // filter in force kept. Another program that has the index open keeps
     // it and sees the new entries at the end. When the index could not be
@@ -268,6 +275,10 @@ private:
     TProgrammDienste& dienste_;
     TOffenesAlbumUmgebung& umgebung_;
     std::unique_ptr<TEintragsZahlenNachtrag> zahlenNachtrag_;
+    // The save of the open album's record between its BeforePost and its
+    // AfterPost.
+    std::unique_ptr<TVolltextPflege> speichern_;
+    std::unique_ptr<TVolltextPruefung> volltextPruefung_;
 };
 
 // An album held exclusively for a command that removes, replaces, rebuilds or

@@ -6,7 +6,7 @@
 // the steps of the copies command group. The main window implements it; the
 // dialogs build and test without it.
 
-#include "dialogs/volltext_eintrag.h"
+#include "album/volltext_pflege.h"
 #include "platform/ui/framework_types.h"
 
 #include <QString>

@@ -1278,7 +1278,8 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
                                                return TLaufSchritt::Geaendert;
                                            lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, dbe_RecNo(), grund);
                                            return TLaufSchritt::Fehler;
-                                       });
+                                       },
+                                       {true, false, false});
             besucht += lauf.Besucht();
             angehaengt += lauf.Geaendert();
             lauf.Nachlauf(name, [&] { quelle.Tabelle()->Close(); },
@@ -1317,6 +1318,10 @@ void TBilderDBFManagerForm::BitBtnMergeClick()
             [&] {
                 // A new album gets its full-text index here, while it is
                 // still held alone; an existing one gets the new entries.
+                // (The merge only appends records, each after the index's
+                // last entry, and changes no entry's text: a merge that was
+                // killed leaves records beyond the index's count, which
+                // every open of the album adds. So no entry needs a mark.)
                 if (FileExists(zielBereich.Dateien().Ia())) {
                     zielBereich.FtsNachtragen(bisher, name + QStringLiteral(", "));
                 } else {

@@ -281,7 +281,6 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
 {
     const QString name = QStringLiteral("BitBtnImportStartClick");
     fehler_.clear();
-    geschrieben_.clear();
     if (NurLesenAbgelehnt())
         return 0;
     if (Felder.isEmpty())
@@ -467,8 +466,7 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
                 },
                 true);
         }
-        lauf_.Nachlauf(name, [this] { VolltextNachziehen(); },
-                       QStringLiteral("der Volltextindex konnte danach nicht nachgeführt werden"));
+        // (The walks kept the full-text entries of the records they wrote.)
         if (aufSatz)
             lauf_.Zurueck(name, start);
         else
@@ -944,42 +942,6 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
     }
     if (notizSchreiben && dbe_ReplaceBlob("NOTIZ", notiz->constData(), uint32_t(notiz->size()), 0) != 1)
         return fehlschlag(QStringLiteral("NOTIZ"));
-    geschrieben_.push_back(satz);
     return TLaufSchritt::Geaendert;
 }
 
-void TBilderAsciiImport::VolltextNachziehen()
-{
-    TFts* const fts = album_.Fts();
-    // No usable index: the album gets one when it is opened next.
-    if (!fts || fts->NumRecs() < 0 || geschrieben_.empty())
-        return;
-    TAlbumBereich bereich(album_.Tabelle());
-    const int vorher = dbe_SetOrder(0);
-    std::vector<char> puffer(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
-    const uint32_t gemerkt = dbe_RecNo();
-    QString fehler;
-    bool neuAufbauen = false;
-    // Entry n is record n: each entry written is stored under its own
-    // number (replaced, or appended after the entries of the records before
-    // it), whatever another program added meanwhile; an index that refuses
-    // is built anew.
-    for (uint32_t satz : geschrieben_) {
-        if (dbe_Go(satz) != 1 || dbe_GetRecord(puffer.data()) != 1) {
-            fehler = QString::fromUtf8(dbe_LastError());
-            break;
-        }
-        if (album_.FtsSchreiben(QByteArray(puffer.data(), int(puffer.size()) - 1), satz) < 0) {
-            neuAufbauen = true;
-            break;
-        }
-    }
-    dbe_Go(gemerkt);
-    dbe_SetOrder(vorher);
-    if (!fehler.isEmpty())
-        throw Exception(fehler);
-    if (neuAufbauen) {
-        fts->Close();
-        album_.FtsAufbauen(QStringLiteral("BitBtnImportStartClick(), "));
-    }
-}

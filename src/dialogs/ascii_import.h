@@ -163,8 +163,6 @@ private:
     QString Uebergangen(bool vorher) const;
     // A closing message `text` with the lines passed over.
     QString Abgeschlossen(const QString& text) const;
-    // The full-text entries of the entries written follow them.
-    void VolltextNachziehen();
 
     TArbeitsbereich& album_;
     TProgrammDienste& dienste_;
@@ -173,7 +171,6 @@ private:
     TEintragsLauf lauf_;
     std::vector<TFeld> felder_;
     QStringList fehler_;
-    std::vector<uint32_t> geschrieben_;  // the entries written, in order
     std::vector<int> zeilenNr_;          // the file's line number of each line to import
     int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
     int feldPfad_ = -1;                  // PFAD's column, -1 when not in the list

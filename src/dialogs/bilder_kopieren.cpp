@@ -36,6 +36,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <optional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -616,12 +617,28 @@ bool TBilderKopierenForm::ImAlbumSchreiben(const std::function<bool()>& schreibe
 {
     TArbeitsbereich& bilder = album_.Bilder();
     const uint32_t satz = bilder.Dbe()->RecNo();
-    TAlbumBereich bereich(bilder.Tabelle());
-    if ((dbe_RecNo() == satz || dbe_Go(satz) == 1) && schreiben() && (!festschreiben || dbe_Commit() == 1))
-        return true;
-    fehler_.Grund = QString::fromUtf8(dbe_LastError());
-    fehler_.ImAlbum = true;
-    return false;
+    // A single entry keeps its full-text entry here (a walk over all
+    // entries keeps those of its batches itself).
+    std::optional<TVolltextPflege> volltext;
+    if (festschreiben) {
+        volltext.emplace(bilder, QStringLiteral("BilderKopieren"));
+        volltext->Vormerken(satz);
+    }
+    bool ok = false;
+    {
+        TAlbumBereich bereich(bilder.Tabelle());
+        ok = (dbe_RecNo() == satz || dbe_Go(satz) == 1) && schreiben() && (!festschreiben || dbe_Commit() == 1);
+        if (!ok) {
+            fehler_.Grund = QString::fromUtf8(dbe_LastError());
+            fehler_.ImAlbum = true;
+        }
+    }
+    if (volltext) {
+        volltext->Geschrieben(satz);
+        volltext->Eintragen(ok);
+        volltext_.Dazu(volltext->Bilanz());
+    }
+    return ok;
 }
 
 bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes,
@@ -658,13 +675,30 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
     }
     TArbeitsbereich& bilder = album_.Bilder();
     const uint32_t satz = bilder.Dbe()->RecNo();
+    // A single entry keeps its full-text entry here (a walk over all
+    // entries keeps those of its batches itself): marked before its record
+    // is written, put after.
+    std::optional<TVolltextPflege> volltext;
+    if (festschreiben) {
+        volltext.emplace(bilder, QStringLiteral("BilderKopieren"));
+        volltext->Vormerken(satz);
+    }
+    const auto eintragen = [&](bool gesichert) {
+        if (!volltext)
+            return;
+        volltext->Geschrieben(satz);
+        volltext->Eintragen(gesichert);
+        volltext_.Dazu(volltext->Bilanz());
+        volltext.reset();
+    };
     TAlbumBereich bereich(bilder.Tabelle());
     QString grund;
     if ((dbe_RecNo() == satz || dbe_Go(satz) == 1) && FelderSchreiben(felder, grund) &&
         (!festschreiben || dbe_Commit() == 1)) {
-        VolltextNachfuehren(satz);
+        eintragen(true);
         return true;
     }
+    eintragen(false);
     fehler_.Grund = grund.isEmpty() ? QString::fromUtf8(dbe_LastError()) : grund;
     fehler_.ImAlbum = true;
     // What the album holds now decides whether the copy may go: a record
@@ -677,15 +711,6 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
                                .arg(satz)
                                .arg(quelle);
     return false;
-}
-
-void TBilderKopierenForm::VolltextNachfuehren(uint32_t satz)
-{
-    TArbeitsbereich& bilder = album_.Bilder();
-    // (Read back by number: a record that cannot be read now is marked for
-    // later, and its entry is put from the record as it is then.)
-    volltext_.Zaehlen(VolltextEintragen(bilder, satz, dienste_, QStringLiteral("BilderKopieren")),
-                      bilder.Dateien().Dbf());
 }
 
 bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch)

@@ -24,7 +24,7 @@
 // where, how many entries and pictures it copied or moved and why.
 
 #include "album/eintrags_lauf.h"
-#include "dialogs/volltext_eintrag.h"
+#include "album/volltext_pflege.h"
 #include "platform/ui/forms.h"
 
 #include <QString>
@@ -204,10 +204,6 @@ private:
     // fehler_.Nachsatz set when the entry may name the copy all the same
     // (the copy is then kept).
     bool EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes, bool festschreiben);
-    // The full-text entry of the album's record `satz`, just written on the
-    // engine's selected area, as a saved record's is; what did not go in is
-    // counted for the message.
-    void VolltextNachfuehren(uint32_t satz);
     // An entry skipped: counted and logged.
     void Ueberspringen(const QString& grund);
     void AlleBearbeiten(const QString& zielOrdner);

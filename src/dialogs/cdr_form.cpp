@@ -835,7 +835,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                 Status();
                 return schritt;
             },
-            {true, true});
+            {true, true, false});
         // Where the walk ended, whatever the pace of LabelStand.
         if (lauf.Besucht() > 0)
             Status(true);

@@ -501,7 +501,7 @@ void TPicHTMLForm::BitBtnCreateClick()
                     return TLaufSchritt::Fehler;
                 }
             },
-            {true, true});
+            {true, true, false});
         lauf.Nachlauf(name, [&] { x.Beenden(ende == TLaufEnde::Fertig); },
                       QStringLiteral("die letzte Übersichtsseite konnte nicht geschrieben werden"));
     }

@@ -4,6 +4,7 @@
 // thumbnail, full-text entry and rotation.
 #include "dialogs/scan_pics.h"
 
+#include "album/volltext_pflege.h"
 #include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
@@ -490,7 +491,13 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
     }
 
     int32_t recno = 0;
-    std::vector<char> puffer;
+    // The full-text entry of the new record: its number marked before the
+    // record is written, the entry put after (entry n belongs to record n;
+    // the work area brings in the entries of records that came without
+    // theirs first).
+    TArbeitsbereich& bereich = album_.Bilder();
+    TVolltextPflege volltext(bereich, QStringLiteral("SchreibeSatzInDatenbank"), false);
+    volltext.VorDemAnhaengen(1);
     {
         TBereich bereich(static_cast<uint16_t>(dbe->DataSet()->Handle()));
         if (dbe_AppendBlank() != 1)
@@ -526,6 +533,7 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
             // same album the writes could not get: when it fails too, the
             // user learns which entry is incomplete.
             const uint32_t satz = dbe_RecNo();
+            volltext.Geschrieben(satz);
             const bool geloescht = dbe_Delete() == 1;
             dbe_Commit();
             if (!geloescht)
@@ -536,11 +544,10 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
                                            grund);
             return FehlerBeimSchreiben(grund);
         }
+        recno = static_cast<int32_t>(dbe_RecNo());
+        volltext.Geschrieben(uint32_t(recno));
         if (dbe_Commit() != 1)
             return FehlerBeimSchreiben(QString::fromUtf8(dbe_LastError()));
-        recno = static_cast<int32_t>(dbe_RecNo());
-        puffer.assign(size_t(std::max(0, dbe_RecSize())) + 1, '\0');
-        dbe_GetRecord(puffer.data());
     }
     if (vorschauLoeschen && !vorschauDatei.isEmpty())
         DeleteFile(vorschauDatei);
@@ -550,9 +557,6 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
     for (int i = 0; i < 4; ++i)
         MenuDrehung[i]->SetChecked(i == 0);
 
-    // The full-text entry: entry n belongs to record n (the work area brings
-    // in the entries of records that came without theirs first).
-    TArbeitsbereich& bereich = album_.Bilder();
     TFts* fts = bereich.Fts();
     if (fts && fts->Handle() <= 0) {
         const QString ia = bereich.Dateien().Ia();
@@ -565,8 +569,7 @@ int TfrmScanPics::SchreibeSatzInDatenbank()
             return 0;
         }
     }
-    const QByteArray bild(puffer.data(), std::max<int>(0, int(puffer.size()) - 1));
-    const int antwort = fts ? bereich.FtsSchreiben(bild, uint32_t(recno)) : -1;
+    const int antwort = fts ? volltext.Eintragen(true) : -1;
     if (antwort == kFtsErrBusy) {
         // Another program builds the index anew (or the user stopped the
         // wait for it): the entry comes in with a later one or when the

@@ -2,6 +2,8 @@
 
 #include "mainwindow/bild_ansichten.h"
 
+#include "album/volltext_pflege.h"
+
 #include "album/album_ansicht.h"
 #include "album/album_record.h"
 #include "album/arbeitsbereich.h"
@@ -215,10 +217,15 @@ void TBildAnsichten::SchreibeAktuellesVorschaubild()
     const QImage bild = BildVon(k_.ImageWindow2);
     if (bild.isNull() || !datei.IsValid() || !bild.save(datei.Path(), "BMP"))
         return;
-    // The engine replaces the memo's contents with the file's.
+    // The engine replaces the memo's contents with the file's, past the
+    // dataset: the entry's full-text entry is marked before and put after.
+    const uint32_t satz = album_.Dbe()->RecNo();
+    TVolltextPflege volltext(album_, QStringLiteral("SchreibeAktuellesVorschaubild"));
+    volltext.Vormerken(satz);
     album_.Tabelle()->Edit();
     album_.Dbe()->Replace(kVorschau, 0x2000, datei.WinPath());
     album_.Dbe()->PostIfEditing();
+    volltext.Geschrieben(satz);
 }
 
 // ---- thumbnail page ---------------------------------------------------------------------------------
@@ -548,6 +555,15 @@ void TBildAnsichten::AktualisiereExternBearbeiteteBilder()
     TDbe* dbe = album_.Dbe();
     if (!tabelle->Active())
         return;
+    // The thumbnails go in past the dataset: the entries' full-text entries
+    // are marked before and put after.
+    TVolltextPflege volltext(album_, QStringLiteral("AktualisiereExternBearbeiteteBilder"));
+    {
+        std::vector<uint32_t> saetze;
+        for (int i = 0; i < externBearbeitet_.Count(); ++i)
+            saetze.push_back(externBearbeitet_[i].toUInt());
+        volltext.Vormerken(saetze);
+    }
     for (int i = 0; i < externBearbeitet_.Count(); ++i) {
         Screen->SetCursor(crHourGlass);
         dbe->Go(externBearbeitet_[i].toUInt());
@@ -559,6 +575,7 @@ void TBildAnsichten::AktualisiereExternBearbeiteteBilder()
         k_.ImageWindow1->LoadFromFile(pfad, 0, 0);
         const TRunTempFile vorschau(QStringLiteral("Vorschau.bmp"));
         const bool mitVorschau = vorschau.IsValid() && VorschaubildSchreiben(pfad, vorschau.WinPath(), 0);
+        volltext.Geschrieben(dbe->RecNo());
         tabelle->Edit();
         // The engine replaces the memo's contents with the file's.
         if (mitVorschau)

@@ -317,6 +317,8 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
         if (!zielTabelle->Active())
             return;  // declined, damaged or busy: the user was told
         album_.ZielVolltextOeffnen();
+        zielVolltext_.emplace(ziel_, QStringLiteral("FTSBilder3Add"));
+        TAmEnde volltextEnde([this] { zielVolltext_.reset(); });
 
         dienste_.AbbruchSetzen(false);
         TKopierAnzeige anzeige(ansicht_, dienste_);
@@ -329,7 +331,9 @@ void TBilderKopien::SaetzeInNeuesFotoalbumKopieren()
                 anzeige, saetze,
                 {name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), QStringLiteral("ESC gedrückt, abgebrochen!"),
                  false},
-                [&] { return KopierSchritt(dbe_RecNo(), memoBereiche); });
+                [&] { return KopierSchritt(dbe_RecNo(), memoBereiche); },
+                // (The open album's records are only read.)
+                {true, false, false});
             ZielAbschliessen(name);
             lauf_.Zurueck(name, gemerkt);
             // The views come back while the album's controls still rest: a
@@ -392,6 +396,18 @@ TLaufSchritt TBilderKopien::KopierSchritt(uint32_t satz, const std::vector<std::
     TDbe* const zielDbe = ziel_.Dbe();
     uint32_t angehaengt = 0;
     bool ok = false;
+    // The target's next record numbers are marked before the record goes
+    // in; its entry is put with its batch.
+    if (zielVolltext_)
+        zielVolltext_->VorDemAnhaengen(uint32_t(TVolltextPflege::kStapel));
+    TAmEnde volltext([&] {
+        // (A copy that failed is taken out again: a deleted record's entry
+        // holds no text, as none at all.)
+        if (zielVolltext_ && angehaengt != 0 && ok)
+            zielVolltext_->Geschrieben(angehaengt);
+        if (zielVolltext_)
+            zielVolltext_->Zwischendurch();
+    });
     try {
         QString warum;
         if (!SatzAnhaengen(zielTabelle, zielDbe, bild.data(), angehaengt, &warum)) {
@@ -416,15 +432,6 @@ TLaufSchritt TBilderKopien::KopierSchritt(uint32_t satz, const std::vector<std::
         lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Kopieren, satz, grund);
         return TLaufSchritt::Fehler;
     }
-    // A full-text entry the index refused is logged; the index is made
-    // anew from the target's records after the copy (ZielAbschliessen).
-    if (const int antwort = ziel_.FtsSchreiben(ziel_.FtsPufferBild()); antwort < 0) {
-        volltextLuecke_ = true;
-        dienste_.Protokoll(QStringLiteral("Fehler"),
-                           QStringLiteral("FTSBilder3Add, Fehler beim Hinzufügen eines neuen Schlüssels für "
-                                          "Volltextsuche : ") +
-                               QString::number(antwort));
-    }
     return TLaufSchritt::Geaendert;
 }
 
@@ -434,12 +441,26 @@ void TBilderKopien::ZielAbschliessen(const QString& name)
     TDbe* const zielDbe = ziel_.Dbe();
     lauf_.Nachlauf(
         name,
-        [zielTabelle] {
+        [&] {
             if (!zielTabelle->Active())
                 return;
-            TAlbumBereich bereich(zielTabelle);
-            if (dbe_Commit() != 1)
+            bool gesichert = false;
+            {
+                TAlbumBereich bereich(zielTabelle);
+                gesichert = dbe_Commit() == 1;
+            }
+            // The last batch's entries; an entry the index refused is
+            // logged, and the index is made anew from the target's records
+            // below.
+            if (zielVolltext_) {
+                const int antwort = zielVolltext_->Eintragen(gesichert);
+                if (antwort < 0 && antwort != kFtsErrUnusable)
+                    volltextLuecke_ = true;
+            }
+            if (!gesichert) {
+                TAlbumBereich bereich(zielTabelle);
                 throw Exception(QString::fromUtf8(dbe_LastError()));
+            }
         },
         QStringLiteral("die kopierten Einträge konnten im Ziel-Fotoalbum nicht gesichert werden"));
     uint32_t vorDemPacken = 0;
@@ -498,7 +519,7 @@ bool TBilderKopien::ZielAlbumOeffnen(const QString& ordner, const QString& name)
     return true;
 }
 
-bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TVolltextStand* volltext)
+bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TVolltextStand* volltextStand)
 {
     TDbe* const quellDbe = quelle_.Dbe();
     TDbe* const zielDbe = ziel_.Dbe();
@@ -541,6 +562,8 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
     };
 
     uint32_t angehaengt = 0;
+    // The target's record is marked before it goes in, its entry put after.
+    TVolltextPflege volltext(ziel_, QStringLiteral("FTSBilder3Add"));
     const bool ok = [&] {
         if (!quelle_.Tabelle()->Active())
             return scheitern(QStringLiteral("Das Fotoalbum ist nicht geöffnet."));
@@ -563,6 +586,7 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
         }
         QString anhaengen;
         bool angefuegt = false;
+        volltext.VorDemAnhaengen(1);
         try {
             angefuegt = SatzAnhaengen(ziel_.Tabelle(), zielDbe, puffer.data(), angehaengt, &anhaengen);
         } catch (...) {
@@ -575,6 +599,10 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
                memoKopieren(QStringLiteral("VORSCHAU"), 0x2000, QStringLiteral("VORSCHAU.BMP"),
                             QStringLiteral("Das Vorschaubild"));
     }();
+    // (A copy that failed is taken out again: a deleted record's entry holds
+    // no text, as none at all.)
+    if (ok)
+        volltext.Geschrieben(angehaengt);
     if (!ok) {
         // The half-written copy leaves the target's shown entries.
         if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt))
@@ -587,11 +615,9 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
     // The entry is stored; a full-text entry that could not be added is
     // logged (and marked for later where it can be), and the caller's
     // message counts it: a run over many entries shows no box per entry.
-    const QByteArray bild = ziel_.FtsPufferBild();
-    const TVolltextStand stand =
-        VolltextEintragen(ziel_, zielDbe->RecNo(), dienste_, QStringLiteral("FTSBilder3Add"), &bild);
-    if (volltext)
-        *volltext = stand;
+    volltext.Eintragen();
+    if (volltextStand)
+        *volltextStand = volltext.Bilanz().Stand();
     return true;
 }
 
@@ -708,6 +734,12 @@ void TBilderKopien::VolltextNachPacken(uint32_t vorDemPacken)
 bool TBilderKopien::VorschauBildKopieren()
 {
     TDbe* const quellDbe = quelle_.Dbe();
+    // The target's record is written past its dataset: its full-text entry
+    // is marked before and put after.
+    const uint32_t satz = ziel_.Dbe()->RecNo();
+    TVolltextPflege volltext(ziel_, QStringLiteral("FTSBilder3Add"));
+    volltext.Vormerken(satz);
+    volltext.Geschrieben(satz);
     if (umgebung_.Optionen().CheckBoxVorschauBilderAlsBlobSpeichern && !quellDbe->Empty(QStringLiteral("VORSCHAU"))) {
         const TRunTempFile temp(QStringLiteral("VORSCHAU.BMP"));
         if (!temp.IsValid() || !quellDbe->BlobToFile(QStringLiteral("VORSCHAU"), temp.WinPath())) {

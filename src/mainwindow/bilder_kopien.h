@@ -14,13 +14,14 @@
 // main window. Messages and questions go through the prompt service.
 
 #include "album/eintrags_lauf.h"
-#include "dialogs/volltext_eintrag.h"
+#include "album/volltext_pflege.h"
 #include "mainwindow/main_options.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,4 +114,6 @@ private:
     bool aktiv_ = false;  // a copy of the shown entries runs
     // The target's full-text index refused an entry of this copy.
     bool volltextLuecke_ = false;
+    // The full-text entries of the records a copy writes into the target.
+    std::optional<TVolltextPflege> zielVolltext_;
 };

@@ -381,10 +381,7 @@ TBilderWartung::TLauf TBilderWartung::AlleBilderSaetzeErsetzen(const QString& Fe
                 return ok == 1 ? TSchritt::Geaendert : TSchritt::Fehler;
             });
         busy.Verbergen();
-        // The full-text entries follow the records, also after Esc or a
-        // failure; made anew first, so the view ends on the entry that was
-        // current.
-        lauf_.Nachlauf(name, [this] { album_.VolltextNeuAufbauen(); });
+        // (The walk kept the full-text entries of the records it wrote.)
         lauf_.Zurueck(name, gemerkt);
         lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
         lauf_.Nachlauf(name, [this] { ansicht_.SatzAnzahlZeigen(); });

@@ -3,6 +3,8 @@
 // operation with its four modes, and the short names themselves.
 #include "mainwindow/bilder_wartung_teile.h"
 
+#include "album/volltext_pflege.h"
+
 #include "datagrid/dk_table.h"
 #include "album/album_record.h"
 #include "album/manager_zahlen.h"
@@ -56,21 +58,44 @@ bool TBilderWartung::SetzeShortName()
             // By record number: the walk never follows the order whose key
             // it rewrites.
             TAlbumBereich bereich(Tabelle());
+            const auto area = static_cast<uint16_t>(Tabelle()->Handle());
+            // The full-text entries follow the records, a batch at a time:
+            // marked before, put once the batch is committed.
+            TVolltextPflege volltext(bereich_, name);
             const uint32_t total = dbe_RecCount();
             for (uint32_t n = 1; n <= total; ++n) {
+                if ((n - 1) % TVolltextPflege::kStapel == 0 && volltext.Aktiv()) {
+                    if (n > 1) {
+                        if (dbe_Commit() != 1) {
+                            geschrieben = lauf_.FehlerMerken();
+                            break;
+                        }
+                        volltext.Eintragen(true);
+                    }
+                    std::vector<uint32_t> stapel;
+                    for (uint32_t m = n; m <= total && m < n + TVolltextPflege::kStapel; ++m)
+                        stapel.push_back(m);
+                    volltext.Vormerken(stapel);
+                    dbe_Select(area);
+                }
                 if (dbe_Go(n) != 1) {
                     geschrieben = lauf_.FehlerMerken(TFehlerArt::Lesen, n);
                     break;
                 }
                 ++anzahl;
                 const QByteArray kurz = EngineText(KurzName(EngineString("PFAD")));
+                volltext.Geschrieben(n);
+                dbe_Select(area);
                 if (dbe_Replace("SHORTNAME", DBE_REPL_TEXT, kurz.constData()) != 1) {
                     geschrieben = lauf_.FehlerMerken();
                     break;
                 }
             }
-            if (dbe_Commit() != 1 && geschrieben)
+            const bool gesichert = dbe_Commit() == 1;
+            if (!gesichert && geschrieben)
                 geschrieben = lauf_.FehlerMerken();
+            volltext.Eintragen(gesichert);
+            dbe_Select(area);
         }
         lauf_.Zurueck(name, gemerkt);
     }

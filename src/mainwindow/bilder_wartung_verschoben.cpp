@@ -4,6 +4,8 @@
 // the medium into the entries.
 #include "mainwindow/bilder_wartung_teile.h"
 
+#include "album/volltext_pflege.h"
+
 #include "datagrid/dk_table.h"
 #include "dialogs/search_missed_files_form.h"
 #include "platform/core/file_utils.h"
@@ -215,6 +217,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
 
     uint32_t gefunden = 0, nichtGefunden = 0, mehrdeutig = 0;
     bool geschrieben = true;
+    TVolltextPflege volltext(bereich_, name);
     if (!liste.empty()) {
         TSearchMissedFilesForm dialog(nullptr, d_.Ini().INIFileName());
         if (dialog.ShowModal() != mrOk) {
@@ -241,6 +244,12 @@ void TBilderWartung::VerschobeneBilderSuchen()
         // that no folder holds counts once.
         std::vector<bool> erledigt(liste.size(), false);
         uint32_t untersucht = 0;
+        // Every entry that may get a new path is marked before the first is
+        // written; the entries written are put after the search.
+        std::vector<uint32_t> kandidatenSaetze;
+        for (const TSuchEintrag& e : liste)
+            kandidatenSaetze.push_back(e.Satz);
+        volltext.Vormerken(kandidatenSaetze);
         for (int f = 0; f < dialog.StartPfade.Count() && geschrieben; ++f) {
             const QString wurzel = PfadVonDatei(dialog.StartPfade[f], false);
             for (size_t j = 0; j < liste.size() && geschrieben; ++j) {
@@ -301,6 +310,7 @@ void TBilderWartung::VerschobeneBilderSuchen()
                 if (dbe_Deleted())
                     continue;
                 const QString id = qktGetVolumeId(neu.left(1)).trimmed();
+                volltext.Geschrieben(liste[j].Satz);
                 bool ok = dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(neu).constData()) == 1 &&
                           dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) == 1;
                 if (ok && id != FeldText("LABELKENNU")) {
@@ -322,10 +332,16 @@ void TBilderWartung::VerschobeneBilderSuchen()
                                                          QStringLiteral(" nicht wiedergefunden(2)!"));
             }
         {
-            // What was written before a failure is committed too.
-            TAlbumBereich bereich(Tabelle());
-            if (dbe_Commit() != 1 && geschrieben)
-                geschrieben = lauf_.FehlerMerken();
+            // What was written before a failure is committed too, and the
+            // full-text entries follow it.
+            bool gesichert = false;
+            {
+                TAlbumBereich bereich(Tabelle());
+                gesichert = dbe_Commit() == 1;
+                if (!gesichert && geschrieben)
+                    geschrieben = lauf_.FehlerMerken();
+            }
+            volltext.Eintragen(gesichert);
         }
     }
     ansicht_.FortschrittVerbergen();
@@ -333,9 +349,11 @@ void TBilderWartung::VerschobeneBilderSuchen()
     lauf_.Nachlauf(name, [this] { Tabelle()->Refresh(); });
     if (!geschrieben) {
         wiederherstellen();
-        lauf_.FehlerMelden(name, gefunden == 1 ? QStringLiteral("1 Eintrag bekam den neuen Pfad seines Bildes.")
-                                                 : QStringLiteral("%1 Einträge bekamen den neuen Pfad ihres Bildes.")
-                                                       .arg(gefunden));
+        lauf_.FehlerMelden(name, (gefunden == 1 ? QStringLiteral("1 Eintrag bekam den neuen Pfad seines Bildes.")
+                                                  : QStringLiteral("%1 Einträge bekamen den neuen Pfad ihres Bildes.")
+                                                        .arg(gefunden)) +
+                                     (volltext.Bilanz().Leer() ? QString()
+                                                               : QStringLiteral(" ") + volltext.Bilanz().Satz()));
         return;
     }
     const int zeit = d_.AnzeigeZeit() + 2;
@@ -346,7 +364,8 @@ void TBilderWartung::VerschobeneBilderSuchen()
                                         "gespeichert!"));
         NachrichtenDialog(QStringLiteral("Abschlußmeldung"),
                           QString::number(gefunden) +
-                              QStringLiteral(" Einträge mit neuer Pfadangabe (Bild-Speicherort) gespeichert!"),
+                              QStringLiteral(" Einträge mit neuer Pfadangabe (Bild-Speicherort) gespeichert!") +
+                              (volltext.Bilanz().Leer() ? QString() : QStringLiteral(" ") + volltext.Bilanz().Satz()),
                           zeit, 150, clInfoBk, clBlack, true);
     }
     if (nichtGefunden > 0) {

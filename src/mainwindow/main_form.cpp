@@ -86,6 +86,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
     DbeBilder3 = NeuerDbe(this, QStringLiteral("DbeBilder3"), DataSourceBilder3);
     DbeBilderDatenbanken = NeuerDbe(this, QStringLiteral("DbeBilderDatenbanken"), DataSourceBilderDatenbanken);
     DbeCheck = NeuerDbe(this, QStringLiteral("DbeCheck"), DataSourceCheck);
+    TableBilder->BeforePost = [this](TDataSet* ds) { TableBilderBeforePost(ds); };
     TableBilder->AfterPost = [this](TDataSet* ds) { TableBilderAfterPost(ds); };
     TableBilderDatenbanken->BeforeDelete = [this](TDataSet* ds) { TableBilderDatenbankenBeforeDelete(ds); };
     TableBilderDatenbanken->AfterDelete = [this](TDataSet* ds) { TableBilderDatenbankenAfterDelete(ds); };
@@ -196,6 +197,7 @@ TMainForm::~TMainForm()
     optionenDialog_.reset();
     ProgrammOptionenForm = nullptr;
     for (TdkTable* t : {TableBilder, TableBilder2, TableBilder3, TableBilderDatenbanken, TableCheck}) {
+        t->BeforePost = nullptr;
         t->AfterPost = nullptr;
         t->AfterOpen = nullptr;
         t->BeforeDelete = nullptr;

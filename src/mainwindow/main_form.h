@@ -244,8 +244,10 @@ public:
     // reports them); does nothing when it opened or built the index itself,
     // or when it was opened since.
     void VolltextNachholen();
+    // A save of the open album's record keeps its full-text entry: marked
+    // before the record is written, put after (TOffenesAlbum).
+    void TableBilderBeforePost(TDataSet* DataSet);
     void TableBilderAfterPost(TDataSet* DataSet);
-    void FTSBilder3Add();
     void NurVolltextsucheneuaufbauen1Click(TObject* Sender);
     // Builds the open album's full-text index anew from all its records.
     void VolltextNeuAufbauen();

@@ -1,6 +1,6 @@
 // The full-text indexes of the open album and of the target album: open or
-// build them, keep the open album's index in step after every post, add the
-// target's records during copies, and the command that rebuilds the index.
+// build them, keep the open album's index in step with every post, and the
+// command that rebuilds the index.
 #include "mainwindow/main_form.h"
 
 #include "datagrid/dk_table.h"
@@ -12,13 +12,17 @@
 void TMainForm::OeffneBilderFTS() { album_->VolltextOeffnen(); }
 void TMainForm::OeffneBilder3FTS() { album_->ZielVolltextOeffnen(); }
 
+void TMainForm::TableBilderBeforePost(TDataSet* DataSet)
+{
+    (void)DataSet;
+    album_->VolltextVormerken();
+}
+
 void TMainForm::TableBilderAfterPost(TDataSet* DataSet)
 {
     (void)DataSet;
     album_->VolltextEintragen();
 }
-
-void TMainForm::FTSBilder3Add() { album_->ZielVolltextEintragen(); }
 
 void TMainForm::NurVolltextsucheneuaufbauen1Click(TObject* Sender)
 {

@@ -93,6 +93,47 @@ int TFts::MarkPending(const QString& FileName, int RecNo) {
     return name.isEmpty() ? kFtsErrArgument : FtsMarkPending(name.constData(), RecNo);
 }
 
+int TFts::MarkPending(const QString& FileName, const std::vector<uint32_t>& RecNos, bool Owned,
+                      FtsPendingMarks* Made) {
+    const QByteArray name = NativeName(FileName);
+    if (name.isEmpty()) return kFtsErrArgument;
+    const std::vector<int> numbers(RecNos.begin(), RecNos.end());
+    return FtsMarkPending(name.constData(), numbers, Owned, Made);
+}
+
+int TFts::PutMany(const std::vector<std::pair<int, QByteArray>>& Entries) {
+    std::vector<FtsEntry> entries;
+    entries.reserve(Entries.size());
+    for (const auto& [recNo, text] : Entries)
+        entries.push_back({recNo, std::string(text.constData(), size_t(text.size()))});
+    return FtsPutMany(handle_, entries);
+}
+
+int TFts::CheckBegin(const QString& FileName) {
+    const QByteArray name = NativeName(FileName);
+    return name.isEmpty() ? kFtsErrArgument : FtsCheckBegin(name.constData());
+}
+
+int TFts::CheckRun(int Ticket) { return FtsCheckRun(Ticket); }
+
+int TFts::StampOf(const QString& FileName, FtsFileStamp& Stamp) {
+    const QByteArray name = NativeName(FileName);
+    if (name.isEmpty()) {
+        Stamp = {};
+        return kFtsErrUnusable;
+    }
+    return FtsStampOf(name.constData(), Stamp);
+}
+
+std::vector<std::pair<QString, FtsFileStamp>> TFts::SoundFilesClosed() {
+    std::vector<std::pair<QString, FtsFileStamp>> files;
+    for (const auto& [path, stamp] : FtsSoundFilesClosed())
+        files.emplace_back(QString::fromLocal8Bit(path.c_str()), stamp);
+    return files;
+}
+
+QString TFts::NativePath(const QString& FileName) { return QString::fromLocal8Bit(NativeName(FileName)); }
+
 int TFts::Pending(const QString& FileName, FtsPendingMarks& Marks) {
     Marks = {};
     const QByteArray name = NativeName(FileName);
@@ -167,6 +208,8 @@ QString TFts::VormerkGrund(const QString& FileName, int code)
             was = "keine Datei, sondern ein Socket";
         else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
             was = "keine Datei, sondern ein Gerät";
+        else if (S_ISREG(info.st_mode) && info.st_nlink > 1)
+            was = "keine eigene Datei, sondern ein weiterer Name (harter Link) einer anderen Datei";
     }
     return QStringLiteral("die Vormerkdatei ") + marken + QStringLiteral(" ist ") + QString::fromUtf8(was) +
            QStringLiteral("; sie wird weder gelesen noch geschrieben, bis sie entfernt ist");

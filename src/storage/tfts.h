@@ -16,9 +16,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/component.h"
 
 struct FtsPendingMarks;
+struct FtsFileStamp;
 
 class TFts : public TComponent {
 public:
@@ -42,6 +47,10 @@ public:
     // Stores the text as entry RecNo: replaced (1..count) or appended
     // (count + 1); RecNo, or a negative error code.
     int Put(const QByteArray& Text, int RecNo);
+    // Stores the texts as the entries of their record numbers in one
+    // change, on the disk when it returns: 0, or a negative error code (then
+    // none is stored).
+    int PutMany(const std::vector<std::pair<int, QByteArray>>& Entries);
     // Starts a search: the number of matches, 0 for none, -13 when the index
     // holds no keys.
     int SetQuery(const char* Query);
@@ -64,8 +73,22 @@ public:
     // platform/fts/fts.h): the mark of record RecNo, the marks made, and the
     // drop of the marks read. 0, or a negative error code.
     static int MarkPending(const QString& FileName, int RecNo);
+    // The marks of RecNos in one write, synced: Owned before this program
+    // writes the records (see fts.h); Made receives them for DropPending.
+    static int MarkPending(const QString& FileName, const std::vector<uint32_t>& RecNos, bool Owned,
+                           FtsPendingMarks* Made);
     static int Pending(const QString& FileName, FtsPendingMarks& Marks);
     static int DropPending(const QString& FileName, const FtsPendingMarks& Marks);
+
+    // A check of the index file's full-text structures (see fts.h): begun
+    // here, run on any thread; the stamp of the file as it is now, and the
+    // files found sound and closed since, by their Linux paths
+    // (NativePath).
+    static int CheckBegin(const QString& FileName);
+    static int CheckRun(int Ticket);
+    static int StampOf(const QString& FileName, FtsFileStamp& Stamp);
+    static std::vector<std::pair<QString, FtsFileStamp>> SoundFilesClosed();
+    static QString NativePath(const QString& FileName);
 
     // Why a search cannot run, for the user, after a call answered the
     // negative `code` (kFtsErrNoKeys included).

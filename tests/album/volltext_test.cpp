@@ -709,8 +709,9 @@ TEST_F(VolltextTest, DamagedStructuresLeftByAKilledCopyAreFoundAtTheNextOpen)
     JederSatzGefunden(30, "alt");
 }
 
-// A marks file that is no regular file (a FIFO, whose open would wait for a
-// writer for ever; a link, through which the marks would go elsewhere) is
+// A marks file that is no regular file of its own (a FIFO, whose open would
+// wait for a writer for ever; a link or a second name of another file,
+// through which the marks would go elsewhere) is
 // left alone: the album opens, its marks are not read, and the user is told
 // which file it is and what to do. An entry left for later cannot be marked
 // then, and the log says why.
@@ -728,6 +729,7 @@ TEST_F(VolltextTest, AMarksFileThatIsNoRegularFileIsToldAndLeftAlone)
     const Fall faelle[] = {
         {"FIFO", [&] { ASSERT_EQ(::mkfifo(marken.c_str(), 0644), 0); }, "eine benannte Pipe (FIFO)"},
         {"link", [&] { fs::create_symlink(woanders, marken); }, "eine symbolische Verknüpfung"},
+        {"hard link", [&] { fs::create_hard_link(woanders, marken); }, "ein weiterer Name (harter Link)"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);

@@ -2,6 +2,7 @@
 // window's commands and their dialogs, on albums made through the engine
 // with generated pictures; the results read back from outside.
 #include "main_form_fixture.h"
+#include "volltext_gegenprobe.h"
 
 #include "album_dateien_lesen.h"
 #include "album_halter.h"
@@ -1096,6 +1097,17 @@ TEST_F(AlbumDateienTest, MovedEntriesWhoseIndexIsBusyAreFoundByTheirNewFolderLat
     form->OeffneBilderFTS();
     EXPECT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "archivneu"), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(lxtest::VolltextSaetze(dir / "TEST.IA", "quelle"), std::vector<int>{});
+}
+
+// The move writes each moved entry's new path past the dataset: the
+// full-text filter and a search for the old folder and the new one follow
+// the records (the table of every writer is in volltext_schreiber_test.cpp).
+TEST_F(AlbumDateienTest, TheFullTextFilterFollowsTheMovedEntries)
+{
+    QuelleAnlegen(3, 3);
+    fs::create_directories(dir / "archivneu");
+    BilderVerschieben("archivneu", 3, 0);
+    lxtest::volltext::Gegenprobe(*form, (dir / "TEST.DBF").string(), {"quelle", "archivneu"});
 }
 
 // Types a text into a field key by key, as a user would.

@@ -9,6 +9,10 @@
 #include "platform/data/field.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/menus.h"
+#include "shared/qk_ini.h"
+#include "volltext_gegenprobe.h"
+
+#include <sqlite3.h>
 
 LXTEST_VOLLTEXT_HELFER_TEST()
 
@@ -165,4 +169,74 @@ TEST_F(FulltextTest, RebuildCommandRepairsADamagedIndexThatStillOpens)
     EXPECT_TRUE(Treffer(form->FtsBilder, "geloeschter").empty());
 }
 
+// An index damaged inside its full-text structures and closed cleanly opens
+// (its pages are sound) and would answer searches with hits missing ("wort1"
+// finding none of its 200 entries). The check that runs on a thread of its
+// own after the index is opened finds it first: the filter and a search then
+// say the index cannot be searched and name the repair, and the rebuild
+// command makes it whole. A sound index is checked once: its stamp is kept in
+// the ini file until the index changes.
+TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswersShort)
+{
+    std::vector<TTestEintrag> eintraege;
+    for (int i = 0; i < 2000; ++i)
+        eintraege.push_back({"eintrag " + std::to_string(i) + " wort" + std::to_string(i % 10)});
+    AlbumAnlegen("TEST.DBF", eintraege);
+    ManagerAnlegen();
+    {
+        TPromptScript still;
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+    }
+    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    TVolltextPruefung& pruefung = form->Album().Volltextpruefung();
+    pruefung.Abwarten();
+    const QString ia = form->BereichBilder().Dateien().Ia();
+    // Found sound and closed: its stamp as the close left it is kept, and
+    // the next open finds it so.
+    form->FtsBilder->Close();
+    pruefung.Nachtragen();
+    EXPECT_EQ(pruefung.Gemerkt(ia), TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)))
+        << "the sound index's stamp is not kept";
+    {
+        TPromptScript still;
+        form->OeffneBilderFTS();
+    }
+    pruefung.Abwarten();
+    form->FtsBilder->Close();
+    // (A check of this open would have found it sound again.)
+    EXPECT_TRUE(TFts::SoundFilesClosed().empty()) << "an index found sound and unchanged since is checked again";
+
+    // Damage from outside while the index is closed; the file is closed
+    // cleanly again.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "TEST.IA").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE fts_idx SET pgno = pgno + 2", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        TPromptScript still;
+        form->OeffneBilderFTS();
+    }
+    ASSERT_GT(form->FtsBilder->Handle(), 0) << "the damaged index no longer opens: the test shows nothing";
+    form->Album().Volltextpruefung().Abwarten();
+    EXPECT_EQ(form->FtsBilder->SetQuery("wort1"), kFtsErrUnusable);
+    {
+        lxtest::volltext::TFilterAntworten antworten;
+        form->edSearch->SetText("wort1");
+        form->ButFiltClick(nullptr);
+        EXPECT_TRUE(antworten.Enthaelt("\"Nur Volltextsuche neu aufbauen\"")) << "the filter did not tell the damage";
+        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
+    }
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
+        form->NurVolltextsucheneuaufbauen1Click(nullptr);
+    }
+    form->Album().Volltextpruefung().Abwarten();
+    EXPECT_EQ(Treffer(form->FtsBilder, "wort1").size(), 200u);
+}
+
 }  // namespace
+

@@ -19,6 +19,7 @@
 #include "datagrid/dk_db_grid.h"
 
 #include "album_halter.h"
+#include "volltext_gegenprobe.h"
 
 #include <QImage>
 
@@ -92,6 +93,24 @@ TEST_F(ScanTest, AddCommandRunsTheDialogAndShowsTheCounts)
     TQKINI ini(nullptr);
     ini.SetINIFileName(form->QKINI_Prog->IniPath());
     EXPECT_EQ(ini.INIReadString("Einstellungen Bilder", "Suchverzeichnis", ""), Win(dir / "neu"));
+}
+
+// The entries the scan adds are written past the dataset: the full-text
+// filter and a search find them exactly where their records hold the word
+// (the table of every writer is in volltext_schreiber_test.cpp).
+TEST_F(ScanTest, TheFullTextFilterFindsTheEntriesTheScanAdded)
+{
+    Bild("neu/sommerbild.jpg", 200, 150);
+    Bild("neu/winterbild.jpg", 150, 200);
+    {
+        TPromptScript script;
+        script.Modal(Einlesen())
+            .AnswerValue(Win(dir / "neu"))
+            .Answer(mrOk, "Scanvorgang auf angegebenen Laufwerk abgeschlossen!");
+        form->MenuItem("BilderHinzufuegen1")->Click();
+    }
+    ASSERT_EQ(form->DbeBilder->RecCount(), 3u);
+    lxtest::volltext::Gegenprobe(*form, File("TEST.DBF"), {"sommerbild", "winterbild", "alt"});
 }
 
 TEST_F(ScanTest, DroppedPicturesAreAddedThroughTheDialog)

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,7 @@ struct Wait {
 struct HeldFile {
     std::vector<int> fds;  // the first holds the lock
     int users = 0;
+    std::string path;
 };
 using FileKey = std::pair<dev_t, ino_t>;
 std::map<FileKey, HeldFile> gHeld;
@@ -140,6 +144,8 @@ struct Index {
     ~Index() { Disconnect(); }
 };
 
+void NoteClosed(const FileKey& key, const std::string& path);
+
 void ReleaseHold(Index& ix) {
     if (!ix.holding) return;
     ix.holding = false;
@@ -147,7 +153,62 @@ void ReleaseHold(Index& ix) {
     if (it == gHeld.end() || --it->second.users > 0) return;
     for (int fd : it->second.fds)
         ::close(fd);
+    const std::string path = it->second.path;
     gHeld.erase(it);
+    NoteClosed(ix.held, path);
+}
+
+// ---------------------------------------------------------------- checks
+//
+// FTS5's own check of a file's full-text structures may run on a thread of
+// its own (FtsCheckBegin, FtsCheckRun), on a connection of its own. While it
+// runs, a search of that file waits for it. A file it found damaged is
+// remembered with its schema version (a build drops the full-text tables and
+// makes them again, which counts it up): every handle of this program on it
+// answers kFtsErrUnusable until then.
+
+struct CheckTicket {
+    std::string path;
+    FileKey key{};
+    sqlite3* db = nullptr;  // while the check runs
+    bool stop = false;
+};
+
+struct DamageMark {
+    FileKey key{};
+    int64_t schema = 0;
+};
+
+std::mutex gCheckMutex;
+std::condition_variable gCheckOver;
+std::map<FileKey, int> gChecksRunning;
+std::map<int, std::unique_ptr<CheckTicket>> gTickets;
+int gNextTicket = 1;
+std::vector<DamageMark> gDamaged;
+// The holds of checks that are over, given back by the next call that holds
+// the engine's lock (a check that ends while another call waits for it
+// cannot take that lock).
+std::vector<FileKey> gHoldsToRelease;
+// The files a check found sound in this run, while this program holds them;
+// once it holds one no more, its stamp as the last close left it.
+std::set<FileKey> gSound;
+std::vector<std::pair<std::string, FtsFileStamp>> gClosedSound;
+
+FtsFileStamp StampOf(const struct stat& info) {
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+            static_cast<long long>(info.st_size),
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// This program holds the file no more: a file found sound keeps its stamp
+// as its last close left it (the close changes the file: it leaves it in
+// its journal mode for a single file).
+void NoteClosed(const FileKey& key, const std::string& path) {
+    const std::lock_guard checks(gCheckMutex);
+    if (!gSound.erase(key)) return;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second)
+        gClosedSound.emplace_back(path, StampOf(info));
 }
 
 // ---------------------------------------------------------------- waits
@@ -282,6 +343,8 @@ private:
 // table "fts". When "recent" reaches this many entries they are moved into
 // the main table in one transaction.
 constexpr int kRecentLimit = 2000;
+// A change of at least this many entries goes into the main table at once.
+constexpr size_t kManyEntries = 64;
 
 // ---------------------------------------------------------------- handles
 
@@ -459,6 +522,75 @@ int Put(Index& ix, std::string_view text, int recNo, PutMode mode) {
     return result;
 }
 
+int RecentEntries(Index& ix, std::vector<int>& out);
+
+// Stores the entries in one transaction, each as PutMode::Store, in their
+// order; its commit is on the disk when it returns (the log synced). 0, or a
+// negative error code: then none is stored. A build writes them into its
+// open transaction.
+int PutMany(Index& ix, const std::vector<FtsEntry>& entries) {
+    if (ix.broken) return kFtsErrUnusable;
+    if (ix.readOnly) return kFtsErrReadOnly;
+    if (ix.building) {
+        for (const FtsEntry& e : entries)
+            if (const int r = Put(ix, e.text, e.recNo, PutMode::Store); r < 0) return r;
+        return 0;
+    }
+    if (entries.empty()) return 0;
+    // Every commit of the log is synced while this setting holds.
+    Exec(ix.db, "PRAGMA synchronous = FULL");
+    struct Back {
+        Index& ix;
+        ~Back() { Exec(ix.db, "PRAGMA synchronous = NORMAL"); }
+    } back{ix};
+    int rc = SQLITE_OK;
+    if (!Exec(ix.db, "BEGIN IMMEDIATE", &rc)) return Fail(ix, rc);
+    int count = Count(ix);
+    int result = count < 0 ? count : 0;
+    // Many entries in one change go into the main table at once: through
+    // the small table each would be written twice (there, and again when it
+    // is moved into the main table). An entry of the small table hides the
+    // main table's: it goes.
+    const bool haupttabelle = entries.size() >= kManyEntries;
+    std::vector<int> hidden;
+    if (result >= 0 && haupttabelle) result = RecentEntries(ix, hidden);
+    for (const FtsEntry& e : entries) {
+        if (result < 0) break;
+        if (e.recNo < 1 || e.recNo > count + 1) {
+            result = kFtsErrArgument;
+            break;
+        }
+        if (haupttabelle && std::binary_search(hidden.begin(), hidden.end(), e.recNo)) {
+            CachedQuery drop(ix, "DELETE FROM recent WHERE rowid = ?1");
+            if (!drop.get()) {
+                result = Fail(ix, drop.PrepareResult());
+                break;
+            }
+            sqlite3_bind_int(drop.get(), 1, e.recNo);
+            if ((rc = sqlite3_step(drop.get())) != SQLITE_DONE) {
+                result = Fail(ix, rc);
+                break;
+            }
+        }
+        std::string body = fts::Win1252ToUtf8(fts::FoldText(e.text));
+        sqlite3_stmt* put = haupttabelle ? ix.putMain : ix.putRecent;
+        sqlite3_bind_int(put, 1, e.recNo);
+        sqlite3_bind_text(put, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+        rc = sqlite3_step(put);
+        sqlite3_reset(put);
+        sqlite3_clear_bindings(put);
+        if (rc != SQLITE_DONE) result = Fail(ix, rc);
+        count = std::max(count, e.recNo);
+    }
+    if (result < 0 || !Exec(ix.db, "COMMIT", &rc)) {
+        if (!sqlite3_get_autocommit(ix.db)) Exec(ix.db, "ROLLBACK");
+        return result < 0 ? result : Fail(ix, rc);
+    }
+    int64_t recent = 0;
+    if (StepInt(ix, ix.recentCount, recent) == 0 && recent >= kRecentLimit) Consolidate(ix);
+    return 0;
+}
+
 // Entry numbers of one table whose text holds every word, ascending.
 int Matches(Index& ix, const char* table, const std::vector<std::string>& words,
             std::vector<int>& out) {
@@ -623,6 +755,19 @@ Check Intact(Index& ix) {
     return answer && std::string_view(answer) == "ok" ? Check::Sound : Check::Unusable;
 }
 
+// FTS5's check of both tables on the connection `db`, in a transaction that
+// is rolled back (it writes nothing): SQLITE_OK, or the failure's code.
+// `schema` (may be null): the file's schema version, read in the same
+// transaction.
+int RunStructureCheck(sqlite3* db, int64_t* schema) {
+    int rc = SQLITE_OK;
+    const bool ok = Exec(db, "BEGIN", &rc) && (!schema || QueryInt(db, "PRAGMA schema_version", *schema, &rc)) &&
+                    Exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", &rc) &&
+                    Exec(db, "INSERT INTO recent(recent) VALUES('integrity-check')", &rc);
+    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    return ok ? SQLITE_OK : (rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+}
+
 // Whether the full-text structures of both tables hold together and agree
 // with the texts: FTS5's own check. Damage there leaves the pages sound
 // (quick_check passes) and lets searches miss entries without an error, so
@@ -645,12 +790,87 @@ Check StructuresIntact(Index& ix) {
         sqlite3_busy_handler(writer.db, OnBusy, &ix);
         db = writer.db;
     }
-    int rc = SQLITE_OK;
-    bool ok = Exec(db, "BEGIN", &rc) && Exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", &rc) &&
-              Exec(db, "INSERT INTO recent(recent) VALUES('integrity-check')", &rc);
-    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
-    if (ok || (rc & 0xFF) == SQLITE_READONLY) return Check::Sound;
+    const int rc = RunStructureCheck(db, nullptr);
+    if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_READONLY) return Check::Sound;
     return Verdict(rc);
+}
+
+void Settle(Index& ix);
+
+// Whether this program found the file of `ix` damaged (FtsCheckRun) and it
+// was not built anew since.
+bool KnownDamaged(Index& ix) {
+    if (!ix.db) return false;
+    const FileKey key{ix.file.st_dev, ix.file.st_ino};
+    std::vector<int64_t> schemas;
+    {
+        const std::lock_guard lock(gCheckMutex);
+        for (const DamageMark& d : gDamaged)
+            if (d.key == key) schemas.push_back(d.schema);
+    }
+    if (schemas.empty()) return false;
+    int64_t schema = 0;
+    const NoWait noWait(ix);
+    if (!QueryInt(ix.db, "PRAGMA schema_version", schema)) return false;
+    return std::find(schemas.begin(), schemas.end(), schema) != schemas.end();
+}
+
+// A handle on a file found damaged answers kFtsErrUnusable (and closes its
+// connection, see Settle); else 0.
+int RefuseDamaged(Index& ix) {
+    if (ix.broken || !KnownDamaged(ix)) return 0;
+    ix.broken = true;
+    Settle(ix);
+    return kFtsErrUnusable;
+}
+
+// Waits while a check of that file runs.
+void WaitForChecks(const FileKey& key) {
+    std::unique_lock lock(gCheckMutex);
+    gCheckOver.wait(lock, [&] {
+        const auto it = gChecksRunning.find(key);
+        return it == gChecksRunning.end() || it->second == 0;
+    });
+}
+
+// Gives back the holds of the checks that are over; under the engine's lock.
+void ReleaseCheckHolds() {
+    std::vector<FileKey> keys;
+    {
+        const std::lock_guard lock(gCheckMutex);
+        keys.swap(gHoldsToRelease);
+    }
+    for (const FileKey& key : keys) {
+        Index holder;  // gives back the hold the check took
+        holder.holding = true;
+        holder.held = key;
+        ReleaseHold(holder);
+    }
+}
+
+// Stops the checks of the file at `path` and waits until they are over,
+// their holds given back; under the engine's lock (a build makes the file
+// anew, or writes all of it).
+void EndChecksOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return;
+    const FileKey key{info.st_dev, info.st_ino};
+    {
+        const std::lock_guard lock(gCheckMutex);
+        for (auto& [ticket, t] : gTickets)
+            if (t->key == key) {
+                t->stop = true;
+                if (t->db) sqlite3_interrupt(t->db);
+            }
+    }
+    WaitForChecks(key);
+    ReleaseCheckHolds();
+}
+
+// A build of that file was committed: the damage found before is gone.
+void ForgetDamage(const FileKey& key) {
+    const std::lock_guard lock(gCheckMutex);
+    std::erase_if(gDamaged, [&](const DamageMark& d) { return d.key == key; });
 }
 
 // Whether another open file holds a lock on these bytes that a write lock
@@ -699,6 +919,7 @@ int TakeHold(Index& ix) {
     if (::fstat(fd, &info) == 0) key = {info.st_dev, info.st_ino};
     HeldFile& held = gHeld[key];
     held.fds.push_back(fd);
+    held.path = ix.path;
     ++held.users;
     ix.held = key;
     ix.holding = true;
@@ -901,7 +1122,7 @@ int FollowFile(int handle, Index*& ix) {
     struct stat info {};
     const bool there = ::stat(ix->path.c_str(), &info) == 0;
     if (!ix->broken) {
-        if (there && info.st_dev == ix->file.st_dev && info.st_ino == ix->file.st_ino) return 0;
+        if (there && info.st_dev == ix->file.st_dev && info.st_ino == ix->file.st_ino) return RefuseDamaged(*ix);
     } else if (!there || SameFile(info, ix->file)) {
         return kFtsErrUnusable;
     }
@@ -918,7 +1139,7 @@ int FollowFile(int handle, Index*& ix) {
     neu->busyUntil = ix->busyUntil;
     gIndexes[handle] = std::move(neu);
     ix = gIndexes[handle].get();
-    return 0;
+    return RefuseDamaged(*ix);
 }
 
 // One engine call on a handle: serialised, refused while the observer lets
@@ -986,6 +1207,8 @@ int CloseHandle(int handle, bool commit) {
             if (!sqlite3_get_autocommit(ix->db)) Exec(ix->db, "ROLLBACK");
             // Damage met on the way is named as such, not as a write error.
             if (commit) result = ix->broken ? kFtsErrUnusable : rc != SQLITE_OK ? Fail(*ix, rc) : kFtsErrWrite;
+        } else {
+            ForgetDamage({ix->file.st_dev, ix->file.st_ino});
         }
     } else if (ix->building && commit) {
         result = kFtsErrUnusable;  // the build met damage and was rolled back
@@ -1007,6 +1230,7 @@ int FtsOpen(const char* fileName, int, int b) {
     if (!fileName || !*fileName) return kFtsErrUnusable;
     int err = 0;
     std::unique_ptr<Index> ix = OpenIndexFile(fileName, b == kFtsOpenReadOnly, err);
+    if (ix && KnownDamaged(*ix)) return kFtsErrUnusable;
     return ix ? Register(std::move(ix)) : err;
 }
 
@@ -1015,6 +1239,8 @@ int FtsCreate(const char* fileName, int, int, int, int) {
     if (gObserving) return kFtsErrBusy;
     if (!fileName || !*fileName) return kFtsErrArgument;
     const std::string path = fileName;
+    // A check of the file that runs now is moot: the build writes it all.
+    EndChecksOf(path);
     for (bool madeAnew = false;;) {
         int err = 0;
         std::unique_ptr<Index> ix = OpenIndexFile(path, false, err);
@@ -1047,6 +1273,10 @@ int FtsPut(int handle, std::string_view text, int recNo) {
     return OnHandle(handle, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Store); });
 }
 
+int FtsPutMany(int handle, const std::vector<FtsEntry>& entries) {
+    return OnHandle(handle, [&](Index& ix) { return PutMany(ix, entries); });
+}
+
 int FtsDelete(int handle, int recNo) {
     return OnHandle(handle, [&](Index& ix) { return Put(ix, {}, recNo, PutMode::Replace); });
 }
@@ -1055,6 +1285,10 @@ int FtsSet(int handle, std::string_view query) {
     return OnHandle(handle, [&](Index& ix) {
         ix.hits.clear();
         ix.nextHit = 0;
+        // A check of the file's structures that runs now decides first: a
+        // damaged file answers no search.
+        WaitForChecks({ix.file.st_dev, ix.file.st_ino});
+        if (const int damaged = RefuseDamaged(ix)) return damaged;
         const ReadTransaction transaction(ix);
         std::vector<std::string> words = fts::QueryWords(query);
         if (!words.empty()) {
@@ -1110,4 +1344,119 @@ int FtsDiscard(int handle) { return CloseHandle(handle, false); }
 void FtsSetWaiting(FtsWaiting waiting) {
     const std::lock_guard lock(gMutex);
     gWaiting = std::move(waiting);
+}
+
+int FtsCheckBegin(const char* fileName) {
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
+    if (!fileName || !*fileName) return kFtsErrArgument;
+    struct stat info {};
+    if (::stat(fileName, &info) != 0) return kFtsErrUnusable;
+    const FileKey key{info.st_dev, info.st_ino};
+    // Only a file this program holds (a handle has it open): the check
+    // holds it too while it runs.
+    const auto held = gHeld.find(key);
+    if (held == gHeld.end()) return kFtsErrArgument;
+    ++held->second.users;
+    const std::lock_guard checks(gCheckMutex);
+    ++gChecksRunning[key];
+    if (gNextTicket <= 0) gNextTicket = 1;
+    const int ticket = gNextTicket++;
+    auto t = std::make_unique<CheckTicket>();
+    t->path = fileName;
+    t->key = key;
+    gTickets[ticket] = std::move(t);
+    return ticket;
+}
+
+int FtsCheckRun(int ticket) {
+    CheckTicket* t = nullptr;
+    {
+        const std::lock_guard checks(gCheckMutex);
+        const auto it = gTickets.find(ticket);
+        if (it == gTickets.end()) return kFtsErrArgument;
+        t = it->second.get();
+    }
+    const struct stat before = FileNow(t->path);
+    int result = kFtsErrBusy;
+    int64_t schema = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(t->path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        // Another program (or this one) at a change: the check comes again
+        // later rather than hold it up.
+        sqlite3_busy_timeout(db, 200);
+        bool stop = false;
+        {
+            const std::lock_guard checks(gCheckMutex);
+            t->db = db;
+            stop = t->stop;
+        }
+        const int rc = stop ? SQLITE_INTERRUPT : RunStructureCheck(db, &schema);
+        {
+            const std::lock_guard checks(gCheckMutex);
+            t->db = nullptr;
+        }
+        switch (rc & 0xFF) {
+            case SQLITE_OK:
+                result = 0;
+                break;
+            case SQLITE_READONLY:
+            case SQLITE_CANTOPEN:
+                result = kFtsErrReadOnly;
+                break;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+            case SQLITE_INTERRUPT:
+            case SQLITE_NOMEM:
+                result = kFtsErrBusy;
+                break;
+            default:
+                result = kFtsErrUnusable;
+        }
+    }
+    sqlite3_close_v2(db);
+    // A file written meanwhile past SQLite (or put in place) was not
+    // checked as it is now.
+    if (!SameFile(before, FileNow(t->path))) result = kFtsErrBusy;
+    const FileKey key = t->key;
+    {
+        const std::lock_guard checks(gCheckMutex);
+        if (result == kFtsErrUnusable) {
+            gDamaged.push_back({key, schema});
+            gSound.erase(key);
+        } else if (result == 0) {
+            gSound.insert(key);
+        }
+        if (--gChecksRunning[key] == 0) gChecksRunning.erase(key);
+        gTickets.erase(ticket);
+        gHoldsToRelease.push_back(key);
+    }
+    gCheckOver.notify_all();
+    {
+        const std::lock_guard lock(gMutex);
+        ReleaseCheckHolds();
+    }
+    return result;
+}
+
+void FtsStopChecks() {
+    const std::lock_guard checks(gCheckMutex);
+    for (auto& [ticket, t] : gTickets) {
+        t->stop = true;
+        if (t->db) sqlite3_interrupt(t->db);
+    }
+}
+
+int FtsStampOf(const char* fileName, FtsFileStamp& stamp) {
+    stamp = {};
+    struct stat info {};
+    if (!fileName || ::stat(fileName, &info) != 0) return kFtsErrUnusable;
+    stamp = StampOf(info);
+    return 0;
+}
+
+std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed() {
+    const std::lock_guard checks(gCheckMutex);
+    return std::exchange(gClosedSound, {});
 }

@@ -100,21 +100,42 @@
 // removed, or replaced by no index of ours, answers kFtsErrUnusable). A
 // handle that found its file unusable tries again once the file has changed.
 //
-// Entries left for later. A change of an entry that cannot be made now
-// (another program keeps the index past the wait, the wait was stopped, a
-// write failed) is remembered beside the index in the file
-// "<index>-pending", one record number a line (FtsMarkPending). The file
-// outlives the program that made the mark, and it can be written while
-// another program holds the index for a build. Whichever program writes the
-// index next, ends a build of it or opens it reads the marks
-// (FtsPending), puts those entries from the records as they are then, and
-// drops the marks it has put (FtsDropPending): exactly those, never one made
-// after it read them. Marks are read, made and dropped under a lock of that
-// file alone, held only for the moment of it; the index is not touched.
-// Only a regular file is taken for the marks: anything else of that name (a
-// symbolic link, a FIFO, a folder, a device) is left as it is, unread and
+// Entries left for later. An entry whose text may differ from its record's
+// is marked beside the index in the file "<index>-pending", one mark a line
+// (FtsMarkPending): a record about to be written is marked before its write
+// by the program that writes it ("owned"), and an entry whose change could
+// not be made after its record was written (another program keeps the
+// index past the wait, the wait was stopped, a write failed) is marked
+// "written". Marks are on the disk when the call that made them returns
+// (the file synced), so a record written after its mark is never on the
+// disk without it. The file outlives the program that made the mark, and it
+// can be written while another program holds the index for a build. A
+// search checks every marked record against its text as it is now
+// (FtsPending: recNos). Whichever program writes the index next, ends a
+// build of it or opens it puts the entries of the "free" marks from the
+// records as they are then, and drops those marks (FtsDropPending): the
+// written ones, and the owned ones whose program has ended (killed, a power
+// cut) — never a mark another program made after it read them, and never
+// one another program owns while it still runs (it may not have written
+// its record yet; it puts the entry and drops the mark itself). A program
+// on another machine counts as running. Marks are read, made and dropped
+// under a lock of that file alone, held only for the moment of it; the
+// index is not touched. Only a regular file of one name is taken for the
+// marks: anything else of that name (a symbolic link, a hard link to
+// another file, a FIFO, a folder, a device) is left as it is, unread and
 // unwritten, and the calls answer kFtsErrNotAFile at once. A mark whose
 // write failed leaves no part of its line behind.
+//
+// Checks of the structures. FTS5's own check (see "Damage inside the
+// full-text structures") can also run on a thread of its own while the
+// program works: FtsCheckBegin registers it for a file the program has
+// open, FtsCheckRun runs it on a connection of its own. While it runs, a
+// search of that file waits for it; a file it finds damaged answers
+// kFtsErrUnusable to every handle of this program (searches included, never
+// with hits missing) until the index is built anew. The check writes
+// nothing; it needs the file's write lock for its moment (under a second
+// for 100 000 entries), and it gives up rather than wait for another
+// program's change.
 //
 // All functions may be called from any thread; calls are serialised.
 
@@ -122,6 +143,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr int kFtsErrArgument = -2;   // unknown handle, bad record number or file name
@@ -189,21 +211,75 @@ struct FtsWaiting {
 };
 void FtsSetWaiting(FtsWaiting waiting);
 
-// The marks of entries left for later, as FtsPending read them.
+// The marks of entries left for later, as FtsPending read them (or as
+// FtsMarkPending made them).
 struct FtsPendingMarks {
-    std::vector<int> recNos;  // ascending, each once
-    // What was read: the file (the tag its first line holds, new for every
-    // file made) and how far.
+    // Every record marked, ascending, each once: their entries may not hold
+    // their records' texts.
+    std::vector<int> recNos;
+    // The records whose marks may be put now by any program (the record was
+    // written, or the program that owned the mark has ended), ascending.
+    std::vector<int> free;
+    // What a drop removes: the lines of `free` (or those made), and the file
+    // they were read from (the tag its first line holds) and how far.
+    std::vector<std::string> ids;
     std::string generation;
     long long end = 0;
 };
-// Remembers that the entry of record recNo is to be put later. 0, or
-// kFtsErrWrite / kFtsErrReadOnly when the mark could not be written,
-// kFtsErrNotAFile when the marks file's name holds no regular file, or
-// kFtsErrBusy when another program kept the marks locked past a moment.
+// Marks the records' entries for later (see "Entries left for later"), in
+// one write, synced: `owned` before this program writes the records (only
+// it puts and drops these marks while it runs), else as written. `made`
+// (may be null) receives the marks made, for FtsDropPending once their
+// entries are put. 0, or kFtsErrWrite / kFtsErrReadOnly when the marks
+// could not be written (none of them then), kFtsErrNotAFile when the marks
+// file's name holds no regular file of one name, kFtsErrBusy when another
+// program kept the marks locked past a moment, kFtsErrArgument for a
+// record number below 1.
+int FtsMarkPending(const char* indexFileName, const std::vector<int>& recNos, bool owned, FtsPendingMarks* made);
+// The written mark of one record.
 int FtsMarkPending(const char* indexFileName, int recNo);
 // Reads the marks (none when there is no file). 0, or a negative error code.
 int FtsPending(const char* indexFileName, FtsPendingMarks& marks);
-// Drops the marks that FtsPending read into `marks`; marks made since stay.
-// 0, or a negative error code (the marks then stay).
+// Drops the marks listed in `marks` (the free ones FtsPending read, or the
+// ones FtsMarkPending made); every other mark stays. 0, or a negative
+// error code (the marks then stay).
 int FtsDropPending(const char* indexFileName, const FtsPendingMarks& marks);
+
+// Stores the texts as the entries of their records in one transaction, in
+// their order, each as FtsPut stores it (replaced, or appended as count + 1);
+// the change is on the disk when the call returns. 0, or a negative error
+// code: then none of them is stored.
+struct FtsEntry {
+    int recNo = 0;
+    std::string text;
+};
+int FtsPutMany(int handle, const std::vector<FtsEntry>& entries);
+
+// An index file as it is: its identity, size and time of change. Equal
+// stamps: the same file, unchanged.
+struct FtsFileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, changed = 0;
+    bool operator==(const FtsFileStamp&) const = default;
+};
+int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
+// Registers a check of the full-text structures of the index file (see
+// "Checks of the structures"); the file must be open through a handle of
+// this program. A ticket for FtsCheckRun (which must follow), or a negative
+// error code (kFtsErrArgument when no handle has the file open).
+int FtsCheckBegin(const char* fileName);
+// Runs the check of the ticket, on any thread. 0 when the file is sound,
+// kFtsErrUnusable when it is damaged (every handle of this program answers
+// so until the index is built anew),
+// kFtsErrBusy when it could not be checked now (another program changed or
+// kept the file, the check was stopped), kFtsErrReadOnly when the file
+// cannot be opened for the check (a CD).
+int FtsCheckRun(int ticket);
+// The files a check of this program found sound and that it has closed
+// since with all of its handles, each with its stamp as that close left it
+// (each reported once): while a file's stamp stays so, it holds what was
+// checked, changed only by the transactions of the programs that keep it.
+std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed();
+// Stops the checks that run (they answer kFtsErrBusy); before the program
+// ends.
+void FtsStopChecks();

@@ -1614,6 +1614,7 @@ TEST_F(FtsIndex, AMarksFileThatIsNoRegularFileIsLeftAlone) {
         {"a symbolic link to nothing", [&] { fs::create_symlink(dir / "nirgends", marksFile); },
          fs::file_type::symlink},
         {"a folder", [&] { fs::create_directory(marksFile); }, fs::file_type::directory},
+        {"a hard link to another file", [&] { fs::create_hard_link(outside, marksFile); }, fs::file_type::regular},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1642,4 +1643,132 @@ TEST_F(FtsIndex, AMarksFileThatIsNoRegularFileIsLeftAlone) {
     EXPECT_EQ(PendingNow(file), std::vector<int>{7});
 }
 
+// Marks made before their records are written belong to their program
+// while it runs: another program reads them (its searches check those
+// records) but neither puts nor drops them; once that program has ended
+// (killed), any program may. The drop of the ones made takes exactly those.
+TEST_F(FtsIndex, OwnedMarksAreLeftToTheirProgramWhileItRuns) {
+    Pipe toChild, fromChild;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FtsPendingMarks made;
+        const int answer = FtsMarkPending(file.c_str(), std::vector<int>{4, 6}, true, &made);
+        fromChild.Send(answer == 0 && made.ids.size() == 2 ? 'm' : 'x');
+        toChild.Receive();  // killed meanwhile
+        _exit(0);
+    }
+    ASSERT_EQ(fromChild.Receive(), 'm');
+    FtsPendingMarks mine;
+    ASSERT_EQ(FtsMarkPending(file.c_str(), std::vector<int>{2, 6}, true, &mine), 0);
+    ASSERT_EQ(FtsMarkPending(file.c_str(), 9), 0);
+    {
+        FtsPendingMarks read;
+        ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+        EXPECT_EQ(read.recNos, (std::vector<int>{2, 4, 6, 9}));
+        EXPECT_EQ(read.free, std::vector<int>{9}) << "marks of a program at work were taken as free";
+        ASSERT_EQ(FtsDropPending(file.c_str(), read), 0);
+        EXPECT_EQ(PendingNow(file), (std::vector<int>{2, 4, 6}));
+    }
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(ExitCode(pid), 100 + SIGKILL);
+    {
+        FtsPendingMarks read;
+        ASSERT_EQ(FtsPending(file.c_str(), read), 0);
+        EXPECT_EQ(read.free, (std::vector<int>{4, 6})) << "the marks of a killed program are not free";
+        ASSERT_EQ(FtsDropPending(file.c_str(), read), 0);
+    }
+    // This program's own marks stay until it drops the ones it made.
+    EXPECT_EQ(PendingNow(file), (std::vector<int>{2, 6}));
+    ASSERT_EQ(FtsDropPending(file.c_str(), mine), 0);
+    EXPECT_TRUE(PendingNow(file).empty());
+    EXPECT_FALSE(fs::exists(file.string() + "-pending"));
+}
+
+// Many entries stored in one change: all of them, or none when one cannot
+// be stored; each under its own number, appended where it follows the last.
+TEST_F(FtsIndex, ManyEntriesAreStoredInOneChange) {
+    const int h = Keep(Build(file, {"eins", "zwei", "drei"}));
+    EXPECT_EQ(FtsPutMany(h, {{2, "zwei neu"}, {4, "vier"}, {5, "fuenf"}}), 0);
+    EXPECT_EQ(FtsNumRecs(h), 5);
+    EXPECT_EQ(Hits(h, "neu"), std::vector<int>{2});
+    EXPECT_EQ(Hits(h, "vier"), std::vector<int>{4});
+    EXPECT_EQ(FtsPutMany(h, {{1, "eins neu"}, {7, "sieben"}}), kFtsErrArgument);
+    EXPECT_EQ(Hits(h, "neu"), std::vector<int>{2});
+    EXPECT_EQ(FtsNumRecs(h), 5);
+    EXPECT_EQ(FtsPutMany(h, {}), 0);
+}
+
+// Damage inside the full-text structures of a file that was closed cleanly
+// (every page sound, searches answer with hits missing): the check that
+// runs on a thread of its own after the open finds it, and from then on
+// every search of the file answers -18, through the handles open and
+// through new ones, until a build made the index whole again.
+TEST_F(FtsIndex, TheCheckOnAThreadFindsDamageBeforeASearchAnswersShort) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back("eintrag " + std::to_string(i) + " sommerurlaub wort" + std::to_string(i % 10));
+    FtsClose(Build(file, texts));
+    const std::string good = lxtest::ReadFile(file);
+    const std::string leaf =
+        "(SELECT (segid << 37) + (pgno >> 1) FROM fts_idx WHERE term <= CAST('rt1' AS BLOB)"
+        " ORDER BY segid DESC, term DESC LIMIT 1)";
+    struct Case {
+        const char* what;
+        std::string sql;
+    };
+    const Case cases[] = {
+        {"sound", ""},
+        {"a leaf zeroed behind its header",
+         "UPDATE fts_data SET block = substr(block, 1, 8) || zeroblob(length(block) - 8) WHERE id = " + leaf},
+        {"the index of the leaves pointing one leaf further", "UPDATE fts_idx SET pgno = pgno + 2"},
+        {"rows of the index of the leaves removed", "DELETE FROM fts_idx WHERE (pgno >> 1) % 4 = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lxtest::WriteFile(file, good);
+        if (!c.sql.empty()) RunSql(file, c.sql);
+        ASSERT_EQ(lxtest::SeitenPruefung(file), "ok");
+        const int h = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(h, 0) << "a file closed cleanly opens without the check";
+        const int ticket = FtsCheckBegin(file.c_str());
+        ASSERT_GT(ticket, 0);
+        int answer = 1;
+        std::thread check([&] { answer = FtsCheckRun(ticket); });
+        check.join();
+        if (c.sql.empty()) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(Hits(h, "wort1").size(), 200u);
+            // Closed, the sound file is told with its stamp as the close left it.
+            EXPECT_TRUE(FtsSoundFilesClosed().empty());
+            FtsClose(h);
+            FtsFileStamp now;
+            ASSERT_EQ(FtsStampOf(file.c_str(), now), 0);
+            const auto closed = FtsSoundFilesClosed();
+            ASSERT_EQ(closed.size(), 1u);
+            EXPECT_EQ(closed.front().first, file.string());
+            EXPECT_EQ(closed.front().second, now);
+            EXPECT_TRUE(FtsSoundFilesClosed().empty());
+            continue;
+        }
+        EXPECT_EQ(answer, kFtsErrUnusable);
+        EXPECT_EQ(FtsSet(h, "wort1"), kFtsErrUnusable) << "a search answers after the check found damage";
+        EXPECT_EQ(FtsOpen(file.c_str(), 20, 0), kFtsErrUnusable);
+        FtsClose(h);
+        // The build makes it whole; then it is searched again.
+        const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        for (const std::string& text : texts)
+            ASSERT_GT(FtsAdd(b, text), 0);
+        ASSERT_EQ(FtsClose(b), 0);
+        const int again = FtsOpen(file.c_str(), 20, 0);
+        ASSERT_GT(again, 0);
+        EXPECT_EQ(Hits(again, "wort1").size(), 200u);
+        FtsClose(again);
+    }
+    // Only a file this program has open is checked.
+    EXPECT_EQ(FtsCheckBegin(file.c_str()), kFtsErrArgument);
+}
+
 }  // namespace
+
