@@ -26,6 +26,7 @@
 #include "dialogs/bilder_loeschen.h"
 #include "dialogs/cdr_form.h"
 #include "mainwindow/main_form.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "shared/utility_files.h"
@@ -760,6 +761,69 @@ void BM_CdrBilderEinSync(benchmark::State& state)
     state.counters["Eintraege"] = kopiert;
 }
 
+// The safe writes of the same 10 000 pictures' bytes into an empty folder,
+// made durable in the three ways the safe write offers: each file synced
+// before it takes its name (TCommitSync::InCommit, the folder after each),
+// or all put in place unsynced and then synced together (TSyncBatch): one
+// sync of the file system, or each file after the last was written, then
+// the folder (as on network and FUSE file systems).
+void SichereKopien(benchmark::State& state, const char* name, bool gemeinsam, TSyncBatch::TWay weg)
+{
+    TGross& g = G();
+    const fs::path ziel = gDir / "sicher";
+    uint32_t kopiert = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(ziel);
+        fs::create_directories(ziel);
+        kopiert = 0;
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        state.ResumeTiming();
+        std::optional<TSyncBatch> batch;
+        if (gemeinsam)
+            batch.emplace(QString::fromStdString(ziel.string()), TSafeFileHook(), weg);
+        for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
+            const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
+            const QString zielDatei = QString::fromStdString((ziel / quelle.filename()).string());
+            const int in = ::open(quelle.c_str(), O_RDONLY);
+            TSafeFile out(zielDatei);
+            ssize_t gelesen = 0;
+            bool ok = in >= 0 && out.Open();
+            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+                ok = out.Write(puffer.data(), size_t(gelesen));
+            ok = ok && gelesen == 0 &&
+                 out.Commit(true, gemeinsam ? TSafeFile::TCommitSync::ByCaller : TSafeFile::TCommitSync::InCommit);
+            if (in >= 0)
+                ::close(in);
+            if (!ok)
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+            if (ok && batch)
+                batch->Add(zielDatei);
+            ++kopiert;
+        }
+        if (fehler.empty() && batch && !batch->Sync())
+            fehler = "Die Bilder in " + ziel.string() + " ließen sich nicht schreiben";
+        state.PauseTiming();
+        Ergebnis(state, name, fehler);
+    }
+    fs::remove_all(ziel);
+    state.counters["Eintraege"] = kopiert;
+}
+
+void BM_SichereKopienEinzelnGesynct(benchmark::State& state)
+{
+    SichereKopien(state, "SichereKopienEinzelnGesynct", false, TSyncBatch::TWay::Auto);
+}
+void BM_SichereKopienEinSyncfs(benchmark::State& state)
+{
+    SichereKopien(state, "SichereKopienEinSyncfs", true, TSyncBatch::TWay::Auto);
+}
+void BM_SichereKopienJedeDateiDanach(benchmark::State& state)
+{
+    SichereKopien(state, "SichereKopienJedeDateiDanach", true, TSyncBatch::TWay::EachFile);
+}
+
 void BM_Packen(benchmark::State& state)
 {
     TGross& g = G();
@@ -1188,6 +1252,9 @@ GROSS(BM_CdrKopie);
 GROSS(BM_CdrKopieAlle);
 GROSS(BM_CdrBilderEinzelnKopiert);
 GROSS(BM_CdrBilderEinSync);
+GROSS(BM_SichereKopienEinzelnGesynct);
+GROSS(BM_SichereKopienEinSyncfs);
+GROSS(BM_SichereKopienJedeDateiDanach);
 GROSS(BM_Packen);
 GROSS(BM_KurzbeschreibungErsetzen);
 GROSS(BM_LoeschDialog);

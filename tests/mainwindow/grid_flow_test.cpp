@@ -253,11 +253,16 @@ TEST_F(GridFlowTest, TheKeyMeantForABoxThatWentByItselfDoesNotReachTheGrid)
             SCOPED_TRACE(std::string(name) + " " + std::to_string(taste));
             form->TableBilder->First();
             Grid()->SetFocus();
-            zeigen();
+            // Twice: the stroke that ended at the first box is over when
+            // the second goes.
+            for (int mal = 0; mal < 2; ++mal) {
+                zeigen();
+                TAlleZaehlen gezeigt;
+                QTest::keyClick(GridWidget(), taste);
+                Application->ProcessMessages();
+                EXPECT_TRUE(gezeigt.Gezeigt.isEmpty()) << mal << ": " << gezeigt.Gezeigt.join("|").toStdString();
+            }
             TAlleZaehlen gezeigt;
-            QTest::keyClick(GridWidget(), taste);
-            Application->ProcessMessages();
-            EXPECT_TRUE(gezeigt.Gezeigt.isEmpty()) << gezeigt.Gezeigt.join("|").toStdString();
             // The user goes on in the grid: the next row, then the full view.
             QTest::keyClick(GridWidget(), Qt::Key_Down);
             QTest::keyClick(GridWidget(), taste);

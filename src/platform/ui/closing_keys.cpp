@@ -60,28 +60,26 @@ private:
             return true;
         }
         held_.insert(key);
-        if (it == closing_.end()) {
-            // The first stroke after a window went by itself: a key that
-            // would have closed it ends there, any other key passes and
-            // ends the watch for it.
-            const bool meant = grace_.isValid() && !grace_.hasExpired(kGoneByItselfGraceMs) && ClosesWindows(key);
-            grace_.invalidate();
-            if (!meant)
-                return false;
-            closing_[key].reset();
-            return true;
-        }
+        // The first stroke after a window went by itself: a key that would
+        // have closed it ends there, any other key passes and ends the
+        // watch for it.
+        const bool meant = grace_.isValid() && !grace_.hasExpired(kGoneByItselfGraceMs) && ClosesWindows(key);
         grace_.invalidate();
-        // A held key comes as release and press at one time where the
-        // window system does not mark its repeats (X, when the press has
-        // not arrived yet as the release is read): the stroke goes on.
-        if (it.value() && *it.value() != 0 && *it.value() == k.timestamp()) {
-            it.value().reset();
-            return true;
+        if (it != closing_.end()) {
+            // A held key comes as release and press at one time where the
+            // window system does not mark its repeats (X, when the press has
+            // not arrived yet as the release is read): the stroke goes on.
+            if (it.value() && *it.value() != 0 && *it.value() == k.timestamp()) {
+                it.value().reset();
+                return true;
+            }
+            // Pressed anew: the user's next stroke.
+            closing_.erase(it);
         }
-        // Pressed anew: the user's next stroke.
-        closing_.erase(it);
-        return false;
+        if (!meant)
+            return false;
+        closing_[key].reset();
+        return true;
     }
 
     static bool ClosesWindows(int key)
