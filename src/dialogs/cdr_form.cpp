@@ -779,6 +779,10 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     // Made before the first picture is written (see TSyncBatch).
     TBildKopienSync bildSync(bilderOrdner);
     bildSync_ = &bildSync;
+    const struct TOhneSync {
+        TBildKopienSync*& zeiger;
+        ~TOhneSync() { zeiger = nullptr; }
+    } ohneSync{bildSync_};
     TOrdnerNamen ordnerNamen(bilderOrdner);
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
@@ -876,7 +880,6 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
             }
         }
     }
-    bildSync_ = nullptr;
     lauf.Nachlauf(name, [this] { album_.ZielSchliessen(); },
                   QStringLiteral("das Fotoalbum ") + album + QStringLiteral(" konnte nicht geschlossen werden"));
     if (ende == TLaufEnde::Fertig && Namensgleiche > 0)
