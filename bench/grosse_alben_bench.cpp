@@ -26,6 +26,7 @@
 #include "dialogs/bilder_loeschen.h"
 #include "dialogs/cdr_form.h"
 #include "mainwindow/main_form.h"
+#include "platform/core/safe_file.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "shared/utility_files.h"
@@ -595,15 +596,18 @@ void BM_Zusammenfuehren(benchmark::State& state)
     state.counters["Eintraege"] = g.VorlageLebend();
 }
 
-void BM_CdrKopie(benchmark::State& state)
+// The CD-R copy through the wizard, without the program: the entries with
+// the user's mark (n % 3 != 0, 6 667 of 10 000) or, with `alle`, all
+// entries, each with its picture.
+void CdrKopie(benchmark::State& state, bool alle)
 {
     TGross& g = G();
     const fs::path cdr = gDir / "cdr";
     const fs::path ziel = cdr / "Data" / "Database" / "BILDER" / "BILDER.DBF";
-    // The entries with the user's mark go on the medium (n % 3 != 0).
-    uint32_t markiert = 0;
+    const char* const name = alle ? "CdrKopieAlle" : "CdrKopie";
+    uint32_t gewaehlt = 0;
     for (int n = 1; n <= gEintraege; ++n)
-        markiert += n % 3 ? 1 : 0;
+        gewaehlt += alle || n % 3 ? 1 : 0;
     for (auto _ : state) {
         state.PauseTiming();
         g.Frisch();
@@ -613,8 +617,8 @@ void BM_CdrKopie(benchmark::State& state)
         a.Formular<TCDRForm>([&](TCDRForm& c) {
              c.Assistent1->NextClick();
              c.EditCDRDir->SetText(Win(cdr) + "\\");
-             c.CheckBoxAlleSaetze->SetChecked(false);
-             c.CheckBoxBenutzerMarkierteSaetze->SetChecked(true);
+             c.CheckBoxAlleSaetze->SetChecked(alle);
+             c.CheckBoxBenutzerMarkierteSaetze->SetChecked(!alle);
              c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
              c.CheckBoxMitLumadex->SetChecked(false);
              c.Assistent1->NextClick();
@@ -631,33 +635,43 @@ void BM_CdrKopie(benchmark::State& state)
         state.PauseTiming();
         std::string fehler = Abfragen(a);
         const long volltext = Zahl(a, "(\\d+) Schlüssel für Volltextsuche in BILDER.IA");
-        if (fehler.empty() && volltext != long(markiert))
+        if (fehler.empty() && volltext != long(gewaehlt))
             fehler = "Die Meldung nennt " + std::to_string(volltext) + " Volltexteinträge, erwartet " +
-                     std::to_string(markiert);
+                     std::to_string(gewaehlt);
         if (fehler.empty())
-            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}, {ziel, markiert, markiert}});
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}, {ziel, gewaehlt, gewaehlt}});
         if (fehler.empty()) {
             size_t bilder = 0;
             for (const auto& e : fs::directory_iterator(cdr / "Data" / "Pics" / "BILDER"))
                 bilder += e.is_regular_file() ? 1 : 0;
-            if (bilder != markiert)
-                fehler = std::to_string(bilder) + " Bilder auf der CD-R, erwartet " + std::to_string(markiert);
+            if (bilder != gewaehlt)
+                fehler = std::to_string(bilder) + " Bilder auf der CD-R, erwartet " + std::to_string(gewaehlt);
         }
         if (fehler.empty()) {
-            // Each entry on the medium is a marked one of the album and
-            // points at its picture in the tree, from the medium's root.
+            // Each entry on the medium is a chosen one of the album and
+            // points at its picture in the tree, from the medium's root,
+            // which holds the bytes of the entry's picture.
             const auto eintraege = ga::EintraegeLesen(ziel, fehler);
             for (size_t i = 0; fehler.empty() && i < eintraege.size(); ++i) {
                 const ga::TEintrag& e = eintraege[i];
                 const auto linux = WinToLinux(Win(cdr) + QString::fromStdString(e.Pfad));
-                if (std::stoi(e.Kurz.substr(5)) % 3 == 0 || !linux || !QFileInfo(*linux).isFile())
+                const int n = std::stoi(e.Kurz.substr(5));
+                if ((!alle && n % 3 == 0) || !linux || !QFileInfo(*linux).isFile() ||
+                    QFileInfo(*linux).size() != QFileInfo(QString::fromStdString(
+                                                    ga::BildDatei(g.bilder, n, gEintraege).string()))
+                                                    .size())
                     fehler = "Satz " + std::to_string(i + 1) + " der CD-R (" + e.Kurz + ") zeigt auf " + e.Pfad;
             }
         }
-        Ergebnis(state, "CdrKopie", fehler);
+        Ergebnis(state, name, fehler);
     }
-    state.counters["Eintraege"] = markiert;
+    state.counters["Eintraege"] = gewaehlt;
 }
+
+void BM_CdrKopie(benchmark::State& state) { CdrKopie(state, false); }
+
+// All 10 000 entries and their pictures.
+void BM_CdrKopieAlle(benchmark::State& state) { CdrKopie(state, true); }
 
 // The file work of the CD-R copy alone: the same pictures (those of the
 // entries with the user's mark) copied one by one into an empty folder, each
@@ -699,6 +713,115 @@ void BM_CdrBilderEinzelnKopiert(benchmark::State& state)
     }
     fs::remove_all(ziel);
     state.counters["Eintraege"] = kopiert;
+}
+
+// The floor of BM_CdrKopieAlle's picture work: the same bytes (the pictures
+// of all entries) copied into an empty folder with plain writes, then one
+// sync of the file system, as the copy must have them on disk before the
+// medium's album is written.
+void BM_CdrBilderEinSync(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = gDir / "einsync";
+    uint32_t kopiert = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(ziel);
+        fs::create_directories(ziel);
+        kopiert = 0;
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        state.ResumeTiming();
+        const int ordner = ::open(ziel.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
+            const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
+            const int in = ::open(quelle.c_str(), O_RDONLY);
+            const int out = ::open((ziel / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ssize_t gelesen = 0;
+            bool ok = in >= 0 && out >= 0;
+            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
+            ok = ok && gelesen == 0;
+            if (in >= 0)
+                ::close(in);
+            if (out >= 0 && ::close(out) != 0)
+                ok = false;
+            if (!ok)
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+            ++kopiert;
+        }
+        if (fehler.empty() && (ordner < 0 || ::syncfs(ordner) != 0))
+            fehler = "Die Bilder in " + ziel.string() + " ließen sich nicht schreiben";
+        if (ordner >= 0)
+            ::close(ordner);
+        state.PauseTiming();
+        Ergebnis(state, "CdrBilderEinSync", fehler);
+    }
+    fs::remove_all(ziel);
+    state.counters["Eintraege"] = kopiert;
+}
+
+// The safe writes of the same 10 000 pictures' bytes into an empty folder,
+// made durable in the three ways the safe write offers: each file synced
+// before it takes its name (TCommitSync::InCommit, the folder after each),
+// or all put in place unsynced and then synced together (TSyncBatch): one
+// sync of the file system, or each file after the last was written, then
+// the folder (as on network and FUSE file systems).
+void SichereKopien(benchmark::State& state, const char* name, bool gemeinsam, TSyncBatch::TWay weg)
+{
+    TGross& g = G();
+    const fs::path ziel = gDir / "sicher";
+    uint32_t kopiert = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(ziel);
+        fs::create_directories(ziel);
+        kopiert = 0;
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        state.ResumeTiming();
+        std::optional<TSyncBatch> batch;
+        if (gemeinsam)
+            batch.emplace(QString::fromStdString(ziel.string()), TSafeFileHook(), weg);
+        for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
+            const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
+            const QString zielDatei = QString::fromStdString((ziel / quelle.filename()).string());
+            const int in = ::open(quelle.c_str(), O_RDONLY);
+            TSafeFile out(zielDatei);
+            ssize_t gelesen = 0;
+            bool ok = in >= 0 && out.Open();
+            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+                ok = out.Write(puffer.data(), size_t(gelesen));
+            ok = ok && gelesen == 0 &&
+                 out.Commit(true, gemeinsam ? TSafeFile::TCommitSync::ByCaller : TSafeFile::TCommitSync::InCommit);
+            if (in >= 0)
+                ::close(in);
+            if (!ok)
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+            if (ok && batch)
+                batch->Add(zielDatei);
+            ++kopiert;
+        }
+        if (fehler.empty() && batch && !batch->Sync())
+            fehler = "Die Bilder in " + ziel.string() + " ließen sich nicht schreiben";
+        state.PauseTiming();
+        Ergebnis(state, name, fehler);
+    }
+    fs::remove_all(ziel);
+    state.counters["Eintraege"] = kopiert;
+}
+
+void BM_SichereKopienEinzelnGesynct(benchmark::State& state)
+{
+    SichereKopien(state, "SichereKopienEinzelnGesynct", false, TSyncBatch::TWay::Auto);
+}
+void BM_SichereKopienEinSyncfs(benchmark::State& state)
+{
+    SichereKopien(state, "SichereKopienEinSyncfs", true, TSyncBatch::TWay::Auto);
+}
+void BM_SichereKopienJedeDateiDanach(benchmark::State& state)
+{
+    SichereKopien(state, "SichereKopienJedeDateiDanach", true, TSyncBatch::TWay::EachFile);
 }
 
 void BM_Packen(benchmark::State& state)
@@ -1126,7 +1249,12 @@ GROSS(BM_AsciiImport);
 GROSS(BM_AsciiRundreise);
 GROSS(BM_Zusammenfuehren);
 GROSS(BM_CdrKopie);
+GROSS(BM_CdrKopieAlle);
 GROSS(BM_CdrBilderEinzelnKopiert);
+GROSS(BM_CdrBilderEinSync);
+GROSS(BM_SichereKopienEinzelnGesynct);
+GROSS(BM_SichereKopienEinSyncfs);
+GROSS(BM_SichereKopienJedeDateiDanach);
 GROSS(BM_Packen);
 GROSS(BM_KurzbeschreibungErsetzen);
 GROSS(BM_LoeschDialog);

@@ -86,20 +86,22 @@ TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TComboBox(AOwner)
         Items()->Add(QString(d.letter).toLower() + QStringLiteral(": [")
                      + (d.Ready() ? d.label : QStringLiteral("nicht bereit")) + QLatin1Char(']'));
     }
-    OnChange = [this](TObject*) {
-        const int i = ItemIndex();
-        if (i >= 0 && !bereit_[i]) {
-            ShowMessage(QStringLiteral("Laufwerk ") + laufwerke_[i] + QStringLiteral(": ist nicht bereit!"));
-            const TNotifyEvent merker = OnChange;
-            OnChange = nullptr;
-            SetItemIndex(vorher_);
-            OnChange = merker;
-            return;
-        }
-        vorher_ = i;
-        if (DirList && i >= 0)
-            DirList->SetDirectory(QString(laufwerke_[i]) + QStringLiteral(":\\"));
-    };
+}
+
+void TDriveComboBox::Change()
+{
+    const int i = ItemIndex();
+    if (i >= 0 && !bereit_[i]) {
+        ShowMessage(QStringLiteral("Laufwerk ") + laufwerke_[i] + QStringLiteral(": ist nicht bereit!"));
+        SetItemIndex(vorher_);
+        return;
+    }
+    vorher_ = i;
+    // The folder tree moves to the drive's root before the owner hears of
+    // the change.
+    if (DirList && i >= 0)
+        DirList->SetDirectory(QString(laufwerke_[i]) + QStringLiteral(":\\"));
+    TComboBox::Change();
 }
 
 QChar TDriveComboBox::Drive() const { return ItemIndex() >= 0 ? laufwerke_[ItemIndex()] : QChar(); }
@@ -108,10 +110,7 @@ void TDriveComboBox::SetDrive(QChar laufwerk)
 {
     const int i = int(laufwerke_.indexOf(laufwerk.toUpper()));
     if (i != ItemIndex()) {
-        const TNotifyEvent merker = OnChange;
-        OnChange = nullptr;
         SetItemIndex(i);
-        OnChange = merker;
         vorher_ = i;
     }
 }

@@ -33,13 +33,18 @@ private:
 };
 
 // The drives of the drive map as "C: [LABEL]"; choosing one moves the
-// folder tree to its root.
+// folder tree to its root, then OnChange tells the owner. A drive without
+// a medium is refused with a message (the choice goes back, no OnChange).
 class TDriveComboBox : public TComboBox {
 public:
     explicit TDriveComboBox(TComponent* AOwner);
     QChar Drive() const;
+    // Chooses a drive from code: the folder tree stays, no OnChange.
     void SetDrive(QChar laufwerk);
     TDirectoryListBox* DirList = nullptr;
+
+protected:
+    void Change() override;
 
 private:
     QList<QChar> laufwerke_;

@@ -62,7 +62,6 @@ TdkKeyCombo::TdkKeyCombo(TComponent* AOwner) : TComboBox(AOwner)
     SetStyle(csDropDownList);
     paintWatcher_ = new TPaintWatcher(this, Handle());
     Handle()->installEventFilter(paintWatcher_);
-    TComboBox::OnChange = [this](TObject*) { Change(); };
 }
 
 TdkKeyCombo::~TdkKeyCombo()

@@ -39,7 +39,7 @@ public:
     // entries to indexes whose first field the grid shows.
     void FillIndexList(const TStringList* gridColumns = nullptr);
     // Makes the chosen entry's index current, then OnChange.
-    void Change();
+    void Change() override;
     // Told after a choice; hides the combo box's own change event.
     TNotifyEvent OnChange;
 

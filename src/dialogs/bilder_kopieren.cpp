@@ -645,24 +645,12 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
                                            bool festschreiben)
 {
     // The fields that change go in one record write: a refused write leaves
-    // the entry as it was. LABEL is the name the user gave the medium at the
-    // scan: on the same medium the entry keeps it, and its medium id too.
+    // the entry as it was. On the same medium only PFAD changes; onto
+    // another the medium's id and name follow the picture.
     std::vector<std::pair<const char*, QByteArray>> felder{{"PFAD", zielBytes}};
-    const QString zielId = qktGetVolumeId(ziel.left(1)).trimmed();
-    if (zielId.compare(qktGetVolumeId(quelle.left(1)).trimmed(), Qt::CaseInsensitive) != 0) {
-        // Another medium: the id the picture search compares the entry with
-        // follows the picture, and so does the name where the new medium
-        // has one of its own; a medium without a label leaves the user's
-        // name, which no text of the system could replace.
-        const QChar laufwerk = DriveLetterOf(ziel);
-        QString label;
-        uint32_t serial = 0;
-        if (!laufwerk.isNull() &&
-            !GetVolumeInformation(QString(laufwerk) + QStringLiteral(":\\"), label, serial))
-            label.clear();
-        label = AnsiUpperCase(label.trimmed());
-        const std::optional<QByteArray> kennung = Win1252Encode(zielId);
-        const std::optional<QByteArray> name = Win1252Encode(label);
+    if (const TNeuesMedium medium = MediumDerKopie(quelle, ziel); medium.Anderes) {
+        const std::optional<QByteArray> kennung = Win1252Encode(medium.Kennung);
+        const std::optional<QByteArray> name = Win1252Encode(medium.Label);
         if (!kennung || !name) {
             fehler_.Grund = QStringLiteral("Der Datenträger des Laufwerks %1: hat einen Namen, den das Fotoalbum "
                                            "nicht speichern kann.")

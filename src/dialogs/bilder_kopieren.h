@@ -199,8 +199,8 @@ private:
     // with `festschreiben`, and its full-text entry follows the record. On
     // the same medium only PFAD changes: LABEL is the name the user gave
     // the medium. Onto another medium LABELKENNU becomes the new medium's
-    // id, and LABEL its volume label when it has one (else the user's name
-    // stays). False when it could not: the reason in fehler_, and
+    // id, and LABEL its name (MediumDerKopie: its volume label, else its
+    // serial as text). False when it could not: the reason in fehler_, and
     // fehler_.Nachsatz set when the entry may name the copy all the same
     // (the copy is then kept).
     bool EintragFolgtBild(const QString& quelle, const QString& ziel, const QByteArray& zielBytes, bool festschreiben);

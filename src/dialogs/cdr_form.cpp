@@ -100,14 +100,10 @@ class TOrdnerNamen {
 public:
     explicit TOrdnerNamen(const QString& ordner)
     {
-        const auto linux = WinToLinux(ordner);
-        if (!linux)
+        QStringList namen;
+        if (!BildOrdnerNamen(ordner, namen, &linux_))
             return;
-        QDir dir(*linux);
-        if (!dir.exists())
-            return;
-        linux_ = dir.absolutePath();
-        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        for (const QString& name : std::as_const(namen))
             Merken(name);
     }
     // The Linux path that `name` is written to in the folder, taken from
@@ -478,6 +474,8 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
         stand_ = QStringLiteral("Platzbedarf wird ermittelt: %1, %2 Einträge").arg(ExtractFileName(album)).arg(Eintraege);
         Status();
     }
+    // Where the walk ended, whatever the pace of LabelStand.
+    Status(true);
     album_.ZielSchliessen();
     return true;
 }
@@ -530,12 +528,13 @@ bool TCDRForm::BildInBaumKopieren(const QString& quelle, const QString& quelleLi
                                   const QString& zielLinux)
 {
     // The copy component copies a picture and checks nothing after: the copy
-    // is written whole and synced, and its length is checked against the
-    // source's; the folder is synced once for the album's pictures.
+    // is written whole and its length checked against the source's; the
+    // album's pictures are synced together after the last of them, before
+    // the medium's album names them.
     TKopierWeise weise;
     weise.Ersetzen = true;
     weise.Nachlesen = false;
-    weise.OrdnerSyncen = false;
+    weise.Gemeinsam = bildSync_;
     return KopieMerken(BildKopieren(quelleLinux.isEmpty() ? quelle : quelleLinux, zielLinux.isEmpty() ? ziel : zielLinux,
                                     weise),
                        quelle, ziel);
@@ -761,6 +760,13 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     lauf.Beginnen(QStringLiteral("kopiert"));
     Namensgleiche = 0;
     QSet<QString> vergeben;  // upper-cased names written into this album's folder
+    // Made before the first picture is written (see TSyncBatch).
+    TBildKopienSync bildSync(bilderOrdner);
+    bildSync_ = &bildSync;
+    const struct TOhneSync {
+        TBildKopienSync*& zeiger;
+        ~TOhneSync() { zeiger = nullptr; }
+    } ohneSync{bildSync_};
     TOrdnerNamen ordnerNamen(bilderOrdner);
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
@@ -839,12 +845,17 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
         // Where the walk ended, whatever the pace of LabelStand.
         if (lauf.Besucht() > 0)
             Status(true);
-        // The pictures' names are on disk before the medium's album, which
-        // points at them, is written (also after a stop: the album then
-        // holds the entries of the pictures copied before it).
+        // The pictures are on disk, bytes and names, before the medium's
+        // album, which points at them, is written (also after a stop: the
+        // album then holds the entries of the pictures copied before it).
+        // A failed sync fails every copy of the album: none of them is
+        // known to be whole, so the medium's album names none.
         if (!kopien.isEmpty()) {
-            if (const TDateiErgebnis sync = BildOrdnerSyncen(bilderOrdner); !sync) {
+            if (const TDateiErgebnis sync = bildSync.Syncen(); !sync) {
                 dienste_.Protokoll(QStringLiteral("Fehler"), sync.Grund);
+                KopierteBilder -= int(kopien.size());
+                kopien.clear();
+                lauf.Zaehlen(lauf.Gesamt(), lauf.Besucht(), 0);
                 // A failure that stopped the walk is told first.
                 if (ende != TLaufEnde::Fehler) {
                     lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, 0, sync.Grund);
@@ -939,6 +950,12 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
             }
         },
         {true, true});
+    // Where the walk ended, whatever the pace of LabelStand.
+    stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3")
+                 .arg(datei)
+                 .arg(lauf.Besucht())
+                 .arg(saetze.size());
+    Status(true);
     if (ende != TLaufEnde::Fertig) {
         // The entries the walk did not reach still point at the pictures'
         // old places: they leave the medium's album, which then holds the
@@ -1068,7 +1085,10 @@ bool TCDRForm::BilderdatenKopieren()
         if (!wieder.Still())
             bericht->NachlaufSatzMerken(name, wieder.Satz());
     }
-    bericht->Nachlauf(name, [this] { Status(); });
+    // Under the closing messages the run's line says that it is over, not
+    // where a walk stood when LabelStand was last written.
+    stand_ = QStringLiteral("Kopieren beendet, %1 Bilder kopiert").arg(KopierteBilder);
+    bericht->Nachlauf(name, [this] { Status(true); });
     Screen->SetCursor(crDefault);
     lauf_ = nullptr;
     duennLauf_ = nullptr;

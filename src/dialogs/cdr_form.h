@@ -42,6 +42,7 @@ class TDbe;
 class TQKINI;
 class TswSpinEdit;
 struct TDateiErgebnis;
+class TBildKopienSync;
 
 // The file that lists, one relative path a line, what a run wrote under
 // the target folder.
@@ -141,7 +142,8 @@ private:
     // Copies a file into the tree and lists it in the content file.
     bool Kopieren(const QString& quelle, const QString& ziel);
     // The same for an entry's picture, as the copy component copies it (no
-    // read-back; the folder is synced once after the album's pictures);
+    // read-back; the album's pictures are synced together after the last,
+    // through bildSync_);
     // `quelleLinux` and `zielLinux` are the Linux paths when the caller
     // resolved them already.
     bool BildInBaumKopieren(const QString& quelle, const QString& quelleLinux, const QString& ziel,
@@ -183,4 +185,5 @@ private:
     QSet<QString> inhaltGefaltet_;  // the same, case-folded
     TEintragsLauf* lauf_ = nullptr;      // the picture walk of the running copy
     TEintragsLauf* duennLauf_ = nullptr;  // the thinning walk of the running copy
+    TBildKopienSync* bildSync_ = nullptr;  // the pictures of the album being copied
 };

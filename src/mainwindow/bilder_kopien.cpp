@@ -23,6 +23,7 @@
 #include "shared/general_files.h"
 #include "shared/routine_support.h"
 #include "shared/status4_form.h"
+#include "shared/picture_files.h"
 #include "shared/utility_files.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
@@ -575,12 +576,18 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
                      [&] { return RohSatzLesen(quellDbe, puffer); }))
             return false;
         if (!neuerPfad.isEmpty()) {
-            // The medium id the picture search compares the entry with.
+            // The medium id the picture search compares the entry with; on
+            // another medium than the picture's before, its name too (on the
+            // same one the name the user gave it stays).
             const QString kennung = qktGetVolumeId(neuerPfad.left(1));
+            const TNeuesMedium medium = MediumDerKopie(quellDbe->GetTrimString(QStringLiteral("PFAD")), neuerPfad);
             if (!FeldSetzen(quellDbe, puffer, QStringLiteral("PFAD"), neuerPfad) ||
                 !FeldSetzen(quellDbe, puffer, QStringLiteral("ZOOMFACTOR"), QStringLiteral("0.00")) ||
                 !FeldSetzen(quellDbe, puffer, QStringLiteral("LABELKENNU"),
-                            kennung.left(FeldBereich(quellDbe, QStringLiteral("LABELKENNU")).Breite)))
+                            kennung.left(FeldBereich(quellDbe, QStringLiteral("LABELKENNU")).Breite)) ||
+                (medium.Anderes && !medium.Label.isEmpty() &&
+                 !FeldSetzen(quellDbe, puffer, QStringLiteral("LABEL"),
+                             medium.Label.left(FeldBereich(quellDbe, QStringLiteral("LABEL")).Breite))))
                 return scheitern(QStringLiteral("Der Pfad ") + neuerPfad +
                                  QStringLiteral(" lässt sich im Ziel-Fotoalbum nicht speichern."));
         }

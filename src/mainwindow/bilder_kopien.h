@@ -62,7 +62,8 @@ public:
     bool ZielAlbumOeffnen(const QString& ordner, const QString& name);
     // Copies the open album's current entry into the target with its memos
     // and full-text entry; a non-empty path becomes its PFAD (with
-    // ZOOMFACTOR 0 and the new drive's medium id in LABELKENNU). False when
+    // ZOOMFACTOR 0, the new drive's medium id in LABELKENNU and, on another
+    // medium than the picture's before, its name in LABEL). False when
     // it could not be stored (the appended record is then marked deleted),
     // with why in *grund (naming the album at fault, and the engine's
     // reason), which is also logged. A full-text entry that did not go in

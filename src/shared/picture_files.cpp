@@ -35,7 +35,9 @@ std::optional<QString> Linux(const QString& pfad)
         return std::nullopt;
     if (pfad.startsWith(u'/'))
         return pfad;
-    return WinToLinux(pfad);
+    // A name not there as written is looked for in another letter case: a
+    // read of its folder, asked of the seam as every listing is.
+    return WinToLinux(pfad, [](const QString& ordner) { return Frage(TBildDateiOp::Auflisten, ordner); });
 }
 
 // The seam's wrappers: each sets errno and gives -1 (or false) on failure.
@@ -206,6 +208,39 @@ void BildDateiHakenSetzen(TBildDateiHaken haken)
     Haken() = std::move(haken);
 }
 
+TDateiErgebnis BildOrdnerNamen(const QString& ordner, QStringList& namen, QString* linuxOrdner)
+{
+    namen.clear();
+    const std::optional<QString> linux = Linux(ordner);
+    if (!linux)
+        return Fehler(QStringLiteral("Laufwerk von ") + ordner + QStringLiteral(" nicht im Zugriff"));
+    QString pfad = *linux;
+    while (pfad.size() > 1 && pfad.endsWith(u'/'))
+        pfad.chop(1);
+    if (const int e = Frage(TBildDateiOp::Auflisten, pfad))
+        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen des Ordners"), ordner, e);
+    DIR* d = ::opendir(QFile::encodeName(pfad).constData());
+    if (!d)
+        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen des Ordners"), ordner, errno);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e)
+            break;
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            namen << QFile::decodeName(e->d_name);
+    }
+    const int fehler = errno;
+    ::closedir(d);
+    if (fehler != 0) {
+        namen.clear();
+        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen des Ordners"), ordner, fehler);
+    }
+    if (linuxOrdner)
+        *linuxOrdner = pfad;
+    return TDateiErgebnis{true, {}};
+}
+
 TDateiInfo BildDateiPruefen(const QString& pfad)
 {
     TDateiInfo info;
@@ -287,6 +322,19 @@ bool MediumNichtImLaufwerk(const QString& pfad, const QString& kennung)
     return stand == TMediumStand::Anderes || stand == TMediumStand::Fehlt;
 }
 
+TNeuesMedium MediumDerKopie(const QString& alterPfad, const QString& neuerPfad)
+{
+    TNeuesMedium medium;
+    const QString laufwerk = neuerPfad.left(1);
+    const QString neu = qktGetVolumeId(laufwerk).trimmed();
+    if (neu.compare(qktGetVolumeId(alterPfad.left(1)).trimmed(), Qt::CaseInsensitive) == 0)
+        return medium;
+    medium.Anderes = true;
+    medium.Kennung = neu;
+    medium.Label = qktGetVolumeLabel(laufwerk).trimmed();
+    return medium;
+}
+
 QString MediumFehltText(const QString& pfad, const QString& label, const QString& kennung)
 {
     const QChar laufwerk = DriveLetterOf(pfad);
@@ -352,8 +400,10 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
     // The picture keeps its date.
     const struct timespec zeiten[2] = {quellStat.st_atim, quellStat.st_mtim};
     ::futimens(out.Handle(), zeiten);
-    if (!out.Commit(ersetzen, weise.OrdnerSyncen ? TSafeFile::TFolderSync::InCommit : TSafeFile::TFolderSync::ByCaller))
+    if (!out.Commit(ersetzen, weise.Gemeinsam ? TSafeFile::TCommitSync::ByCaller : TSafeFile::TCommitSync::InCommit))
         return FehlerMitErrno(QStringLiteral("Fehler beim Schreiben von"), ziel, out.Error());
+    if (weise.Gemeinsam)
+        weise.Gemeinsam->Dazu(*nach);
     // What is on the target's medium now is read back.
     if (weise.Nachlesen && !GleicherInhaltLinux(*von, *nach)) {
         if (!zielDa)
@@ -364,17 +414,34 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
     return TDateiErgebnis{true, {}};
 }
 
-TDateiErgebnis BildOrdnerSyncen(const QString& ordner)
+struct TBildKopienSync::TInnen {
+    QString ordner;  // as the caller named it, for the reason
+    std::optional<TSyncBatch> batch;
+};
+
+TBildKopienSync::TBildKopienSync(const QString& ordner) : innen_(std::make_unique<TInnen>())
 {
-    const std::optional<QString> linux = Linux(ordner);
-    if (!linux)
-        return Fehler(QStringLiteral("Laufwerk von ") + ordner + QStringLiteral(" nicht im Zugriff"));
-    // A folder given with its final separator is the folder itself.
-    QString pfad = *linux;
-    while (pfad.size() > 1 && pfad.endsWith(u'/'))
-        pfad.chop(1);
-    if (!SyncFolder(pfad, SchreibHaken()))
-        return FehlerMitErrno(QStringLiteral("Fehler beim Schreiben in"), ordner, errno);
+    innen_->ordner = ordner;
+    if (const std::optional<QString> linux = Linux(ordner))
+        innen_->batch.emplace(*linux, SchreibHaken());
+}
+
+TBildKopienSync::~TBildKopienSync() = default;
+
+int TBildKopienSync::Anzahl() const { return innen_->batch ? innen_->batch->Count() : 0; }
+
+void TBildKopienSync::Dazu(const QString& linuxDatei)
+{
+    if (innen_->batch)
+        innen_->batch->Add(linuxDatei);
+}
+
+TDateiErgebnis TBildKopienSync::Syncen()
+{
+    if (!innen_->batch)
+        return Fehler(QStringLiteral("Laufwerk von ") + innen_->ordner + QStringLiteral(" nicht im Zugriff"));
+    if (!innen_->batch->Sync())
+        return FehlerMitErrno(QStringLiteral("Fehler beim Schreiben der Bilder in"), innen_->ordner, errno);
     return TDateiErgebnis{true, {}};
 }
 

@@ -24,9 +24,11 @@
 // with "/" are taken as they are).
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 enum class TBildDateiOp { Pruefen, Oeffnen, Lesen, Schreiben, Sync, Umbenennen, Loeschen, Auflisten };
@@ -63,6 +65,11 @@ struct TDateiInfo {
 
 TDateiInfo BildDateiPruefen(const QString& pfad);
 
+// The names in a folder (every kind of entry but "." and ".."), in the
+// order the folder gives them, and in `linuxOrdner` its Linux path; the
+// seam is asked first (Auflisten, with the folder's path).
+TDateiErgebnis BildOrdnerNamen(const QString& ordner, QStringList& namen, QString* linuxOrdner = nullptr);
+
 // True when both paths name one existing file or folder (device and inode).
 bool GleicheDatei(const QString& a, const QString& b);
 
@@ -90,11 +97,27 @@ TMediumStand MediumPruefen(const QString& pfad, const QString& kennung);
 // medium id is not refused.
 bool MediumNichtImLaufwerk(const QString& pfad, const QString& kennung);
 
+// The medium of an entry whose picture went from `alterPfad` to
+// `neuerPfad`. On the same medium (the same id at both drive letters) the
+// entry keeps its medium fields: LABEL is the name the user gave the medium.
+// On another medium both follow the picture: the id (qktGetVolumeId) and
+// the name as the album names a medium it learns of, its volume label, else
+// its serial as text (qktGetVolumeLabel). A medium that cannot be asked
+// gives an empty id and no name (the caller then keeps LABEL).
+struct TNeuesMedium {
+    bool Anderes = false;
+    QString Kennung;  // for LABELKENNU
+    QString Label;    // for LABEL
+};
+TNeuesMedium MediumDerKopie(const QString& alterPfad, const QString& neuerPfad);
+
 // "Der Datenträger "LABEL" (kennung) ist nicht im Laufwerk X: ..." for a
 // refusal that names the medium expected.
 QString MediumFehltText(const QString& pfad, const QString& label, const QString& kennung);
 
 // ---- changing -----------------------------------------------------------------------
+
+class TBildKopienSync;
 
 // How BildKopieren copies; the defaults are what every copy a later step
 // relies on needs (a move deletes its source on the strength of the copy).
@@ -105,10 +128,12 @@ struct TKopierWeise {
     // holds every byte the source had when its end was read: a source cut
     // short or grown meanwhile fails the copy.
     bool Nachlesen = true;
-    // The target's folder is synced after the copy is in place. A caller
-    // that puts many copies into one folder may sync it once after the last
-    // (BildOrdnerSyncen), before anything that points at them is written.
-    bool OrdnerSyncen = true;
+    // Null: the copy is synced before it takes its name, and its folder
+    // after. Else the copy takes its name unsynced and joins this batch,
+    // which a caller that puts many copies into one folder made before the
+    // first and syncs after the last, before anything that points at them
+    // is written.
+    TBildKopienSync* Gemeinsam = nullptr;
 };
 
 // Copies quelle onto ziel: written beside the target under a temporary
@@ -122,10 +147,30 @@ struct TKopierWeise {
 TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, bool ersetzen);
 TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TKopierWeise& weise);
 
-// Syncs a folder that copies were put into without (TKopierWeise::
-// OrdnerSyncen false), so that their names are on disk; the seam is asked
-// (Sync, with the folder's path). Fails on the seam's or the system's error.
-TDateiErgebnis BildOrdnerSyncen(const QString& ordner);
+// Copies into one folder made durable together (TKopierWeise::Gemeinsam):
+// made before the first copy is written, synced once after the last
+// (TSyncBatch: one sync of the file system where that reaches the medium,
+// else each copy, then the folder). The seam is asked once (Sync, with the
+// folder's path).
+class TBildKopienSync {
+public:
+    explicit TBildKopienSync(const QString& ordner);
+    ~TBildKopienSync();
+    TBildKopienSync(const TBildKopienSync&) = delete;
+    TBildKopienSync& operator=(const TBildKopienSync&) = delete;
+
+    // Copies that joined since the last Syncen.
+    int Anzahl() const;
+    // Makes the copies that joined durable. A failure fails them all: none
+    // of them may be pointed at (the reason says why).
+    TDateiErgebnis Syncen();
+
+private:
+    friend TDateiErgebnis BildKopieren(const QString&, const QString&, const TKopierWeise&);
+    void Dazu(const QString& linuxDatei);
+    struct TInnen;
+    std::unique_ptr<TInnen> innen_;
+};
 
 // Moves a picture: BildKopieren, then eintragSpeichern (stores the entry's
 // new path; false when it could not), then the source is deleted, and only

@@ -31,6 +31,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QComboBox>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -922,6 +924,42 @@ TEST_F(AlbumDateienTest, APictureStaysWhenItsEntryCannotBeDeleted)
     EXPECT_EQ(Lesen(dir / "quelle" / "bild1.jpg"), bild1);
 }
 
+// F8 "Bilder/Einträge Kopieren": choosing another drive in the dialog's
+// drive list moves its folder tree to that drive's root, and the target
+// folder follows (the dialog's own change handler comes on top of the
+// drive list's, it does not replace it).
+TEST_F(AlbumDateienTest, F8AnotherDriveMovesTheFolderTreeToIt)
+{
+    fs::create_directories(dir / "stick" / "fotos");
+    Laufwerke({{"C", "/", "HD", "SYSTEM", "1A2B3C4D"}, {"D", (dir / "stick").string(), "DISK", "STICK", "00001234"}});
+    QuelleAnlegen(1, 1);
+    bool gezeigt = false;
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+        gezeigt = true;
+        f.Show();
+        TDriveComboBox* laufwerke = f.DriveComboBoxBilderKopierenZielLaufwerk;
+        laufwerke->SetDrive(u'C');
+        f.DirectoryListBoxBilderKopierenZielVerzeichnis->SetDirectory(Win(dir / "quelle"));
+        f.BitBtnKopierenVerschieben->SetEnabled(false);
+        QComboBox* combo = laufwerke->Combo();
+        ASSERT_EQ(combo->itemText(1), "d: [STICK]");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(laufwerke->Drive(), u'D');
+        EXPECT_EQ(f.DirectoryListBoxBilderKopierenZielVerzeichnis->Directory(), "D:\\");
+        EXPECT_EQ(f.DirectoryListBoxBilderKopierenZielVerzeichnis->Items()->Count(), 2);  // D:\ and its folder
+        EXPECT_EQ(f.EditZielDir->Text(), "D:\\");
+        EXPECT_TRUE(f.BitBtnKopierenVerschieben->Enabled());
+        Foto(f, "bilder_kopieren_laufwerk_d");
+        f.Hide();
+        f.ModalResult = mrCancel;
+    });
+    form->BilderKopierenClick(nullptr);
+    EXPECT_TRUE(gezeigt);
+}
+
 // A move "with picture" of an entry whose medium is not in the drive: the
 // card's file of the same name is neither copied nor deleted.
 TEST_F(AlbumDateienTest, MoveRefusesAnotherMediumAtTheLetter)
@@ -947,14 +985,16 @@ TEST_F(AlbumDateienTest, MoveRefusesAnotherMediumAtTheLetter)
 
 // "Nur Bilder verschieben" of pictures in D:\SOMMERFOTOS, on the disk the
 // user named "Platte1" at the scan (id 66), into ARCHIVNEU on the same disk
-// or on the stick in E: (id 4660), which may have a volume label of its own.
+// or on the stick in E: (id 4660), which may have a volume label of its own;
+// and "Bilder und Einträge kopieren" of the same into a new album there.
 struct TMediumFall {
     const char* Name;
     bool Alle;                // all shown entries, else the current one (entry 1)
     char Laufwerk;            // the target folder's drive
     const char* StickLabel;   // the volume label of E:
-    const char* Label;        // a moved entry's LABEL afterwards
+    const char* Label;        // a moved (copied) entry's LABEL afterwards
     const char* Kennung;      // its LABELKENNU
+    bool Kopie = false;       // pictures and entries copied into NEU.DBF
 };
 
 void PrintTo(const TMediumFall& fall, std::ostream* os) { *os << fall.Name; }
@@ -1008,6 +1048,45 @@ TEST_P(MovedMediumTest, TheEntryKeepsTheUsersMediumNameAndIsFoundByItsNewFolder)
     const QString ziel = QString(QChar(fall.Laufwerk)) + ":\\archivneu";
     const fs::path zielLinux = dir / (fall.Laufwerk == 'D' ? "platte" : "stick") / "archivneu";
     fs::create_directories(zielLinux);
+    if (fall.Kopie) {
+        // The copies in the new album name the medium their pictures lie
+        // on; the entries of the open album stay as they were.
+        TPromptScript script;
+        script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+            Einstellen(f, false, f.RadioButtonBilderUndDatensaetzeKopieren, "ziel");
+            f.EditZielDir->SetText(ziel);
+            f.EditZielDBFName->SetText("NEU.DBF");
+            TPromptScript inner;
+            inner.Answer(TPromptKind::Dialog, mrYes, "NEU.DBF nicht gefunden, jetzt erstellen ?")
+                .Answer(TPromptKind::Dialog, mrNo, "Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?")
+                .Modal(NachrichtOk());
+            f.BitBtnKopierenVerschieben->Click();
+            EXPECT_EQ(inner.Pending(), 0u);
+            EXPECT_EQ(f.BilderKopiert, 3);
+        });
+        form->BilderKopierenClick(nullptr);
+        form->TableBilder->Close();
+        form->TableBilder3->Close();
+        const auto medien = Medien();
+        const auto kopien = Eintraege(zielLinux / "NEU.DBF");
+        ASSERT_EQ(kopien.size(), 3u);
+        const uint16_t area = dbe_Use((zielLinux / "NEU.DBF").c_str(), "KOPIE", DBE_SHARED, DBE_TYPE_FOX);
+        ASSERT_NE(area, 0) << dbe_LastError();
+        for (uint32_t r = 1; r <= 3; ++r) {
+            SCOPED_TRACE("entry " + std::to_string(r));
+            const std::string datei = "bild" + std::to_string(r) + ".jpg";
+            EXPECT_EQ(medien.at(r), (std::vector<std::string>{"D:\\sommerfotos\\" + datei, "Platte1", "66"}));
+            dbe_Go(r);
+            EXPECT_EQ(QString(dbe_GetTrimString("PFAD")).compare(ziel + "\\" + QString::fromStdString(datei),
+                                                                 Qt::CaseInsensitive),
+                      0)
+                << dbe_GetTrimString("PFAD");
+            EXPECT_EQ(std::string(dbe_GetTrimString("LABEL")), fall.Label);
+            EXPECT_EQ(std::string(dbe_GetTrimString("LABELKENNU")), fall.Kennung);
+        }
+        dbe_Close();
+        return;
+    }
     TPromptScript script;
     script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
         Einstellen(f, true, f.RadioButtonNurBilderKopieren, "ziel");
@@ -1047,11 +1126,18 @@ TEST_P(MovedMediumTest, TheEntryKeepsTheUsersMediumNameAndIsFoundByItsNewFolder)
     }
 }
 
+// Onto another medium the entry takes its name as the album names a new
+// medium: its volume label, else its serial as text.
 const TMediumFall kMedienFaelle[] = {
     {"DieselbePlatte_Alle", true, 'D', "URLAUB", "Platte1", "66"},
     {"DieselbePlatte_Einer", false, 'D', "URLAUB", "Platte1", "66"},
     {"StickMitNamen_Alle", true, 'E', "Urlaub", "URLAUB", "4660"},
-    {"StickOhneNamen_Einer", false, 'E', "", "Platte1", "4660"},
+    {"StickMitNamen_Einer", false, 'E', "Urlaub", "URLAUB", "4660"},
+    {"StickOhneNamen_Einer", false, 'E', "", "4660", "4660"},
+    {"StickOhneNamen_Alle", true, 'E', "", "4660", "4660"},
+    {"Kopie_DieselbePlatte", true, 'D', "URLAUB", "Platte1", "66", true},
+    {"Kopie_StickMitNamen", true, 'E', "Urlaub", "URLAUB", "4660", true},
+    {"Kopie_StickOhneNamen", true, 'E', "", "4660", "4660", true},
 };
 INSTANTIATE_TEST_SUITE_P(Medien, MovedMediumTest, ::testing::ValuesIn(kMedienFaelle),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -8,6 +8,8 @@
 #include "datagrid/dk_db_grid.h"
 #include "dialogs/bilder_loeschen.h"
 #include "dialogs/small_forms.h"
+#include "dialogs/about_form.h"
+#include "shared/nachrichten_dialog.h"
 #include "datacontrols/db_navigator.h"
 #include "platform/ui/buttons.h"
 #include "platform/core/sys_utils.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/std_ctrls.h"
 
 #include <QCoreApplication>
+#include <functional>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -212,6 +215,61 @@ TEST_F(GridFlowTest, EnterOpensTheFullViewOnlyWhenItWasPressedInTheGrid)
     Application->ProcessMessages();
     ASSERT_EQ(gezeigt.Gezeigt.size(), 1) << gezeigt.Gezeigt.join("|").toStdString();
     EXPECT_TRUE(gezeigt.Gezeigt[0].contains("Bild")) << gezeigt.Gezeigt[0].toStdString();
+}
+
+// A box that goes by itself (a closing message whose time ran out, the
+// program's information window) as the user presses Enter, Esc or Space
+// for it: that stroke, right after the box went, ends there too, and the
+// grid below opens nothing. A stroke after any other input is the user's
+// next: Enter in the grid opens the full view again.
+TEST_F(GridFlowTest, TheKeyMeantForABoxThatWentByItselfDoesNotReachTheGrid)
+{
+    AlbumZeigen(Drei());
+    const std::vector<std::pair<const char*, std::function<void()>>> boxen{
+        {"Abschlußmeldung",
+         [&] {
+             TPromptScript script;
+             script.Modal<TMSGDLGForm>([](TMSGDLGForm& m) {
+                 m.Timer1->Timer();  // its time ran out
+                 EXPECT_NE(m.ModalResult, mrNone);
+             });
+             form->Dienste().Hinweis("Abschlußmeldung", "Verarbeitung abgeschlossen (00:00:01)!", 100);
+             EXPECT_EQ(script.Pending(), 0u);
+         }},
+        {"Info",
+         [&] {
+             TPromptScript script;
+             TAboutForm info(nullptr);
+             script.Modal<TAboutForm>([](TAboutForm& f) {
+                 f.Timer1->Timer();
+                 EXPECT_NE(f.ModalResult, mrNone);
+             });
+             info.ShowModal();
+             EXPECT_EQ(script.Pending(), 0u);
+         }},
+    };
+    for (const auto& [name, zeigen] : boxen)
+        for (const Qt::Key taste : {Qt::Key_Return, Qt::Key_Space}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(taste));
+            form->TableBilder->First();
+            Grid()->SetFocus();
+            // Twice: the stroke that ended at the first box is over when
+            // the second goes.
+            for (int mal = 0; mal < 2; ++mal) {
+                zeigen();
+                TAlleZaehlen gezeigt;
+                QTest::keyClick(GridWidget(), taste);
+                Application->ProcessMessages();
+                EXPECT_TRUE(gezeigt.Gezeigt.isEmpty()) << mal << ": " << gezeigt.Gezeigt.join("|").toStdString();
+            }
+            TAlleZaehlen gezeigt;
+            // The user goes on in the grid: the next row, then the full view.
+            QTest::keyClick(GridWidget(), Qt::Key_Down);
+            QTest::keyClick(GridWidget(), taste);
+            Application->ProcessMessages();
+            EXPECT_EQ(gezeigt.Gezeigt.size(), 1) << gezeigt.Gezeigt.join("|").toStdString();
+            EXPECT_EQ(form->TableBilder->RecNo(), 2);
+        }
 }
 
 TEST_F(GridFlowTest, RecordPageShowsTheCreationDateInItsDateEditWithThePopup)

@@ -45,7 +45,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -1090,11 +1089,44 @@ TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
     cdr.Hide();
 }
 
+// Under the run's closing boxes the line under its message says that the
+// run is over and how many pictures it copied, not where a walk stood when
+// the line was last written (it follows the walks at most ten times a
+// second).
+TEST_F(CdrTest, UnderTheClosingBoxesTheLineSaysTheRunIsOver)
+{
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    cdr.FormShow();
+    cdr.Show();
+    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+    QString stand;
+    bool sichtbar = false;
+    TSkriptMitHaken script("als Root (Wurzelverzeichnis) !", [&] {
+        stand = cdr.LabelStand->Caption();
+        sichtbar = cdr.LabelStand->Handle()->isVisible();
+    });
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
+        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    int nach = -1;
+    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+    EXPECT_TRUE(sichtbar);
+    EXPECT_TRUE(stand.startsWith("Kopieren beendet, 3 Bilder kopiert")) << stand.toStdString();
+    EXPECT_FALSE(stand.contains("Eintrag")) << stand.toStdString();
+    cdr.Hide();
+}
+
 // The pictures folder on the medium is read once for an album, not once for
 // each picture written into it: a new picture's name needs no look at the
 // folder (the reads of a folder that grew with every picture made the copy
-// grow with the square of the pictures). The kernel tells every read of
-// the folder's names (inotify: IN_ACCESS on the folder itself).
+// grow with the square of the pictures). Every read of a folder's names on
+// the way to a picture passes the picture seam (Auflisten): the listing of
+// the folder and the look for a name in another letter case alike.
 TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
 {
     constexpr int kBilder = 12;
@@ -1102,32 +1134,27 @@ TEST_F(CdrTest, ThePicturesFolderIsNotReadForEachPicture)
     VieleBilder(cdr, "p4", kBilder);
     const auto ordner = dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC";
     std::filesystem::create_directories(ordner);
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_GE(::inotify_add_watch(fd, ordner.c_str(), IN_ACCESS), 0);
-    VieleLauf(cdr, kBilder);
     int gelesen = 0;
-    alignas(inotify_event) char puffer[4096];
-    for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) > 0;)
-        for (ssize_t i = 0; i < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(puffer + i);
-            if ((e->mask & IN_ACCESS) && (e->mask & IN_ISDIR) && e->len == 0)
-                ++gelesen;
-            i += ssize_t(sizeof(inotify_event) + e->len);
-        }
-    ::close(fd);
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        if (op == TBildDateiOp::Auflisten && pfad.toStdString() == ordner.string())
+            ++gelesen;
+        return 0;
+    });
+    VieleLauf(cdr, kBilder);
+    BildDateiHakenSetzen({});
     size_t kopiert = 0;
     for (const auto& e : std::filesystem::directory_iterator(ordner))
         kopiert += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(kopiert, size_t(kBilder));
-    EXPECT_LT(gelesen, kBilder) << "the folder was read " << gelesen << " times for " << kBilder << " pictures";
+    EXPECT_EQ(gelesen, 1) << "the folder was read " << gelesen << " times for " << kBilder << " pictures";
 }
 
 // The pictures go on the medium as the copy component copies them: each is
-// written whole and synced before it takes its name, none is read back, and
-// the album's pictures folder is synced once, after its last picture and
-// before the medium's album, which points at them, is written.
-TEST_F(CdrTest, EachPictureIsSyncedAndTheFolderOnceBeforeTheAlbumOnTheMedium)
+// written whole and its length checked, none is read back or synced on its
+// own; the album's pictures are synced together once (one sync, asked of
+// the seam with the pictures folder), after the last of them and before the
+// medium's album, which points at them, is written.
+TEST_F(CdrTest, ThePicturesAreSyncedTogetherBeforeTheAlbumOnTheMedium)
 {
     constexpr int kBilder = 12;
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
@@ -1145,30 +1172,72 @@ TEST_F(CdrTest, EachPictureIsSyncedAndTheFolderOnceBeforeTheAlbumOnTheMedium)
         return pfad.rfind(ordner + "/", 0) == 0 && pfad.find('/', ordner.size() + 1) == std::string::npos;
     };
     const auto temporaer = [&](const std::string& pfad) { return imOrdner(pfad) && pfad.find(".lxtmp") != std::string::npos; };
-    int dateiSyncs = 0, ordnerSyncs = 0, nachgelesen = 0;
-    size_t ordnerSync = ops.size(), erstesAlbum = ops.size();
+    int dateiSyncs = 0, ordnerSyncs = 0, nachgelesen = 0, geschrieben = 0;
+    size_t ordnerSync = ops.size(), erstesAlbum = ops.size(), letztesBild = 0;
     for (size_t i = 0; i < ops.size(); ++i) {
         const auto& [op, pfad] = ops[i];
-        if (op == TBildDateiOp::Sync && temporaer(pfad))
+        if (op == TBildDateiOp::Sync && imOrdner(pfad))
             ++dateiSyncs;
         if (op == TBildDateiOp::Sync && pfad == ordner) {
             ++ordnerSyncs;
             ordnerSync = i;
+        }
+        if (op == TBildDateiOp::Schreiben && temporaer(pfad)) {
+            ++geschrieben;
+            letztesBild = i;
         }
         if ((op == TBildDateiOp::Oeffnen || op == TBildDateiOp::Lesen) && imOrdner(pfad) && !temporaer(pfad))
             ++nachgelesen;
         if (erstesAlbum == ops.size() && pfad.rfind(album, 0) == 0)
             erstesAlbum = i;
     }
-    EXPECT_EQ(dateiSyncs, kBilder);
+    EXPECT_EQ(geschrieben, kBilder);
+    EXPECT_EQ(dateiSyncs, 0);
     EXPECT_EQ(ordnerSyncs, 1);
     EXPECT_EQ(nachgelesen, 0);
+    EXPECT_LT(letztesBild, ordnerSync) << "the pictures were synced before the last of them was written";
     EXPECT_LT(erstesAlbum, ops.size()) << "the medium's album was not copied through the picture service";
-    EXPECT_LT(ordnerSync, erstesAlbum) << "the pictures folder was synced after the medium's album was written";
+    EXPECT_LT(ordnerSync, erstesAlbum) << "the pictures were synced after the medium's album was written";
     size_t kopiert = 0;
     for (const auto& e : std::filesystem::directory_iterator(ordner))
         kopiert += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(kopiert, size_t(kBilder));
+}
+
+// The sync of the album's pictures fails (the medium's cache could not be
+// written out): no picture of the album is known to be whole, so the
+// medium's album names none of them, and the run's one message says that
+// it stopped, why, and that no entry went on the medium.
+TEST_F(CdrTest, AFailedSyncOfThePicturesLeavesTheirEntriesOffTheMedium)
+{
+    constexpr int kBilder = 5;
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    VieleBilder(cdr, "p6", kBilder);
+    const std::string ordner = (dir.path() / "cdr" / "Data" / "Pics" / "ALBUMC").string();
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        return op == TBildDateiOp::Sync && pfad.toStdString() == ordner ? EIO : 0;
+    });
+    QString text;
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+            .Answer(TPromptKind::Message, mrOk, "Fehler beim Schreiben einer Datei")
+            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+        for (const auto& r : script.Records())
+            if (r.Text.contains("Fehler beim Schreiben einer Datei"))
+                text = r.Text;
+    }
+    BildDateiHakenSetzen({});
+    EXPECT_TRUE(text.contains("keiner davon kopiert")) << text.toStdString();
+    EXPECT_TRUE(text.contains("enthält nur die Einträge der 0 bis dahin kopierten Bilder")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Fehler beim Schreiben der Bilder in")) << text.toStdString();
+    EXPECT_EQ(cdr.KopierteBilder, 0);
+    const auto auf = Eintraege((dir.path() / "cdr" / "Data" / "Database" / "ALBUMC" / "ALBUMC.DBF").string());
+    EXPECT_TRUE(auf.empty()) << auf.size() << " entries on the medium";
 }
 
 // A picture whose name an earlier run (not cleared) left in the tree in

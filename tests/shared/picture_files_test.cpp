@@ -249,13 +249,14 @@ TEST_F(PictureFiles, AnEntryThatCannotBeStoredKeepsTheSourceAndDropsTheCopy)
     EXPECT_TRUE(fs::exists(dir / "z/b.jpg"));
 }
 
-// A copy without the read-back and without its folder's sync, as a caller
-// makes them that copies many pictures into one folder and checks nothing
-// after (the CD-R's tree): the copy is never opened again, the folder is
-// synced once by the caller; a source cut short while it is copied fails
-// the copy and leaves no target. The default copy reads its copy back and
-// syncs the folder.
-TEST_F(PictureFiles, ACopyWithoutReadBackChecksItsLengthAndLeavesTheFolderToTheCaller)
+// Copies without the read-back, made durable together, as a caller makes
+// them that copies many pictures into one folder and checks nothing after
+// (the CD-R's tree): a copy is never opened again and not synced on its
+// own; the batch, made before the first copy, syncs them once (the seam is
+// asked once, with the folder); a source cut short while it is copied fails
+// the copy and leaves no target. The default copy is synced, reads its copy
+// back and syncs the folder.
+TEST_F(PictureFiles, CopiesWithoutReadBackCheckTheirLengthAndAreSyncedTogether)
 {
     const std::string bytes(200000, 'b');  // more than one piece of the copy
     WriteFile(dir / "q/a.jpg", bytes);
@@ -269,21 +270,29 @@ TEST_F(PictureFiles, ACopyWithoutReadBackChecksItsLengthAndLeavesTheFolderToTheC
     const auto zaehlen = [&](TBildDateiOp op, const std::string& pfad) {
         return std::count(ops.begin(), ops.end(), std::pair(op, pfad));
     };
+    const auto syncs = [&] {
+        return std::count_if(ops.begin(), ops.end(), [](const auto& op) { return op.first == TBildDateiOp::Sync; });
+    };
+    TBildKopienSync zusammen(W("z") + "\\");
     TKopierWeise weise;
     weise.Nachlesen = false;
-    weise.OrdnerSyncen = false;
+    weise.Gemeinsam = &zusammen;
     EXPECT_TRUE(BildKopieren(W("q/a.jpg"), W("z/a.jpg"), weise).Ok);
+    EXPECT_TRUE(BildKopieren(W("q/a.jpg"), W("z/a2.jpg"), weise).Ok);
     EXPECT_TRUE(ReadFile(dir / "z/a.jpg") == bytes);
     EXPECT_EQ(zaehlen(TBildDateiOp::Oeffnen, ordner + "/a.jpg") + zaehlen(TBildDateiOp::Lesen, ordner + "/a.jpg"), 0);
-    EXPECT_EQ(zaehlen(TBildDateiOp::Sync, ordner), 0);
+    EXPECT_EQ(syncs(), 0);
+    EXPECT_EQ(zusammen.Anzahl(), 2);
     ops.clear();
-    EXPECT_TRUE(BildOrdnerSyncen(W("z") + "\\").Ok);
+    EXPECT_TRUE(zusammen.Syncen().Ok);
     EXPECT_EQ(ops, (std::vector<std::pair<TBildDateiOp, std::string>>{{TBildDateiOp::Sync, ordner}}));
+    EXPECT_EQ(zusammen.Anzahl(), 0);
 
     ops.clear();
     EXPECT_TRUE(BildKopieren(W("q/a.jpg"), W("z/b.jpg"), false).Ok);
     EXPECT_GT(zaehlen(TBildDateiOp::Lesen, ordner + "/b.jpg"), 0);
     EXPECT_EQ(zaehlen(TBildDateiOp::Sync, ordner), 1);
+    EXPECT_EQ(syncs(), 2);  // the copy before it takes its name, then the folder
 
     // The source is cut short after its first piece was read.
     int gelesen = 0;
@@ -296,12 +305,44 @@ TEST_F(PictureFiles, ACopyWithoutReadBackChecksItsLengthAndLeavesTheFolderToTheC
     EXPECT_FALSE(e.Ok);
     EXPECT_TRUE(e.Grund.contains("hat sich während des Kopierens")) << e.Grund.toStdString();
     EXPECT_FALSE(fs::exists(dir / "z/c.jpg"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "z"), {}), 2);  // a.jpg, b.jpg, no temporary
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "z"), {}), 3);  // a, a2, b, no temporary
+    EXPECT_EQ(zusammen.Anzahl(), 0);
 
+    // A failed sync fails the batch, with the reason.
+    WriteFile(dir / "q/a.jpg", bytes);
+    EXPECT_TRUE(BildKopieren(W("q/a.jpg"), W("z/d.jpg"), weise).Ok);
     BildDateiHakenSetzen([](TBildDateiOp op, const QString&) { return op == TBildDateiOp::Sync ? EIO : 0; });
-    const TDateiErgebnis sync = BildOrdnerSyncen(W("z"));
+    const TDateiErgebnis sync = zusammen.Syncen();
     EXPECT_FALSE(sync.Ok);
-    EXPECT_FALSE(sync.Grund.isEmpty());
+    EXPECT_TRUE(sync.Grund.contains(W("z"))) << sync.Grund.toStdString();
+}
+
+// A folder's names are read through the seam, and so is the folder that a
+// path resolution reads to find a name in another letter case.
+TEST_F(PictureFiles, FolderReadsPassTheSeam)
+{
+    WriteFile(dir / "z/Gross.JPG", "g");
+    WriteFile(dir / "z/b.jpg", "b");
+    const std::string ordner = (dir / "z").string();
+    std::vector<std::pair<TBildDateiOp, std::string>> ops;
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        ops.emplace_back(op, pfad.toStdString());
+        return 0;
+    });
+    QStringList namen;
+    QString linux;
+    EXPECT_TRUE(BildOrdnerNamen(W("z") + "\\", namen, &linux).Ok);
+    namen.sort();
+    EXPECT_EQ(namen, (QStringList{"Gross.JPG", "b.jpg"}));
+    EXPECT_EQ(linux.toStdString(), ordner);
+    EXPECT_EQ(ops, (std::vector<std::pair<TBildDateiOp, std::string>>{{TBildDateiOp::Auflisten, ordner}}));
+    ops.clear();
+    EXPECT_EQ(BildDateiPruefen(W("z") + "\\GROSS.jpg").Zustand, TDateiZustand::Da);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), std::pair(TBildDateiOp::Auflisten, ordner)), 1);
+    BildDateiHakenSetzen([](TBildDateiOp op, const QString&) { return op == TBildDateiOp::Auflisten ? EACCES : 0; });
+    EXPECT_FALSE(BildOrdnerNamen(W("z"), namen).Ok);
+    EXPECT_TRUE(namen.isEmpty());
+    EXPECT_NE(BildDateiPruefen(W("z") + "\\GROSS.jpg").Zustand, TDateiZustand::Da);
 }
 
 TEST_F(PictureFiles, MissingOnlyWhenTheFolderAnswers)

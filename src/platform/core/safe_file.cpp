@@ -9,10 +9,12 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -305,14 +307,16 @@ bool TSafeFile::Write(const char* data, std::size_t size)
     return true;
 }
 
-bool TSafeFile::Commit(bool replace, TFolderSync folderSync)
+bool TSafeFile::Commit(bool replace, TCommitSync sync)
 {
     if (fd_ < 0)
         return Failed(error_ ? error_ : EBADF);
-    if (!Ask(TSafeFileStep::Sync, temp_))
-        return false;
-    if (::fsync(fd_) != 0)
-        return Failed(errno);
+    if (sync == TCommitSync::InCommit) {
+        if (!Ask(TSafeFileStep::Sync, temp_))
+            return false;
+        if (::fsync(fd_) != 0)
+            return Failed(errno);
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
@@ -332,7 +336,7 @@ bool TSafeFile::Commit(bool replace, TFolderSync folderSync)
         return Failed(errno);
     temp_.clear();
     // The file is in place: a folder that cannot be synced is not reported.
-    if (folderSync == TFolderSync::InCommit && AskSeams(hook_, TSafeFileStep::SyncFolder, FolderOf(target_)) == 0)
+    if (sync == TCommitSync::InCommit && AskSeams(hook_, TSafeFileStep::SyncFolder, FolderOf(target_)) == 0)
         SyncFolderOf(target_);
     return true;
 }
@@ -373,6 +377,111 @@ bool RenameNoReplace(const QString& fromLinux, const QString& toLinux)
 void SyncFolderOf(const QString& linuxFile)
 {
     FsyncFolder(FolderOf(linuxFile));
+}
+
+namespace {
+
+// File systems whose syncfs does not reach the medium: the kernel writes
+// their cached pages to the server or the daemon, which is not asked to
+// write anything out (only a sync of a file asks it).
+bool SyncfsReachesMedium(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL:  // FUSE (sshfs, ntfs-3g, fusefat, ...)
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9p
+    case 0x00C36400UL:  // Ceph
+    case 0x6B414653UL:  // AFS
+    case 0x73757245UL:  // Coda
+        return false;
+    default:
+        return true;
+    }
+}
+
+// fdatasync of a file by its path: 0, or errno.
+int SyncFileByPath(const QString& linuxFile)
+{
+    const int fd = ::open(Native(linuxFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int e = 0;
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            e = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return e;
+}
+
+}  // namespace
+
+TSyncBatch::TSyncBatch(const QString& linuxFolder, TSafeFileHook hook, TWay way)
+    : folder_(linuxFolder), hook_(std::move(hook))
+{
+    while (folder_.size() > 1 && folder_.endsWith(u'/'))
+        folder_.chop(1);
+    fd_ = ::open(Native(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        openError_ = errno;
+    else
+        wholeFileSystem_ = way == TWay::Auto && SyncfsReachesMedium(fd_);
+}
+
+TSyncBatch::~TSyncBatch()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void TSyncBatch::Add(const QString& linuxFile)
+{
+    files_.push_back(linuxFile);
+}
+
+bool TSyncBatch::Sync()
+{
+    const std::vector<QString> files = std::move(files_);
+    files_.clear();
+    int e = AskSeams(hook_, TSafeFileStep::SyncFolder, folder_);
+    if (e == 0 && fd_ < 0)
+        e = openError_ ? openError_ : EBADF;
+    if (e == 0 && wholeFileSystem_) {
+        // Since Linux 5.8 syncfs also tells the write errors met since the
+        // folder was opened (before the batch's first file was written).
+        while (::syncfs(fd_) != 0) {
+            if (errno != EINTR) {
+                e = errno;
+                break;
+            }
+        }
+    } else if (e == 0) {
+        for (const QString& file : files) {
+            e = AskSeams(hook_, TSafeFileStep::Sync, file);
+            if (e == 0)
+                e = SyncFileByPath(file);
+            if (e != 0)
+                break;
+        }
+        if (e == 0) {
+            while (::fsync(fd_) != 0) {
+                if (errno != EINTR) {
+                    e = errno == EINVAL ? 0 : errno;  // a folder that cannot be synced
+                    break;
+                }
+            }
+        }
+    }
+    errno = e;
+    return e == 0;
 }
 
 bool SyncFolder(const QString& linuxFolder, const TSafeFileHook& hook)

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 enum class TSafeFileStep { Create, Write, Sync, Rename, SyncFolder };
 
@@ -67,23 +68,26 @@ public:
     // Appends bytes, in pieces of 64 KiB, each asked of the seams.
     bool Write(const char* data, std::size_t size);
 
-    // Who syncs the target's folder after Commit put the file in place.
-    // InCommit: Commit itself (a failure there is not reported: the file is
-    // in place, and not every file system syncs folders). ByCaller: a caller
-    // that puts many files into one folder syncs it once after the last
-    // (SyncFolder), and before anything that points at them is written;
-    // until then a crash may lose new names, never a file's bytes under its
-    // name (each file is synced before it is renamed).
-    enum class TFolderSync { InCommit, ByCaller };
+    // Who makes the file durable. InCommit: Commit syncs the file before
+    // it takes its name and then its folder (a failure of the folder's sync
+    // is not reported: the file is in place, and not every file system
+    // syncs folders). ByCaller: Commit syncs neither; the file takes its
+    // name with its bytes perhaps still in the cache, and the caller, which
+    // puts many files into one folder, makes them durable together
+    // (TSyncBatch, made before the first of them is written) before
+    // anything that points at them is written. Until then a crash of the
+    // machine may leave such a file short or empty under its name; a crash
+    // of the program alone loses nothing.
+    enum class TCommitSync { InCommit, ByCaller };
 
-    // Syncs the temporary and puts it in place: over an existing target
-    // when replace is set (checked again as in Open), else only when the
-    // name is still free (EEXIST otherwise); then the folder is synced as
-    // folderSync says. On failure the temporary is gone. A rename over the
-    // target is one step on most file systems; ntfs-3g makes it several (the
-    // old file is unlinked before the new one is linked under the name), so
-    // others may find the name missing while the temporary still stands.
-    bool Commit(bool replace, TFolderSync folderSync = TFolderSync::InCommit);
+    // Puts the temporary in place, synced first as `sync` says: over an
+    // existing target when replace is set (checked again as in Open), else
+    // only when the name is still free (EEXIST otherwise). On failure the
+    // temporary is gone. A rename over the target is one step on most file
+    // systems; ntfs-3g makes it several (the old file is unlinked before the
+    // new one is linked under the name), so others may find the name
+    // missing while the temporary still stands.
+    bool Commit(bool replace, TCommitSync sync = TCommitSync::InCommit);
 
     // Removes the temporary (also done by the destructor).
     void Discard();
@@ -120,6 +124,53 @@ QString RandomNamePart();
 // Syncs the folder that holds a file (errors ignored: not every file
 // system syncs folders).
 void SyncFolderOf(const QString& linuxFile);
+
+// Files put in place without their own sync (TSafeFile::TCommitSync::
+// ByCaller), made durable together. One sync of their file system
+// (syncfs) writes them all, their folder's names with them, with one flush
+// of the medium's cache, where a sync per file flushes it once per file
+// (10 000 small pictures: a quarter of a minute against a tenth of a
+// second). Network and FUSE file systems pass a syncfs by (their server or
+// daemon is not asked to write anything out): there each file is synced
+// after the last was written, then the folder. A syncfs also writes what
+// other programs left in the cache of that file system.
+//
+// The batch is made before the first of its files is written: the folder
+// is opened then, so that a write error of the medium that the kernel
+// meets from then on, also while writing back a file on its own, is told
+// by Sync (the kernel keeps such errors per file system and per file).
+// Paths are Linux paths.
+class TSyncBatch {
+public:
+    // Auto: one sync of the file system where that reaches the medium, else
+    // each file. EachFile: each file, then the folder.
+    enum class TWay { Auto, EachFile };
+    explicit TSyncBatch(const QString& linuxFolder, TSafeFileHook hook = {}, TWay way = TWay::Auto);
+    ~TSyncBatch();
+    TSyncBatch(const TSyncBatch&) = delete;
+    TSyncBatch& operator=(const TSyncBatch&) = delete;
+
+    // A file put in place in the folder since the batch was made.
+    void Add(const QString& linuxFile);
+    int Count() const { return int(files_.size()); }
+    // Whether Sync syncs the file system once (else each file).
+    bool WholeFileSystem() const { return wholeFileSystem_; }
+
+    // Asks the seams (SyncFolder, with the folder's path; where each file
+    // is synced also Sync, with the file's), then syncs the files and their
+    // folder. False with errno when a seam, the folder's
+    // open or a sync failed: then no file of the batch counts as durable.
+    // The batch is empty afterwards, also after a failure.
+    bool Sync();
+
+private:
+    QString folder_;
+    TSafeFileHook hook_;
+    int fd_ = -1;
+    int openError_ = 0;
+    bool wholeFileSystem_ = false;
+    std::vector<QString> files_;
+};
 
 // Syncs a folder, so that the names put into it are on disk, after asking
 // the seams (the given one, then the process-wide one) with SyncFolder.

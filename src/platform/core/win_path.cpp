@@ -42,9 +42,11 @@ QStringList FoldComponents(const QStringList& parts)
 // lies: a new file's path is resolved against a folder that may hold
 // thousands of names (a CD-R tree being filled), and sorting them all for
 // each file made the copy grow with the square of its pictures.
-QString CaseInsensitiveMatch(const QString& dir, const QString& name)
+QString CaseInsensitiveMatch(const QString& dir, const QString& name, const TFolderReadHook& beforeRead)
 {
     QString match;
+    if (beforeRead && beforeRead(dir) != 0)
+        return match;
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d)
         return match;
@@ -68,14 +70,14 @@ QString CaseInsensitiveMatch(const QString& dir, const QString& name)
 // Appends the components to a Linux base folder: exact name first, then a
 // case-insensitive match; once a component is missing the rest is appended
 // as written.
-QString ResolveUnder(const QString& base, const QStringList& components)
+QString ResolveUnder(const QString& base, const QStringList& components, const TFolderReadHook& beforeRead)
 {
     QString cur = base;
     bool resolving = true;
     for (const QString& comp : components) {
         QString next = (cur.endsWith(u'/') ? cur : cur + u'/') + comp;
         if (resolving && !QFileInfo::exists(next)) {
-            const QString match = CaseInsensitiveMatch(cur, comp);
+            const QString match = CaseInsensitiveMatch(cur, comp, beforeRead);
             if (match.isEmpty())
                 resolving = false;
             else
@@ -110,9 +112,14 @@ QChar DriveLetterOf(const QString& winPath)
 
 std::optional<QString> WinToLinux(const QString& winPath)
 {
+    return WinToLinux(winPath, TFolderReadHook());
+}
+
+std::optional<QString> WinToLinux(const QString& winPath, const TFolderReadHook& beforeRead)
+{
     if (winPath.startsWith(u'/') && !winPath.startsWith(u"//")) {
         // Already a Linux path.
-        return ResolveUnder(QStringLiteral("/"), FoldComponents(winPath.split(u'/')));
+        return ResolveUnder(QStringLiteral("/"), FoldComponents(winPath.split(u'/')), beforeRead);
     }
     QString p = winPath;
     p.replace(u'/', u'\\');
@@ -130,7 +137,7 @@ std::optional<QString> WinToLinux(const QString& winPath)
         auto drive = map.DriveOfShare(parts[0], parts[1]);
         if (!drive)
             return std::nullopt;
-        return ResolveUnder(drive->root, FoldComponents(parts.mid(2)));
+        return ResolveUnder(drive->root, FoldComponents(parts.mid(2)), beforeRead);
     }
 
     const QString cwd = CurrentLinuxDir();
@@ -148,7 +155,7 @@ std::optional<QString> WinToLinux(const QString& winPath)
     if (rest.startsWith(u'\\') || !drive) {
         if (!drive)
             return std::nullopt;
-        return ResolveUnder(drive->root, FoldComponents(rest.split(u'\\')));
+        return ResolveUnder(drive->root, FoldComponents(rest.split(u'\\')), beforeRead);
     }
     // Relative: to the current folder when it lies on that drive, else the drive root.
     auto cwdDrive = map.DriveOfLinuxPath(cwd);
@@ -157,7 +164,7 @@ std::optional<QString> WinToLinux(const QString& winPath)
         QString relCwd = cwd.mid(drive->root == u"/" ? 0 : drive->root.size());
         base = relCwd.split(u'/', Qt::SkipEmptyParts);
     }
-    return ResolveUnder(drive->root, FoldComponents(base + rest.split(u'\\')));
+    return ResolveUnder(drive->root, FoldComponents(base + rest.split(u'\\')), beforeRead);
 }
 
 std::optional<QByteArray> WinToLinuxName(const QString& winPath)

@@ -20,10 +20,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // nullopt when the drive letter or UNC share is not in the drive map.
 std::optional<QString> WinToLinux(const QString& winPath);
+// Asked with a folder's Linux path before the resolution reads the folder
+// to match a name in another letter case: 0 lets the read go on, an errno
+// value makes it fail (the name is then kept as written).
+using TFolderReadHook = std::function<int(const QString& linuxFolder)>;
+// WinToLinux whose reads of folders ask `beforeRead` (a caller's seam).
+std::optional<QString> WinToLinux(const QString& winPath, const TFolderReadHook& beforeRead);
 // WinToLinux in the file system's encoding, for calls below Qt.
 std::optional<QByteArray> WinToLinuxName(const QString& winPath);
 // Like WinToLinux, but throws EPathError ("Laufwerk X: ist nicht vorhanden").

@@ -1,6 +1,7 @@
 #include "platform/ui/ext_ctrls.h"
 
 #include <QButtonGroup>
+#include <QPointer>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -54,7 +55,16 @@ void TTimer::Timer()
 {
     if (!OnTimer)
         return;
+    // The form the timer belongs to: when its tick ends the form's modal
+    // run, the form went by itself.
+    TCustomForm* form = nullptr;
+    for (TComponent* c = Owner(); c && !form; c = c->Owner())
+        form = dynamic_cast<TCustomForm*>(c);
+    const QPointer<QObject> lebt = form ? form->Handle() : nullptr;
+    const bool offen = form && form->Modal() && form->ModalResult == mrNone;
     Application->Guarded(this, [this] { OnTimer(this); });
+    if (offen && lebt && form->Modal() && form->ModalResult != mrNone)
+        form->ClosesByItself();
 }
 
 // ---- Frame3D -------------------------------------------------------------

@@ -410,6 +410,7 @@ void TCustomForm::BeginModal()
         throw Exception("Ein sichtbares Fenster kann nicht modal gemacht werden");
     ModalResult = mrNone;
     modal_ = true;
+    closesByItself_ = false;
     WatchClosingKeys();
     Handle()->setWindowModality(Qt::ApplicationModal);
     SetVisible(true);
@@ -455,9 +456,14 @@ bool TCustomForm::ModalLoop(int timeoutMs)
 void TCustomForm::EndModal()
 {
     modal_ = false;
-    SetVisible(false);
     if (Handle())
+        MarkClosedByItself(Handle(), closesByItself_);
+    closesByItself_ = false;
+    SetVisible(false);
+    if (Handle()) {
+        MarkClosedByItself(Handle(), false);
         Handle()->setWindowModality(Qt::NonModal);
+    }
 }
 
 TModalResult TCustomForm::ShowModal()

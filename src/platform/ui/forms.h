@@ -76,6 +76,10 @@ public:
     // Asks OnCloseQuery and OnClose once a modal result is set; a refusal
     // puts the modal result back to 0.
     void CloseModal();
+    // The modal form ends by itself, not at the user's word (one of its
+    // timers set its modal result: a message whose time ran out): the key
+    // the user was about to press for it ends there too (closing_keys.h).
+    void ClosesByItself() { closesByItself_ = true; }
 
     // The frame the window system adds, in pixels; Width and Height
     // include it, as the framework's window sizes do.
@@ -110,6 +114,7 @@ private:
     TMainMenu* menu_ = nullptr;
     QPointer<QWidget> activeControl_;
     bool modal_ = false;
+    bool closesByItself_ = false;
     bool closing_ = false;
     bool syncing_ = false;
 };

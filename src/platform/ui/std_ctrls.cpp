@@ -768,12 +768,18 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), items_(new TComb
     // A choice by the user clicks and changes; code that sets ItemIndex does not.
     QObject::connect(c, &QComboBox::activated, c, [this] {
         Dispatch([this] { Click(); });
-        if (OnChange && CanDispatch())
-            Dispatch([this] { OnChange(this); });
+        if (CanDispatch())
+            Dispatch([this] { Change(); });
     });
 }
 
 TComboBox::~TComboBox() { delete items_; }
+
+void TComboBox::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
 
 QComboBox* TComboBox::Combo() const { return static_cast<QComboBox*>(Handle()); }
 
@@ -787,10 +793,7 @@ void TComboBox::SetStyle(TComboBoxStyle v)
     c->setEditable(editable);
     if (editable) {
         BridgeWidget(c->lineEdit());
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [this] {
-            if (OnChange)
-                Dispatch([this] { OnChange(this); });
-        });
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [this] { Dispatch([this] { Change(); }); });
     }
 }
 

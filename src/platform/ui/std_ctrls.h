@@ -307,6 +307,10 @@ public:
 
 protected:
     QString GetText() const override;
+    // The user changed the choice or the text: calls OnChange. A combo box
+    // that acts on a change itself does so here, so the owner's OnChange
+    // comes on top of it instead of replacing it.
+    virtual void Change();
 
 private:
     TItemStrings* items_;

@@ -131,11 +131,15 @@ TEST_F(SafeFile, APlantedLinkIsNeverWrittenThrough)
     EXPECT_EQ(ReadFile(dir / "fremd.txt"), "fremd");
 }
 
-// The folder is synced once the file is in place: by Commit itself, or,
-// for a caller that puts many files into one folder, once by that caller
-// after the last (SyncFolder). That sync tells its failure; Commit's own
-// does not (the file is in place, and not every file system syncs folders).
-TEST_F(SafeFile, TheFolderIsSyncedByCommitOrOnceByTheCaller)
+// A file is synced before it takes its name and its folder after, by
+// Commit itself; or, for a caller that puts many files into one folder,
+// neither by Commit: the caller makes them durable together (TSyncBatch,
+// made before the first file): one sync of their file system where that
+// reaches the medium (asking the seams once, with the folder), else each
+// file (asking the seams for each) and the folder. A failed sync fails the
+// batch with its error; Commit's own folder sync is not reported (the file
+// is in place, and not every file system syncs folders).
+TEST_F(SafeFile, AFileIsSyncedByCommitOrWithItsBatchByTheCaller)
 {
     const fs::path ordner = dir / "bilder";
     fs::create_directories(ordner);
@@ -144,7 +148,7 @@ TEST_F(SafeFile, TheFolderIsSyncedByCommitOrOnceByTheCaller)
     SafeFileHookSet([&](TSafeFileStep step, const QString& path) {
         static const char* const namen[] = {"anlegen", "schreiben", "sync", "umbenennen", "ordner"};
         std::string schritt = namen[int(step)];
-        if (step == TSafeFileStep::SyncFolder)
+        if (step == TSafeFileStep::SyncFolder || (step == TSafeFileStep::Sync && !path.contains(".lxtmp")))
             schritt.append(" ").append(path.toStdString());
         schritte.push_back(schritt);
         return 0;
@@ -152,26 +156,67 @@ TEST_F(SafeFile, TheFolderIsSyncedByCommitOrOnceByTheCaller)
     EXPECT_TRUE(Schreiben(ordner / "a.jpg", "a"));
     EXPECT_EQ(schritte, (std::vector<std::string>{"anlegen", "schreiben", "sync", "umbenennen", ordnerSync}));
 
-    schritte.clear();
-    for (const char* name : {"b.jpg", "c.jpg", "d.jpg"}) {
-        TSafeFile f(Q(ordner / name));
-        EXPECT_TRUE(f.Open() && f.Write(name, 1) && f.Commit(true, TSafeFile::TFolderSync::ByCaller)) << name;
+    // A batch on this machine's disk: one sync of its file system.
+    const auto stapel = [&](TSyncBatch& batch, std::initializer_list<const char*> namen) {
+        for (const char* name : namen) {
+            TSafeFile f(Q(ordner / name));
+            EXPECT_TRUE(f.Open() && f.Write(name, 1) && f.Commit(true, TSafeFile::TCommitSync::ByCaller)) << name;
+            batch.Add(Q(ordner / name));
+        }
+    };
+    {
+        TSyncBatch batch(Q(ordner));
+        EXPECT_TRUE(batch.WholeFileSystem());
+        schritte.clear();
+        stapel(batch, {"b.jpg", "c.jpg", "d.jpg"});
+        EXPECT_EQ(std::count(schritte.begin(), schritte.end(), "sync"), 0);
+        EXPECT_EQ(std::count(schritte.begin(), schritte.end(), ordnerSync), 0);
+        EXPECT_EQ(Names(ordner), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        EXPECT_EQ(batch.Count(), 3);
+        schritte.clear();
+        EXPECT_TRUE(batch.Sync());
+        EXPECT_EQ(schritte, std::vector<std::string>{ordnerSync});
+        EXPECT_EQ(batch.Count(), 0);
     }
-    EXPECT_EQ(std::count(schritte.begin(), schritte.end(), "sync"), 3);
-    EXPECT_EQ(std::count(schritte.begin(), schritte.end(), ordnerSync), 0);
-    EXPECT_EQ(Names(ordner), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
-    EXPECT_TRUE(SyncFolder(Q(ordner)));
-    EXPECT_EQ(schritte.back(), ordnerSync);
-
-    // A folder sync that fails: told by SyncFolder, with its error; a
-    // Commit whose folder sync fails has put its file in place all the same.
+    // Each file, as on a network or FUSE file system.
+    {
+        TSyncBatch batch(Q(ordner), {}, TSyncBatch::TWay::EachFile);
+        EXPECT_FALSE(batch.WholeFileSystem());
+        stapel(batch, {"e.jpg", "f.jpg"});
+        schritte.clear();
+        EXPECT_TRUE(batch.Sync());
+        EXPECT_EQ(schritte, (std::vector<std::string>{ordnerSync, "sync " + (ordner / "e.jpg").string(),
+                                                      "sync " + (ordner / "f.jpg").string()}));
+        // One file's sync fails: the batch fails with its error.
+        stapel(batch, {"g.jpg", "h.jpg", "i.jpg"});
+        SafeFileHookSet([&](TSafeFileStep step, const QString& path) {
+            return step == TSafeFileStep::Sync && path.endsWith("/h.jpg") ? EIO : 0;
+        });
+        errno = 0;
+        EXPECT_FALSE(batch.Sync());
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(batch.Count(), 0);
+    }
+    // The batch's sync fails, also when its folder was gone from the start.
     SafeFileHookSet([](TSafeFileStep step, const QString&) { return step == TSafeFileStep::SyncFolder ? EIO : 0; });
-    errno = 0;
+    {
+        TSyncBatch batch(Q(ordner));
+        stapel(batch, {"j.jpg"});
+        errno = 0;
+        EXPECT_FALSE(batch.Sync());
+        EXPECT_EQ(errno, EIO);
+    }
     EXPECT_FALSE(SyncFolder(Q(ordner)));
     EXPECT_EQ(errno, EIO);
-    EXPECT_TRUE(Schreiben(ordner / "e.jpg", "e"));
-    EXPECT_EQ(ReadFile(ordner / "e.jpg"), "e");
+    EXPECT_TRUE(Schreiben(ordner / "k.jpg", "k"));
+    EXPECT_EQ(ReadFile(ordner / "k.jpg"), "k");
     SafeFileHookSet({});
+    {
+        TSyncBatch batch(Q(dir / "fehlt"));
+        errno = 0;
+        EXPECT_FALSE(batch.Sync());
+        EXPECT_EQ(errno, ENOENT);
+    }
     errno = 0;
     EXPECT_FALSE(SyncFolder(Q(dir / "fehlt")));
     EXPECT_EQ(errno, ENOENT);
