@@ -172,7 +172,7 @@ struct Fixture {
                 std::abort();
         }
         const uint16_t vorher = dbe_Select(uint16_t(form->TableBilder->Handle()));
-        const int order = dbe_SetOrder(0);
+        dbe_SetOrder(0);
         const char nein = 'F';
         for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
             dbe_Go(n);
