@@ -3,6 +3,7 @@
 // every entry read back by record number, picture files in the test folder
 // and on fake drives, a write counter on the engine's I/O seam.
 
+#include "antwort_protokoll.h"
 #include "main_form_fixture.h"
 
 #include "platform/core/drive_map.h"
@@ -22,43 +23,11 @@ struct TSatzStand {
     const std::string& operator[](const std::string& f) const { return Felder.at(f); }
 };
 
-// Answers every question with its first button (Yes, OK) and every modal
-// notice with OK, and keeps the texts shown.
-class TAlleJa : public TPromptService {
+// Answers every question with Yes, every message with its first button
+// (OK) and keeps the texts shown.
+class TAlleJa : public TAntwortProtokoll {
 public:
-    TAlleJa() { vorher_ = SetPromptService(this); }
-    ~TAlleJa() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        Texte.push_back(p.Text);
-        switch (p.Kind) {
-        case TPromptKind::Dialog: return mrYes;
-        case TPromptKind::Box: return MessageBoxButtons(p.Flags).front().second;
-        default: return mrOk;
-        }
-    }
-    TModalResult ShowModal(TCustomForm& form) override
-    {
-        form.BeginModal();
-        if (auto* m = dynamic_cast<TMSGDLGForm*>(&form))
-            Texte.push_back(m->Label1->Caption());
-        form.ModalResult = mrOk;
-        form.CloseModal();
-        const TModalResult r = form.ModalResult;
-        form.EndModal();
-        return r;
-    }
-    bool Enthaelt(const char* teil) const
-    {
-        for (const QString& t : Texte)
-            if (t.contains(QString::fromUtf8(teil)))
-                return true;
-        return false;
-    }
-    std::vector<QString> Texte;
-
-private:
-    TPromptService* vorher_;
+    TAlleJa() : TAntwortProtokoll(mrYes) {}
 };
 
 // Whether the engine's I/O seam names file `name` (it names a write by its

@@ -4,6 +4,7 @@
 // the index finds, are exactly the records (not deleted) whose text holds
 // the word, read by number from the table itself.
 
+#include "antwort_protokoll.h"
 #include "main_form_fixture.h"
 
 #include "mainwindow/bilder_filter.h"
@@ -21,39 +22,9 @@ using TSaetze = std::set<uint32_t>;
 
 // Answers the filter's questions: never combined with the filter before;
 // every message with OK, its text kept.
-class TFilterAntworten : public TPromptService {
+class TFilterAntworten : public TAntwortProtokoll {
 public:
-    TFilterAntworten() { vorher_ = SetPromptService(this); }
-    ~TFilterAntworten() override { SetPromptService(vorher_); }
-    int Show(const TPrompt& p, QString*) override
-    {
-        Texte.push_back(p.Text);
-        if (p.Kind == TPromptKind::Dialog)
-            return mrNo;
-        if (p.Kind == TPromptKind::Box)
-            return MessageBoxButtons(p.Flags).front().second;
-        return mrOk;
-    }
-    TModalResult ShowModal(TCustomForm& form) override
-    {
-        form.BeginModal();
-        form.ModalResult = mrOk;
-        form.CloseModal();
-        const TModalResult r = form.ModalResult;
-        form.EndModal();
-        return r;
-    }
-    bool Enthaelt(const char* teil) const
-    {
-        for (const QString& t : Texte)
-            if (t.contains(QString::fromUtf8(teil)))
-                return true;
-        return false;
-    }
-    std::vector<QString> Texte;
-
-private:
-    TPromptService* vorher_;
+    TFilterAntworten() : TAntwortProtokoll(mrNo) {}
 };
 
 // The records of the album file (not deleted) whose text holds `wort`, as
