@@ -4,6 +4,7 @@
 // opened again through the engine, and the export commands checked from
 // outside.
 #include "main_form_fixture.h"
+#include "volltext_gegenprobe.h"
 
 #include "controls/spin_edit.h"
 #include "controls/wizard.h"
@@ -402,6 +403,32 @@ TEST_F(ToolsTest, MergeAppendsTheEntriesOfTheMarkedAlbumsToANewAlbum)
     ASSERT_NE(area, 0) << dbe_LastError();
     EXPECT_EQ(dbe_RecCount(), 3u);
     dbe_Close();
+}
+
+// The merge appends the marked album's entries to the open album while it
+// holds it alone: afterwards the full-text filter and a search find the
+// appended entries and the album's own, exactly as the records hold them.
+TEST_F(ToolsTest, AMergeIntoTheOpenAlbumKeepsItsFullTextTrue)
+{
+    ManagerAnlegen();
+    Album("ALBUMA.DBF", "Urlaub", {Bild("p", "strandtag.jpg"), Bild("p", "strandabend.jpg")});
+    Album("ALBUMB.DBF", "Familie", {Bild("p", "hausfest.jpg")});
+    form->OeffneBilderFTS();
+    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    Markieren(1);
+    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
+    m.FormShow();
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "fügt alle markierten Fotoalben an ein anderes")
+            .AnswerValue(Win(dir.path()) + "\\ALBUMB.DBF")
+            .Answer(TPromptKind::Message, mrOk, "Es wurden 2 Einträge an ");
+        m.BitBtnMergeClick();
+    }
+    ASSERT_EQ(form->TableBilder->TableName(), "ALBUMB.DBF");
+    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    lxtest::volltext::Gegenprobe(*form, File("ALBUMB.DBF"), {"strandtag", "strandabend", "hausfest"});
+    EXPECT_EQ(lxtest::volltext::SaetzeMitWort(File("ALBUMB.DBF"), "strandabend").size(), 1u);
 }
 
 TEST_F(ToolsTest, ReReadRefreshesTheFiguresAndCountsMissingAlbums)
