@@ -24,29 +24,6 @@
 
 namespace {
 
-// The records of a DBF file as they stand in it, read from the bytes by the
-// file format alone (header length, record length, record count).
-std::vector<QByteArray> RohSaetze(const std::filesystem::path& dbf)
-{
-    QFile f(QString::fromStdString(dbf.string()));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << dbf;
-    const QByteArray bytes = f.readAll();
-    std::vector<QByteArray> saetze;
-    if (bytes.size() < 32)
-        return saetze;
-    const auto u = [&](int at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v << 8 | uchar(bytes.at(at + i));
-        return v;
-    };
-    const uint32_t anzahl = u(4, 4), kopf = u(8, 2), laenge = u(10, 2);
-    for (uint32_t n = 0; n < anzahl; ++n)
-        saetze.push_back(bytes.mid(qsizetype(kopf + n * laenge), laenge));
-    EXPECT_EQ(qsizetype(kopf + anzahl * laenge), bytes.size() - (bytes.endsWith('\x1A') ? 1 : 0)) << dbf;
-    return saetze;
-}
-
 // What python3-dbfread reads of the album: each live record, then each
 // deleted one, in record order, with its texts, its mark and the digests of
 // its note and thumbnail.

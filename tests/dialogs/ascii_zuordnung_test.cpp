@@ -37,28 +37,6 @@ namespace {
 using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 
-// The records of a DBF file as they stand in it, read from the bytes by the
-// file format alone (header length, record length, record count).
-std::vector<QByteArray> RohSaetze(const std::filesystem::path& dbf)
-{
-    QFile f(QString::fromStdString(dbf.string()));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << dbf;
-    const QByteArray bytes = f.readAll();
-    std::vector<QByteArray> saetze;
-    if (bytes.size() < 32)
-        return saetze;
-    const auto u = [&](int at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v << 8 | uchar(bytes.at(at + i));
-        return v;
-    };
-    const uint32_t anzahl = u(4, 4), kopf = u(8, 2), laenge = u(10, 2);
-    for (uint32_t n = 0; n < anzahl; ++n)
-        saetze.push_back(bytes.mid(qsizetype(kopf + n * laenge), laenge));
-    return saetze;
-}
-
 QByteArray Md5(const std::filesystem::path& datei)
 {
     QFile f(QString::fromStdString(datei.string()));

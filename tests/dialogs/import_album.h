@@ -8,12 +8,15 @@
 
 #include "platform/ui/prompt_service.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Answers every prompt (`antwort`, Yes unless set, to the import's
 // question, after `beiFrage` ran) and keeps the texts of the others.
@@ -65,3 +68,27 @@ struct TImportAlbum {
     TDiensteProtokoll dienste;
     TBereichTeile teile{dienste, true, true};
 };
+
+// The records of a DBF file as they stand in it, read from the bytes by the
+// file format alone (header length, record length, record count); the
+// file must end with the last of them (or the end-of-file byte after it).
+inline std::vector<QByteArray> RohSaetze(const std::filesystem::path& dbf)
+{
+    QFile f(QString::fromStdString(dbf.string()));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << dbf;
+    const QByteArray bytes = f.readAll();
+    std::vector<QByteArray> saetze;
+    if (bytes.size() < 32)
+        return saetze;
+    const auto u = [&](int at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | uchar(bytes.at(at + i));
+        return v;
+    };
+    const uint32_t anzahl = u(4, 4), kopf = u(8, 2), laenge = u(10, 2);
+    for (uint32_t n = 0; n < anzahl; ++n)
+        saetze.push_back(bytes.mid(qsizetype(kopf + n * laenge), laenge));
+    EXPECT_EQ(qsizetype(kopf + anzahl * laenge), bytes.size() - (bytes.endsWith('\x1A') ? 1 : 0)) << dbf;
+    return saetze;
+}
