@@ -291,14 +291,8 @@ TEST_F(AsciiRundreiseGrossTest, TenThousandEntriesWithDeletedRecordsComeBackAsTh
     album.Dbe().SetOrder(0);
     TImportAntworten antworten;
     EXPECT_EQ(ExportUndImport(album, antworten), kGross);
-    EXPECT_EQ(antworten.Frage, QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, 0 "
-                                              "werden angefügt, %3 Zeilen gelöschter Einträge werden übergangen. "
-                                              "Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und "
-                                              "LABELKENNU), Zeile 1 an Satz Nr. 1 \"%4\". Fortfahren?")
-                                   .arg(kGross + geloescht)
-                                   .arg(kGross)
-                                   .arg(geloescht)
-                                   .arg(QString::fromStdString(ga::KurzBeschreibung(1))));
+    EXPECT_EQ(antworten.Frage, FrageNachBild(kGross + geloescht, kGross, 0, geloescht,
+                                             ("1 \"" + ga::KurzBeschreibung(1) + "\"").c_str()));
     EXPECT_EQ(antworten.Texte,
               QStringList{QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
                               .arg(geloescht)});

@@ -102,18 +102,6 @@ void PrintTo(const TFall& f, std::ostream* os) { *os << f.Name; }
 const std::vector<const char*> kWieVorher = {"Pflaume", "Apfel",  "*Zitrone", "Erdbeere", "Orange",
                                              "Kirsche", "*Banane", "Melone",  "Birne",    "Traube"};
 
-QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const char* erster)
-{
-    return QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden angefügt, %4 "
-                          "Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten Eintrag "
-                          "ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. %5. Fortfahren?")
-        .arg(zeilen)
-        .arg(ueber)
-        .arg(an)
-        .arg(geloescht)
-        .arg(QString::fromUtf8(erster));
-}
-
 class AsciiZuordnungTest : public AsciiAlbumTest, public ::testing::WithParamInterface<TFall> {
 protected:
     std::filesystem::path Album() const { return dir / "OBST.DBF"; }
@@ -492,14 +480,8 @@ TEST_F(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBack
     TImportAntworten antworten;
     TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
     EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), kGross);
-    EXPECT_EQ(antworten.Frage, QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, 0 "
-                                              "werden angefügt, %3 Zeilen gelöschter Einträge werden übergangen. "
-                                              "Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und "
-                                              "LABELKENNU), Zeile 1 an Satz Nr. 1 \"%4\". Fortfahren?")
-                                   .arg(kGross + geloescht)
-                                   .arg(kGross)
-                                   .arg(geloescht)
-                                   .arg(QString::fromStdString(ga::KurzBeschreibung(1))));
+    EXPECT_EQ(antworten.Frage, FrageNachBild(kGross + geloescht, kGross, 0, geloescht,
+                                             ("1 \"" + ga::KurzBeschreibung(1) + "\"").c_str()));
     EXPECT_EQ(antworten.Texte,
               QStringList{QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
                               .arg(geloescht)});

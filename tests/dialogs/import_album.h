@@ -92,3 +92,17 @@ inline std::vector<QByteArray> RohSaetze(const std::filesystem::path& dbf)
     EXPECT_EQ(qsizetype(kopf + anzahl * laenge), bytes.size() - (bytes.endsWith('\x1A') ? 1 : 0)) << dbf;
     return saetze;
 }
+
+// The import's question for a file whose lines go to the entries of their
+// pictures; `erster`: the first target, "<record> \"<description>\"".
+inline QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const char* erster)
+{
+    return QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden angefügt, %4 "
+                          "Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten Eintrag "
+                          "ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. %5. Fortfahren?")
+        .arg(zeilen)
+        .arg(ueber)
+        .arg(an)
+        .arg(geloescht)
+        .arg(QString::fromUtf8(erster));
+}
