@@ -1082,34 +1082,54 @@ private:
     std::function<void()> tun_;
 };
 
-// While the copy runs, the form shows where it stands under its message,
-// after each entry: its wizard page (with the totals) is hidden then.
-TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
+// Where a copy of every entry's pictures (not the program) into "cdr" stood
+// at the first prompt that holds a text: the line under the run's message,
+// and whether it (and the message) showed. The prompts are answered as a
+// user does, the question whether to close the dialog with `schliessen`.
+struct TStandBeiFrage {
+    QString Stand;
+    bool Sichtbar = false;
+    bool MeldungSichtbar = false;
+    bool SeiteVerlassen = false;  // the wizard left its page: the dialog closes
+};
+
+TStandBeiFrage KopierenBisFrage(TCDRForm& cdr, const QString& ziel, const char* frage, TModalResult schliessen)
 {
-    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
     cdr.FormShow();
     cdr.Show();
-    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
+    cdr.EditCDRDir->SetText(ziel);
     cdr.CheckBoxAlleSaetze->SetChecked(true);
     cdr.CheckBoxMitLumadex->SetChecked(false);
-    QString stand;
-    bool sichtbar = false;
-    // Album A's picture walk is over when it tells of its same-name pictures.
-    TSkriptMitHaken script("ACHTUNG, es wurden gleichnamige", [&] {
-        stand = cdr.LabelStand->Caption();
-        sichtbar = cdr.LabelStand->Handle()->isVisible() && cdr.PanelMeldung->Handle()->isVisible();
+    TStandBeiFrage blick;
+    TSkriptMitHaken script(frage, [&] {
+        blick.Stand = cdr.LabelStand->Caption();
+        blick.Sichtbar = cdr.LabelStand->Handle()->isVisible();
+        blick.MeldungSichtbar = cdr.PanelMeldung->Handle()->isVisible();
     });
     script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
         .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
         .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
         .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
         .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrNo, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        .Answer(TPromptKind::Dialog, schliessen, "Soll der CDR-Dialog jetzt geschlossen werden ?");
     int nach = -1;
-    EXPECT_FALSE(cdr.Assistent1CanPageChange(2, nach));
-    EXPECT_TRUE(sichtbar);
-    EXPECT_TRUE(stand.startsWith("Bilder kopieren: ALBUMA.DBF, Eintrag 3 von 3, 2 Bilder kopiert")) << stand.toStdString();
-    EXPECT_TRUE(stand.contains("MB Daten würden MAXIMAL kopiert/gebrannt")) << stand.toStdString();
+    blick.SeiteVerlassen = cdr.Assistent1CanPageChange(2, nach);
+    return blick;
+}
+
+// While the copy runs, the form shows where it stands under its message,
+// after each entry: its wizard page (with the totals) is hidden then.
+TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
+{
+    TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+    // Album A's picture walk is over when it tells of its same-name pictures.
+    const TStandBeiFrage blick =
+        KopierenBisFrage(cdr, Win(dir.path() / "cdr") + "\\", "ACHTUNG, es wurden gleichnamige", mrNo);
+    EXPECT_FALSE(blick.SeiteVerlassen);
+    EXPECT_TRUE(blick.Sichtbar && blick.MeldungSichtbar);
+    EXPECT_TRUE(blick.Stand.startsWith("Bilder kopieren: ALBUMA.DBF, Eintrag 3 von 3, 2 Bilder kopiert"))
+        << blick.Stand.toStdString();
+    EXPECT_TRUE(blick.Stand.contains("MB Daten würden MAXIMAL kopiert/gebrannt")) << blick.Stand.toStdString();
     // The run is over: the wizard is back, the status panel gone.
     EXPECT_FALSE(cdr.PanelMeldung->Visible());
     EXPECT_TRUE(cdr.Assistent1->Visible());
@@ -1123,28 +1143,12 @@ TEST_F(CdrTest, TheRunShowsWhereItStandsAfterEachEntry)
 TEST_F(CdrTest, UnderTheClosingBoxesTheLineSaysTheRunIsOver)
 {
     TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
-    cdr.FormShow();
-    cdr.Show();
-    cdr.EditCDRDir->SetText(Win(dir.path() / "cdr") + "\\");
-    cdr.CheckBoxAlleSaetze->SetChecked(true);
-    cdr.CheckBoxMitLumadex->SetChecked(false);
-    QString stand;
-    bool sichtbar = false;
-    TSkriptMitHaken script("als Root (Wurzelverzeichnis) !", [&] {
-        stand = cdr.LabelStand->Caption();
-        sichtbar = cdr.LabelStand->Handle()->isVisible();
-    });
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
-    int nach = -1;
-    EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
-    EXPECT_TRUE(sichtbar);
-    EXPECT_TRUE(stand.startsWith("Kopieren beendet, 3 Bilder kopiert")) << stand.toStdString();
-    EXPECT_FALSE(stand.contains("Eintrag")) << stand.toStdString();
+    const TStandBeiFrage blick =
+        KopierenBisFrage(cdr, Win(dir.path() / "cdr") + "\\", "als Root (Wurzelverzeichnis) !", mrYes);
+    EXPECT_TRUE(blick.SeiteVerlassen);
+    EXPECT_TRUE(blick.Sichtbar);
+    EXPECT_TRUE(blick.Stand.startsWith("Kopieren beendet, 3 Bilder kopiert")) << blick.Stand.toStdString();
+    EXPECT_FALSE(blick.Stand.contains("Eintrag")) << blick.Stand.toStdString();
     cdr.Hide();
 }
 
