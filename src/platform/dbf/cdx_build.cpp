@@ -297,6 +297,7 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
         first = end;
     }
     tag.count_ = order.size();
+    tag.pages_ = static_cast<std::uint32_t>(pageCount);
     tag.countKnown_ = true;
     // Every page of the tree carries its check now, and the tree is this
     // engine's (its leaves state their free bytes exactly).
@@ -334,6 +335,7 @@ void CdxFile::DropPages(CdxTag& tag)
     for (std::size_t i = 0; i < seen.size(); ++i)
         if (seen[i])
             FreePage(static_cast<std::uint32_t>(i * kPageSize));
+    tag.pages_ = 0;
 }
 
 CdxTag& CdxFile::AddTag(const CdxTagSpec& spec, CdxKeySet keys)

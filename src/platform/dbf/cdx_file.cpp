@@ -862,6 +862,8 @@ void CdxFile::InitEmpty()
     dir.options_ = 0x20 | 0x40;
     dir.format_ = {kDirectoryKeyLength, ' ', true};
     dir.pageChecks_ = true;
+    directoryChecks_ = countsKept_ = freePagesKnown_ = true;
+    freePages_ = 0;
     dir.root_ = AppendPages(1);
     CdxNode root;
     root.root = true;
@@ -962,7 +964,15 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
     tag.forExpression_ = PoolText(h + 512, Le16(h + 504), Le16(h + 506));
     tag.format_.keyLength = keyLength;
     tag.format_.exact = ours;
-    tag.pageChecks_ = ours && h[kEnginePageChecks] == 1;
+    // A tag's checks and counts hold while the directory says so too: an
+    // engine that knows neither writes the directory header (always) and
+    // the pages it changes, but not every tag header (see kEngineCountsKept).
+    tag.pageChecks_ = ours && h[kEnginePageChecks] == 1 && (directory || directoryChecks_);
+    if (!directory) {
+        tag.countKnown_ = ours && !dirty && h[kEngineCountsKept] == 1 && countsKept_;
+        tag.count_ = Le32(h + kEngineKeyCount);
+        tag.pages_ = Le32(h + kEngineTreePages);
+    }
     if (ours && ValidKeyType(static_cast<char>(h[kEngineKeyType]))) {
         tag.keyType_ = static_cast<CdxKeyType>(h[kEngineKeyType]);
         tag.ownKeyType_ = true;
@@ -984,6 +994,10 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         foreignDirectory_ = !ours;
         if (freeHead_ == 0)
             freeHead_ = kNoPage;
+        directoryChecks_ = tag.pageChecks_;
+        countsKept_ = ours && !dirty && h[kEngineCountsKept] == 1;
+        freePagesKnown_ = countsKept_ || freeHead_ == kNoPage;
+        freePages_ = countsKept_ && freeHead_ != kNoPage ? Le32(h + kEngineFreePages) : 0;
         return;
     }
     if (dirty && tag.rebuildReason_.empty()) {
@@ -1015,6 +1029,8 @@ void CdxFile::Load()
         cutShort_ = true;
         cutShortReason_ = "Die Länge der Indexdatei ist kein Vielfaches von 512 (abgeschnitten)";
         freeHead_ = kNoPage;
+        freePages_ = 0;
+        freePagesKnown_ = true;
     }
     directory_->keyType_ = CdxKeyType::Character;
     directory_->format_.padByte = ' ';
@@ -1229,8 +1245,7 @@ std::uint32_t CdxFile::TakeFreePage()
     const std::uint32_t page = freeHead_;
     if (page % kPageSize != 0 || page < kHeaderSize || page + std::uint64_t{kPageSize} > fileEnd_ ||
         InUse(page)) {
-        freeHead_ = kNoPage;  // a broken free list is dropped: its pages stay unused
-        LosePages();
+        DropFreeList();  // a broken free list is dropped: its pages stay unused
         return kNoPage;
     }
     auto pending = pendingFree_.find(page);
@@ -1245,13 +1260,22 @@ std::uint32_t CdxFile::TakeFreePage()
         std::uint8_t bytes[kPageSize];
         ReadAt(page, bytes, sizeof bytes);
         if (std::any_of(bytes + 4, bytes + kPageSize, [](std::uint8_t b) { return b != 0; })) {
-            freeHead_ = kNoPage;
-            LosePages();
+            DropFreeList();
             return kNoPage;
         }
         freeHead_ = Le32(bytes);
         if (freeHead_ == 0 || freeHead_ == page)
             freeHead_ = kNoPage;
+    }
+    // (A list longer than counted leaves the count unknown: the file is
+    // made anew at the next open that has the table alone.)
+    if (freePages_ > 0)
+        --freePages_;
+    else
+        freePagesKnown_ = false;
+    if (freeHead_ == kNoPage && freePagesKnown_ && freePages_ != 0) {
+        freePages_ = 0;
+        freePagesKnown_ = false;
     }
     return page;
 }
@@ -1273,8 +1297,7 @@ std::vector<std::uint32_t> CdxFile::PagesForBuild(std::uint32_t count)
     // here is damaged; it ends, and each page is used once.)
     if (std::adjacent_find(pages.begin(), pages.end()) != pages.end()) {
         pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-        freeHead_ = kNoPage;
-        LosePages();
+        DropFreeList();
     }
     const auto rest = static_cast<std::uint32_t>(count - pages.size());
     if (rest > 0) {
@@ -1291,6 +1314,86 @@ void CdxFile::FreePage(std::uint32_t page)
     EraseCached(page);
     pendingFree_[page] = freeHead_;
     freeHead_ = page;
+    ++freePages_;
+}
+
+void CdxFile::DropFreeList()
+{
+    freeHead_ = kNoPage;
+    freePages_ = 0;
+    freePagesKnown_ = true;  // (empty; its pages are lost)
+    LosePages();
+}
+
+void CdxFile::TreeGrew(CdxTag& tag)
+{
+    ++tag.pages_;
+    tag.headerChanged_ = true;
+}
+
+void CdxFile::TreeShrank(CdxTag& tag)
+{
+    --tag.pages_;
+    tag.headerChanged_ = true;
+}
+
+std::uint32_t CdxFile::CountTreePages(CdxTag& tag)
+{
+    std::uint32_t pages = 0;
+    std::vector<std::uint32_t> level{tag.root_};
+    for (int depth = 0; !level.empty(); ++depth) {
+        if (depth > kMaxDepth)
+            throw CdxError("Das Tag-Verzeichnis der Indexdatei ist zu tief verschachtelt");
+        pages += static_cast<std::uint32_t>(level.size());
+        std::vector<std::uint32_t> next;
+        for (const std::uint32_t page : level) {
+            const CdxNode& node = Node(tag, page);
+            next.insert(next.end(), node.children.begin(), node.children.end());
+        }
+        level = std::move(next);
+    }
+    return pages;
+}
+
+bool CdxFile::CountsKnown() const
+{
+    if (!freePagesKnown_)
+        return false;
+    for (const auto& tag : tags_)
+        if (!tag->countKnown_)
+            return false;
+    return true;
+}
+
+bool CdxFile::AllChecked() const
+{
+    if (!directory_ || !directory_->pageChecks_)
+        return false;
+    for (const auto& tag : tags_)
+        if (!tag->pageChecks_)
+            return false;
+    return true;
+}
+
+bool CdxFile::WantsRemaking()
+{
+    const dbf::EngineLock lock;
+    if (!directory_ || fd_ < 0)
+        return false;
+    if (pagesLost_ || damageFound_ || !AllChecked() || !CountsKnown())
+        return true;
+    // Every page is a header's, a tree's or on the free list.
+    std::uint64_t pages = 2 + std::uint64_t{freePages_};
+    for (const auto& tag : tags_)
+        pages += 2 + std::uint64_t{tag->pages_};
+    try {
+        pages += ReadAccess([&] { return CountTreePages(*directory_); });
+    } catch (const CdxBusy&) {
+        throw;
+    } catch (const CdxError&) {
+        return true;
+    }
+    return pages != fileEnd_ / kPageSize;
 }
 
 void CdxFile::LosePages()

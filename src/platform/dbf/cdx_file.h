@@ -95,6 +95,12 @@ private:
     std::size_t index_ = 0;
     std::uint64_t stamp_ = 0;
     const CdxTag* tag_ = nullptr;
+    // The entries stood on since First (walk_ 1) or Last (walk_ 2) while
+    // the cursor moved only by steps over an unchanged tag: a walk that
+    // reaches the far end saw every entry, and their number is compared
+    // with the tag's key count.
+    std::size_t walked_ = 0;
+    std::uint8_t walk_ = 0;
 };
 
 class CdxFile;
@@ -116,6 +122,14 @@ public:
     // built; see CdxStampPage): damage inside a page is then found by every
     // read of it.
     bool PageChecks() const { return pageChecks_; }
+    // Whether the tree's key and page counts are recorded in its header and
+    // kept by every change (a tree this engine built, in a file whose
+    // directory says that every tag's counts are kept).
+    bool CountsRecorded() const { return countKnown_; }
+    // The number of entries the tree holds, as far as it is known without
+    // reading the tree: its recorded count, else what the table tells of a
+    // tag of another program or an earlier version (CdxFile::IndexedTable).
+    bool KnownKeyCount(std::size_t& count);
     // Checksum of the sort-weight table the tag was built with (0 machine order).
     std::uint32_t CollationChecksum() const { return collationChecksum_; }
     // The sort-weight table the tag's character keys are stored with.
@@ -189,8 +203,10 @@ public:
     // Removes the entry; false when it is not there.
     bool Delete(std::string_view key, std::uint32_t recno);
     bool Contains(std::string_view key, std::uint32_t recno);
+    // Reads every leaf (the count is compared with the known one).
     std::size_t Count();
-    // Calls `visit` with the record number of every entry, leaf by leaf.
+    // Calls `visit` with the record number of every entry, leaf by leaf; at
+    // the end their number is compared with the known key count.
     void ForEachRecord(const std::function<void(std::uint32_t)>& visit);
     // The tree's levels (1: the root is a leaf) and leaf pages: what a
     // descent and a walk over the entries cost.
@@ -275,6 +291,21 @@ private:
     void RemoveFromParent(std::vector<PathStep>& path, std::size_t level);
     void MergeLeaves(std::vector<PathStep>& path, std::size_t level);
     std::uint32_t LeftmostLeaf(bool rightmost);
+    // A full scan or walk saw `seen` entries: CdxError when the tree's known
+    // key count (KnownKeyCount) is another (a leaf or inner page whose key
+    // count changed, a page put back from an earlier version of the file).
+    void CheckKeyCount(std::size_t seen);
+    // Counts a walk's step (see CdxCursor::walked_): `walk` is the walk the
+    // cursor was on before the move (0: none, or the tag changed since),
+    // with `walked` entries; it `moved` to the next entry, or reached the
+    // end, where the count is checked.
+    void WalkStep(CdxCursor& cursor, std::uint8_t walk, std::size_t walked, bool moved);
+    // The walk `cursor` is on, in `direction` (1 forward from First, 2
+    // backward from Last), while the tag is unchanged since its last move.
+    std::uint8_t WalkOf(const CdxCursor& cursor, std::uint8_t direction) const
+    {
+        return Current(cursor) && cursor.walk_ == direction ? direction : 0;
+    }
     void MarkChanged();
     void ApplyCollation(const CdxCollation& collation);
     bool DoInsert(std::string_view stored, std::uint32_t recno);
@@ -309,7 +340,11 @@ private:
     bool headerChanged_ = false;
     std::uint32_t version_ = 0;
     std::uint64_t stamp_ = 1;
+    // The tree's entries and pages: known (countKnown_) when its header
+    // records them and the directory says they are kept, or since a build;
+    // kept by every change (and written with the header).
     std::size_t count_ = 0;
+    std::uint32_t pages_ = 0;
     bool countKnown_ = false;
     // Scratch of inserts and deletes (kept, so they allocate nothing).
     std::string stored_;
@@ -518,6 +553,11 @@ public:
         // Puts the table's records on disk and gives their count; raises
         // CdxError when they cannot be written.
         virtual std::uint32_t SyncTableRecords() = 0;
+        // The number of entries `tag` holds when the table tells it (a tag
+        // without FOR condition that is not unique holds one entry per
+        // record); false when it cannot tell. Asked for trees whose header
+        // records no key count.
+        virtual bool ExpectedKeyCount(const CdxTag& tag, std::size_t& count) = 0;
 
     protected:
         ~IndexedTable() = default;
@@ -576,6 +616,14 @@ public:
     // was not trusted). Kept in the directory header until the file is
     // made anew, which only an opener that has the table alone may do.
     bool PagesLost() const { return pagesLost_; }
+    // Whether the file is to be made anew where its opener has the table
+    // alone: a tree carries no page checks (another program's, an earlier
+    // version's, or one an older engine changed since), the counts of the
+    // trees are not all recorded and kept, or the file holds other pages
+    // than its trees, their headers and the free list do (space left in no
+    // tree by a repair in place, also where an older engine's write of the
+    // directory header cleared PagesLost's mark).
+    bool WantsRemaking();
     // Shared use: an access keeps the lock after it ends (not when the file
     // is read-only or broken).
     bool KeepsLockAfterAccess() const
@@ -760,6 +808,9 @@ private:
     // Pages were left in no tree and off the free list: recorded in the
     // directory header with its next write.
     void LosePages();
+    // The free list is not to be followed further: it ends here, its pages
+    // are lost (see LosePages).
+    void DropFreeList();
     std::uint32_t AppendPages(std::uint32_t count);
     void ReadAt(std::uint64_t offset, void* data, std::size_t size);
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
@@ -769,6 +820,17 @@ private:
     void TrimCache();
     std::uint32_t BuildTree(CdxTag& tag, CdxKeySet& keys);
     void DropPages(CdxTag& tag);
+    // A page given to a tree, or taken from one into the free list: the
+    // counts follow (the tree's header is written with them).
+    void TreeGrew(CdxTag& tag);
+    void TreeShrank(CdxTag& tag);
+    // The pages of a tree, counted level by level (the tag directory, whose
+    // header records none).
+    std::uint32_t CountTreePages(CdxTag& tag);
+    // Whether the counts of every tree and of the free list are known.
+    bool CountsKnown() const;
+    // Whether every tree carries its page checks.
+    bool AllChecked() const;
     void VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen);
     void SetupTag(CdxTag& tag, const CdxTagSpec& spec);
     void NormalizeDirectory();
@@ -781,6 +843,15 @@ private:
     std::uint64_t fileEnd_ = 0;
     std::uint32_t freeHead_ = kNoPage;
     bool foreignDirectory_ = false;  // written by another program
+    // The directory header as read says that every tree carries its page
+    // checks (a tag's own mark is trusted only then), and that every tag's
+    // counts are kept (see kEngineCountsKept).
+    bool directoryChecks_ = true;
+    bool countsKept_ = true;
+    // Pages on the free list, when known (a list of another program, or one
+    // not trusted, is empty).
+    std::uint32_t freePages_ = 0;
+    bool freePagesKnown_ = true;
     std::unique_ptr<CdxTag> directory_;
     std::vector<std::unique_ptr<CdxTag>> tags_;  // by header offset = creation order
     std::vector<std::unique_ptr<CdxTag>> retiredTags_;  // deleted by another process

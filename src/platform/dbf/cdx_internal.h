@@ -49,6 +49,16 @@ inline constexpr std::size_t kEnginePageChecks = 492;
 // Directory header only: 1 when a process found a tree of the file damaged
 // and could not make the file anew (another program used the table).
 inline constexpr std::size_t kEngineDamageFound = 493;
+// Counts kept with the trees. A tag header: 1 when the tree's number of
+// keys (at 484, which only the directory uses otherwise) and of pages (at
+// 496) are recorded. The directory header: 1 when every tag's counts are
+// recorded and kept by each change, and the free list's length is at 496.
+// An engine that does not keep them writes zeros there (it writes whole
+// headers), so a tag's counts hold only while the directory says so too.
+inline constexpr std::size_t kEngineCountsKept = 495;
+inline constexpr std::size_t kEngineKeyCount = 484;
+inline constexpr std::size_t kEngineTreePages = 496;
+inline constexpr std::size_t kEngineFreePages = 496;
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

@@ -55,6 +55,7 @@ void CdxTag::MissedChange()
 {
     if (!rebuildReason_.empty() || !collationMismatch_)
         return;
+    countKnown_ = false;
     rebuildReason_ = "Der Index " + name_ + " hat Änderungen der Tabelle versäumt";
     staleOnly_ = true;
     if (file_.readOnly_ || !file_.brokenReason_.empty())
@@ -282,6 +283,7 @@ bool CdxTag::Place(Position position, CdxCursor& cursor)
 {
     cursor.tag_ = this;
     cursor.stamp_ = stamp_;
+    cursor.walk_ = 0;
     if (position.page == kNoPage) {
         cursor.valid_ = false;
         cursor.page_ = kNoPage;
@@ -428,7 +430,9 @@ bool CdxTag::First(CdxCursor& cursor)
 {
     CheckUsable();
     file_.TrimCache();
-    return Place(Normalize({LeftmostLeaf(false), 0}), cursor);
+    const bool found = Place(Normalize({LeftmostLeaf(false), 0}), cursor);
+    WalkStep(cursor, 1, 0, found);
+    return found;
 }
 
 bool CdxTag::Last(CdxCursor& cursor)
@@ -437,9 +441,9 @@ bool CdxTag::Last(CdxCursor& cursor)
     file_.TrimCache();
     CdxCursor none;
     Position position{kNoPage, 0};
-    if (!StepBack(position, none))
-        return Place({kNoPage, 0}, cursor);
-    return Place(position, cursor);
+    const bool found = StepBack(position, none) ? Place(position, cursor) : Place({kNoPage, 0}, cursor);
+    WalkStep(cursor, 2, 0, found);
+    return found;
 }
 
 bool CdxTag::Next(CdxCursor& cursor)
@@ -448,13 +452,49 @@ bool CdxTag::Next(CdxCursor& cursor)
     if (!cursor.valid_)
         return false;
     file_.TrimCache();
+    const std::uint8_t walk = WalkOf(cursor, 1);
+    const std::size_t walked = cursor.walked_;
     bool onEntry = false;
-    if (!Resync(cursor, onEntry))
-        return Place({kNoPage, 0}, cursor);
-    Position position{cursor.page_, cursor.index_};
-    if (onEntry && !StepForward(position, cursor))
-        return Place({kNoPage, 0}, cursor);
-    return Place(position, cursor);
+    bool moved = false;
+    if (Resync(cursor, onEntry)) {
+        Position position{cursor.page_, cursor.index_};
+        moved = !onEntry || StepForward(position, cursor) ? Place(position, cursor) : Place({kNoPage, 0}, cursor);
+    } else {
+        Place({kNoPage, 0}, cursor);
+    }
+    WalkStep(cursor, walk, walked, moved);
+    return moved;
+}
+
+void CdxTag::WalkStep(CdxCursor& cursor, std::uint8_t walk, std::size_t walked, bool moved)
+{
+    if (walk == 0)
+        return;
+    if (moved) {
+        cursor.walk_ = walk;
+        cursor.walked_ = walked + 1;
+        return;
+    }
+    CheckKeyCount(walked);
+}
+
+bool CdxTag::KnownKeyCount(std::size_t& count)
+{
+    if (countKnown_) {
+        count = count_;
+        return true;
+    }
+    // (The directory's listing is read whole each time it is followed.)
+    return this != file_.directory_.get() && file_.table_ && file_.table_->ExpectedKeyCount(*this, count);
+}
+
+void CdxTag::CheckKeyCount(std::size_t seen)
+{
+    std::size_t known = 0;
+    if (this == file_.directory_.get() || !KnownKeyCount(known) || known == seen)
+        return;
+    throw CdxError("Der Index " + name_ + " ist beschädigt: " + std::to_string(seen) + " Einträge gelesen, " +
+                   std::to_string(known) + " erwartet");
 }
 
 void CdxTag::ScanFrom(CdxCursor& cursor, ScanVisitor visit)
@@ -462,6 +502,8 @@ void CdxTag::ScanFrom(CdxCursor& cursor, ScanVisitor visit)
     while (cursor.valid_) {
         CheckUsable();
         file_.TrimCache();
+        const std::uint8_t walk = WalkOf(cursor, 1);
+        const std::size_t walked = cursor.walked_;
         // The cursor's entry, or the first after it when the tag changed.
         bool onEntry = false;
         if (!Resync(cursor, onEntry)) {
@@ -482,11 +524,15 @@ void CdxTag::ScanFrom(CdxCursor& cursor, ScanVisitor visit)
                 throw CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
             if (!visit.call(visit.self, node.Key(i, length), node.recnos[i])) {
                 Place({start.page, i}, cursor);
+                cursor.walk_ = walk;
+                cursor.walked_ = walked + (i - start.index);
                 return;
             }
         }
         // On to the next leaf, from the leaf's last entry.
         Place({start.page, count - 1}, cursor);
+        cursor.walk_ = walk;
+        cursor.walked_ = walked + (count - 1 - start.index);
         Next(cursor);
     }
 }
@@ -498,11 +544,13 @@ bool CdxTag::Prev(CdxCursor& cursor)
         return false;
     file_.TrimCache();
     bool onEntry = false;
+    const std::uint8_t walk = WalkOf(cursor, 2);
+    const std::size_t walked = cursor.walked_;
     Resync(cursor, onEntry);
     Position position{cursor.page_, cursor.index_};
-    if (!StepBack(position, cursor))
-        return Place({kNoPage, 0}, cursor);
-    return Place(position, cursor);
+    const bool moved = StepBack(position, cursor) ? Place(position, cursor) : Place({kNoPage, 0}, cursor);
+    WalkStep(cursor, walk, walked, moved);
+    return moved;
 }
 
 bool CdxTag::Contains(std::string_view key, std::uint32_t recno)
@@ -514,8 +562,6 @@ bool CdxTag::Contains(std::string_view key, std::uint32_t recno)
 std::size_t CdxTag::Count()
 {
     CheckUsable();
-    if (countKnown_)
-        return count_;
     file_.TrimCache();
     std::size_t count = 0;
     std::uint32_t page = LeftmostLeaf(false);
@@ -529,8 +575,7 @@ std::size_t CdxTag::Count()
         count += node.Count();
         page = Sibling(page, node, true);
     }
-    count_ = count;
-    countKnown_ = true;
+    CheckKeyCount(count);
     return count;
 }
 
@@ -594,6 +639,7 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
         lastKey.assign(node.Key(node.Count() - 1, keyLength));
         lastRecno = node.recnos.back();
     };
+    std::size_t seen = 0;
     const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
     for (std::uint64_t hops = 0; page != kNoPage; ++hops) {
         if (hops > maxHops)
@@ -608,6 +654,7 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
                 ordered(node);
             for (const std::uint32_t recno : node.recnos)
                 visit(recno);
+            seen += node.Count();
             previous = page;
             page = node.right;
             continue;
@@ -629,6 +676,7 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
             linked(left);
             for (const std::uint32_t recno : records)
                 visit(recno);
+            seen += records.size();
         } else {
             const CdxNode node = CdxDecodePage(bytes, format_, page);
             if (!node.leaf)
@@ -637,11 +685,13 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
             ordered(node);
             for (const std::uint32_t recno : node.recnos)
                 visit(recno);
+            seen += node.Count();
             right = node.right;
         }
         previous = page;
         page = right;
     }
+    CheckKeyCount(seen);
 }
 
 void CdxTag::MarkChanged()
@@ -650,6 +700,9 @@ void CdxTag::MarkChanged()
     ++file_.changes_;
     file_.MarkDirty(*this);
     ++stamp_;
+    // The key count changes: the header is written with it (shared use
+    // writes no tag header for its dirty mark, see CdxFile::MarkDirty).
+    headerChanged_ = headerChanged_ || countKnown_;
 }
 
 // The last key of the node at path[level] changed: carry it up while it is
@@ -757,6 +810,7 @@ void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level, std::size
     // changes.)
     Sibling(page, file_.Node(*this, page), true);
     const std::uint32_t newPage = file_.AllocPage();
+    file_.TreeGrew(*this);
     CdxNode& node = file_.Node(*this, page);
     CdxNode right;
     right.leaf = node.leaf;
@@ -829,6 +883,7 @@ void CdxTag::SplitNode(std::vector<PathStep>& path, std::size_t level, std::size
         top.children = {page, newPage};
         file_.PutNode(*this, newPage, std::move(right));
         const std::uint32_t topPage = file_.AllocPage();
+        file_.TreeGrew(*this);
         file_.PutNode(*this, topPage, std::move(top));
         root_ = topPage;
         headerChanged_ = true;
@@ -870,6 +925,7 @@ void CdxTag::RemoveFromParent(std::vector<PathStep>& path, std::size_t level)
         file_.TouchNode(node.right);
     }
     file_.FreePage(page);
+    file_.TreeShrank(*this);
 
     CdxNode& parent = file_.Node(*this, path[level - 1].page);
     const std::size_t index = path[level - 1].index;
@@ -1029,6 +1085,7 @@ bool CdxTag::DoDelete(std::string_view stored, std::uint32_t recno)
             break;
         const std::uint32_t child = root.children[0];
         file_.FreePage(root_);
+        file_.TreeShrank(*this);
         CdxNode& next = file_.Node(*this, child);
         next.root = true;
         next.left = next.right = kNoPage;
@@ -1057,8 +1114,17 @@ std::string CdxTag::HeaderBytes(bool dirty) const
         p[kEngineCountKnown] = 1;
         PutLe32(p + kEngineRecordCount, file_.covered_);
     }
-    if (this == file_.directory_.get())
+    if (this == file_.directory_.get()) {
         p[kEnginePagesLost] = file_.pagesLost_ ? 1 : 0;
+        if (file_.CountsKnown()) {
+            p[kEngineCountsKept] = 1;
+            PutLe32(p + kEngineFreePages, file_.freePages_);
+        }
+    } else if (countKnown_) {
+        p[kEngineCountsKept] = 1;
+        PutLe32(p + kEngineKeyCount, static_cast<std::uint32_t>(count_));
+        PutLe32(p + kEngineTreePages, pages_);
+    }
     PutLe16(p + 502, descending_ ? 1 : 0);
     const std::size_t keyText = keyExpression_.size() + 1;
     const std::size_t forText = forExpression_.size() + 1;
@@ -1068,7 +1134,8 @@ std::string CdxTag::HeaderBytes(bool dirty) const
     PutLe16(p + 510, static_cast<std::uint32_t>(keyText));  // key expression length
     std::memcpy(p + 512, keyExpression_.data(), keyExpression_.size());
     std::memcpy(p + 512 + keyText, forExpression_.data(), forExpression_.size());
-    p[kEnginePageChecks] = pageChecks_ ? 1 : 0;
+    // (The directory's says so of every tree: a tag's own is trusted only then.)
+    p[kEnginePageChecks] = (this == file_.directory_.get() ? file_.AllChecked() : pageChecks_) ? 1 : 0;
     if (this == file_.directory_.get() && file_.damageFound_)
         p[kEngineDamageFound] = 1;
     p[kEngineCheckKnown] = 1;

@@ -27,6 +27,7 @@ void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen)
     const std::string what = tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_;
     std::vector<std::uint32_t> level{tag.root_};
     std::size_t count = 0;
+    std::uint32_t pages = 0;
     for (int depth = 0; !level.empty(); ++depth) {
         if (depth > kMaxDepth)
             throw CdxError(what + " ist zu tief verschachtelt");
@@ -86,10 +87,14 @@ void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen)
         }
         if (leafLevel && !next.empty())
             throw CdxError(what + " ist beschädigt");
+        pages += static_cast<std::uint32_t>(level.size());
         level = std::move(next);
     }
     if (tag.countKnown_ && tag.count_ != count)
         throw CdxError(what + ": Schlüsselanzahl stimmt nicht");
+    // (The directory's header records no page count.)
+    if (tag.countKnown_ && &tag != directory_.get() && tag.pages_ != pages)
+        throw CdxError(what + ": Seitenanzahl stimmt nicht");
 }
 
 void CdxFile::Verify()
@@ -107,6 +112,30 @@ void CdxFile::Verify()
     }
     for (auto& tag : tags_)
         VerifyTag(*tag, seen);
+    // The free list's length, and every page in a tree, a header or the
+    // free list (but where the file records pages lost).
+    std::uint32_t free = 0;
+    const std::uint32_t pages = static_cast<std::uint32_t>(fileEnd_ / kPageSize);
+    for (std::uint32_t page = freeHead_; page != kNoPage && free <= pages; ++free) {
+        if (page % kPageSize != 0 || page >= fileEnd_ || seen.at(page / kPageSize))
+            throw CdxError("Die Freiliste der Indexdatei führt auf eine belegte oder ungültige Seite");
+        seen.at(page / kPageSize) = 1;
+        const auto pending = pendingFree_.find(page);
+        if (pending != pendingFree_.end()) {
+            page = pending->second;
+        } else {
+            std::uint8_t link[4];
+            ReadAt(page, link, sizeof link);
+            page = Le32(link);
+            if (page == 0)
+                page = kNoPage;
+        }
+    }
+    if (freePagesKnown_ && free != freePages_)
+        throw CdxError("Die Freiliste der Indexdatei hat " + std::to_string(free) + " Seiten, ihr Kopf nennt " +
+                       std::to_string(freePages_));
+    if (!pagesLost_ && CountsKnown() && std::count(seen.begin(), seen.end(), 1) != pages)
+        throw CdxError("Die Indexdatei hat Seiten, die zu keinem Index und nicht zur Freiliste gehören");
     TrimCache();
 }
 

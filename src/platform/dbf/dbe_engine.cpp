@@ -467,7 +467,9 @@ uint16_t dbe_Use(const char* file, const char* alias, int mode, int type)
     if (!table) return std::uint16_t(Fail(error));
     int tableType = NormalType(type);
     if ((tableType == 2 || tableType == 12) && !table->productionIndexTried) {
-        if (!table->Indexes().OpenProduction(note, error)) return std::uint16_t(Fail(error));
+        // (An index made anew at the open shows the progress of its build.)
+        const BusyScope busy;
+        if (!table->Indexes().OpenProduction(note, error, ReportProgress)) return std::uint16_t(Fail(error));
         table->productionIndexTried = true;
     }
     if (MemoFile* memo = table->memo()) memo->RepairStaleHeader();

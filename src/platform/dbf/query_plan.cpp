@@ -449,6 +449,10 @@ private:
         QueryBitmap hits;
         bool hitsListed = true;
         const auto hit = [&](std::uint32_t r) {
+            if (r > count_) {
+                InTable(indexTag, r);  // (appended since the count was read)
+                return;
+            }
             if (hitsListed) {
                 if (hitList.size() < listLimit_) {
                     hitList.push_back(r);
@@ -561,12 +565,11 @@ private:
             CheckEdges(indexTag, start, fromProbe, cursor);
         // Records with an entry are false unless found (the subject cannot
         // fail); records without one are left to the evaluation.
-        const QueryBitmap* entries = TagEntries(indexTag, count_);
+        const QueryBitmap* entries = TagEntries(table_, indexTag, count_);
         const IndexTag::Entries& held = indexTag.entries;
         if (hitsListed && (!entries || held.missingListed) &&
             hitList.size() + (entries ? held.missing.size() : 0) <= listLimit_) {
             // Few records other than false: kept as lists.
-            std::erase_if(hitList, [&](std::uint32_t r) { return r == 0 || r > count_; });
             std::sort(hitList.begin(), hitList.end());
             hitList.erase(std::unique(hitList.begin(), hitList.end()), hitList.end());
             std::vector<std::uint32_t> unknown;
@@ -610,6 +613,16 @@ private:
                 throw dbfcdx::CdxError("Der Index " + indexTag.spec.name + " ist beschädigt: sein Eintrag für Satz " +
                                        std::to_string(edge->RecNo()) + " passt nicht zum Satz");
         }
+    }
+
+    // An entry of record `recno`, past the count the query was asked for:
+    // a record appended since, or damage where the table has no such record.
+    void InTable(IndexTag& tag, std::uint32_t recno)
+    {
+        if (recno > tableCount_)
+            tableCount_ = table_.RecordCount();
+        if (recno > tableCount_)
+            throw dbfcdx::CdxError(PastTheTable(tag, recno, tableCount_));
     }
 
     // Whether the entry (`entryKey` in stored form, `recno`) holds the key
@@ -670,28 +683,53 @@ private:
     std::uint32_t count_;
     bool exact_;
     std::size_t listLimit_;  // records not false a part lists at most
+    std::uint32_t tableCount_ = count_;  // the table's record count as last read
     bool failed_ = false;
 };
 
 }  // namespace
 
-const QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count)
+std::string PastTheTable(const IndexTag& tag, std::uint32_t recno, std::uint32_t count)
 {
-    if (!tag.tag->HasFor() && !tag.tag->Unique() && !tag.condition)
+    return "Der Index " + tag.spec.name + " ist beschädigt: er verweist auf Satz " + std::to_string(recno) +
+           ", die Tabelle hat " + std::to_string(count) + " Sätze";
+}
+
+const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count)
+{
+    // A tag without FOR condition that is not unique holds every record
+    // once. Its tree is read only where its pages carry no checks (which
+    // hold its record numbers): one of another program or an earlier
+    // version holds every record, each once, or it is damaged.
+    const bool everyRecord = !tag.tag->HasFor() && !tag.tag->Unique() && !tag.condition;
+    if (everyRecord && tag.tag->PageChecks())
         return nullptr;
     IndexTag::Entries& e = tag.entries;
     if (e.stamp != tag.tag->Stamp() || e.records.Size() != count) {
         e.records = QueryBitmap(count);
         e.stamp = 0;  // (until the scan is through: one that fails leaves no entries behind)
         // (A record has one entry in a tag at most: a record number changed
-        // to another of the tag's records is found here.)
+        // to another of the tag's records is found here.) A record number
+        // past the table's count is of a record appended since the count
+        // was read, or damage.
         std::uint32_t entries = 0;
+        std::uint32_t tableCount = count;
         tag.tag->ForEachRecord([&](std::uint32_t r) {
+            if (r > count) {
+                if (r > tableCount)
+                    tableCount = table.RecordCount();
+                if (r > tableCount)
+                    throw dbfcdx::CdxError(PastTheTable(tag, r, tableCount));
+                return;
+            }
             e.records.Set(r);
-            entries += r <= count;
+            ++entries;
         });
         if (e.records.Count() != entries)
             throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: ein Satz hat mehr als einen Eintrag");
+        if (everyRecord && entries != count)
+            throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: er hat " + std::to_string(entries) +
+                                   " Einträge für " + std::to_string(count) + " Sätze");
         e.stamp = tag.tag->Stamp();
         e.missing.clear();
         e.missingListed = count - e.records.Count() <= Settings().queryListLimit;
@@ -725,7 +763,7 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
         return true;
     }
     try {
-        entries = cdx.ReadAccess([&] { return TagEntries(tag, count); });
+        entries = cdx.ReadAccess([&] { return TagEntries(table, tag, count); });
         if (entries && cdx.Held()) {
             known.turn = cdx.LockTurn();
             known.file = &cdx;

@@ -80,9 +80,15 @@ IndexAnswer AnswerFromIndexes(DbfTable& table, const std::vector<OpenTag>& tags,
                               std::vector<std::uint32_t>* unknown = nullptr);
 
 // The records with an entry in `tag`: null when that is every record (no
-// FOR condition, not unique), else collected from its leaves and kept while
-// the tag is unchanged. Call within an access of the tag's file.
-const dbfexpr::QueryBitmap* TagEntries(IndexTag& tag, std::uint32_t count);
+// FOR condition, not unique) and the tree carries page checks, else
+// collected from its leaves and kept while the tag is unchanged (a record
+// with two entries, an entry past the table, and in a tag of every record
+// one missing, are damage: CdxError). Call within an access of the tag's
+// file.
+const dbfexpr::QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count);
+// The reason of an entry of `tag` for record `recno` past the table's
+// `count` records.
+std::string PastTheTable(const IndexTag& tag, std::uint32_t recno, std::uint32_t count);
 // The same within its own access; false when the tag cannot be read (a
 // damaged file is then rebuilt where the table is had alone). `damage`,
 // when given, gets the reason of a file that could not be read (not busy),

@@ -72,6 +72,15 @@ TableIndexes::~TableIndexes()
 
 std::uint32_t TableIndexes::TableRecordCount() { return table_.RecordCount(); }
 
+bool TableIndexes::ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& count)
+{
+    // A tag without FOR condition that is not unique holds one entry per
+    // record, but for the appended records whose keys still wait.
+    if (tag.HasFor() || tag.Unique()) return false;
+    count = table_.RecordCount() - pendingCount_ - (joiningRun_ != 0 ? 1 : 0);
+    return true;
+}
+
 std::uint32_t TableIndexes::SyncTableRecords()
 {
     std::uint32_t count = 0;
@@ -352,10 +361,12 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
     // follow (a change cut short in it): after every crash the file would
     // grow by another index. Where the table can be had alone the file is
     // made anew instead, as after damage; so too when an earlier repair
-    // beside other processes left pages in no tree, or another process
-    // found damage it could not repair while others used the table.
-    const bool marked = file.cdx->PagesLost() || file.cdx->DamageFound();
-    if ((untrusted || marked) && !repairingInPlace_) {
+    // beside other processes left pages in no tree, another process found
+    // damage it could not repair while others used the table, or a tree
+    // carries no page checks or counts (another program's, an earlier
+    // version's): until then such a tree is read with the checks that need
+    // none.
+    if (!repairingInPlace_ && (untrusted || file.cdx->WantsRemaking())) {
         bool done = false;
         const bool loaded = RemakeAlone(file, done, error);
         if (done) return loaded;
@@ -397,7 +408,11 @@ bool TableIndexes::RemakeAlone(IndexFile& file, bool& done, std::string& error)
     } release{table_};
     done = true;
     std::string failed;
-    if (RebuildFile(file, nullptr, failed, true)) return true;
+    // (The new file's load makes nothing anew again.)
+    repairingInPlace_ = true;
+    const bool rebuilt = RebuildFile(file, openProgress_ ? *openProgress_ : Progress(), failed, true);
+    repairingInPlace_ = false;
+    if (rebuilt) return true;
     if (file.cdx) {
         // (The new file is in place; reading it back failed.)
         error = failed;
@@ -482,12 +497,17 @@ bool TableIndexes::BecomeWritable(std::string& error)
     return true;
 }
 
-bool TableIndexes::OpenProduction(std::string& note, std::string& error)
+bool TableIndexes::OpenProduction(std::string& note, std::string& error, const Progress& progress)
 {
     std::string path = SiblingPath(table_.path(), ".CDX");
     if (!Exists(path)) return true;
     std::string why;
     bool busy = false;
+    struct Showing {
+        const Progress*& shown;
+        ~Showing() { shown = nullptr; }
+    } showing{openProgress_};
+    openProgress_ = progress ? &progress : nullptr;
     IndexFile* file = OpenFile(path, why, &busy);
     if (file && !table_.writable() && file->cdx && file->cdx->CutShort()) {
         // Every tag must be made anew, which a read-only opener cannot do:

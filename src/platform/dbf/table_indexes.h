@@ -74,8 +74,9 @@ public:
     // False (with the reason) when another process keeps the file's lock:
     // the table is busy and must not be opened without its index.
     // A read-only opener opens the table without an index whose every tag
-    // must be rebuilt (a change cut short), with a note.
-    bool OpenProduction(std::string& note, std::string& error);
+    // must be rebuilt (a change cut short), with a note. An index made anew
+    // at the open (see RemakeAlone) reports its build to `progress`.
+    bool OpenProduction(std::string& note, std::string& error, const Progress& progress = {});
     IndexFile* production() { return production_; }
     // Opens (or joins) an index file; null with a reason on failure.
     // `busy` (when given) tells whether it failed because another process
@@ -236,15 +237,17 @@ public:
     // file's clean marks, and their count.
     std::uint32_t TableRecordCount() override;
     std::uint32_t SyncTableRecords() override;
+    bool ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& count) override;
 
 private:
     bool Load(IndexFile& file, std::string& error);
     // At a load for writing: a file whose repair in place would leave pages
     // in no tree (a tree that cannot be followed waits for its rebuild), or
-    // that an earlier repair left so (CdxFile::PagesLost), or whose damage
-    // another process recorded (CdxFile::DamageFound), is made anew
-    // instead where the table can be had alone and every tag can be built
-    // in its own order; `done` then, with Load's result. A make-anew that
+    // that an earlier repair left so, whose damage another process
+    // recorded, or whose trees carry no page checks or counts (see
+    // CdxFile::WantsRemaking), is made anew instead where the table can be
+    // had alone and every tag can be built in its own order; `done` then,
+    // with Load's result. A make-anew that
     // fails leaves the old file, which is opened again and repaired in
     // place. Not done (false `done`, nothing changed) within an access of
     // the file or while other processes use the table.
@@ -314,7 +317,8 @@ private:
     std::string pendingError_;
     std::string tagListBusy_;  // see TagListBusy
     std::vector<std::pair<IndexFile*, std::string>> deferredBroken_;
-    bool repairingInPlace_ = false;  // RemakeAlone fell back to the old file
+    bool repairingInPlace_ = false;  // RemakeAlone fell back to the old file, or made it anew
+    const Progress* openProgress_ = nullptr;  // OpenProduction's, while it runs
     std::uint32_t pendingFirst_ = 0;  // first appended record whose keys wait
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)
     std::vector<char> pendingImages_;  // their images, one after the other
