@@ -257,6 +257,9 @@ private:
     const CdxNode* FingerLeaf(std::string_view probe, std::uint32_t recno);
     // Moves a position past the end of its leaf to the next key (or the end).
     Position Normalize(Position position);
+    // LowerBound, moved on to an entry (Normalize) that must not lie below
+    // the probe.
+    Position Seek(std::string_view probe, std::uint32_t recno);
     // A page reached in a descent: it carries the root mark exactly when it
     // is the root, and its entries lie within the parent's entry at `index`
     // (its last one not above it) and above the entry before the subtree

@@ -263,6 +263,20 @@ CdxTag::Position CdxTag::Descend(std::string_view probe, std::uint32_t recno, st
     return position;
 }
 
+CdxTag::Position CdxTag::Seek(std::string_view probe, std::uint32_t recno)
+{
+    const Position found = LowerBound(probe, recno, nullptr);
+    const Position position = Normalize(found);
+    // Past the end of the leaf the descent reached, the first entry of the
+    // next one is not below the probe in any sound tree (an entry above a
+    // subtree is not below its keys); one below it lies in a subtree that a
+    // damaged inner page (its key count dropped) hid from the descent.
+    if (position.page != found.page && position.page != kNoPage &&
+        Compare(file_.Node(*this, position.page), position.index, probe, recno) < 0)
+        throw CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
+    return position;
+}
+
 CdxTag::Position CdxTag::Normalize(Position position)
 {
     const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
@@ -304,7 +318,7 @@ bool CdxTag::Resync(CdxCursor& cursor, bool& onEntry)
         onEntry = true;
         return true;
     }
-    Position position = Normalize(LowerBound(cursor.key_, cursor.recno_, nullptr));
+    Position position = Seek(cursor.key_, cursor.recno_);
     onEntry = false;
     cursor.page_ = position.page;
     cursor.index_ = position.index;
@@ -393,7 +407,7 @@ bool CdxTag::SeekExact(std::string_view key, CdxCursor& cursor)
     CheckUsable();
     file_.TrimCache();
     const std::string probe = FormKey(key);
-    if (!Place(Normalize(LowerBound(probe, 0, nullptr)), cursor))
+    if (!Place(Seek(probe, 0), cursor))
         return false;
     return cursor.key_ == probe;
 }
@@ -403,7 +417,7 @@ bool CdxTag::SeekSoft(std::string_view key, CdxCursor& cursor)
     CheckUsable();
     file_.TrimCache();
     std::string probe = FormKey(key).substr(0, std::min<std::size_t>(key.size(), format_.keyLength));
-    return Place(Normalize(LowerBound(probe, 0, nullptr)), cursor);
+    return Place(Seek(probe, 0), cursor);
 }
 
 bool CdxTag::SeekPrefix(std::string_view key, CdxCursor& cursor)
@@ -411,7 +425,7 @@ bool CdxTag::SeekPrefix(std::string_view key, CdxCursor& cursor)
     CheckUsable();
     file_.TrimCache();
     std::string probe = FormKey(key).substr(0, std::min<std::size_t>(key.size(), format_.keyLength));
-    if (!Place(Normalize(LowerBound(probe, 0, nullptr)), cursor))
+    if (!Place(Seek(probe, 0), cursor))
         return false;
     return cursor.key_.compare(0, probe.size(), probe) == 0;
 }
@@ -421,7 +435,7 @@ bool CdxTag::SeekEntry(std::string_view key, std::uint32_t recno, CdxCursor& cur
     CheckUsable();
     file_.TrimCache();
     const std::string probe = FormKey(key);
-    if (!Place(Normalize(LowerBound(probe, recno, nullptr)), cursor))
+    if (!Place(Seek(probe, recno), cursor))
         return false;
     return cursor.key_ == probe && cursor.recno_ == recno;
 }
@@ -1018,6 +1032,14 @@ bool CdxTag::DoInsert(std::string_view stored, std::uint32_t recno)
         if (position.index < leaf.Count() && leaf.recnos[position.index] == recno &&
             leaf.Key(position.index, format_.keyLength) == stored)
             return false;
+        // At the end of a leaf of a tree without page checks: the next leaf
+        // must not begin below the entry (see Seek), or the entry would go
+        // out of order.
+        if (!pageChecks_ && position.index == leaf.Count() && leaf.right != kNoPage) {
+            const std::uint32_t right = Sibling(position.page, leaf, true);
+            if (Compare(file_.Node(*this, right), 0, stored, recno) < 0)
+                throw CdxError("Der Index " + name_ + " ist beschädigt: Schlüssel nicht in Reihenfolge");
+        }
     }
     MarkChanged();
     CdxNode& leaf = file_.Node(*this, position.page);

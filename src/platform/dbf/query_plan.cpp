@@ -348,7 +348,7 @@ private:
             const OpenTag& open = tags_[fit.index];
             const bool upperCase = (fit.fit & 8) != 0;
             const KeyFit wanted = KeyFit(fit.fit & 7);
-            if (!open.file->cdx || open.tag->tag->NeedsRebuild())
+            if (!open.file->cdx || open.tag->tag->NeedsRebuild() || !open.tag->damage.empty())
                 continue;
             if (wanted == KeyFit::Folded && (upper || !IsEquality(c.relation)))
                 continue;
@@ -360,7 +360,7 @@ private:
             } catch (const dbfcdx::CdxError& e) {
                 // A damaged file is made anew; this part is left to the records.
                 failed_ = true;
-                table_.Indexes().RebuildAfterError(*open.file, e);
+                table_.Indexes().RebuildAfterError(*open.file, e, open.tag->spec.name);
                 return std::nullopt;
             }
         }
@@ -695,16 +695,39 @@ std::string PastTheTable(const IndexTag& tag, std::uint32_t recno, std::uint32_t
            ", die Tabelle hat " + std::to_string(count) + " Sätze";
 }
 
+namespace {
+
+// The records without an entry, listed when they are few.
+void ListMissing(IndexTag::Entries& e, std::uint32_t count)
+{
+    e.missing.clear();
+    e.missingListed = count - e.records.Count() <= Settings().queryListLimit;
+    if (e.missingListed) {
+        QueryBitmap absent = e.records;
+        absent.Invert();
+        for (std::uint32_t r = absent.First(); r != 0; r = absent.Next(r))
+            e.missing.push_back(r);
+    }
+}
+
+}  // namespace
+
 const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count)
 {
     // A tag without FOR condition that is not unique holds every record
-    // once. Its tree is read only where its pages carry no checks (which
-    // hold its record numbers): one of another program or an earlier
-    // version holds every record, each once, or it is damaged.
+    // once: its tree is read only where its pages carry no checks (which
+    // hold its record numbers). A tree without them (another program's, an
+    // earlier version's) is held against the records.
     const bool everyRecord = !tag.tag->HasFor() && !tag.tag->Unique() && !tag.condition;
     if (everyRecord && tag.tag->PageChecks())
         return nullptr;
     IndexTag::Entries& e = tag.entries;
+    if ((e.stamp != tag.tag->Stamp() || e.records.Size() != count) && !tag.tag->PageChecks()) {
+        e.stamp = 0;
+        table.Indexes().CheckAgainstRecords(tag, count, e.records);
+        e.stamp = tag.tag->Stamp();
+        ListMissing(e, count);
+    }
     if (e.stamp != tag.tag->Stamp() || e.records.Size() != count) {
         e.records = QueryBitmap(count);
         e.stamp = 0;  // (until the scan is through: one that fails leaves no entries behind)
@@ -727,18 +750,8 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
         });
         if (e.records.Count() != entries)
             throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: ein Satz hat mehr als einen Eintrag");
-        if (everyRecord && entries != count)
-            throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: er hat " + std::to_string(entries) +
-                                   " Einträge für " + std::to_string(count) + " Sätze");
         e.stamp = tag.tag->Stamp();
-        e.missing.clear();
-        e.missingListed = count - e.records.Count() <= Settings().queryListLimit;
-        if (e.missingListed) {
-            QueryBitmap absent = e.records;
-            absent.Invert();
-            for (std::uint32_t r = absent.First(); r != 0; r = absent.Next(r))
-                e.missing.push_back(r);
-        }
+        ListMissing(e, count);
     }
     return &e.records;
 }
@@ -752,6 +765,11 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
     table.Indexes().Settle();
     if (!file.cdx || !tag.tag || tag.tag->NeedsRebuild())
         return false;
+    if (!tag.damage.empty()) {
+        if (damage)
+            *damage = tag.damage;
+        return false;
+    }
     // The entries as an access of this lock turn saw them still hold while
     // this process kept the lock since (no other process can have changed
     // the tag) and the tag is unchanged here: no access needed.
@@ -772,9 +790,9 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
         return true;
     } catch (const dbfcdx::CdxError& e) {
         if (damage && !dynamic_cast<const dbfcdx::CdxBusy*>(&e))
-            *damage = table.Indexes().ReadFailed(file, e);
+            *damage = table.Indexes().ReadFailed(file, e, tag.spec.name);
         else
-            table.Indexes().RebuildAfterError(file, e);
+            table.Indexes().RebuildAfterError(file, e, tag.spec.name);
         return false;
     }
 }

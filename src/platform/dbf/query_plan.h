@@ -82,8 +82,9 @@ IndexAnswer AnswerFromIndexes(DbfTable& table, const std::vector<OpenTag>& tags,
 // The records with an entry in `tag`: null when that is every record (no
 // FOR condition, not unique) and the tree carries page checks, else
 // collected from its leaves and kept while the tag is unchanged (a record
-// with two entries, an entry past the table, and in a tag of every record
-// one missing, are damage: CdxError). Call within an access of the tag's
+// with two entries and an entry past the table are damage: CdxError); a
+// tree without page checks is held against the records (see
+// TableIndexes::CheckAgainstRecords). Call within an access of the tag's
 // file.
 const dbfexpr::QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count);
 // The reason of an entry of `tag` for record `recno` past the table's

@@ -76,9 +76,94 @@ bool TableIndexes::ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& coun
 {
     // A tag without FOR condition that is not unique holds one entry per
     // record, but for the appended records whose keys still wait.
-    if (tag.HasFor() || tag.Unique()) return false;
-    count = table_.RecordCount() - pendingCount_ - (joiningRun_ != 0 ? 1 : 0);
-    return true;
+    if (!tag.HasFor() && !tag.Unique()) {
+        count = table_.RecordCount() - pendingCount_ - (joiningRun_ != 0 ? 1 : 0);
+        return true;
+    }
+    // Of another one, what its records called for when they were last held
+    // against it, while it is unchanged since.
+    for (const auto& f : files_)
+        for (const auto& t : f->tags)
+            if (t->tag == &tag && t->entries.expectedStamp == tag.Stamp()) {
+                count = t->entries.expected;
+                return true;
+            }
+    return false;
+}
+
+void TableIndexes::CheckAgainstRecords(IndexTag& tag, std::uint32_t count, dbfexpr::QueryBitmap& entries)
+{
+    const std::string name = "Der Index " + tag.spec.name + " ist beschädigt: ";
+    tag.entries.expectedStamp = 0;
+    // The entries, by record number (a record appended since the count was
+    // read has its entry past it; past the table's count it is damage).
+    std::vector<std::pair<std::uint32_t, std::string>> held;
+    std::uint32_t tableCount = count;
+    dbfcdx::CdxCursor cursor;
+    if (tag.tag->First(cursor)) {
+        tag.tag->Scan(cursor, [&](std::string_view key, std::uint32_t recno) {
+            if (recno > count) {
+                if (recno > tableCount) tableCount = table_.RecordCount();
+                if (recno > tableCount)
+                    throw dbfcdx::CdxError(name + "er verweist auf Satz " + std::to_string(recno) + ", die Tabelle hat " +
+                                           std::to_string(tableCount) + " Sätze");
+                return true;
+            }
+            held.emplace_back(recno, std::string(key));
+            return true;
+        });
+    }
+    std::sort(held.begin(), held.end());
+    // The records, in one pass: each entry's record makes its key and passes
+    // the condition (a record's second entry meets no record), and the
+    // records the condition takes in are counted.
+    entries = dbfexpr::QueryBitmap(count);
+    std::size_t next = 0, passing = 0;
+    std::string key, stored, fault;
+    dbfexpr::ExprContext context = Context(0);
+    const auto size = table_.recordLength();
+    std::string error;
+    const bool read = table_.ScanRecords(
+        count,
+        [&](std::uint32_t r, const char* image) {
+            // (Records whose keys wait for their run have no entry yet.)
+            if (r == joiningRun_ || KeysWaitFor(r) || !fault.empty()) return;
+            const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+            context.recNo = r;
+            bool in = true;
+            if (tag.condition && !tag.condition->EvaluateLogical(rec, size, context, in)) in = false;
+            passing += in;
+            if (next >= held.size() || held[next].first != r) return;
+            if (!tag.key->MakeKey(rec, size, context, key)) key.clear();
+            tag.tag->FormKeyInto(key, stored);
+            if (!in || stored != held[next].second)
+                fault = name + "sein Eintrag für Satz " + std::to_string(r) + " passt nicht zum Satz";
+            entries.Set(r);
+            ++next;
+        },
+        error);
+    if (!read) throw dbfcdx::CdxError("Die Sätze zum Index " + tag.spec.name + " lassen sich nicht lesen: " + error);
+    if (fault.empty() && next != held.size())
+        fault = name + "sein Eintrag für Satz " + std::to_string(held[next].first) + " passt zu keinem Satz";
+    if (!fault.empty()) throw dbfcdx::CdxError(fault);
+    // (A unique tag kept change by change may lack a key whose first record
+    // changed it away; a rebuild would take the next record of the key.)
+    if (!tag.spec.unique && held.size() != passing)
+        throw dbfcdx::CdxError(name + "er hat " + std::to_string(held.size()) + " Einträge, die Sätze verlangen " +
+                               std::to_string(passing));
+    tag.entries.expected = held.size();
+    tag.entries.expectedStamp = tag.tag->Stamp();
+}
+
+void TableIndexes::CheckUnchecked(IndexFile& file, IndexTag& tag)
+{
+    if (!file.cdx || !tag.tag || tag.tag->PageChecks()) return;
+    IndexTag::Entries& e = tag.entries;
+    if (e.checked && e.checkedSeen == file.cdx->ChangesSeen()) return;
+    dbfexpr::QueryBitmap entries;
+    CheckAgainstRecords(tag, table_.RecordCount(), entries);
+    e.checked = true;
+    e.checkedSeen = file.cdx->ChangesSeen();
 }
 
 std::uint32_t TableIndexes::SyncTableRecords()
@@ -337,6 +422,8 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
         tag->spec.keyType = KeyTypeOf(tag->key->Type());
         tag->spec.keyLength = int(tag->key->KeyLength());
         t.SetKeyType(tag->spec.keyType);
+        if (const auto damaged = file.damaged.find(t.Name()); damaged != file.damaged.end())
+            tag->damage = damaged->second;
         file.tags.push_back(std::move(tag));
     }
     // Tags left half-changed are rebuilt now. A character tag built with
@@ -757,7 +844,10 @@ bool TableIndexes::RebuildFile(IndexFile& file, const Progress& progress, std::s
         return false;
     };
     try {
-        if (build()) return Load(file, error);
+        if (build()) {
+            file.damaged.clear();
+            return Load(file, error);
+        }
     } catch (const dbfcdx::CdxError& e) {
         error = "Indexdatei " + file.path + ": " + e.what();
     }
@@ -863,8 +953,8 @@ bool TableIndexes::FailedInBackground(std::string& error)
     for (const auto& file : files_)
         if (file->cdx && file->cdx->InAccess()) return false;
     if (!deferredBroken_.empty()) {
-        const auto& [file, why] = deferredBroken_.front();
-        error = "Indexdatei " + file->path + ": " + why + "; der Index wird neu aufgebaut";
+        const Deferred& first = deferredBroken_.front();
+        error = "Indexdatei " + first.file->path + ": " + first.why + "; der Index wird neu aufgebaut";
         RebuildDeferred();
         return true;
     }
@@ -914,17 +1004,29 @@ std::string TableIndexes::BusyText(const dbfcdx::CdxBusy& busy) const
     return BusyMessage(table_.path(), busy.Path(), busy.Cause());
 }
 
-void TableIndexes::RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why)
+namespace {
+// Damage found in what was read (not a read that failed, which may succeed
+// when tried again): the tag read is refused where the file stays.
+// (A copy: the file's tags go while it is made anew.)
+std::string DamagedTag(const dbfcdx::CdxError& why, const std::string& tag)
+{
+    return dynamic_cast<const dbfcdx::CdxReadFailed*>(&why) || dynamic_cast<const dbfcdx::CdxRefreshFailed*>(&why)
+               ? std::string()
+               : tag;
+}
+}  // namespace
+
+void TableIndexes::RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why, std::string tag)
 {
     if (dynamic_cast<const dbfcdx::CdxBusy*>(&why))
         return;
-    MarkBroken(file, why.what());
+    MarkBroken(file, why.what(), DamagedTag(why, tag));
 }
 
-std::string TableIndexes::ReadFailed(IndexFile& file, const dbfcdx::CdxError& why)
+std::string TableIndexes::ReadFailed(IndexFile& file, const dbfcdx::CdxError& why, std::string tag)
 {
     const std::string reason = "Indexdatei " + file.path + " lässt sich nicht lesen: " + why.what();
-    const std::string outcome = MarkBroken(file, why.what());
+    const std::string outcome = MarkBroken(file, why.what(), DamagedTag(why, tag));
     TakeError();  // (told by this call, with the read's reason)
     return reason + "; " + outcome;
 }
@@ -932,9 +1034,9 @@ std::string TableIndexes::ReadFailed(IndexFile& file, const dbfcdx::CdxError& wh
 void TableIndexes::RebuildDeferred()
 {
     auto broken = std::exchange(deferredBroken_, {});
-    for (const auto& [file, why] : broken)
+    for (const Deferred& d : broken)
         for (auto& f : files_)
-            if (f.get() == file) MarkBroken(*file, why);
+            if (f.get() == d.file) MarkBroken(*d.file, d.why, d.tag);
 }
 
 bool TableIndexes::MarkChanging(std::string& error)
@@ -981,11 +1083,11 @@ std::string TableIndexes::RebuildOutlook(IndexFile& file)
     return "der Index wird neu aufgebaut";
 }
 
-std::string TableIndexes::MarkBroken(IndexFile& file, const std::string& why)
+std::string TableIndexes::MarkBroken(IndexFile& file, const std::string& why, std::string damagedTag)
 {
     // Inside an access of the file it cannot be replaced: after it.
     if (file.cdx && file.cdx->InAccess()) {
-        deferredBroken_.push_back({&file, why});
+        deferredBroken_.push_back({&file, why, damagedTag});
         return RebuildOutlook(file);
     }
     // Derived data: make the file anew from the table.
@@ -1008,6 +1110,8 @@ std::string TableIndexes::MarkBroken(IndexFile& file, const std::string& why)
                           : cutShort      ? "der Index wird neu aufgebaut"
                                           : kRebuiltWhenAlone;
     pendingError_ = failed + outcome;
+    // (Refused until the file is made anew: see IndexTag::damage.)
+    if (!cutShort && !damagedTag.empty()) file.damaged[damagedTag] = failed + outcome;
     // Shared with other processes (so not rebuilt as a whole): the file is
     // read again; the dirty mark the failed change left makes every tag be
     // rebuilt in place, under the lock, and this process keeps its keys in

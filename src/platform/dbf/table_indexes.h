@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,11 @@ namespace dbf {
 struct IndexTag {
     dbfcdx::CdxTagSpec spec;
     dbfcdx::CdxTag* tag = nullptr;
+    // Damage a read of this process found in the tree where the file could
+    // not be made anew (IndexFile::damaged): the tag is refused, with this
+    // reason, until the file is made anew. (What such a read found, a key
+    // count that differs, say, is not met again by every read.)
+    std::string damage;
     std::unique_ptr<dbfexpr::Expression> key;
     std::unique_ptr<dbfexpr::Expression> condition;  // null: every record
     // The records that have an entry, as last collected by the query
@@ -41,6 +47,14 @@ struct IndexTag {
         // which an access last found them current.
         const dbfcdx::CdxFile* file = nullptr;
         std::uint64_t turn = 0;
+        // A tree without page checks whose entries were held against the
+        // records (TableIndexes::CheckAgainstRecords): at the tag's stamp
+        // `expectedStamp` it held `expected` entries (0 stamp: not known),
+        // and the file's ChangesSeen was `checkedSeen` (see CheckUnchecked).
+        std::uint64_t expectedStamp = 0;
+        std::size_t expected = 0;
+        bool checked = false;
+        std::uint64_t checkedSeen = 0;
     } entries;
 };
 
@@ -57,6 +71,9 @@ struct IndexFile {
     // until then its orders fail with this reason, and a shared table
     // takes no record (the others would miss its keys).
     std::string lost;
+    // Tags found damaged by reads of this process while the file could not
+    // be made anew, with the reason (see IndexTag::damage).
+    std::map<std::string, std::string> damaged;
 };
 
 class TableIndexes final : public RecordObserver,
@@ -109,7 +126,9 @@ public:
     // stays as it is and nothing is kept of it (the read answers from the
     // records, or fails with its own reason), so no later call (a commit,
     // the close) tells a busy that is over.
-    void RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why);
+    // `tag`: the tag whose read met the damage (refused from then on where
+    // the file is not made anew, see IndexTag::damage).
+    void RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& why, std::string tag = {});
     // Opens a lost index file again (see IndexFile::lost): its tags left
     // half-changed are rebuilt from the table, under its lock when shared.
     // True when the file is open; else false with the reason.
@@ -117,7 +136,7 @@ public:
     // A read of an index file failed (tried twice) on a call that reads:
     // the reason for that call. The file is made anew from the table only
     // where the table can be had exclusively; else it stays as it is.
-    std::string ReadFailed(IndexFile& file, const dbfcdx::CdxError& why);
+    std::string ReadFailed(IndexFile& file, const dbfcdx::CdxError& why, std::string tag = {});
     // The engine's sort-weight table changed: tags built with the new table
     // become usable again; the others wait for their own table (or a
     // reindex).
@@ -173,6 +192,22 @@ public:
     // Marks every open index file for rebuilding (see
     // CdxFile::MarkForRebuild) before the record numbers change.
     bool MarkForRebuild(std::string& error);
+
+    // A tree without page checks (another program's, an earlier version's)
+    // that could not be made anew is read with the checks that need none:
+    // every entry is held against its record, which must exist, pass the
+    // tag's FOR condition and make the entry's key; no record has two
+    // entries; and a tag that is not unique holds every record its
+    // condition takes in. `entries` gets the records 1..count with an
+    // entry (entries of records appended since are passed over); CdxError
+    // when the tree does not hold what the records call for (or the table
+    // cannot be read). Call within an access of the tag's file.
+    void CheckAgainstRecords(IndexTag& tag, std::uint32_t count, dbfexpr::QueryBitmap& entries);
+    // Before a seek or walk reads a tree without page checks: it is held
+    // against the records (CheckAgainstRecords) the first time, and again
+    // once another process changed the file; the engine's own changes keep
+    // it in step. Within an access of the file; CdxError on damage.
+    void CheckUnchecked(IndexFile& file, IndexTag& tag);
 
     // Key (expression form) and FOR result of a record image for a tag.
     bool MakeKey(IndexTag& tag, const char* image, std::string& key);
@@ -261,8 +296,9 @@ private:
     // the message. A file found damaged (not left broken by a change cut
     // short, whose dirty marks have every tag rebuilt in place) that others
     // keep from being made anew records the damage in its directory header:
-    // the next open that has the table alone makes it anew.
-    std::string MarkBroken(IndexFile& file, const std::string& why);
+    // the next open that has the table alone makes it anew; the tag whose
+    // read found it (`damagedTag`) is refused meanwhile.
+    std::string MarkBroken(IndexFile& file, const std::string& why, std::string damagedTag = {});
     // What MarkBroken, called after the access the file is in, will do with
     // it (the message of the call that found the fault).
     std::string RebuildOutlook(IndexFile& file);
@@ -316,7 +352,12 @@ private:
     std::uint64_t generation_ = 1;
     std::string pendingError_;
     std::string tagListBusy_;  // see TagListBusy
-    std::vector<std::pair<IndexFile*, std::string>> deferredBroken_;
+    struct Deferred {
+        IndexFile* file;
+        std::string why;
+        std::string tag;
+    };
+    std::vector<Deferred> deferredBroken_;
     bool repairingInPlace_ = false;  // RemakeAlone fell back to the old file, or made it anew
     const Progress* openProgress_ = nullptr;  // OpenProduction's, while it runs
     std::uint32_t pendingFirst_ = 0;  // first appended record whose keys wait

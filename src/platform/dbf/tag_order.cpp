@@ -51,6 +51,10 @@ IndexTag* TagOrder::Tag()
             unusable_ = "Der Index " + name_ + " ist nicht mehr da";
             return nullptr;
         }
+        if (!tag_->damage.empty()) {
+            unusable_ = tag_->damage;
+            return nullptr;
+        }
         if (!tag_->tag->NeedsRebuild()) return tag_;
         // (A read-only opener, a tag of another sort-weight table, another
         // process holding the lock: the reason stays for the calls.)
@@ -351,6 +355,10 @@ std::uint32_t TagOrder::Guard(F&& step)
                     // again (outside the access) before the step.
                     relist = table_.Indexes().TagListChanged(*file_);
                     if (relist) return 0;
+                    // A tree without page checks is held against the
+                    // records before it is read (once, and again after
+                    // another process changed the file).
+                    if (tag_) table_.Indexes().CheckUnchecked(*file_, *tag_);
                     return InTable(step());
                 });
                 table_.Indexes().RebuildDeferred();
@@ -380,7 +388,7 @@ std::uint32_t TagOrder::Guard(F&& step)
             if (attempt == 0 && file_ && file_->cdx && !file_->cdx->Broken() &&
                 dynamic_cast<const dbfcdx::CdxReadFailed*>(&e))
                 continue;
-            failure_ = file_ ? table_.Indexes().ReadFailed(*file_, e) : std::string(e.what());
+            failure_ = file_ ? table_.Indexes().ReadFailed(*file_, e, name_) : std::string(e.what());
             return 0;
         }
     }
@@ -462,7 +470,9 @@ bool TagOrder::WalkTag(const std::function<void(IndexTag& tag)>& walk, std::stri
             bool relist = false;
             cdx.ReadAccess([&] {
                 relist = table_.Indexes().TagListChanged(*file_);
-                if (!relist) walk(*tag);
+                if (relist) return;
+                table_.Indexes().CheckUnchecked(*file_, *tag);
+                walk(*tag);
             });
             table_.Indexes().RebuildDeferred();
             if (relist) {
@@ -478,7 +488,7 @@ bool TagOrder::WalkTag(const std::function<void(IndexTag& tag)>& walk, std::stri
             why = table_.Indexes().BusyText(e);
             return false;
         } catch (const dbfcdx::CdxError& e) {
-            why = file_ ? table_.Indexes().ReadFailed(*file_, e) : std::string(e.what());
+            why = file_ ? table_.Indexes().ReadFailed(*file_, e, name_) : std::string(e.what());
             return false;
         }
     }

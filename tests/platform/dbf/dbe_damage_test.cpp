@@ -559,16 +559,17 @@ struct TableAnswers {
     std::vector<std::uint32_t> live;  // record order, deleted records hidden
 };
 
-// Another process holds the table open (shared) while it lives: the
-// damaged index cannot be made anew meanwhile.
+// Another process holds the table open (shared, or read-only: it then
+// makes nothing anew itself) while it lives: the damaged index cannot be
+// made anew meanwhile.
 class OtherCopy {
 public:
-    explicit OtherCopy(const std::string& file)
+    explicit OtherCopy(const std::string& file, int mode = DBE_SHARED)
     {
         pid_ = ::fork();
         if (pid_ == 0) {
             dbetest::ForgetWaitsOfTheTest();
-            if (!dbe_Use(file.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            if (!dbe_Use(file.c_str(), "ANDERER", mode, DBE_TYPE_FOX)) std::_Exit(2);
             toParent_.Send('h');
             toChild_.Receive();
             dbe_CloseAll();
@@ -592,6 +593,41 @@ private:
     pid_t pid_ = -1;
     bool open_ = false;
 };
+
+// The kinds of tree the damage table runs over: as this engine writes them
+// (each page with its check, the counts in the headers), as an earlier
+// version of the engine wrote them (its mark and key types, no page checks,
+// no counts), and as another program writes them (none of the engine's
+// bytes: the headers' reserved area is zero).
+enum class TreeKind { Ours, EarlierBuild, OtherProgram };
+
+const char* KindName(TreeKind kind)
+{
+    switch (kind) {
+    case TreeKind::Ours: return "Bäume dieses Programms";
+    case TreeKind::EarlierBuild: return "Bäume einer früheren Version";
+    default: return "Bäume eines anderen Programms";
+    }
+}
+
+// The index as `kind` writes it: the engine's bytes of every header (the
+// directory's and each tag's) cleared as far as that writer knows none.
+std::string AsWrittenBy(std::string cdx, TreeKind kind)
+{
+    if (kind == TreeKind::Ours) return cdx;
+    std::vector<std::uint32_t> headers{0};
+    for (const auto& [name, header] : TagHeaders(cdx)) headers.push_back(header);
+    for (const std::uint32_t h : headers) {
+        if (kind == TreeKind::OtherProgram) {
+            std::fill(cdx.begin() + h + 472, cdx.begin() + h + 502, '\0');
+            continue;
+        }
+        cdx[h + 492] = 0;  // no page checks
+        std::fill(cdx.begin() + h + 495, cdx.begin() + h + 500, '\0');  // no counts
+        if (h != 0) std::fill(cdx.begin() + h + 484, cdx.begin() + h + 488, '\0');
+    }
+    return cdx;
+}
 
 class DecodableDamageTest : public DamageTest {
 protected:
@@ -717,14 +753,17 @@ protected:
     // Every key is sought in the order `damagedTag` and that order walked
     // both ways (`allWalks`: every order: after changes, or where the file
     // was made anew), every order counted and the queries asked.
-    std::string Compare(const TableAnswers& sound, int& reported, const std::string& damagedTag, bool allWalks)
+    // `scansFirst`: every order walked before any seek (and sought again at
+    // the end).
+    std::string Compare(const TableAnswers& sound, int& reported, const std::string& damagedTag, bool allWalks,
+                        bool scansFirst = false)
     {
         std::string wrong;
         // Seeks and walks, each order on its own (a failure ends only its path).
         std::vector<Order> orders;
         for (const Order& o : sound.orders)
             if (allWalks || o.tag == damagedTag) orders.push_back(o);
-        wrong = SeeksAndWalks(orders, reported, damagedTag);
+        wrong = SeeksAndWalks(orders, reported, scansFirst ? std::string() : damagedTag);
         if (!wrong.empty()) return wrong;
         dbe_SetExact(0);
         for (std::size_t o = 0; o < DecodableTags().size(); ++o) {
@@ -780,7 +819,7 @@ protected:
                    " Sätze gezeigt, ohne Fehler";
         }
         dbe_SetDeleted(0);
-        return "";
+        return scansFirst ? SeeksAndWalks(orders, reported, damagedTag) : "";
     }
 
     // Each key of the order `soughtTag` sought, with the records under it
@@ -853,38 +892,36 @@ protected:
         dbe_Commit();
     }
 
-    // The damage table over the album's index (`pageChecks`: as this engine
-    // writes it, each page with its check; else as an earlier version wrote
-    // it, without), each file in each open mode.
-    void Run(bool pageChecks)
+    // The damage table over the album's index as `kind` writes it, each
+    // file in each open mode: exclusive, shared while nobody else has the
+    // table open, shared beside a second process, read-only. A tree without
+    // page checks is made anew by the open that has the table alone; beside
+    // the second process (which only reads, so it makes nothing anew
+    // either) and read-only it is read with the checks that need none.
+    void Run(TreeKind kind)
     {
         MakeAlbum();
         if (HasFatalFailure()) return;
         const std::string cdxPath = folder_ + "/ALBUM.CDX";
         const std::string table = lxtest::ReadFile(file_);
-        std::string cdx = lxtest::ReadFile(cdxPath);
-        if (!pageChecks) {
-            // As an earlier version of the engine wrote them: the headers do
-            // not say that the pages carry checks.
-            cdx[492] = 0;
-            for (const auto& [name, header] : TagHeaders(cdx)) cdx[header + 492] = 0;
-        }
+        const std::string cdx = AsWrittenBy(lxtest::ReadFile(cdxPath), kind);
         const TableAnswers sound = Sound();
         std::mt19937 rng(11);
         std::map<std::string, TableAnswers> answersOf;  // by the table's bytes
-        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, pageChecks);
+        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, sound);
         struct Mode {
             const char* name;
             int mode;
-            bool otherCopy;
+            int otherCopy;  // the second process's mode, -1: none
         };
-        // (Without page checks the structure's checks are the point: an open
-        // that makes the file anew and one that only reports, not the
-        // shared open's handling, which the table with checks tries.)
-        std::vector<Mode> modes = {{"exklusiv", DBE_EXCLUSIVE, false}, {"nur lesen", DBE_READONLY, false}};
-        if (pageChecks) modes.insert(modes.begin() + 1, {"geteilt", DBE_SHARED, true});
+        const std::vector<Mode> modes = {
+            {"exklusiv", DBE_EXCLUSIVE, -1},
+            {"geteilt, allein", DBE_SHARED, -1},
+            {"geteilt neben einem zweiten Prozess", DBE_SHARED, kind == TreeKind::Ours ? DBE_SHARED : DBE_READONLY},
+            {"nur lesen", DBE_READONLY, -1}};
         std::map<std::string, std::pair<int, int>> byKind;  // files, silent
-        int files = 0, silent = 0, withReports = 0, wrongAfter = 0;
+        std::map<std::string, std::pair<int, int>> byMode;
+        int files = 0, silent = 0, withReports = 0, wrongAfter = 0, inGap = 0;
         for (const Damaged& d : damaged) {
             for (const Mode& m : modes) {
                 SCOPED_TRACE(d.what + ", " + m.name);
@@ -895,13 +932,17 @@ protected:
                 int reported = 0;
                 {
                     std::unique_ptr<OtherCopy> other;
-                    if (m.otherCopy) {
-                        other = std::make_unique<OtherCopy>(file_);
+                    if (m.otherCopy >= 0) {
+                        other = std::make_unique<OtherCopy>(file_, m.otherCopy);
                         ASSERT_TRUE(other->Open());
                     }
                     ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
                     answers = Compare(sound, reported, d.tag, false);
-                    EXPECT_EQ(answers, "");
+                    if (!KnownGap(kind, m.otherCopy >= 0 || m.mode == DBE_READONLY, d.tag, d.kind)) {
+                        EXPECT_EQ(answers, "");
+                    } else {
+                        inGap += !answers.empty();
+                    }
                     if (m.mode != DBE_READONLY) {
                         // (The same changes after every damaged open: the
                         // table they leave is read once.)
@@ -915,6 +956,8 @@ protected:
                 }
                 ++byKind[d.kind].first;
                 byKind[d.kind].second += !answers.empty();
+                ++byMode[m.name].first;
+                byMode[m.name].second += !answers.empty();
                 silent += !answers.empty();
                 withReports += reported > 0;
                 // The next exclusive open: right, and once the damage it may
@@ -942,10 +985,27 @@ protected:
             }
         }
         std::printf("%s: %d Indexdateien mit Änderungen, die sich noch lesen lassen (je Öffnungsart eine): bei %d wurde ein "
-                    "Schaden gemeldet, %d gaben falsche Antworten ohne Fehler, %d beim nächsten exklusiven Öffnen\n",
-                    pageChecks ? "Seiten mit Prüfsummen" : "Seiten ohne Prüfsummen", files, withReports, silent, wrongAfter);
-        for (const auto& [kind, n] : byKind) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", kind.c_str(), n.first, n.second);
+                    "Schaden gemeldet, %d gaben falsche Antworten ohne Fehler (%d davon in der Lücke eines eindeutigen "
+                    "Index ohne Zählung), %d beim nächsten exklusiven Öffnen\n",
+                    KindName(kind), files, withReports, silent, inGap, wrongAfter);
+        for (const auto& [what, n] : byKind) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", what.c_str(), n.first, n.second);
+        for (const auto& [what, n] : byMode) std::printf("  %s: %d Dateien, %d ohne Fehler falsch\n", what.c_str(), n.first, n.second);
         std::fflush(stdout);
+    }
+
+    // What no check finds: a unique tag may lack the key of a record (kept
+    // change by change, the entry goes with its first record's key, and no
+    // other record of the key takes its place), so where its tree records
+    // no key count (another program's, an earlier version's) and cannot be
+    // made anew (beside a second process, read-only), nothing tells a leaf
+    // that hides entries (its key count lowered, an earlier version of it
+    // put back) from a sound one.
+    static bool KnownGap(TreeKind kind, bool notMadeAnew, const std::string& tag, const std::string& damage)
+    {
+        const bool unique = std::any_of(DecodableTags().begin(), DecodableTags().end(),
+                                        [&](const DecodableTag& t) { return t.name == tag && t.unique; });
+        return kind != TreeKind::Ours && notMadeAnew && unique &&
+               (damage == "Schlüsselanzahl im Blatt" || damage == "verlorene Seite");
     }
 
     struct Damaged {
@@ -955,16 +1015,16 @@ protected:
         std::string bytes;
     };
 
-    // The damaged files: each change that still decodes in each tag.
-    // `between`: also a record number changed to one between its neighbours
-    // among equal keys (the order holds): of a tree without page checks only
-    // the record read by a walk or seek finds it, not a count or query that
-    // reads the leaves' record numbers (see FORMATS.md, "Damaged files").
-    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng, bool between)
+    // The damaged files: each change that still decodes in each tag (of
+    // the table whose sound answers are `sound`).
+    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng, const TableAnswers& sound)
     {
         std::vector<Damaged> out;
         const std::map<std::string, std::uint32_t> headers = TagHeaders(cdx);
-        for (const DecodableTag& t : DecodableTags()) {
+        // (NAME holds every record.)
+        const std::uint32_t records = std::uint32_t(sound.orders.front().keys.size());
+        for (std::size_t o = 0; o < DecodableTags().size(); ++o) {
+            const DecodableTag& t = DecodableTags()[o];
             if (!t.damaged) continue;
             const std::uint32_t header = headers.at(t.name);
             const int keyLength = Le16(cdx, header + 12);
@@ -1008,7 +1068,7 @@ protected:
             // Record numbers among equal keys.
             std::vector<LeafPage> pages;
             for (std::uint32_t page : leaves) pages.push_back(ReadLeaf(cdx, page, keyLength, t.pad));
-            bool betweenDone = !between, other = false;
+            bool betweenDone = false, other = false;
             for (std::size_t p = 1; p + 1 < pages.size() && !(betweenDone && other); ++p) {
                 const std::vector<LeafEntry>& e = pages[p].entries;
                 for (std::size_t i = 1; i + 1 < e.size() && !betweenDone; ++i) {
@@ -1036,6 +1096,56 @@ protected:
                             }
                 }
             }
+            // A record number the tag holds no entry for, where the order
+            // stays: one past the table's end, and (a FOR tag's, a unique
+            // tag's) a record the tag leaves out.
+            {
+                std::vector<bool> held(records + 1, false);
+                for (const auto& [r, key] : sound.orders[o].keys)
+                    if (!t.unique || sound.orders[o].firstOfKey.at(key) == r) held[r] = true;
+                std::vector<std::uint32_t> without;
+                for (std::uint32_t r = 1; r < held.size(); ++r)
+                    if (!held[r]) without.push_back(r);
+                const LeafPage& leaf = pages[m];
+                const std::uint64_t most = (std::uint64_t(1) << leaf.recnoBits) - 1;
+                auto fits = [&](std::size_t i, std::uint32_t r) {
+                    const std::vector<LeafEntry>& e = leaf.entries;
+                    return r <= most && !(e[i - 1].key == e[i].key && r <= e[i - 1].recno) &&
+                           !(e[i + 1].key == e[i].key && r >= e[i + 1].recno);
+                };
+                bool pastDone = false, withoutDone = without.empty();
+                for (std::size_t i = 1; i + 1 < leaf.entries.size() && !(pastDone && withoutDone); ++i) {
+                    const std::uint32_t past = std::uint32_t(records + 1 + i % 3);
+                    if (!pastDone && fits(i, past)) {
+                        std::string b = cdx;
+                        PutRecno(b, leaf, leaf.entries[i], past);
+                        add("Satznummer hinter der Tabelle",
+                            "Satz " + std::to_string(leaf.entries[i].recno) + " wird " + std::to_string(past), b);
+                        pastDone = true;
+                    }
+                    for (std::size_t w = 0; w < without.size() && !withoutDone; ++w) {
+                        if (!fits(i, without[(w + i) % without.size()])) continue;
+                        const std::uint32_t r = without[(w + i) % without.size()];
+                        std::string b = cdx;
+                        PutRecno(b, leaf, leaf.entries[i], r);
+                        add("Satznummer eines Satzes ohne Eintrag",
+                            "Satz " + std::to_string(leaf.entries[i].recno) + " wird " + std::to_string(r), b);
+                        withoutDone = true;
+                    }
+                }
+                // (Else the last entry of the order: a record past the table
+                // there keeps the order whatever its key.)
+                const LeafPage& last = pages.back();
+                const std::uint32_t past = records + 1;
+                if (!pastDone && !last.entries.empty() && past < (std::uint64_t(1) << last.recnoBits)) {
+                    std::string b = cdx;
+                    PutRecno(b, last, last.entries.back(), past);
+                    add("Satznummer hinter der Tabelle",
+                        "letzter Eintrag: Satz " + std::to_string(last.entries.back().recno) + " wird " + std::to_string(past), b);
+                    pastDone = true;
+                }
+                EXPECT_TRUE(pastDone) << t.name;
+            }
             // A bit of a key's stored bytes, in random entries.
             for (int n = 0; n < Rounds(); ++n) {
                 const std::size_t p = rng() % pages.size();
@@ -1056,15 +1166,117 @@ protected:
 
 TEST_F(DecodableDamageTest, AChangeThatStillDecodesIsReportedOnEveryPathInEveryModeAndTheNextOpenIsRight)
 {
-    Run(true);
+    Run(TreeKind::Ours);
 }
 
-// The same where the pages carry no checks (an index of an earlier version
-// of the engine): what a tree of this engine keeps finds the damage (but a
-// record number changed between its neighbours, see DamagedFiles).
+// The same where the pages carry no checks and the headers no counts (an
+// index of an earlier version of the engine): the open that has the table
+// alone makes it anew; elsewhere what a tree of this engine keeps, and the
+// records, find the damage.
 TEST_F(DecodableDamageTest, TreesWithoutPageChecksAreHeldToWhatTheEngineKeeps)
 {
-    Run(false);
+    Run(TreeKind::EarlierBuild);
+}
+
+// The same for trees of another program: none of the engine's header bytes.
+TEST_F(DecodableDamageTest, TreesOfAnotherProgramAreMadeAnewOrReadWithTheChecksThatNeedNone)
+{
+    Run(TreeKind::OtherProgram);
+}
+
+// A leaf put back as it was before the last changes (a write the disk lost,
+// with the file's other writes kept), in each tag, in each kind of tree,
+// each open mode. Its page passes every check a page can have: only the
+// tree's key count (recorded, or what the records call for) finds it, at
+// the end of a walk over every entry. So every order is walked first: every
+// walk and count right or reporting the damage, and every seek after it
+// too; the next exclusive open answers right.
+TEST_F(DecodableDamageTest, APagePutBackFromAnEarlierVersionIsFoundByTheKeyCount)
+{
+    MakeAlbum();
+    if (HasFatalFailure()) return;
+    const std::string cdxPath = folder_ + "/ALBUM.CDX";
+    const std::string before = lxtest::ReadFile(cdxPath);
+    // The changes whose pages the disk loses one of: appended records.
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    std::mt19937 rng(23);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        ASSERT_TRUE(Fill(rng, 7000 + i)) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    const std::string table = lxtest::ReadFile(file_), after = lxtest::ReadFile(cdxPath);
+    const TableAnswers sound = Sound();
+    // Per damaged tag a leaf that changed in place: the same place in its
+    // tree, fewer entries before.
+    std::vector<std::pair<std::string, std::string>> lost;  // (tag, file)
+    for (const DecodableTag& t : DecodableTags()) {
+        if (!t.damaged) continue;
+        std::vector<std::uint32_t> leaves, inner;
+        TreePages(after, TagHeaders(after).at(t.name), leaves, inner);
+        for (const std::uint32_t page : leaves) {
+            const std::string now = after.substr(page, kPage), then = before.substr(page, kPage);
+            if (now == then || !(Le16(then, 0) & 2) || then.substr(4, 8) != now.substr(4, 8) ||
+                Le16(then, 2) >= Le16(now, 2))
+                continue;
+            std::string b = after;
+            b.replace(page, kPage, then);
+            lost.emplace_back(t.name, b);
+            break;
+        }
+    }
+    ASSERT_GE(lost.size(), 3u) << "leaves that gained entries in place";
+    const std::vector<std::pair<const char*, int>> modes = {
+        {"exklusiv", DBE_EXCLUSIVE}, {"geteilt, allein", DBE_SHARED}, {"geteilt neben einem zweiten Prozess", DBE_SHARED},
+        {"nur lesen", DBE_READONLY}};
+    for (const TreeKind kind : {TreeKind::Ours, TreeKind::EarlierBuild, TreeKind::OtherProgram}) {
+        int files = 0, silent = 0, inGap = 0;
+        for (const auto& [tag, bytes] : lost) {
+            for (std::size_t m = 0; m < modes.size(); ++m) {
+                SCOPED_TRACE(std::string(KindName(kind)) + ", Tag " + tag + ", " + modes[m].first);
+                ++files;
+                lxtest::WriteFile(file_, table);
+                lxtest::WriteFile(cdxPath, AsWrittenBy(bytes, kind));
+                std::string answers;
+                {
+                    std::unique_ptr<OtherCopy> other;
+                    if (m == 2) {
+                        other = std::make_unique<OtherCopy>(file_, kind == TreeKind::Ours ? DBE_SHARED : DBE_READONLY);
+                        ASSERT_TRUE(other->Open());
+                    }
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", modes[m].second, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    int reported = 0;
+                    answers = Compare(sound, reported, tag, true, true);
+                    if (!KnownGap(kind, m >= 2, tag, "verlorene Seite")) {
+                        EXPECT_EQ(answers, "");
+                    } else {
+                        inGap += !answers.empty();
+                    }
+                    dbe_Close();
+                    if (other) {
+                        EXPECT_EQ(other->End(), 0);
+                    }
+                }
+                silent += !answers.empty();
+                // The next exclusive open: right, once the damage it meets was
+                // reported.
+                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+                int reported = 0;
+                EXPECT_EQ(Compare(sound, reported, tag, true, true), "") << "the next exclusive open";
+                if (reported > 0) {
+                    reported = 0;
+                    EXPECT_EQ(Compare(sound, reported, tag, true), "");
+                    EXPECT_EQ(reported, 0) << dbe_LastError();
+                }
+                dbe_Close();
+                if (HasFatalFailure()) return;
+            }
+        }
+        std::printf("Verlorene Seite, %s: %d Dateien, %d gaben falsche Antworten ohne Fehler (%d davon in der Lücke eines "
+                    "eindeutigen Index ohne Zählung)\n",
+                    KindName(kind), files, silent, inGap);
+    }
+    std::fflush(stdout);
 }
 
 // ---------------------------------------------------------------------------
@@ -1125,7 +1337,9 @@ protected:
 // leads to a free page. Tag B, cut short too (its root past the file's end:
 // its header reached the disk, its pages did not), is rebuilt first and
 // takes that free page for its new root. A's old tree now reads as a sound
-// tree (B's), but freed, B's root would be built over by A's rebuild.
+// tree (B's), but freed, B's root would be built over by A's rebuild. The
+// tags are rebuilt in place where another process has the table open (here
+// one that only reads); alone, the file is made anew.
 TEST_F(GuardTest, ATreeCutShortGivesNoPageFreeEvenWhereItReadsAsSound)
 {
     const std::vector<std::string> names =
@@ -1145,16 +1359,100 @@ TEST_F(GuardTest, ATreeCutShortGivesNoPageFreeEvenWhereItReadsAsSound)
     bytes[headers.at("A") + 480] = 1;
     bytes[headers.at("A") + 492] = 0;
     PutLe32(bytes, headers.at("A"), freePage);
-    lxtest::WriteFile(cdx_, bytes);
+    const std::string table = lxtest::ReadFile(file_);
+    for (const bool besideAReader : {false, true}) {
+        SCOPED_TRACE(besideAReader ? "geteilt neben einem lesenden Prozess" : "exklusiv");
+        lxtest::WriteFile(file_, table);
+        lxtest::WriteFile(cdx_, bytes);
+        std::unique_ptr<OtherCopy> reader;
+        if (besideAReader) {
+            reader = std::make_unique<OtherCopy>(file_, DBE_READONLY);
+            ASSERT_TRUE(reader->Open());
+        }
+        ASSERT_NE(dbe_Use(file_.c_str(), "", besideAReader ? DBE_SHARED : DBE_EXCLUSIVE, DBE_TYPE_FOX), 0)
+            << dbe_LastError();
+        std::vector<std::uint32_t> walk;
+        EXPECT_EQ(WalkIn("B", walk), "");
+        EXPECT_EQ(walk, ByName(names));
+        EXPECT_EQ(WalkIn("A", walk), "");
+        EXPECT_EQ(walk, ByName(names));
+        dbe_Close();
+        if (reader) {
+            EXPECT_EQ(reader->End(), 0);
+        }
+        dbetest::ExpectSoundIndex(cdx_);
+    }
+}
 
+// A record with two entries, which only the walk over the leaves finds on
+// the way to a count: a leaf put back as it was before a change (the disk
+// lost its write) that took one record out of it (its key changed; the
+// entry went to the last leaf) and put another in. Its page check holds,
+// and the tag's key count is what the header says. Counted in the order
+// before any walk, the record that came in would be missing.
+TEST_F(GuardTest, ALeafPutBackThatHoldsARecordTwiceFailsTheCount)
+{
+    std::vector<std::string> names = MakeTable(300, {{"LIVE", "NAME", ".NOT. DELETED()"}});
+    const std::string before = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(before, TagHeaders(before).at("LIVE"), leaves, inner);
+    ASSERT_GE(leaves.size(), 3u);
+    const std::uint32_t leaf = leaves[1];
+    const LeafPage entries = ReadLeaf(before, leaf, 10, ' ');
+    ASSERT_GE(entries.entries.size(), 4u);
+    const std::uint32_t moved = entries.entries[1].recno;
+    std::string name = entries.entries[2].key;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-    std::vector<std::uint32_t> walk;
-    EXPECT_EQ(WalkIn("B", walk), "");
-    EXPECT_EQ(walk, ByName(names));
-    EXPECT_EQ(WalkIn("A", walk), "");
-    EXPECT_EQ(walk, ByName(names));
+    ASSERT_EQ(dbe_Go(moved), 1);
+    names[moved - 1] = "Z" + names[moved - 1];
+    ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names[moved - 1].c_str()), 1) << dbe_LastError();
+    names.push_back(name + "a");
+    ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names.back().c_str()), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    std::string bytes = lxtest::ReadFile(cdx_);
+    ASSERT_EQ(bytes.substr(leaf + 4, 8), before.substr(leaf + 4, 8)) << "the leaf kept its place";
+    ASSERT_NE(bytes.substr(leaf, kPage), before.substr(leaf, kPage));
+    bytes.replace(leaf, kPage, before, leaf, kPage);
+    lxtest::WriteFile(cdx_, bytes);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetOrder(dbe_TagArea("LIVE"));
+    dbe_SetDeleted(1);
+    const std::uint32_t count = dbe_QueryRecCount();
+    EXPECT_TRUE(count == names.size() || std::string(dbe_LastError()).find("mehr als einen Eintrag") != std::string::npos)
+        << count << " Sätze gezählt, " << dbe_LastError();
+    dbe_SetDeleted(0);
     dbe_Close();
-    dbetest::ExpectSoundIndex(cdx_);
+}
+
+// Equal keys in another program's tree stand in the order of their record
+// numbers; two swapped within a leaf (the page decodes, the keys are in
+// order) would give a seek the later record for the first of its key.
+// Only the decode's check of the record numbers among equal keys finds it
+// on the way of a seek.
+TEST_F(GuardTest, EqualKeysOutOfRecordOrderAreFoundByTheSeekThatReadsThem)
+{
+    MakeTable(20, {{"KIND", "KIND", ""}});
+    std::string bytes = AsWrittenBy(lxtest::ReadFile(cdx_), TreeKind::OtherProgram);
+    const std::uint32_t header = TagHeaders(bytes).at("KIND");
+    const std::uint32_t root = Le32(bytes, header);
+    ASSERT_TRUE(Le16(bytes, root) & 2) << "one leaf";
+    const LeafPage leaf = ReadLeaf(bytes, root, 1, ' ');
+    ASSERT_EQ(leaf.entries.size(), 20u);
+    PutRecno(bytes, leaf, leaf.entries[0], leaf.entries[1].recno);
+    PutRecno(bytes, leaf, leaf.entries[1], leaf.entries[0].recno);
+    lxtest::WriteFile(cdx_, bytes);
+    auto cdx = dbfcdx::CdxFile::Open(cdx_, true);
+    dbfcdx::CdxTag* kind = cdx->FindTag("KIND");
+    ASSERT_NE(kind, nullptr);
+    try {
+        dbfcdx::CdxCursor cursor;
+        ASSERT_TRUE(kind->SeekExact("x", cursor));
+        EXPECT_EQ(cursor.RecNo(), 1u) << "the first record of the key";
+    } catch (const dbfcdx::CdxError& e) {
+        EXPECT_NE(std::string(e.what()).find("Reihenfolge"), std::string::npos) << e.what();
+    }
 }
 
 // A tag's definition changed in a bit that still reads (the order flag):
@@ -1284,5 +1582,131 @@ TEST_F(SharedDamageTest, DamageFoundWhileAnotherCopyHasTheAlbumOpenIsMadeAnewByT
     dbe_Close();
     dbetest::ExpectSoundIndex(cdx_);
     EXPECT_EQ(lxtest::ReadFile(cdx_)[493], 0);
+}
+
+// Two versions of the engine on one album: an older one, that knows no page
+// checks and no counts, keeps the album open beside this one and writes in
+// shared use. It writes the directory header (without the byte that says
+// every tree carries its checks, and without the counts) and the pages it
+// changes (without their checks), but not the headers of the tags whose
+// root stays: those still say "checked", with the key count of before. This
+// engine then takes no tree for damaged (no false report, no read refused),
+// while the older one keeps the album open, and answers right; the next
+// open that has the table alone makes the file anew, with checks and counts.
+TEST_F(GuardTest, AnOlderEngineWritingBesideThisOneLeavesNoFalseDamage)
+{
+    std::vector<std::string> names = MakeTable(300, {{"NAME", "NAME", ""}, {"LIVE", "NAME", ".NOT. DELETED()"}});
+    // (A build fills its leaves: room is made in the first two, by names
+    // that move to the last.)
+    std::vector<std::uint32_t> nameLeaves, nameInner;
+    const std::string built = lxtest::ReadFile(cdx_);
+    TreePages(built, TagHeaders(built).at("NAME"), nameLeaves, nameInner);
+    ASSERT_GE(nameLeaves.size(), 3u);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    std::vector<std::string> roomAfter;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const LeafPage leaf = ReadLeaf(built, nameLeaves[i % 2], 10, ' ');
+        const std::uint32_t r = leaf.entries.at(20 + 5 * i).recno;
+        ASSERT_EQ(dbe_Go(r), 1);
+        names[r - 1] = "Z" + names[r - 1];
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names[r - 1].c_str()), 1) << dbe_LastError();
+        std::string after = leaf.entries.at(3 + 5 * i).key;
+        while (!after.empty() && after.back() == ' ') after.pop_back();
+        roomAfter.push_back(after + "a");
+    }
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    const std::string before = lxtest::ReadFile(cdx_);
+    // The older engine's change: records among the others, in the leaves
+    // with room (the leaves change in place, the trees above them stay).
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (std::size_t i = 0; i < 5; ++i) {
+        names.push_back(roomAfter[i]);
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names.back().c_str()), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("KIND", DBE_REPL_TEXT, "x"), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    std::string older = lxtest::ReadFile(cdx_);
+    // The pages it changed carry no check: the four bytes after the entries
+    // are free space to it.
+    std::map<std::uint32_t, int> keyLengthOf;  // tree page -> key length
+    std::vector<std::uint32_t> headers{0};
+    for (const auto& [name, header] : TagHeaders(older)) headers.push_back(header);
+    for (const std::uint32_t header : headers) {
+        std::vector<std::uint32_t> leaves, inner;
+        TreePages(older, header, leaves, inner);
+        for (const std::uint32_t page : leaves) keyLengthOf[page] = Le16(older, header + 12);
+        for (const std::uint32_t page : inner) keyLengthOf[page] = Le16(older, header + 12);
+    }
+    int unchecked = 0;
+    for (const auto& [page, keyLength] : keyLengthOf) {
+        if (page + kPage <= before.size() && before.compare(page, kPage, older, page, kPage) == 0) continue;
+        EXPECT_TRUE(Le16(older, page) & 2) << "only leaves changed (page " << page << ")";
+        const int count = Le16(older, page + 2);
+        const std::size_t slot = page + ((Le16(older, page) & 2) ? 24 + std::size_t(count) * std::uint8_t(older[page + 23])
+                                                                 : 12 + std::size_t(count) * std::size_t(keyLength + 8));
+        PutLe32(older, slot, 0);
+        ++unchecked;
+    }
+    ASSERT_GT(unchecked, 0);
+    // The directory header as it writes it; a tag header it left as it was.
+    older[492] = 0;
+    std::fill(older.begin() + 495, older.begin() + 500, '\0');
+    int stale = 0;
+    for (const auto& [name, header] : TagHeaders(older)) {
+        if (Le32(before, header) != Le32(older, header)) continue;
+        older.replace(header, 1024, before, header, 1024);
+        ++stale;
+    }
+    ASSERT_EQ(stale, 2) << "the tag headers still say checked, with the count of before";
+    lxtest::WriteFile(cdx_, older);
+
+    // This engine beside the older one (which keeps the album open), again
+    // and again: every order walked, every name found, the live records
+    // counted; no error.
+    auto answersRight = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        for (const char* tag : {"NAME", "LIVE"}) {
+            std::vector<std::uint32_t> walk;
+            EXPECT_EQ(WalkIn(tag, walk), "") << tag;
+            EXPECT_EQ(walk, ByName(names)) << tag;
+            dbe_SetOrder(dbe_TagArea(tag));
+            dbe_SetDeleted(1);
+            EXPECT_EQ(dbe_QueryRecCount(), names.size()) << tag << ": " << dbe_LastError();
+            dbe_SetDeleted(0);
+            dbe_SetExact(1);
+            for (std::size_t r = 1; r <= names.size(); ++r) {
+                EXPECT_NE(dbe_Seek(names[r - 1].c_str()), 0) << tag << " " << names[r - 1] << ": " << dbe_LastError();
+                EXPECT_EQ(dbe_RecNo(), r);
+            }
+        }
+        EXPECT_EQ(dbe_Query("NAME >= 'N1'"), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_QueryRecCount(), names.size()) << dbe_LastError();
+        dbe_Query("");
+    };
+    {
+        OtherCopy olderEngine(file_, DBE_READONLY);
+        ASSERT_TRUE(olderEngine.Open());
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+            answersRight("beside the older engine, round " + std::to_string(round));
+            dbe_Close();
+        }
+        EXPECT_EQ(olderEngine.End(), 0);
+    }
+    EXPECT_TRUE(lxtest::ReadFile(cdx_) == older) << "not made anew while the older engine had the album open";
+    // Alone: made anew with checks and counts, answering right.
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    answersRight("alone");
+    dbe_Close();
+    const std::string remade = lxtest::ReadFile(cdx_);
+    EXPECT_EQ(remade[492], 1);
+    EXPECT_EQ(remade[495], 1);
+    for (const auto& [name, header] : TagHeaders(remade)) {
+        EXPECT_EQ(remade[header + 492], 1) << name;
+        EXPECT_EQ(remade[header + 495], 1) << name;
+        EXPECT_EQ(Le32(remade, header + 484), names.size()) << name;
+    }
+    dbetest::ExpectSoundIndex(cdx_);
 }
 }  // namespace

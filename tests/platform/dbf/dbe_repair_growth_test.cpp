@@ -151,6 +151,59 @@ TEST_F(RepairGrowthTest, AHundredKillsInARowLeaveAnIndexNoLargerThanTwiceARebuil
     }
 }
 
+// The mark of lost pages (directory header byte 494) cleared by a write of
+// the directory header of an engine that does not know it: the next open
+// that has the table alone finds the file holding more pages than its
+// trees, their headers and the free list, and makes it anew all the same;
+// so too where that engine knew no counts either (none to compare).
+TEST_F(RepairGrowthTest, AnOpenAloneReclaimsLostPagesWhoseMarkAnOlderEngineCleared)
+{
+    const std::string pristine = folder_ + ".pristine";
+    fs::copy(folder_, pristine, fs::copy_options::recursive);
+    struct Cleared {
+        const char* what;
+        std::size_t from, to;  // directory header bytes an older engine writes as zero
+    };
+    for (const Cleared& row : {Cleared{"the mark", 494, 495}, Cleared{"the mark and the counts", 494, 500}}) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(folder_);
+        fs::copy(pristine, folder_, fs::copy_options::recursive);
+        dbetest::Pipe ready, done;
+        dbe_CloseAll();
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            crashmodel::SetProgramWeights();
+            if (!dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            ready.Send('r');
+            done.Receive();
+            std::_Exit(dbe_Close() == 1 ? 0 : 3);
+        }
+        ASSERT_EQ(ready.Receive(), 'r');
+        // Repairs in place beside the other copy: each leaves the torn
+        // trees' pages in the file.
+        for (int k = 0; k < 10; ++k) ASSERT_EQ(Kill(DBE_SHARED, unsigned(k + 1)), 100 + SIGKILL) << "kill " << k;
+        // The last change cut short repaired too (in place): what the next
+        // open finds is sound, but for its lost pages.
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        done.Send('c');
+        ASSERT_EQ(dbetest::ExitCode(holder), 0);
+        std::string cdx = lxtest::ReadFile(cdx_);
+        ASSERT_EQ(cdx[494], 1) << "the repairs recorded their lost pages";
+        std::fill(cdx.begin() + std::ptrdiff_t(row.from), cdx.begin() + std::ptrdiff_t(row.to), '\0');
+        lxtest::WriteFile(cdx_, cdx);
+        const std::uintmax_t grown = cdx.size();
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        const std::uintmax_t reclaimed = SizeOf(cdx_);
+        EXPECT_LT(reclaimed, grown);
+        ExpectSoundTable();
+        const std::uintmax_t rebuilt = RebuiltSize();
+        EXPECT_LE(reclaimed, 2 * rebuilt) << reclaimed << " Bytes, " << rebuilt << " nach dem Neuaufbau, " << grown
+                                          << " zuvor";
+    }
+}
+
 // The file made anew (a new file renamed over the old one) keeps a
 // character tag in machine order in it, as the repair in place did: such a
 // tag (every tag another program wrote) is read so under any sort-weight
