@@ -453,7 +453,7 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
     // carries no page checks or counts (another program's, an earlier
     // version's): until then such a tree is read with the checks that need
     // none.
-    if (!repairingInPlace_ && (untrusted || file.cdx->WantsRemaking())) {
+    if (!remakeUnderWay_ && (untrusted || file.cdx->WantsRemaking())) {
         bool done = false;
         const bool loaded = RemakeAlone(file, done, error);
         if (done) return loaded;
@@ -496,9 +496,9 @@ bool TableIndexes::RemakeAlone(IndexFile& file, bool& done, std::string& error)
     done = true;
     std::string failed;
     // (The new file's load makes nothing anew again.)
-    repairingInPlace_ = true;
+    remakeUnderWay_ = true;
     const bool rebuilt = RebuildFile(file, openProgress_ ? *openProgress_ : Progress(), failed, true);
-    repairingInPlace_ = false;
+    remakeUnderWay_ = false;
     if (rebuilt) return true;
     if (file.cdx) {
         // (The new file is in place; reading it back failed.)
@@ -512,9 +512,9 @@ bool TableIndexes::RemakeAlone(IndexFile& file, bool& done, std::string& error)
         error = failed + "; Indexdatei " + file.path + ": " + e.what();
         return false;
     }
-    repairingInPlace_ = true;
+    remakeUnderWay_ = true;
     const bool loaded = Load(file, error);
-    repairingInPlace_ = false;
+    remakeUnderWay_ = false;
     return loaded;
 }
 

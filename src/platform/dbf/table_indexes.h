@@ -358,7 +358,9 @@ private:
         std::string tag;
     };
     std::vector<Deferred> deferredBroken_;
-    bool repairingInPlace_ = false;  // RemakeAlone fell back to the old file, or made it anew
+    // RemakeAlone makes the file anew, or fell back to the old one: the
+    // load meanwhile makes nothing anew itself.
+    bool remakeUnderWay_ = false;
     const Progress* openProgress_ = nullptr;  // OpenProduction's, while it runs
     std::uint32_t pendingFirst_ = 0;  // first appended record whose keys wait
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)

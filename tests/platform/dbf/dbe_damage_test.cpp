@@ -283,77 +283,6 @@ protected:
     std::vector<Order> orders_;
 };
 
-TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
-{
-    MakeTable();
-    if (HasFatalFailure()) return;
-    const std::string cdxPath = folder_ + "/MODEL.CDX";
-    const std::string table = lxtest::ReadFile(file_), memo = lxtest::ReadFile(folder_ + "/MODEL.FPT"),
-                      cdx = lxtest::ReadFile(cdxPath);
-    const std::vector<Target> targets = Targets(cdx);
-    ASSERT_GE(targets.size(), 2u + 3u * crashmodel::Tags().size()) << "every tag's pages found";
-    int files = 0, withReports = 0, wrong = 0;
-    std::mt19937 rng(7);
-    for (const Target& target : targets) {
-        for (Harm harm : {Harm::Zeros, Harm::Random, Harm::Bit, Harm::Cut}) {
-            for (int n = 0; n < (harm == Harm::Bit || harm == Harm::Random ? Rounds() : 1); ++n) {
-                SCOPED_TRACE(target.what + " bei " + std::to_string(target.offset) + ", " + HarmName(harm) + " (" +
-                             std::to_string(n) + ")");
-                ++files;
-                lxtest::WriteFile(file_, table);
-                lxtest::WriteFile(folder_ + "/MODEL.FPT", memo);
-                lxtest::WriteFile(cdxPath, Damage(cdx, target, harm, rng));
-                // The damaged table opens, and every answer is right or an error.
-                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-                int reported = 0;
-                const std::string answers = Examine(orders_, reported);
-                EXPECT_EQ(answers, "");
-                withReports += reported > 0;
-                wrong += !answers.empty();
-                ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
-                // The next open is right, with the tags the program makes
-                // anew where the file was set aside.
-                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-                for (const crashmodel::TagDef& t : crashmodel::Tags()) {
-                    if (dbe_TagArea(t.name)) continue;
-                    ASSERT_NE(dbe_IndexTag("", t.name, t.key, t.descending, t.unique, t.condition), 0) << dbe_LastError();
-                }
-                dbe_Close();
-                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-                reported = 0;
-                EXPECT_EQ(Examine(orders_, reported), "");
-                EXPECT_EQ(reported, 0) << dbe_LastError();
-                // Changes that take pages from the free list agree with a
-                // rebuild.
-                for (int i = 0; i < 40; ++i) {
-                    ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
-                    const std::string path = "C:\\Neu\\" + std::to_string(rng() % 1000) + std::string(rng() % 200, 'x');
-                    ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, path.c_str()), 1) << dbe_LastError();
-                }
-                for (std::uint32_t r = 3; r <= dbe_RecCount(); r += 11) {
-                    dbe_Go(r);
-                    ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
-                }
-                ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
-                // (A link no read follows, the sibling link of an inner page,
-                // may stay damaged: a change that would follow it finds it
-                // out first. So the file's full check is not asked here.)
-                const std::vector<Order> changed = Answers();
-                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
-                ASSERT_EQ(dbe_Reindex(), 1) << dbe_LastError();
-                dbe_Close();
-                const std::vector<Order> rebuilt = Answers();
-                for (std::size_t o = 0; o < changed.size(); ++o)
-                    EXPECT_EQ(changed[o].walk, rebuilt[o].walk) << changed[o].tag;
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
-    std::printf("%d beschädigte Indexdateien: bei %d wurde ein Schaden gemeldet, %d gaben falsche Antworten ohne Fehler\n",
-                files, withReports, wrong);
-    std::fflush(stdout);  // (before a later test forks)
-}
-
 // Where the index cannot be made anew (a reader), a damaged page is
 // reported at every read: the first failed decode never leaves an empty
 // page in the cache that the next read takes for the end of the order.
@@ -627,6 +556,115 @@ std::string AsWrittenBy(std::string cdx, TreeKind kind)
         if (h != 0) std::fill(cdx.begin() + h + 484, cdx.begin() + h + 488, '\0');
     }
     return cdx;
+}
+
+// Each file in every tree kind (this engine's, an earlier version's,
+// another program's: see AsWrittenBy). This engine's trees opened
+// exclusively; trees without checks read-only (an open that has the table
+// alone makes them anew, reading the table only: the damage table of
+// changes that still decode tries that in every mode), read with the checks
+// that need none. Another program writes no sort-weight table into its
+// tags: its rows run over the table's tags made anew in machine order.
+TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
+{
+    MakeTable();
+    if (HasFatalFailure()) return;
+    const std::string cdxPath = folder_ + "/MODEL.CDX";
+    const std::string table = lxtest::ReadFile(file_), memo = lxtest::ReadFile(folder_ + "/MODEL.FPT");
+    std::string cdx = lxtest::ReadFile(cdxPath);
+    struct Row {
+        TreeKind kind;
+        int mode;
+    };
+    const Row rows[] = {
+        {TreeKind::Ours, DBE_EXCLUSIVE}, {TreeKind::EarlierBuild, DBE_READONLY}, {TreeKind::OtherProgram, DBE_READONLY}};
+    std::mt19937 rng(7);
+    bool machineOrder = false;
+    for (const Row& row : rows) {
+        if (row.kind == TreeKind::OtherProgram && !machineOrder) {
+            machineOrder = true;
+            dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+            lxtest::WriteFile(file_, table);
+            lxtest::WriteFile(cdxPath, cdx);
+            ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+            ASSERT_EQ(dbe_Reindex(), 1) << dbe_LastError();
+            ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+            cdx = lxtest::ReadFile(cdxPath);
+            orders_ = Answers();
+        }
+        // (Of each tag a header and a leaf, and an inner page where it has one:
+        // in machine order some trees are a single leaf.)
+        const std::vector<Target> targets = Targets(cdx);
+        ASSERT_GE(targets.size(), 2u + (machineOrder ? 2u : 3u) * crashmodel::Tags().size()) << "every tag's pages found";
+        const std::string base = AsWrittenBy(cdx, row.kind);
+        const char* mode = row.mode == DBE_READONLY ? "nur lesen" : "exklusiv";
+        int files = 0, withReports = 0, wrong = 0;
+        for (const Target& target : targets) {
+            for (Harm harm : {Harm::Zeros, Harm::Random, Harm::Bit, Harm::Cut}) {
+                const int rounds = harm == Harm::Bit || harm == Harm::Random ? (row.kind == TreeKind::Ours ? Rounds() : 1) : 1;
+                for (int n = 0; n < rounds; ++n) {
+                    SCOPED_TRACE(std::string(KindName(row.kind)) + ", " + mode + ": " + target.what + " bei " +
+                                 std::to_string(target.offset) + ", " + HarmName(harm) + " (" + std::to_string(n) + ")");
+                    ++files;
+                    lxtest::WriteFile(file_, table);
+                    lxtest::WriteFile(folder_ + "/MODEL.FPT", memo);
+                    lxtest::WriteFile(cdxPath, Damage(base, target, harm, rng));
+                    // The damaged table opens, and every answer is right or an error.
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", row.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    int reported = 0;
+                    const std::string answers = Examine(orders_, reported);
+                    EXPECT_EQ(answers, "");
+                    withReports += reported > 0;
+                    wrong += !answers.empty();
+                    dbe_Close();
+                    // The next open is right, with the tags the program makes
+                    // anew where the file was set aside.
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    for (const crashmodel::TagDef& t : crashmodel::Tags()) {
+                        if (dbe_TagArea(t.name)) continue;
+                        ASSERT_NE(dbe_IndexTag("", t.name, t.key, t.descending, t.unique, t.condition), 0) << dbe_LastError();
+                    }
+                    dbe_Close();
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    reported = 0;
+                    EXPECT_EQ(Examine(orders_, reported), "");
+                    EXPECT_EQ(reported, 0) << dbe_LastError();
+                    // Changes that take pages from the free list agree with a
+                    // rebuild. (A file without checks was made anew by that
+                    // open: its free list is a new file's.)
+                    if (row.kind != TreeKind::Ours) {
+                        dbe_Close();
+                        continue;
+                    }
+                    for (int i = 0; i < 40; ++i) {
+                        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+                        const std::string path = "C:\\Neu\\" + std::to_string(rng() % 1000) + std::string(rng() % 200, 'x');
+                        ASSERT_EQ(dbe_Replace("PFAD", DBE_REPL_TEXT, path.c_str()), 1) << dbe_LastError();
+                    }
+                    for (std::uint32_t r = 3; r <= dbe_RecCount(); r += 11) {
+                        dbe_Go(r);
+                        ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+                    }
+                    ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+                    // (A link no read follows, the sibling link of an inner page,
+                    // may stay damaged: a change that would follow it finds it
+                    // out first. So the file's full check is not asked here.)
+                    const std::vector<Order> changed = Answers();
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    ASSERT_EQ(dbe_Reindex(), 1) << dbe_LastError();
+                    dbe_Close();
+                    const std::vector<Order> rebuilt = Answers();
+                    for (std::size_t o = 0; o < changed.size(); ++o)
+                        EXPECT_EQ(changed[o].walk, rebuilt[o].walk) << changed[o].tag;
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+        std::printf("%s, %s: %d beschädigte Indexdateien: bei %d wurde ein Schaden gemeldet, %d gaben falsche Antworten "
+                    "ohne Fehler\n",
+                    KindName(row.kind), mode, files, withReports, wrong);
+    }
+    std::fflush(stdout);  // (before a later test forks)
 }
 
 class DecodableDamageTest : public DamageTest {

@@ -1,5 +1,6 @@
 // Progress of long operations through the gauge hook, and calls that come
 // back into the engine from the hook while an operation runs.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,22 @@ TEST_F(GaugeTest, EveryOperationReportsEachStepUpToHundredOnce)
         {"copy", [](const std::string& dir) { return dbe_CopyFile((dir + "/COPY.DBF").c_str()); }, 1},
         {"append from", [](const std::string& dir) { return dbe_AppendFrom((dir + "/COPY.DBF").c_str(), 1, "RECNO() < 100"); }, 1},
         {"pack", [](const std::string&) { return dbe_Pack(); }, 1 + 3},
+        // An index of another program (none of the engine's header bytes:
+        // no page checks, no counts) is made anew by the open that has the
+        // table alone, a step per tag.
+        {"open of another program's index",
+         [](const std::string& dir) {
+             const std::string table = dir + "/SAMPLE.DBF", cdx = dir + "/SAMPLE.CDX";
+             if (dbe_Close() != 1) return 0;
+             std::string bytes = lxtest::ReadFile(cdx);
+             for (std::size_t header = 0; header + 1024 <= bytes.size(); header += 512)
+                 if (bytes.compare(header + 472, 4, "LXCD") == 0)
+                     std::fill(bytes.begin() + std::ptrdiff_t(header + 472), bytes.begin() + std::ptrdiff_t(header + 502), '\0');
+             lxtest::WriteFile(cdx, bytes);
+             return int(dbe_Use(table.c_str(), nullptr, DBE_EXCLUSIVE, 2)) *
+                    int(lxtest::ReadFile(cdx).compare(472, 4, "LXCD") == 0);
+         },
+         3},
     };
     for (const Case& c : cases) {
         events.clear();

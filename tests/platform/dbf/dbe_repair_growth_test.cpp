@@ -83,6 +83,22 @@ protected:
         dbetest::ExpectSoundIndexUnder(cdx_, crashmodel::ProgramWeights().data());
     }
 
+    // Another copy: opens the table shared (in a child process) and keeps it
+    // open until `done` tells it to close it; its process id.
+    pid_t OtherCopyHolding(dbetest::Pipe& ready, dbetest::Pipe& done)
+    {
+        dbe_CloseAll();
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            crashmodel::SetProgramWeights();
+            if (!dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+            ready.Send('r');
+            done.Receive();
+            std::_Exit(dbe_Close() == 1 ? 0 : 3);
+        }
+        return holder;
+    }
+
     // The index's size after a rebuild of it (dbe_Reindex).
     std::uintmax_t RebuiltSize()
     {
@@ -115,20 +131,10 @@ TEST_F(RepairGrowthTest, AHundredKillsInARowLeaveAnIndexNoLargerThanTwiceARebuil
         SCOPED_TRACE(row.name);
         fs::remove_all(folder_);
         fs::copy(pristine, folder_, fs::copy_options::recursive);
-        // The other copy: opens the table shared and keeps it open until
-        // told to close it.
         dbetest::Pipe ready, done;
         pid_t holder = -1;
         if (row.anotherCopy) {
-            dbe_CloseAll();
-            holder = ::fork();
-            if (holder == 0) {
-                crashmodel::SetProgramWeights();
-                if (!dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-                ready.Send('r');
-                done.Receive();
-                std::_Exit(dbe_Close() == 1 ? 0 : 3);
-            }
+            holder = OtherCopyHolding(ready, done);
             ASSERT_EQ(ready.Receive(), 'r');
         }
         for (int k = 0; k < kKills; ++k) ASSERT_EQ(Kill(row.mode, unsigned(k + 1)), 100 + SIGKILL) << "kill " << k;
@@ -169,15 +175,7 @@ TEST_F(RepairGrowthTest, AnOpenAloneReclaimsLostPagesWhoseMarkAnOlderEngineClear
         fs::remove_all(folder_);
         fs::copy(pristine, folder_, fs::copy_options::recursive);
         dbetest::Pipe ready, done;
-        dbe_CloseAll();
-        const pid_t holder = ::fork();
-        if (holder == 0) {
-            crashmodel::SetProgramWeights();
-            if (!dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
-            ready.Send('r');
-            done.Receive();
-            std::_Exit(dbe_Close() == 1 ? 0 : 3);
-        }
+        const pid_t holder = OtherCopyHolding(ready, done);
         ASSERT_EQ(ready.Receive(), 'r');
         // Repairs in place beside the other copy: each leaves the torn
         // trees' pages in the file.
