@@ -349,6 +349,11 @@ private:
     std::size_t count_ = 0;
     std::uint32_t pages_ = 0;
     bool countKnown_ = false;
+    // The defining bytes of the header last written and their checksum
+    // (see HeaderBytes: a header goes out at every flush that changes the
+    // tree's counts, its definition hardly ever changes).
+    mutable std::string defining_;
+    mutable std::uint32_t definingCheck_ = 0;
     // Scratch of inserts and deletes (kept, so they allocate nothing).
     std::string stored_;
     std::vector<PathStep> path_;

@@ -66,13 +66,18 @@ inline constexpr std::size_t kEngineFreePages = 496;
 // does (root, free list, version, dirty mark, record count) are left out,
 // so a header torn by a power cut between its old and new form still
 // checks.
-inline std::uint32_t DefinitionChecksum(const std::uint8_t* header)
+inline constexpr std::size_t kDefiningBytes = 4 + 4 + 1 + 522;
+inline void DefiningBytes(const std::uint8_t* header, std::uint8_t* bytes)
 {
-    std::uint8_t bytes[4 + 4 + 1 + 522];
     std::copy(header + 12, header + 16, bytes);
     std::copy(header + kEngineCollation, header + kEngineCollation + 4, bytes + 4);
     bytes[8] = header[kEngineKeyType];
     std::copy(header + 502, header + 1024, bytes + 9);
+}
+inline std::uint32_t DefinitionChecksum(const std::uint8_t* header)
+{
+    std::uint8_t bytes[kDefiningBytes];
+    DefiningBytes(header, bytes);
     return CdxCrc32(bytes, sizeof bytes);
 }
 

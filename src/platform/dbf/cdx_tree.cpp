@@ -1161,7 +1161,14 @@ std::string CdxTag::HeaderBytes(bool dirty) const
     if (this == file_.directory_.get() && file_.damageFound_)
         p[kEngineDamageFound] = 1;
     p[kEngineCheckKnown] = 1;
-    PutLe32(p + kEngineCheck, DefinitionChecksum(p));
+    // (Worked out again only when the defining bytes changed.)
+    char defining[kDefiningBytes];
+    DefiningBytes(p, reinterpret_cast<std::uint8_t*>(defining));
+    if (defining_.size() != kDefiningBytes || defining_.compare(0, kDefiningBytes, defining, kDefiningBytes) != 0) {
+        defining_.assign(defining, kDefiningBytes);
+        definingCheck_ = CdxCrc32(defining, kDefiningBytes);
+    }
+    PutLe32(p + kEngineCheck, definingCheck_);
     return bytes;
 }
 
