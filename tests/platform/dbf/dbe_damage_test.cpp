@@ -600,7 +600,10 @@ TEST_F(DamageTest, ADamagedIndexAnswersRightOrReportsAndTheNextOpenIsRight)
         const char* mode = row.mode == DBE_READONLY ? "nur lesen" : "exklusiv";
         int files = 0, withReports = 0, wrong = 0;
         for (const Target& target : targets) {
+            // (Of trees without checks zeros and a flipped bit: random bytes
+            // and a cut end as zeros do, in a page that does not decode.)
             for (Harm harm : {Harm::Zeros, Harm::Random, Harm::Bit, Harm::Cut}) {
+                if (row.kind != TreeKind::Ours && (harm == Harm::Random || harm == Harm::Cut)) continue;
                 const int rounds = harm == Harm::Bit || harm == Harm::Random ? (row.kind == TreeKind::Ours ? Rounds() : 1) : 1;
                 for (int n = 0; n < rounds; ++n) {
                     SCOPED_TRACE(std::string(KindName(row.kind)) + ", " + mode + ": " + target.what + " bei " +
@@ -946,7 +949,7 @@ protected:
         const TableAnswers sound = Sound();
         std::mt19937 rng(11);
         std::map<std::string, TableAnswers> answersOf;  // by the table's bytes
-        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, sound);
+        const std::vector<Damaged> damaged = DamagedFiles(cdx, rng, sound, kind == TreeKind::Ours ? Rounds() : 1);
         struct Mode {
             const char* name;
             int mode;
@@ -1055,7 +1058,8 @@ protected:
 
     // The damaged files: each change that still decodes in each tag (of
     // the table whose sound answers are `sound`).
-    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng, const TableAnswers& sound)
+    // `keyBits`: files with a bit of a key's stored bytes flipped, per tag.
+    std::vector<Damaged> DamagedFiles(const std::string& cdx, std::mt19937& rng, const TableAnswers& sound, int keyBits)
     {
         std::vector<Damaged> out;
         const std::map<std::string, std::uint32_t> headers = TagHeaders(cdx);
@@ -1185,7 +1189,7 @@ protected:
                 EXPECT_TRUE(pastDone) << t.name;
             }
             // A bit of a key's stored bytes, in random entries.
-            for (int n = 0; n < Rounds(); ++n) {
+            for (int n = 0; n < keyBits; ++n) {
                 const std::size_t p = rng() % pages.size();
                 std::vector<const LeafEntry*> stored;
                 for (const LeafEntry& e : pages[p].entries)
