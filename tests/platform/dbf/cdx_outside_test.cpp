@@ -102,6 +102,51 @@ std::uint16_t Le16(const std::string& b, std::size_t at)
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
+std::uint32_t Le32(const std::string& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + std::size_t(i)]);
+    return v;
+}
+
+std::uint32_t Be32(const std::string& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<unsigned char>(b[at + std::size_t(i)]);
+    return v;
+}
+
+// The pages of the tree whose header is at `header`, level by level as the
+// format describes them (an interior entry: key, record number, child page
+// big-endian), and its number of keys (those of its leaves).
+struct Tree {
+    std::uint32_t pages = 0;
+    std::uint32_t keys = 0;
+};
+Tree TreeOf(const std::string& file, std::uint32_t header)
+{
+    const int keyLength = Le16(file, header + 12);
+    Tree tree;
+    std::vector<std::uint32_t> level{Le32(file, header)};
+    while (!level.empty()) {
+        std::vector<std::uint32_t> next;
+        for (const std::uint32_t page : level) {
+            ++tree.pages;
+            const int count = Le16(file, page + 2);
+            if (Le16(file, page) & 2) {
+                tree.keys += std::uint32_t(count);
+                continue;
+            }
+            for (int i = 0; i < count; ++i)
+                next.push_back(Be32(file, page + 12 + std::size_t(i) * std::size_t(keyLength + 8) + std::size_t(keyLength) + 4));
+        }
+        level = std::move(next);
+    }
+    return tree;
+}
+
 }  // namespace
 
 TEST(CdxOutside, PerlXBaseReadsOurTagsKeysAndRecordNumbers)
@@ -230,6 +275,28 @@ TEST(CdxOutside, PerlXBaseReadsOurTagsKeysAndRecordNumbers)
         EXPECT_EQ(std::string(pool.c_str() + Le16(header, 504)), h.forExpression);
         EXPECT_EQ(Le16(header, 506), h.forExpression.size() + 1);
     }
+    // The engine's counts (reserved area): every tag's keys and pages as its
+    // tree holds them, the free list's length; and every page of the file
+    // in a header, a tree or the free list. Every tree carries its checks.
+    EXPECT_EQ(file[492], 1);
+    EXPECT_EQ(file[495], 1);
+    std::uint64_t pages = 2 + TreeOf(file, 0).pages;
+    for (const auto& h : headers) {
+        SCOPED_TRACE(h.name);
+        const std::uint32_t at = dumped.at(h.name).header;
+        const Tree tree = TreeOf(file, at);
+        EXPECT_EQ(tree.keys, dumped.at(h.name).lines.size());
+        EXPECT_EQ(file[at + 492], 1);
+        EXPECT_EQ(file[at + 495], 1);
+        EXPECT_EQ(Le32(file, at + 484), tree.keys);
+        EXPECT_EQ(Le32(file, at + 496), tree.pages);
+        pages += 2 + tree.pages;
+    }
+    std::uint32_t free = 0;
+    for (std::uint32_t page = Le32(file, 4); page != 0xFFFFFFFFu && free <= file.size() / 512; page = Le32(file, page))
+        ++free;
+    EXPECT_EQ(Le32(file, 496), free);
+    EXPECT_EQ(pages + free, file.size() / 512);
 }
 
 // A key that continues where the key before it ends in blanks: the shared

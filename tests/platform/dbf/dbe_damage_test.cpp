@@ -7,8 +7,10 @@
 // every order right (as a rebuild's) or with an error (never "not found"
 // or "end" without one), and the next open is right: every seek and walk,
 // and the changes that follow (which take pages from the free list), agree
-// with a rebuild. LUMADEX_DAMAGE_ROUNDS sets how many files of random
-// bytes and of a flipped bit each place gets (3).
+// with a rebuild. Each in trees as this engine writes them, as an earlier
+// version wrote them and as another program writes them (see TreeKind).
+// LUMADEX_DAMAGE_ROUNDS sets how many files of random bytes and of a
+// flipped bit each place of this engine's trees gets (3).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,14 +361,17 @@ TEST_F(DamageTest, AKeyTooManyIsFoundByTheFirstWalkThatMeetsIt)
 // something else than was written. A leaf's sibling link that skips a leaf,
 // a key count lowered in a leaf or an inner page, a record number changed
 // among equal keys (to one between its neighbours, or to another record of
-// the same key), a bit of a key's stored bytes. Each is read through every
-// path that reads the pages: seeks and walks of every order, counts (of a
-// FOR tag and of a unique tag), queries answered from a tag, and the moves
-// in record order that hide the deleted records by the tag that holds the
-// live ones; in each open mode (exclusive, shared while another process has
-// the table open, read-only). Every answer is right or an error, and the
-// next exclusive open is right: every answer as a rebuild's, after the
-// changes the writable opens made.
+// the same key), to one past the table or of a record the tag leaves out,
+// a bit of a key's stored bytes; and a leaf put back from an earlier version
+// of the file. Each is read through every path that reads the pages: seeks
+// and walks of every order, counts (of a FOR tag and of a unique tag),
+// queries answered from a tag, and the moves in record order that hide the
+// deleted records by the tag that holds the live ones; in each open mode
+// (exclusive, shared while nobody else has the table open, shared while
+// another process has it open, read-only); in each kind of tree (this
+// engine's, an earlier version's, another program's). Every answer is right
+// or an error, and the next exclusive open is right: every answer as a
+// rebuild's, after the changes the writable opens made.
 
 // One entry of a leaf as the format describes it.
 struct LeafEntry {
@@ -1022,6 +1027,10 @@ protected:
                     EXPECT_EQ(reportedAgain, 0) << dbe_LastError();
                 }
                 dbe_Close();
+                // Made anew (or kept) with every tree's checks and counts.
+                const std::string index = lxtest::ReadFile(cdxPath);
+                EXPECT_EQ(index[492], 1);
+                EXPECT_EQ(index[495], 1);
                 if (HasFatalFailure()) return;
             }
         }
