@@ -1267,16 +1267,15 @@ std::uint32_t CdxFile::TakeFreePage()
         if (freeHead_ == 0 || freeHead_ == page)
             freeHead_ = kNoPage;
     }
-    // (A list longer than counted leaves the count unknown: the file is
-    // made anew at the next open that has the table alone.)
+    // (A list that holds other than its count says, longer or shorter,
+    // leaves the count unknown: the file is made anew at the next open that
+    // has the table alone.)
     if (freePages_ > 0)
         --freePages_;
     else
         freePagesKnown_ = false;
-    if (freeHead_ == kNoPage && freePagesKnown_ && freePages_ != 0) {
-        freePages_ = 0;
+    if (freeHead_ == kNoPage && freePages_ != 0)
         freePagesKnown_ = false;
-    }
     return page;
 }
 

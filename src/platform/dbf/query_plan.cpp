@@ -622,7 +622,7 @@ private:
         if (recno > tableCount_)
             tableCount_ = table_.RecordCount();
         if (recno > tableCount_)
-            throw dbfcdx::CdxError(PastTheTable(tag, recno, tableCount_));
+            throw dbfcdx::CdxError(PastTheTable(tag.spec.name, recno, tableCount_));
     }
 
     // Whether the entry (`entryKey` in stored form, `recno`) holds the key
@@ -689,12 +689,6 @@ private:
 
 }  // namespace
 
-std::string PastTheTable(const IndexTag& tag, std::uint32_t recno, std::uint32_t count)
-{
-    return "Der Index " + tag.spec.name + " ist beschädigt: er verweist auf Satz " + std::to_string(recno) +
-           ", die Tabelle hat " + std::to_string(count) + " Sätze";
-}
-
 namespace {
 
 // The records without an entry, listed when they are few.
@@ -742,7 +736,7 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
                 if (r > tableCount)
                     tableCount = table.RecordCount();
                 if (r > tableCount)
-                    throw dbfcdx::CdxError(PastTheTable(tag, r, tableCount));
+                    throw dbfcdx::CdxError(PastTheTable(tag.spec.name, r, tableCount));
                 return;
             }
             e.records.Set(r);

@@ -87,9 +87,7 @@ IndexAnswer AnswerFromIndexes(DbfTable& table, const std::vector<OpenTag>& tags,
 // TableIndexes::CheckAgainstRecords). Call within an access of the tag's
 // file.
 const dbfexpr::QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count);
-// The reason of an entry of `tag` for record `recno` past the table's
-// `count` records.
-std::string PastTheTable(const IndexTag& tag, std::uint32_t recno, std::uint32_t count);
+
 // The same within its own access; false when the tag cannot be read (a
 // damaged file is then rebuilt where the table is had alone). `damage`,
 // when given, gets the reason of a file that could not be read (not busy),

@@ -48,6 +48,12 @@ bool SameInputs(const dbfexpr::Expression* e, const char* a, const char* b)
 
 }  // namespace
 
+std::string PastTheTable(const std::string& tag, std::uint32_t recno, std::uint32_t count)
+{
+    return "Der Index " + tag + " ist beschädigt: er verweist auf Satz " + std::to_string(recno) + ", die Tabelle hat " +
+           std::to_string(count) + " Sätze";
+}
+
 dbfcdx::CdxCollation CurrentCollation()
 {
     const EngineSettings& s = Settings();
@@ -104,9 +110,7 @@ void TableIndexes::CheckAgainstRecords(IndexTag& tag, std::uint32_t count, dbfex
         tag.tag->Scan(cursor, [&](std::string_view key, std::uint32_t recno) {
             if (recno > count) {
                 if (recno > tableCount) tableCount = table_.RecordCount();
-                if (recno > tableCount)
-                    throw dbfcdx::CdxError(name + "er verweist auf Satz " + std::to_string(recno) + ", die Tabelle hat " +
-                                           std::to_string(tableCount) + " Sätze");
+                if (recno > tableCount) throw dbfcdx::CdxError(PastTheTable(tag.spec.name, recno, tableCount));
                 return true;
             }
             held.emplace_back(recno, std::string(key));

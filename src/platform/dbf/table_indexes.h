@@ -378,4 +378,8 @@ private:
 // The engine's current sort-weight table as a CDX collation.
 dbfcdx::CdxCollation CurrentCollation();
 
+// The reason of an entry of tag `tag` for record `recno` past the table's
+// `count` records (damage, once the count was read again).
+std::string PastTheTable(const std::string& tag, std::uint32_t recno, std::uint32_t count);
+
 }  // namespace dbf

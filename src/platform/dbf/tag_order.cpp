@@ -69,8 +69,7 @@ std::uint32_t TagOrder::InTable(std::uint32_t recno)
 {
     const std::uint32_t count = recno ? table_.RecordCount() : 0;
     if (recno > count)
-        throw dbfcdx::CdxError("Der Index " + name_ + " verweist auf Satz " + std::to_string(recno) +
-                               ", die Tabelle hat " + std::to_string(count) + " Sätze");
+        throw dbfcdx::CdxError(PastTheTable(name_, recno, count));
     return recno;
 }
 
