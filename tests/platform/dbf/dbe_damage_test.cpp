@@ -794,23 +794,38 @@ protected:
         return a;
     }
 
+    // The order of the reads of Compare: seeks and walks first; every order
+    // walked (from either end) first and the seeks at the end; or the
+    // counts and queries before any seek or walk.
+    enum class Reads { SeeksFirst, WalksFirst, CountsFirst };
+
     // Every answer of the open table against `sound`: "" or the first one
     // that is wrong without an error; `reported` counts the failed paths.
     // Every key is sought in the order `damagedTag` and that order walked
     // both ways (`allWalks`: every order: after changes, or where the file
-    // was made anew), every order counted and the queries asked.
-    // `scansFirst`: every order walked before any seek (and sought again at
-    // the end).
+    // was made anew), every order counted and the queries asked, in the
+    // order `reads`.
     std::string Compare(const TableAnswers& sound, int& reported, const std::string& damagedTag, bool allWalks,
-                        bool scansFirst = false)
+                        Reads reads = Reads::SeeksFirst)
     {
-        std::string wrong;
         // Seeks and walks, each order on its own (a failure ends only its path).
         std::vector<Order> orders;
         for (const Order& o : sound.orders)
             if (allWalks || o.tag == damagedTag) orders.push_back(o);
-        wrong = SeeksAndWalks(orders, reported, scansFirst ? std::string() : damagedTag);
-        if (!wrong.empty()) return wrong;
+        if (reads != Reads::CountsFirst) {
+            const std::string wrong = SeeksAndWalks(orders, reported, reads == Reads::WalksFirst ? std::string() : damagedTag);
+            if (!wrong.empty()) return wrong;
+        }
+        const std::string wrong = CountsAndQueries(sound, reported);
+        if (!wrong.empty() || reads == Reads::SeeksFirst) return wrong;
+        return SeeksAndWalks(orders, reported, damagedTag);
+    }
+
+    // The count in every order, the queries' counts and records, the count
+    // and walk in record order, deleted records hidden: "" or the first
+    // answer wrong without an error.
+    static std::string CountsAndQueries(const TableAnswers& sound, int& reported)
+    {
         dbe_SetExact(0);
         for (std::size_t o = 0; o < DecodableTags().size(); ++o) {
             dbe_SetOrder(dbe_TagArea(DecodableTags()[o].name));
@@ -865,7 +880,7 @@ protected:
                    " Sätze gezeigt, ohne Fehler";
         }
         dbe_SetDeleted(0);
-        return scansFirst ? SeeksAndWalks(orders, reported, damagedTag) : "";
+        return "";
     }
 
     // Each key of the order `soughtTag` sought, with the records under it
@@ -968,9 +983,14 @@ protected:
         std::map<std::string, std::pair<int, int>> byKind;  // files, silent
         std::map<std::string, std::pair<int, int>> byMode;
         int files = 0, silent = 0, withReports = 0, wrongAfter = 0, inGap = 0;
-        for (const Damaged& d : damaged) {
-            for (const Mode& m : modes) {
-                SCOPED_TRACE(d.what + ", " + m.name);
+        for (std::size_t f = 0; f < damaged.size(); ++f) {
+            const Damaged& d = damaged[f];
+            for (std::size_t mode = 0; mode < modes.size(); ++mode) {
+                const Mode& m = modes[mode];
+                // (Each mode reads the files of a kind of damage by turns seeks
+                // and walks first, and counts and queries before any walk.)
+                const Reads reads = (f + mode) % 2 ? Reads::CountsFirst : Reads::SeeksFirst;
+                SCOPED_TRACE(d.what + ", " + m.name + (reads == Reads::CountsFirst ? ", Zählungen zuerst" : ""));
                 ++files;
                 lxtest::WriteFile(file_, table);
                 lxtest::WriteFile(cdxPath, d.bytes);
@@ -983,7 +1003,7 @@ protected:
                         ASSERT_TRUE(other->Open());
                     }
                     ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-                    answers = Compare(sound, reported, d.tag, false);
+                    answers = Compare(sound, reported, d.tag, false, reads);
                     if (!KnownGap(kind, m.otherCopy >= 0 || m.mode == DBE_READONLY, d.tag, d.kind)) {
                         EXPECT_EQ(answers, "");
                     } else {
@@ -1297,7 +1317,7 @@ TEST_F(DecodableDamageTest, APagePutBackFromAnEarlierVersionIsFoundByTheKeyCount
                     }
                     ASSERT_NE(dbe_Use(file_.c_str(), "", modes[m].second, DBE_TYPE_FOX), 0) << dbe_LastError();
                     int reported = 0;
-                    answers = Compare(sound, reported, tag, true, true);
+                    answers = Compare(sound, reported, tag, true, Reads::WalksFirst);
                     if (!KnownGap(kind, m >= 2, tag, "verlorene Seite")) {
                         EXPECT_EQ(answers, "");
                     } else {
@@ -1313,7 +1333,7 @@ TEST_F(DecodableDamageTest, APagePutBackFromAnEarlierVersionIsFoundByTheKeyCount
                 // reported.
                 ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
                 int reported = 0;
-                EXPECT_EQ(Compare(sound, reported, tag, true, true), "") << "the next exclusive open";
+                EXPECT_EQ(Compare(sound, reported, tag, true, Reads::WalksFirst), "") << "the next exclusive open";
                 if (reported > 0) {
                     reported = 0;
                     EXPECT_EQ(Compare(sound, reported, tag, true), "");
