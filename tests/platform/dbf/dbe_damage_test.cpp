@@ -1501,7 +1501,10 @@ TEST_F(GuardTest, ALeafPutBackThatHoldsARecordTwiceFailsTheCount)
 // numbers; two swapped within a leaf (the page decodes, the keys are in
 // order) would give a seek the later record for the first of its key.
 // Only the decode's check of the record numbers among equal keys finds it
-// on the way of a seek.
+// on the way of a seek. Read by the engine where the file cannot be made
+// anew (read-only), each entry still makes its record's key, no record has
+// two and the count is the table's: the walk that holds the entries against
+// the records finds it by the same order of its neighbours.
 TEST_F(GuardTest, EqualKeysOutOfRecordOrderAreFoundByTheSeekThatReadsThem)
 {
     MakeTable(20, {{"KIND", "KIND", ""}});
@@ -1514,16 +1517,26 @@ TEST_F(GuardTest, EqualKeysOutOfRecordOrderAreFoundByTheSeekThatReadsThem)
     PutRecno(bytes, leaf, leaf.entries[0], leaf.entries[1].recno);
     PutRecno(bytes, leaf, leaf.entries[1], leaf.entries[0].recno);
     lxtest::WriteFile(cdx_, bytes);
-    auto cdx = dbfcdx::CdxFile::Open(cdx_, true);
-    dbfcdx::CdxTag* kind = cdx->FindTag("KIND");
-    ASSERT_NE(kind, nullptr);
-    try {
-        dbfcdx::CdxCursor cursor;
-        ASSERT_TRUE(kind->SeekExact("x", cursor));
-        EXPECT_EQ(cursor.RecNo(), 1u) << "the first record of the key";
-    } catch (const dbfcdx::CdxError& e) {
-        EXPECT_NE(std::string(e.what()).find("Reihenfolge"), std::string::npos) << e.what();
+    {
+        auto cdx = dbfcdx::CdxFile::Open(cdx_, true);
+        dbfcdx::CdxTag* kind = cdx->FindTag("KIND");
+        ASSERT_NE(kind, nullptr);
+        try {
+            dbfcdx::CdxCursor cursor;
+            ASSERT_TRUE(kind->SeekExact("x", cursor));
+            EXPECT_EQ(cursor.RecNo(), 1u) << "the first record of the key";
+        } catch (const dbfcdx::CdxError& e) {
+            EXPECT_NE(std::string(e.what()).find("Reihenfolge"), std::string::npos) << e.what();
+        }
     }
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetOrder(dbe_TagArea("KIND"));
+    if (dbe_Seek("x")) {
+        EXPECT_EQ(dbe_RecNo(), 1u) << "the first record of the key";
+    } else {
+        EXPECT_NE(std::string(dbe_LastError()).find("Reihenfolge"), std::string::npos) << dbe_LastError();
+    }
+    dbe_Close();
 }
 
 // A tag's definition changed in a bit that still reads (the order flag):
