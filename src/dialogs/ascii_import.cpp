@@ -728,6 +728,7 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
     // shown entry's, then that of a record the grid does not show, then a
     // deleted one's.
     const auto rang = [](const TSatzBild& s) { return s.Gezeigt ? 0 : s.Geloescht ? 2 : 1; };
+    const bool mitMarken = geloeschteZeilen_ > 0;  // the file marks the lines of deleted records
     for (TBild& b : bilder) {
         if (b.Zeilen.empty())
             continue;
@@ -825,10 +826,12 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         }
         // The export names a memo file after the picture, so where another
         // record of the picture has a note, the file may be that record's.
+        // An export that marks deleted records writes a deleted record's
+        // note only where no entry of its picture has a line.
         if (werte)
             for (size_t i : b.Zeilen)
                 z.AndereNotiz[i] = z.Ziel[i] != 0 && std::any_of(b.Saetze.begin(), b.Saetze.end(), [&](const auto* s) {
-                                       return s->Satz != z.Ziel[i] && s->MitNotiz;
+                                       return s->Satz != z.Ziel[i] && s->MitNotiz && !(s->Geloescht && mitMarken);
                                    });
     }
     return z.Halt.isEmpty();

@@ -56,9 +56,11 @@
 // alone, and of several entries of one picture the later one's note
 // overwrites the earlier's: a memo file that several lines name, or whose
 // picture has another record with a note than the line's entry, may be
-// that record's and goes to no line. Those entries keep their notes, and
-// the closing message says so (where the file holds another note than the
-// entry has).
+// that record's and goes to no line (a deleted record's only in a file
+// without marks: the export that marks them writes a deleted record's note
+// only where no entry of its picture has a line). Those entries keep their
+// notes, and the closing message says so (where the file holds another
+// note than the entry has).
 //
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h), the entries by record number in the order of
