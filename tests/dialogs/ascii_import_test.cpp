@@ -33,47 +33,46 @@ using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 using lxtest::TSchnelleWartezeit;
 
-// The short descriptions of an album's records by record number, read in an
-// area of its own ("*" before a deleted one).
-std::vector<std::string> Kurz(const std::string& datei)
+// What `lesen` reads of each record of an album, by record number, in an
+// area of its own.
+template <typename T>
+std::vector<T> JeSatz(const std::string& datei, const std::function<T()>& lesen)
 {
-    std::vector<std::string> kurz;
+    std::vector<T> werte;
     const uint16_t vorher = dbe_WorkArea(nullptr);
     const uint16_t area = dbe_Use(datei.c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX);
     EXPECT_NE(area, 0) << dbe_LastError();
     if (area == 0)
-        return kurz;
+        return werte;
     for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
         dbe_Go(n);
+        werte.push_back(lesen());
+    }
+    dbe_Close();
+    dbe_Select(vorher);
+    return werte;
+}
+
+// The short descriptions ("*" before a deleted one).
+std::vector<std::string> Kurz(const std::string& datei)
+{
+    return JeSatz<std::string>(datei, [] {
         std::string text = dbe_GetTrimString("SHORTDESC");
         if (dbe_Deleted())
             text.insert(text.begin(), '*');
-        kurz.push_back(text);
-    }
-    dbe_Close();
-    dbe_Select(vorher);
-    return kurz;
+        return text;
+    });
 }
 
-// The notes of an album's records by record number, read in an area of its
-// own.
+// The notes.
 std::vector<QByteArray> Notizen(const std::string& datei)
 {
-    std::vector<QByteArray> notizen;
-    const uint16_t vorher = dbe_WorkArea(nullptr);
-    const uint16_t area = dbe_Use(datei.c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX);
-    EXPECT_NE(area, 0) << dbe_LastError();
-    if (area == 0)
-        return notizen;
-    for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
-        dbe_Go(n);
+    return JeSatz<QByteArray>(datei, [] {
         char* memo = dbe_GetMemo("NOTIZ", 0);
-        notizen.push_back(memo ? QByteArray(memo, qsizetype(dbe_GetBlobLength("NOTIZ"))) : QByteArray());
+        const QByteArray notiz = memo ? QByteArray(memo, qsizetype(dbe_GetBlobLength("NOTIZ"))) : QByteArray();
         dbe_MemDealloc(memo);
-    }
-    dbe_Close();
-    dbe_Select(vorher);
-    return notizen;
+        return notiz;
+    });
 }
 
 // The full-text entries of a word, as record numbers.
