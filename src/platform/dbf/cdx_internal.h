@@ -59,6 +59,11 @@ inline constexpr std::size_t kEngineCountsKept = 495;
 inline constexpr std::size_t kEngineKeyCount = 484;
 inline constexpr std::size_t kEngineTreePages = 496;
 inline constexpr std::size_t kEngineFreePages = 496;
+// Directory header only, with a clean dirty mark: the session of the page
+// cache (dbf::CacheSessionOf) within which the mark vouches for the file, 8
+// bytes little-endian; 0: in every session (the mark was written after its
+// sync, or by another program).
+inline constexpr std::size_t kEngineSession = 464;
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

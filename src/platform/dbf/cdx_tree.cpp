@@ -1142,6 +1142,11 @@ std::string CdxTag::HeaderBytes(bool dirty) const
             p[kEngineCountsKept] = 1;
             PutLe32(p + kEngineFreePages, file_.freePages_);
         }
+        if (!dirty) {
+            const std::uint64_t session = file_.CleanMarkSession();
+            PutLe32(p + kEngineSession, std::uint32_t(session));
+            PutLe32(p + kEngineSession + 4, std::uint32_t(session >> 32));
+        }
     } else if (countKnown_) {
         p[kEngineCountsKept] = 1;
         PutLe32(p + kEngineKeyCount, static_cast<std::uint32_t>(count_));
