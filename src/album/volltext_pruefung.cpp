@@ -11,7 +11,11 @@ const QString TVolltextPruefung::kAbschnitt = QStringLiteral("Volltextpruefung")
 
 QString TVolltextPruefung::Text(const FtsFileStamp& s)
 {
-    return QStringLiteral("%1:%2:%3:%4").arg(s.device).arg(s.inode).arg(s.size).arg(s.changed);
+    // (Not its device and inode numbers: a medium mounted anew, or a file
+    // system that numbers its files at each mount, may give others for the
+    // same file; its time of status change already tells another file, or
+    // any write.)
+    return QStringLiteral("%1:%2:%3").arg(s.size).arg(s.changed).arg(s.statusChanged);
 }
 
 TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}

@@ -12,9 +12,10 @@
 // A file is checked only when another program or a crash may have changed
 // it since its last sound check: when this program has closed a file it
 // found sound, built itself, or opened with the stamp kept for it, that
-// file's stamp as the close left it (identity, size, time of change) is kept
-// in the program's ini file, section "Volltextpruefung", key the file's
-// path; the next open checks it only when it finds another stamp.
+// file's stamp as the close left it (size, time of change, time of status
+// change) is kept in the program's ini file, section "Volltextpruefung", key
+// the file's path; the next open checks it only when it finds another
+// stamp.
 //
 // Checks run one after another; one that is started while another runs
 // waits for its turn. One that could not run (the file could not be read

@@ -214,7 +214,8 @@ void ForgetSound(const FileKey& key) {
 FtsFileStamp StampOf(const struct stat& info) {
     return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
             static_cast<long long>(info.st_size),
-            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+            static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec};
 }
 
 // This program holds the file no more: a file found sound keeps its stamp
@@ -1714,6 +1715,11 @@ std::string FtsCheckProgram() { return CheckProgramPath(); }
 void FtsSetCheckSettings(FtsCheckSettings settings) {
     const std::lock_guard checks(gCheckMutex);
     gCheckSettings = std::move(settings);
+}
+
+FtsCheckSettings FtsGetCheckSettings() {
+    const std::lock_guard checks(gCheckMutex);
+    return gCheckSettings;
 }
 
 int FtsStampOf(const char* fileName, FtsFileStamp& stamp) {

@@ -272,11 +272,12 @@ struct FtsEntry {
 };
 int FtsPutMany(int handle, const std::vector<FtsEntry>& entries);
 
-// An index file as it is: its identity, size and time of change. Equal
-// stamps: the same file, unchanged.
+// An index file as it is: its identity, size, time of change and time of
+// its last change of any kind (its status, which no program can set back).
+// Equal stamps: the same file, unchanged.
 struct FtsFileStamp {
     unsigned long long device = 0, inode = 0;
-    long long size = 0, changed = 0;
+    long long size = 0, changed = 0, statusChanged = 0;
     bool operator==(const FtsFileStamp&) const = default;
 };
 int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
@@ -323,5 +324,6 @@ struct FtsCheckSettings {
     std::function<bool(const std::string& file, std::chrono::milliseconds waited, bool over)> observer;
 };
 void FtsSetCheckSettings(FtsCheckSettings settings);
+FtsCheckSettings FtsGetCheckSettings();
 // The check program in use.
 std::string FtsCheckProgram();

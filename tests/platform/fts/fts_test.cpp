@@ -24,7 +24,7 @@
 
 #include "platform/fts/fts.h"
 #include "platform/fts/fts_text.h"
-#include "absturz_schaden.h"
+#include "volltext_pruefung_helfer.h"
 #include "seiten_pruefung.h"
 #include "test_environment.h"
 
@@ -1801,14 +1801,6 @@ public:
     CheckSettings& operator=(const CheckSettings&) = delete;
 };
 
-// A shell script in the test's folder, made executable.
-fs::path Script(const fs::path& dir, const char* name, const std::string& body) {
-    const fs::path path = dir / name;
-    lxtest::WriteFile(path, "#!/bin/sh\n" + body);
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
-}
-
 // The texts of an index of 300 entries, each with "eintrag" and "urlaub".
 std::vector<std::string> ThreeHundred() {
     std::vector<std::string> texts;
@@ -1819,7 +1811,7 @@ std::vector<std::string> ThreeHundred() {
 }
 
 // Damaged files of the kind on which SQLite crashes inside FTS5's check
-// (the seeded generator of absturz_schaden.h): this program's check finds
+// (the seeded generator of volltext_pruefung_helfer.h): this program's check finds
 // each damaged, searches answer -18, so does the first open after an
 // unclean close, and this process lives. Each file gets a name of its own
 // (damage found is remembered per file).
@@ -1928,14 +1920,15 @@ TEST_F(FtsIndex, ACheckThatRunsPastItsLimitIsDamageOneThatCouldNotRunIsForLater)
         int answer;
     };
     const Case cases[] = {
-        {"runs past its limit", Script(dir.path(), "haengt", "kill -STOP $$\n"), kFtsErrUnusable},
+        {"runs past its limit", lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n"), kFtsErrUnusable},
         {"cannot be started", dir / "fehlt", kFtsErrBusy},
-        {"could not read the file", Script(dir.path(), "besetzt", "exit 2\n"), kFtsErrBusy},
+        {"could not read the file", lxtest::PruefSkript(dir.path(), "besetzt", "exit 2\n"), kFtsErrBusy},
     };
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CheckSettings settings({c.program.string(), [](long long) { return std::chrono::milliseconds(300); }, {}});
+        const lxtest::TPruefEinstellungen settings(c.program.string(),
+                                                   [](long long) { return std::chrono::milliseconds(300); });
         const fs::path index = dir / ("f" + std::to_string(k++) + ".IA");
         lxtest::WriteFile(index, good);
         const int h = FtsOpen(index.c_str(), 20, 0);
@@ -1960,7 +1953,7 @@ TEST_F(FtsIndex, AWaitForACheckIsToldAndEscEndsIt) {
     FtsClose(Build(file, ThreeHundred()));
     int told = 0, over = 0;
     FtsCheckSettings hanging;
-    hanging.program = Script(dir.path(), "haengt", "kill -STOP $$\n").string();
+    hanging.program = lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n").string();
     hanging.limit = [](long long) { return std::chrono::milliseconds(600000); };
     hanging.observer = [&](const std::string& name, std::chrono::milliseconds, bool end) {
         EXPECT_EQ(name, file.string());

@@ -1,22 +1,31 @@
 #pragma once
-// Damaged full-text files (.IA) of a kind on which SQLite crashes inside
-// FTS5's own check while every search of the file still answers: a run of
-// bytes set to 0xFF near the end of a page of the full-text data, where the
-// page's first cells lie (about one file in six of these crashes SQLite).
-// The files are made from a sound index by a seeded generator, so a test
-// meets the same files every run; they are as small as the sound file.
+// Helpers for tests of the check of a full-text file's structures:
+//
+// - Damaged full-text files (.IA) of a kind on which SQLite crashes inside
+//   FTS5's own check while searches of the file still answer: a run of
+//   bytes set to 0xFF near the end of a page of the full-text data, where
+//   the page's first cells lie (about one file in six of these crashes
+//   SQLite). The files are made from a sound index by a seeded generator,
+//   so a test meets the same files every run; they are as small as the
+//   sound file.
+// - The check's program and limit as a test sets them for its scope, and
+//   small shell scripts that stand in for the program.
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/fts/fts.h"
 #include "test_environment.h"
 
 namespace lxtest {
@@ -84,6 +93,9 @@ inline bool PruefungStuerztAb(const std::filesystem::path& datei)
     if (pid == 0) {
         const rlimit keinAbbild{0, 0};
         ::setrlimit(RLIMIT_CORE, &keinAbbild);
+        // (Dies quietly, also in a test built with a sanitizer.)
+        ::signal(SIGSEGV, SIG_DFL);
+        ::signal(SIGBUS, SIG_DFL);
         sqlite3* db = nullptr;
         if (sqlite3_open(datei.c_str(), &db) != SQLITE_OK)
             ::_exit(2);
@@ -94,6 +106,37 @@ inline bool PruefungStuerztAb(const std::filesystem::path& datei)
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return false;
     return WIFSIGNALED(status);
+}
+
+// The check's program and limit as a test sets them, for its scope (the
+// observer of its waits stays as it is). An empty program: the real one.
+class TPruefEinstellungen {
+public:
+    TPruefEinstellungen(std::string programm, std::function<std::chrono::milliseconds(long long)> grenze)
+        : vorher_(FtsGetCheckSettings())
+    {
+        FtsCheckSettings neu = vorher_;
+        neu.program = std::move(programm);
+        neu.limit = std::move(grenze);
+        FtsSetCheckSettings(std::move(neu));
+    }
+    ~TPruefEinstellungen() { FtsSetCheckSettings(vorher_); }
+    TPruefEinstellungen(const TPruefEinstellungen&) = delete;
+    TPruefEinstellungen& operator=(const TPruefEinstellungen&) = delete;
+
+private:
+    FtsCheckSettings vorher_;
+};
+
+// A shell script `name` in `ordner` that stands in for the check program
+// (its arguments: the starting process's id, the file), made executable.
+inline std::filesystem::path PruefSkript(const std::filesystem::path& ordner, const char* name,
+                                         const std::string& rumpf)
+{
+    const std::filesystem::path pfad = ordner / name;
+    WriteFile(pfad, "#!/bin/sh\n" + rumpf);
+    std::filesystem::permissions(pfad, std::filesystem::perms::owner_all);
+    return pfad;
 }
 
 }  // namespace lxtest
