@@ -1073,7 +1073,21 @@ void StopChecksLocked(const FileKey* key) {
     gCheckOver.notify_all();
 }
 
-// Gives back the holds of the checks that are over; under the engine's lock.
+// Damage found in a file is forgotten once no handle of this program has
+// it open any more (another file may get its identity once it is removed);
+// the next open's check finds it again.
+void ForgetDamageUnlessOpen(const FileKey& key) {
+    for (const auto& [handle, other] : gIndexes)
+        if (FileKey{other->file.st_dev, other->file.st_ino} == key) return;
+    const std::lock_guard checks(gCheckMutex);
+    if (!CheckRunning(key)) std::erase_if(gDamaged, [&](const DamageMark& d) { return d.key == key; });
+}
+
+// Gives back the holds of the checks that are over (and forgets the damage
+// they found in a file closed meanwhile); under the engine's lock. Every
+// call that takes that lock does it first: a check that ends while another
+// call holds the lock (a search that waits for a check) does not wait for
+// it.
 void ReleaseCheckHolds() {
     std::vector<FileKey> keys;
     {
@@ -1085,7 +1099,15 @@ void ReleaseCheckHolds() {
         holder.holding = true;
         holder.held = key;
         ReleaseHold(holder);
+        ForgetDamageUnlessOpen(key);
     }
+}
+
+// The end of a check: its hold given back now when the engine's lock is
+// free, else by the next call that takes it.
+void ReleaseCheckHoldsIfFree() {
+    const std::unique_lock lock(gMutex, std::try_to_lock);
+    if (lock.owns_lock()) ReleaseCheckHolds();
 }
 
 // Stops the checks of the file at `path` and waits until they are over,
@@ -1387,6 +1409,7 @@ template <typename Body>
 int OnHandle(int handle, Body&& body) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     Index* ix = Find(handle);
     if (!ix) return kFtsErrUnusable;
     if (const int err = FollowFile(handle, ix)) return err;
@@ -1429,20 +1452,11 @@ int BeginBuild(Index& ix) {
     return err;
 }
 
-// Damage found in a file is forgotten once no handle of this program has
-// it open any more (another file may get its identity once it is removed);
-// the next open's check finds it again.
-void ForgetDamageUnlessOpen(const FileKey& key) {
-    for (const auto& [handle, other] : gIndexes)
-        if (FileKey{other->file.st_dev, other->file.st_ino} == key) return;
-    const std::lock_guard checks(gCheckMutex);
-    if (!CheckRunning(key)) std::erase_if(gDamaged, [&](const DamageMark& d) { return d.key == key; });
-}
-
 // Ends a handle; a build is committed (`commit`) or dropped.
 int CloseHandle(int handle, bool commit) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     auto it = gIndexes.find(handle);
     if (it == gIndexes.end()) return kFtsErrArgument;
     std::unique_ptr<Index> ix = std::move(it->second);
@@ -1480,6 +1494,7 @@ int CloseHandle(int handle, bool commit) {
 int FtsOpen(const char* fileName, int, int b) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     if (!fileName || !*fileName) return kFtsErrUnusable;
     int err = 0;
     std::unique_ptr<Index> ix = OpenIndexFile(fileName, b == kFtsOpenReadOnly, err);
@@ -1603,6 +1618,7 @@ void FtsSetWaiting(FtsWaiting waiting) {
 int FtsCheckBegin(const char* fileName) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     if (!fileName || !*fileName) return kFtsErrArgument;
     struct stat info {};
     if (::stat(fileName, &info) != 0) return kFtsErrUnusable;
@@ -1677,12 +1693,7 @@ int FtsCheckRun(int ticket) {
         gHoldsToRelease.push_back(key);
     }
     gCheckOver.notify_all();
-    {
-        const std::lock_guard lock(gMutex);
-        ReleaseCheckHolds();
-        // (Closed meanwhile: nothing is kept of it.)
-        ForgetDamageUnlessOpen(key);
-    }
+    ReleaseCheckHoldsIfFree();
     return result;
 }
 
@@ -1691,8 +1702,7 @@ void FtsStopChecks() {
         const std::lock_guard checks(gCheckMutex);
         StopChecksLocked(nullptr);
     }
-    const std::lock_guard lock(gMutex);
-    ReleaseCheckHolds();
+    ReleaseCheckHoldsIfFree();
 }
 
 int FtsTakeAsSound(const char* fileName) {

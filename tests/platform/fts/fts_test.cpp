@@ -1983,6 +1983,45 @@ TEST_F(FtsIndex, AWaitForACheckIsToldAndEscEndsIt) {
     EXPECT_EQ(over, 1);
 }
 
+// Checks run one after another on a thread, as the program runs them. A
+// search of the second file waits for its check while the first ends (the
+// search holds the engine then): the first check's end does not wait for
+// the search, so the second runs and the search answers. (The first check
+// waits at a gate the search's wait opens.)
+TEST_F(FtsIndex, ChecksRunOnWhileASearchWaitsForTheNextOne) {
+    const fs::path one = dir / "EINS.IA", two = dir / "ZWEI.IA", gate = dir / "tor";
+    for (const fs::path& index : {one, two})
+        FtsClose(Build(index, ThreeHundred()));
+    FtsCheckSettings gated;
+    gated.program = lxtest::PruefSkript(dir.path(), "pruefer",
+                                        "case \"$2\" in *EINS.IA) while [ ! -e '" + gate.string() +
+                                            "' ]; do sleep 0.01; done;; esac\nexec '" + FtsCheckProgram() +
+                                            "' \"$@\"\n")
+                        .string();
+    gated.observer = [&](const std::string&, std::chrono::milliseconds waited, bool) {
+        if (!fs::exists(gate)) lxtest::WriteFile(gate, "");
+        // (Should the checks stand still, the search gives up, and fails.)
+        return waited < std::chrono::minutes(1);
+    };
+    const CheckSettings settings(std::move(gated));
+    const int h1 = Keep(FtsOpen(one.c_str(), 20, 0)), h2 = Keep(FtsOpen(two.c_str(), 20, 0));
+    ASSERT_GT(h1, 0);
+    ASSERT_GT(h2, 0);
+    const int first = FtsCheckBegin(one.c_str()), second = FtsCheckBegin(two.c_str());
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    int answers[2] = {1, 1};
+    std::thread checks([&] {
+        answers[0] = FtsCheckRun(first);
+        answers[1] = FtsCheckRun(second);
+    });
+    EXPECT_EQ(FtsSet(h2, "urlaub"), 300);
+    checks.join();
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 0);
+    EXPECT_TRUE(fs::exists(gate)) << "the search did not wait";
+}
+
 // A file this program closed is told with its stamp as the close left it
 // when it was sound as far as this program knows: built here, checked, or
 // taken as sound by the caller (its stamp was the one of its last sound
