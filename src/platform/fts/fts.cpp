@@ -200,6 +200,9 @@ std::vector<FileKey> gHoldsToRelease;
 // once it holds one no more, its stamp as the last close left it.
 std::set<FileKey> gSound;
 std::vector<std::pair<std::string, FtsFileStamp>> gClosedSound;
+// The stamps of the files reported sound at their close, by their names: a
+// file this program opens again with that stamp is still sound.
+std::map<std::string, FtsFileStamp> gSoundStamps;
 
 void NoteSound(const FileKey& key) {
     const std::lock_guard checks(gCheckMutex);
@@ -223,10 +226,24 @@ FtsFileStamp StampOf(const struct stat& info) {
 // its journal mode for a single file).
 void NoteClosed(const FileKey& key, const std::string& path) {
     const std::lock_guard checks(gCheckMutex);
+    gSoundStamps.erase(path);
     if (!gSound.erase(key)) return;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second)
+    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second) {
+        // (Told once, with its last stamp.)
+        std::erase_if(gClosedSound, [&](const auto& closed) { return closed.first == path; });
         gClosedSound.emplace_back(path, StampOf(info));
+        gSoundStamps[path] = StampOf(info);
+    }
+}
+
+// The first hold of the file `path` (open as `info`) in this program: when
+// this program closed it sound and nothing changed it since, it is sound
+// still.
+void NoteOpened(const FileKey& key, const std::string& path, const struct stat& info) {
+    const std::lock_guard checks(gCheckMutex);
+    const auto it = gSoundStamps.find(path);
+    if (it != gSoundStamps.end() && it->second == StampOf(info)) gSound.insert(key);
 }
 
 // ---------------------------------------------------------------- waits
@@ -1196,6 +1213,8 @@ int TakeHold(Index& ix) {
     if (!Locked(fd, kHoldByte, 1))
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             ix.leftUnclosed = ix.leftUnclosed || Exists(ix.path + suffix);
+    struct stat now {};
+    if (!ix.leftUnclosed && ::fstat(fd, &now) == 0) NoteOpened(key, ix.path, now);
     return 0;
 }
 

@@ -146,12 +146,13 @@
 // index is built anew, or this program has closed it with all of its
 // handles (the next open's check finds it again).
 //
-// A file this program found sound (a check, or a build it committed), or
-// took as sound (FtsTakeAsSound: the caller knows its stamp as the one of
-// its last sound check), is reported with its stamp once this program has
-// closed it (FtsSoundFilesClosed), unless a handle met damage in it
-// meanwhile: a caller that keeps the stamp need not check the file again
-// while it finds that stamp.
+// A file this program found sound (a check, or a build it committed), took
+// as sound (FtsTakeAsSound: the caller knows its stamp as the one of its
+// last sound check), or opens again unchanged since it closed it so, is
+// reported with its stamp once this program has closed it
+// (FtsSoundFilesClosed), unless a handle met damage in it meanwhile: a
+// caller that keeps the stamp need not check the file again while it finds
+// that stamp.
 //
 // All functions may be called from any thread; calls are serialised.
 
@@ -304,10 +305,10 @@ int FtsCheckRun(int ticket);
 // check found it damaged.
 int FtsTakeAsSound(const char* fileName);
 // The files a check of this program found sound, or that it built or took
-// as sound, and that it has closed since with all of its handles, each with
-// its stamp as that close left it (each reported once): while a file's
-// stamp stays so, it holds what was checked, changed only by the
-// transactions of the programs that keep it.
+// as sound (see "Checks of the structures"), and that it has closed since
+// with all of its handles, each with its stamp as its last close left it
+// (each reported once): while a file's stamp stays so, it holds what was
+// checked, changed only by the transactions of the programs that keep it.
 std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed();
 // Stops the checks that run (they answer kFtsErrStopped) and ends those
 // registered that have not begun; before the program ends.

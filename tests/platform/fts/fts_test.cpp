@@ -2025,7 +2025,8 @@ TEST_F(FtsIndex, ChecksRunOnWhileASearchWaitsForTheNextOne) {
 // A file this program closed is told with its stamp as the close left it
 // when it was sound as far as this program knows: built here, checked, or
 // taken as sound by the caller (its stamp was the one of its last sound
-// check); not one merely opened, nor one in which a handle met damage.
+// check), or opened again unchanged since this program closed it so; not one
+// merely opened, nor one in which a handle met damage.
 TEST_F(FtsIndex, AFileClosedAsSoundIsToldWithItsStamp) {
     FtsClose(Build(file, ThreeHundred()));
     FtsSoundFilesClosed();
@@ -2049,6 +2050,19 @@ TEST_F(FtsIndex, AFileClosedAsSoundIsToldWithItsStamp) {
              EXPECT_EQ(FtsClose(b), 0);
          },
          true},
+        {"built, then opened again and closed", [&] { FtsClose(Build(file, ThreeHundred())); }, true},
+        {"built, then changed from outside, then opened again",
+         [&] {
+             const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+             EXPECT_GT(FtsAdd(b, "eins"), 0);
+             EXPECT_EQ(FtsClose(b), 0);
+             FtsSoundFilesClosed();
+             RunSql(file, "INSERT INTO recent(rowid, body) VALUES(2, 'von aussen')");
+             const int h = FtsOpen(file.c_str(), 20, 0);
+             EXPECT_EQ(FtsSet(h, "aussen"), 1);
+             FtsClose(h);
+         },
+         false},
         {"taken as sound",
          [&] {
              const int h = FtsOpen(file.c_str(), 20, 0);
