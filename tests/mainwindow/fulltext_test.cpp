@@ -39,6 +39,28 @@ std::vector<int> Treffer(TFts* fts, const char* query)
     return found;
 }
 
+// The full-text filter for `wort` on a damaged index: it says the index
+// cannot be searched and names the repair ("Nur Volltextsuche neu
+// aufbauen"), never "not found"; that command makes the index whole, and
+// `wort` then has `treffer` hits.
+void SchadenGemeldetUndBehoben(TMainForm& form, const char* wort, size_t treffer)
+{
+    {
+        lxtest::volltext::TFilterAntworten antworten;
+        form.edSearch->SetText(QString::fromLatin1(wort));
+        form.ButFiltClick(nullptr);
+        EXPECT_TRUE(antworten.Enthaelt("\"Nur Volltextsuche neu aufbauen\"")) << "the filter did not tell the damage";
+        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
+    }
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
+        form.NurVolltextsucheneuaufbauen1Click(nullptr);
+    }
+    form.Album().Volltextpruefung().Abwarten();
+    EXPECT_EQ(Treffer(form.FtsBilder, wort).size(), treffer);
+}
+
 class FulltextTest : public MainFormTest {
 protected:
     void Oeffnen()
@@ -249,22 +271,8 @@ TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswers
     form->Album().Volltextpruefung().Abwarten();
     EXPECT_EQ(pruefungen, 2) << "an index another program changed is not checked";
     EXPECT_EQ(form->FtsBilder->SetQuery("wort1"), kFtsErrUnusable);
-    {
-        lxtest::volltext::TFilterAntworten antworten;
-        form->edSearch->SetText("wort1");
-        form->ButFiltClick(nullptr);
-        EXPECT_TRUE(antworten.Enthaelt("\"Nur Volltextsuche neu aufbauen\"")) << "the filter did not tell the damage";
-        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
-    }
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
-        form->NurVolltextsucheneuaufbauen1Click(nullptr);
-    }
-    form->Album().Volltextpruefung().Abwarten();
-    EXPECT_EQ(Treffer(form->FtsBilder, "wort1").size(), 200u);
+    SchadenGemeldetUndBehoben(*form, "wort1", 200);
 }
-
 
 // An album whose .IA is damaged so that SQLite crashes inside FTS5's check
 // (a file of the seeded generator that crashes a check run as a statement):
@@ -303,20 +311,7 @@ TEST_F(MainFormTest, AnIndexOnWhichTheCheckCrashesSqliteIsToldDamagedAndTheProgr
     }
     ASSERT_GT(form->FtsBilder->Handle(), 0);
     form->Album().Volltextpruefung().Abwarten();
-    {
-        lxtest::volltext::TFilterAntworten antworten;
-        form->edSearch->SetText("urlaub");
-        form->ButFiltClick(nullptr);
-        EXPECT_TRUE(antworten.Enthaelt("\"Nur Volltextsuche neu aufbauen\"")) << "the filter did not tell the damage";
-        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
-    }
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
-        form->NurVolltextsucheneuaufbauen1Click(nullptr);
-    }
-    form->Album().Volltextpruefung().Abwarten();
-    EXPECT_EQ(Treffer(form->FtsBilder, "urlaub").size(), 300u);
+    SchadenGemeldetUndBehoben(*form, "urlaub", 300);
 }
 
 // A filter given while the index's check runs waits for it, and says so in
