@@ -46,9 +46,11 @@ void WartenWieDieDbfEngine() {
                    [](const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei) {
                        return WieDieDbfEngineWarten(datei, gewartet, vorbei, false);
                    }});
-    FtsSetCheckSettings({{}, {}, [](const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei) {
-                             return WieDieDbfEngineWarten(datei, gewartet, vorbei, true);
-                         }});
+    FtsCheckSettings pruefung = FtsGetCheckSettings();
+    pruefung.observer = [](const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei) {
+        return WieDieDbfEngineWarten(datei, gewartet, vorbei, true);
+    };
+    FtsSetCheckSettings(std::move(pruefung));
 }
 
 }  // namespace

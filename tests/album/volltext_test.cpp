@@ -806,9 +806,40 @@ TEST_F(VolltextTest, ARecordWrittenPastTheDatasetGetsItsEntryByNumber)
 
 
 // ---------------------------------------------------------------------------
-// The checks of the index's structures: one after another, and again later
-// when one could not run.
+// The checks of the index's structures: only after another program changed
+// the index, one after another, and again later when one could not run.
 // ---------------------------------------------------------------------------
+
+// Runs of the program one after another (each a process of its own that
+// opens the album and its index, and closes them): only the first checks
+// the index, for each close keeps the stamp it leaves; after another
+// program changed the index, the next run checks it again, and then no run
+// after it.
+TEST_F(VolltextTest, OnlyTheFirstRunAfterAChangeFromOutsideChecksTheIndex)
+{
+    AlbumMitIndex(30);
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    const auto pruefungen = [&] {
+        TVolltextHelfer programm(TRolle::Programmlauf, Datei("TEST.DBF"));
+        const char wort = programm.Hoeren();
+        EXPECT_EQ(programm.Ende(), 0);
+        return wort - '0';
+    };
+    EXPECT_EQ(pruefungen(), 1) << "the first run knows no stamp of the index";
+    for (int lauf = 2; lauf <= 4; ++lauf)
+        EXPECT_EQ(pruefungen(), 0) << "run " << lauf << " checked an index only the program changed";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Datei("TEST.IA").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO recent(rowid, body) VALUES(5, 'motiv05x alt von aussen')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(pruefungen(), 1) << "the run after another program's change did not check the index";
+    EXPECT_EQ(pruefungen(), 0);
+}
 
 class VolltextPruefungTest : public VolltextTest {
 protected:
