@@ -126,8 +126,6 @@ int TFts::CheckBegin(const QString& FileName) {
     return name.isEmpty() ? kFtsErrArgument : FtsCheckBegin(name.constData());
 }
 
-int TFts::CheckRun(int Ticket) { return FtsCheckRun(Ticket); }
-
 int TFts::TakeAsSound(const QString& FileName) {
     const QByteArray name = NativeName(FileName);
     return name.isEmpty() ? kFtsErrArgument : FtsTakeAsSound(name.constData());

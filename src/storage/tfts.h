@@ -83,11 +83,10 @@ public:
     static int DropPending(const QString& FileName, const FtsPendingMarks& Marks);
 
     // A check of the index file's full-text structures (see fts.h): begun
-    // here, run on any thread; the stamp of the file as it is now, and the
-    // files found sound and closed since, by their Linux paths
-    // (NativePath).
+    // here (the engine's FtsCheckRun runs it, on any thread); the stamp of
+    // the file as it is now, and the files found sound and closed since, by
+    // their Linux paths (NativePath).
     static int CheckBegin(const QString& FileName);
-    static int CheckRun(int Ticket);
     // The file, open here, is taken as sound (its stamp before the open was
     // the one of its last sound check).
     static int TakeAsSound(const QString& FileName);

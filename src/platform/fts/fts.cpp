@@ -881,6 +881,9 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else of this program's: a descriptor it opened without
+    // closing it at exec would keep its locks while the check runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // Signals as a new program has them, whatever this thread blocks.
     sigset_t none, all;
     sigemptyset(&none);
