@@ -1944,6 +1944,33 @@ TEST_F(FtsIndex, ACheckThatRunsPastItsLimitIsDamageOneThatCouldNotRunIsForLater)
     }
 }
 
+// The check's process holds no descriptor of this program's but its input
+// and outputs: one opened here without closing it at exec (as other
+// libraries open theirs) would keep its file, and the locks on it, while
+// the check runs. (The stand-in reports damage when it has the descriptor.)
+TEST_F(FtsIndex, TheCheckProcessHoldsNoDescriptorOfThisProgram) {
+    FtsClose(Build(file, ThreeHundred()));
+    const int plain = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    const int held = ::fcntl(plain, F_DUPFD, 100);  // (above the shell's own)
+    ::close(plain);
+    ASSERT_GE(held, 100);
+    const std::string fd = "/proc/$$/fd/" + std::to_string(held);
+    const lxtest::TPruefEinstellungen settings(
+        lxtest::PruefSkript(dir.path(), "pruefer",
+                            "[ -e " + fd + " ] && exit 1\nexec '" + FtsCheckProgram() + "' \"$@\"\n")
+            .string(),
+        {});
+    const int h = FtsOpen(file.c_str(), 20, 0);
+    ASSERT_GT(h, 0);
+    const int ticket = FtsCheckBegin(file.c_str());
+    ASSERT_GT(ticket, 0);
+    EXPECT_EQ(FtsCheckRun(ticket), 0);
+    EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+    FtsClose(h);
+    ::close(held);
+}
+
 // A search of a file whose check runs waits for it and says so: the
 // observer of checks is told every 25 ms and at the end; when it stops the
 // wait (Esc) the search answers kFtsErrStopped and does not run. The open
