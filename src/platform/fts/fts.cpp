@@ -822,18 +822,17 @@ std::string CheckProgramPath() {
         if (!gCheckSettings.program.empty()) return gCheckSettings.program;
     }
     static const std::string found = [] {
-        constexpr const char* kName = "lumadex-fts-check";
         char self[4096];
         const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
         if (n > 0) {
             std::string beside(self, static_cast<size_t>(n));
-            beside = beside.substr(0, beside.find_last_of('/') + 1) + kName;
+            beside = beside.substr(0, beside.find_last_of('/') + 1) + kFtsCheckProgramName;
             if (::access(beside.c_str(), X_OK) == 0) return beside;
         }
 #ifdef LUMADEX_FTS_CHECK_BUILT
         return std::string(LUMADEX_FTS_CHECK_BUILT);
 #else
-        return std::string(kName);
+        return std::string(kFtsCheckProgramName);
 #endif
     }();
     return found;

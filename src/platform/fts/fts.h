@@ -340,3 +340,6 @@ void FtsSetCheckSettings(FtsCheckSettings settings);
 FtsCheckSettings FtsGetCheckSettings();
 // The check program in use.
 std::string FtsCheckProgram();
+// The check program's file name, as it lies beside the program's binary
+// (also in the program folder of a CD-R tree).
+inline constexpr char kFtsCheckProgramName[] = "lumadex-fts-check";
