@@ -30,6 +30,17 @@
 //   its full-text index): the search's hits as the query's bits, their
 //   count in the description's order and its first 20 rows.
 //
+// - BM_ErsteSucheNachOeffnen: the first search after an open. In the shown
+//   window the album is opened anew (untimed) with its full-text index, and
+//   at once the filter for "strand" given as a user gives it. Timed: the
+//   filter (which waits for a check of the index's structures, should one
+//   run). Stempel 0: the index's stamp as the program kept it at its last
+//   close (the program opened the album through this mount once before the
+//   first repetition); Stempel 1, the reference: the stamp kept for it set
+//   to the file's own just before the open, so the program takes it as
+//   checked. Counters besides: MB the medium read from the open to the end
+//   of the filter, and of those from the full-text file.
+//
 // Counters per open (per filter): MB the medium read, its read requests.
 // LUMADEX_BENCH_OEFFNEN=<MB/s> opens the album once at that rate (no
 // benchmark) and prints the time and bytes, e.g. to run it under a debugger.
@@ -54,6 +65,7 @@
 #include "storage/database_bridge.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
+#include "album/volltext_pruefung.h"
 
 #include <benchmark/benchmark.h>
 
@@ -548,6 +560,85 @@ void BM_FilterNachErstemOeffnen(benchmark::State& state)
     state.counters["Nachtrag_s"] = benchmark::Counter(nachtragSekunden, benchmark::Counter::kAvgIterations);
 }
 
+// The bytes the medium read of the file `name` since it was mounted.
+std::uint64_t GelesenVon(const TLangsamesMedium& medium, const std::string& name)
+{
+    std::istringstream zeilen(medium.JeDatei());
+    std::string zeile;
+    while (std::getline(zeilen, zeile)) {
+        std::istringstream teile(zeile);
+        std::uint64_t bytes = 0, anfragen = 0;
+        std::string pfad;
+        if (teile >> bytes >> anfragen >> pfad && pfad.size() >= name.size() &&
+            pfad.compare(pfad.size() - name.size(), name.size(), name) == 0)
+            return bytes;
+    }
+    return 0;
+}
+
+// The stamp the program keeps for the open album's full-text file set to
+// the file's own as it is now: the next open takes the file as checked.
+void StempelAktuell(Fixture& f)
+{
+    const QString ia = f.form->BereichBilder().Dateien().Ia();
+    f.form->QKINI_Prog->INIWriteString(TVolltextPruefung::kAbschnitt, TFts::NativePath(ia),
+                                       TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)));
+}
+
+void BM_ErsteSucheNachOeffnen(benchmark::State& state)
+{
+    Fixture& f = F();
+    const bool aktuell = state.range(1) == 1;
+    state.SetLabel(aktuell ? "Stempel aktuell" : "Stempel wie gemerkt");
+    // Once: the album opened through the mount, as the program had it
+    // before (its stamp there is kept as the program keeps it).
+    static bool eingelaufen = false;
+    if (!eingelaufen) {
+        eingelaufen = true;
+        TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), 0);
+        if (!ProgrammOeffnet(f))
+            state.SkipWithError("open failed");
+        f.form->OeffneBilderFTS();
+        f.form->Album().Volltextpruefung().Abwarten();
+        f.form->FtsBilder->Close();
+        f.form->TableBilder->Close();
+    }
+    TGelesen gelesen;
+    double iaBytes = 0;
+    f.FensterZeigen();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            if (!ProgrammOeffnet(f))
+                state.SkipWithError("open failed");
+            if (aktuell)
+                StempelAktuell(f);
+            f.form->OeffneBilderFTS();
+            Application->ProcessMessages();
+            std::string fehler;
+            state.ResumeTiming();
+            const bool ok = FilterGeben(f, QStringLiteral("strand"), fehler);
+            state.PauseTiming();
+            if (!ok)
+                state.SkipWithError(fehler.c_str());
+            gelesen.bytes += medium.GeleseneBytes();
+            gelesen.anfragen += medium.Leseanfragen();
+            iaBytes += double(GelesenVon(medium, "BILDER.IA"));
+            if (f.form->DbeBilder->QueryRecCount() != kStrandTreffer || f.form->DbeBilder->DBFilter().isEmpty())
+                state.SkipWithError("the filter shows other entries");
+            f.form->BilderOhneFilter1Click(nullptr);
+            f.form->Album().Volltextpruefung().Abwarten();
+            f.form->FtsBilder->Close();
+            f.form->TableBilder->Close();
+        }
+        state.ResumeTiming();
+    }
+    f.FensterVerbergen();
+    Zaehler(state, gelesen);
+    state.counters["IA_MB"] = benchmark::Counter(iaBytes / kMB, benchmark::Counter::kAvgIterations);
+}
+
 // The engine alone: the search's hits set as the query's bits, counted in
 // the description's order, and the first 20 rows of that order read.
 void BM_MotorFiltert(benchmark::State& state)
@@ -637,6 +728,15 @@ void RatenUndWoerter(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_VolltextFilterFenster)->Apply(RatenUndWoerter);
 BENCHMARK(BM_MotorFiltert)->Apply(RatenUndWoerter);
 BENCHMARK(BM_FilterNachErstemOeffnen)->Apply(Raten);
+// 6 and 30 MB/s; the stamp as kept, and the reference with a current one.
+void RatenUndStempel(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"MBs", "Stempel"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int rate : {6, 30})
+        for (int stempel : {0, 1})
+            b->Args({rate, stempel});
+}
+BENCHMARK(BM_ErsteSucheNachOeffnen)->Apply(RatenUndStempel);
 
 int main(int argc, char** argv)
 {

@@ -55,6 +55,11 @@ function(lumadex_tests name)
         list(REMOVE_ITEM ARG_DEPS ${ARG_ASAN})
         add_executable(test_${name}_asan ${sources} ${lib_sources})
         target_include_directories(test_${name}_asan PRIVATE ${PROJECT_SOURCE_DIR}/src)
+        # The library's own definitions.
+        get_target_property(lib_definitions ${ARG_ASAN} COMPILE_DEFINITIONS)
+        if(lib_definitions)
+            target_compile_definitions(test_${name}_asan PRIVATE ${lib_definitions})
+        endif()
         target_compile_options(test_${name}_asan PRIVATE
             -fsanitize=address,undefined -fno-omit-frame-pointer -O0 -g1)
         target_link_options(test_${name}_asan PRIVATE -fsanitize=address,undefined)

@@ -1,6 +1,8 @@
-// TVolltextPruefung: the index's structures checked on a thread of its own
-// (see volltext_pruefung.h).
+// TVolltextPruefung: the index's structures checked in a process of their
+// own, waited for on a thread of its own (see volltext_pruefung.h).
 #include "album/volltext_pruefung.h"
+
+#include <algorithm>
 
 #include "shared/qk_ini.h"
 #include "storage/tfts.h"
@@ -9,16 +11,28 @@ const QString TVolltextPruefung::kAbschnitt = QStringLiteral("Volltextpruefung")
 
 QString TVolltextPruefung::Text(const FtsFileStamp& s)
 {
-    return QStringLiteral("%1:%2:%3:%4").arg(s.device).arg(s.inode).arg(s.size).arg(s.changed);
+    // (Not its device and inode numbers: a medium mounted anew, or a file
+    // system that numbers its files at each mount, may give others for the
+    // same file; its time of status change already tells another file, or
+    // any write.)
+    return QStringLiteral("%1:%2:%3").arg(s.size).arg(s.changed).arg(s.statusChanged);
 }
 
 TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}
 
 TVolltextPruefung::~TVolltextPruefung()
 {
-    if (Laeuft())
-        FtsStopChecks();
-    Beenden();
+    {
+        const std::lock_guard lock(mutex_);
+        ende_ = true;
+        auftraege_.clear();
+    }
+    // (Also the checks whose turn had not come: their holds of the files
+    // end.)
+    FtsStopChecks();
+    signal_.notify_all();
+    if (faden_.joinable())
+        faden_.join();
 }
 
 FtsFileStamp TVolltextPruefung::Stempel(const QString& ia)
@@ -31,16 +45,14 @@ FtsFileStamp TVolltextPruefung::Stempel(const QString& ia)
 bool TVolltextPruefung::Laeuft() const
 {
     const std::lock_guard lock(mutex_);
-    return laeuft_;
+    return laeuft_ || !auftraege_.empty();
 }
 
-void TVolltextPruefung::Beenden()
+void TVolltextPruefung::Abwarten()
 {
-    if (faden_.joinable())
-        faden_.join();
+    std::unique_lock lock(mutex_);
+    signal_.wait(lock, [this] { return ende_ || (!laeuft_ && auftraege_.empty()); });
 }
-
-void TVolltextPruefung::Abwarten() { Beenden(); }
 
 QString TVolltextPruefung::Gemerkt(const QString& ia) const
 {
@@ -54,25 +66,54 @@ QString TVolltextPruefung::Gemerkt(const QString& ia) const
 void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp& vorher)
 {
     Nachtragen();
-    if (Laeuft() || fts.Handle() <= 0)
+    if (fts.Handle() <= 0)
         return;
-    Beenden();
-    if (vorher.inode != 0 && Gemerkt(ia) == Text(vorher))
+    // Unchanged since its last sound check, but by this program.
+    if (vorher.inode != 0 && Gemerkt(ia) == Text(vorher) && TFts::TakeAsSound(ia) == 0)
         return;
+    const std::string datei = TFts::NativePath(ia).toLocal8Bit().toStdString();
+    // Registered now: a search from here on waits for it.
     const int ticket = TFts::CheckBegin(ia);
-    if (ticket <= 0)
+    if (ticket <= 0 && ticket != kFtsErrBusy)
+        return;  // (busy: begun when its turn comes)
+    const std::lock_guard lock(mutex_);
+    if (ende_)
         return;
-    {
-        const std::lock_guard lock(mutex_);
+    auftraege_.push_back({datei, std::max(ticket, 0), {}});
+    if (!faden_.joinable())
+        faden_ = std::thread([this] { Arbeiten(); });
+    signal_.notify_all();
+}
+
+void TVolltextPruefung::Arbeiten()
+{
+    std::unique_lock lock(mutex_);
+    while (!ende_) {
+        if (auftraege_.empty()) {
+            signal_.wait(lock);
+            continue;
+        }
+        const auto ab = auftraege_.front().ab;
+        if (std::chrono::steady_clock::now() < ab) {
+            signal_.wait_until(lock, ab);
+            continue;
+        }
+        const TAuftrag auftrag = auftraege_.front();
+        auftraege_.pop_front();
         laeuft_ = true;
-    }
-    // (A file found damaged answers every search so from now on; one found
-    // sound has its stamp kept once this program has closed it.)
-    faden_ = std::thread([this, ticket] {
-        TFts::CheckRun(ticket);
-        const std::lock_guard lock(mutex_);
+        lock.unlock();
+        // (A file found damaged answers every search so from now on; one
+        // found sound has its stamp kept once this program has closed it.)
+        const int ticket = auftrag.ticket > 0 ? auftrag.ticket : FtsCheckBegin(auftrag.datei.c_str());
+        const int antwort = ticket > 0 ? FtsCheckRun(ticket) : ticket;
+        lock.lock();
         laeuft_ = false;
-    });
+        // Could not run now: tried again a little later. (A file no longer
+        // open answers kFtsErrArgument then, and is left.)
+        if (antwort == kFtsErrBusy && !ende_)
+            auftraege_.push_back({auftrag.datei, 0, std::chrono::steady_clock::now() + kNochmalNach});
+        signal_.notify_all();
+    }
 }
 
 void TVolltextPruefung::Nachtragen() noexcept

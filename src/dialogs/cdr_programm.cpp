@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include "platform/fts/fts.h"
+
 namespace {
 
 // Libraries of a plain Debian 12 desktop install (task-desktop with GNOME,
@@ -99,10 +101,19 @@ QList<TProgrammDatei> ProgrammDateienFuerDatentraeger(const QString& programm, c
                                                       const QString& uebersetzungsOrdner, QString& fehler)
 {
     QList<TProgrammDatei> dateien{{programm, QString::fromLatin1(kCdrProgrammName)}};
+    // The program that checks a full-text index in a process of its own
+    // lies beside the program, which looks for it there.
+    const QString pruefer = QFileInfo(programm).path() + QLatin1Char('/') + QString::fromLatin1(kFtsCheckProgramName);
+    if (QFileInfo(pruefer).isExecutable())
+        dateien << TProgrammDatei{pruefer, QString::fromLatin1(kFtsCheckProgramName)};
+    else
+        fehler = QStringLiteral("Das Programm ") + pruefer + QStringLiteral(" fehlt.");
     // Qt's own German texts; qt.conf on the medium points Qt at them.
     for (const QString& qm : QDir(uebersetzungsOrdner).entryList({QStringLiteral("qtbase_de.qm")}, QDir::Files))
         dateien << TProgrammDatei{uebersetzungsOrdner + QLatin1Char('/') + qm, QStringLiteral("translations/") + qm};
     QStringList elf{programm};
+    if (dateien.size() > 1)
+        elf << pruefer;
     for (const char* art : kPluginArten) {
         const QString ordner = pluginOrdner + QLatin1Char('/') + QString::fromLatin1(art);
         QDirIterator it(ordner, {QStringLiteral("*.so")}, QDir::Files);
@@ -199,7 +210,7 @@ QString CdrStartSkript()
         "            # get their own names in the copy.\n"
         "            klein=$(printf '%s' \"${f##*/}\" | tr '[:upper:]' '[:lower:]')\n"
         "            case $klein in\n"
-        "            lumadex | lumadex.sh | qt.conf | lib | plugins | translations) ziel=\"$neu/$klein\" ;;\n"
+        "            lumadex | lumadex-fts-check | lumadex.sh | qt.conf | lib | plugins | translations) ziel=\"$neu/$klein\" ;;\n"
         "            # What a run in place wrote into this folder is that run's:\n"
         "            # the copy keeps its own albums, settings and logs.\n"
         "            data | windows | lxlog.* | *.log | lumadexlog.txt | .schreibtest.*) continue ;;\n"
@@ -216,6 +227,7 @@ QString CdrStartSkript()
         "        chmod -R u+w -- \"$neu\" || kopierfehler\n"
         "        # A medium without execute bits gives the copy none either.\n"
         "        chmod u+x -- \"$neu/lumadex\" || kopierfehler\n"
+        "        if [ -e \"$neu/lumadex-fts-check\" ]; then chmod u+x -- \"$neu/lumadex-fts-check\" || kopierfehler; fi\n"
         "        printf '%s\\n' \"$stand\" >\"$neu/.cd-stand\" || kopierfehler\n"
         "        printf '%s\\n' \"$name\" >\"$start/.cd-programm.neu\" || kopierfehler\n"
         "        mv -f -- \"$start/.cd-programm.neu\" \"$start/.cd-programm\" || kopierfehler\n"
@@ -289,7 +301,7 @@ bool CdrStartDateienSchreiben(const QString& ordner, QStringList& geschrieben)
     const QString daten = ordner + QStringLiteral("/Data");
     if (QFileInfo(daten).isSymLink() && !QFile::remove(daten))
         ok = false;
-    for (const char* name : {kCdrProgrammName, kCdrStartSkriptName}) {
+    for (const char* name : {kCdrProgrammName, kFtsCheckProgramName, kCdrStartSkriptName}) {
         const QString datei = ordner + QLatin1Char('/') + QString::fromLatin1(name);
         if (QFileInfo::exists(datei))
             ok = QFile::setPermissions(datei, QFile::permissions(datei) | QFile::ExeOwner | QFile::ExeGroup |

@@ -23,6 +23,7 @@
 #include "shared/general_system.h"
 #include "shared/app_exception.h"
 #include "shared/general_texts.h"
+#include "storage/tfts.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/qk_ini.h"
 #include "shared/qk_wav.h"
@@ -289,7 +290,9 @@ void TMainForm::ResetundNeustart1Click(TObject* Sender)
     Timer3->SetEnabled(false);
     FtsBilder->Close();
     FtsBilder3->Close();
-    // Ends without writing the settings.
+    // Ends without writing the settings, the stamps of the full-text files
+    // closed sound among them (they are kept in the settings file).
+    TFts::SoundFilesClosed();
     lauf_.EndeBeginnt();
     Application->Terminate();
 }

@@ -62,8 +62,10 @@ void ConnectLockWaitToUser()
             before = Screen->Cursor();
             Screen->SetCursor(crHourGlass);
             if (notice)
-                notice(QStringLiteral("Warte auf das Album %1, das ein anderes Programm gerade benutzt "
-                                      "(Esc bricht ab) ...")
+                notice((state.check ? QStringLiteral("Warte auf die Prüfung der Volltextdatenbank des Albums %1 "
+                                                     "(Esc bricht ab) ...")
+                                    : QStringLiteral("Warte auf das Album %1, das ein anderes Programm gerade benutzt "
+                                                     "(Esc bricht ab) ..."))
                            .arg(AlbumOf(state.file)));
         }
         return !Application->EscapePressed();

@@ -26,19 +26,31 @@ QByteArray NativeName(const QString& fileName) {
     return WinToLinuxName(fileName).value_or(QByteArray());
 }
 
-// The full-text engine waits as the DBF engine does (see tfts.h).
+// Tells the DBF engine's observer of a wait of the full-text engine.
+bool WieDieDbfEngineWarten(const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei, bool pruefung) {
+    const dbf::EngineLock lock;
+    dbf::LockWaitState zustand;
+    zustand.file = datei;
+    zustand.waited = gewartet;
+    zustand.over = vorbei;
+    zustand.check = pruefung;
+    return dbf::TellLockWait(zustand);
+}
+
+// The full-text engine waits as the DBF engine does (see tfts.h), also for
+// a check of the file's structures.
 void WartenWieDieDbfEngine() {
     FtsSetWaiting({[] { return dbf::LockWaitNow(); },
                    [](std::chrono::microseconds schritt) { dbf::LockWaitPause(schritt); },
                    [] { return dbf::IndexLockWait(); },
                    [](const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei) {
-                       const dbf::EngineLock lock;
-                       dbf::LockWaitState zustand;
-                       zustand.file = datei;
-                       zustand.waited = gewartet;
-                       zustand.over = vorbei;
-                       return dbf::TellLockWait(zustand);
+                       return WieDieDbfEngineWarten(datei, gewartet, vorbei, false);
                    }});
+    FtsCheckSettings pruefung = FtsGetCheckSettings();
+    pruefung.observer = [](const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei) {
+        return WieDieDbfEngineWarten(datei, gewartet, vorbei, true);
+    };
+    FtsSetCheckSettings(std::move(pruefung));
 }
 
 }  // namespace
@@ -114,7 +126,10 @@ int TFts::CheckBegin(const QString& FileName) {
     return name.isEmpty() ? kFtsErrArgument : FtsCheckBegin(name.constData());
 }
 
-int TFts::CheckRun(int Ticket) { return FtsCheckRun(Ticket); }
+int TFts::TakeAsSound(const QString& FileName) {
+    const QByteArray name = NativeName(FileName);
+    return name.isEmpty() ? kFtsErrArgument : FtsTakeAsSound(name.constData());
+}
 
 int TFts::StampOf(const QString& FileName, FtsFileStamp& Stamp) {
     const QByteArray name = NativeName(FileName);
@@ -158,6 +173,10 @@ QString TFts::Meldung(int code) {
             return QStringLiteral(
                 "Die Volltextdatenbank des Fotoalbums ist nicht geöffnet oder nicht lesbar, die Volltextsuche ist "
                 "nicht möglich! Sie wird mit \"Nur Volltextsuche neu aufbauen\" neu aufgebaut.");
+        case kFtsErrStopped:
+            return QStringLiteral(
+                "ESC gedrückt, die Volltextsuche wurde nicht ausgeführt: die Volltextdatenbank des Fotoalbums wird "
+                "gerade auf Schäden geprüft. Bitte nach der Prüfung noch einmal versuchen!");
         default:
             return QStringLiteral("Die Volltextsuche ist nicht möglich, die Volltextdatenbank antwortet mit dem "
                                   "Fehler %1!")
@@ -181,6 +200,8 @@ QString TFts::Grund(int code) {
                                   "Schreibfehler)");
         case kFtsErrUnusable:
             return QStringLiteral("die Volltextdatei ist beschädigt oder nicht lesbar");
+        case kFtsErrStopped:
+            return QStringLiteral("das Warten auf die Prüfung der Volltextdatei wurde abgebrochen (ESC)");
         case kFtsErrNotAFile:
             return QStringLiteral("unter dem Namen der Vormerkdatei neben der Volltextdatei liegt keine gewöhnliche "
                                   "Datei; sie wird weder gelesen noch geschrieben, bis sie entfernt ist");

@@ -11,7 +11,9 @@
 //
 // The engine waits for another program that writes the index as the DBF
 // engine waits for an album's index lock: the same clock, limit and
-// observer (the busy cursor and notice, events let through, Esc stops it).
+// observer (the busy cursor and notice, events let through, Esc stops it);
+// a search that waits for a check of the index's structures is told to the
+// same observer, as a wait for a check.
 
 #include <QByteArray>
 #include <QString>
@@ -81,11 +83,13 @@ public:
     static int DropPending(const QString& FileName, const FtsPendingMarks& Marks);
 
     // A check of the index file's full-text structures (see fts.h): begun
-    // here, run on any thread; the stamp of the file as it is now, and the
-    // files found sound and closed since, by their Linux paths
-    // (NativePath).
+    // here (the engine's FtsCheckRun runs it, on any thread); the stamp of
+    // the file as it is now, and the files found sound and closed since, by
+    // their Linux paths (NativePath).
     static int CheckBegin(const QString& FileName);
-    static int CheckRun(int Ticket);
+    // The file, open here, is taken as sound (its stamp before the open was
+    // the one of its last sound check).
+    static int TakeAsSound(const QString& FileName);
     static int StampOf(const QString& FileName, FtsFileStamp& Stamp);
     static std::vector<std::pair<QString, FtsFileStamp>> SoundFilesClosed();
     static QString NativePath(const QString& FileName);

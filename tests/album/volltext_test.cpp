@@ -11,6 +11,9 @@
 #include "album_halter.h"
 #include "seiten_pruefung.h"
 #include "volltext_helfer.h"
+#include "volltext_pruefung_helfer.h"
+#include "album/volltext_pruefung.h"
+#include "platform/core/win_path.h"
 #include "bridge_test.h"
 #include "album/album_record.h"
 #include "platform/dbf/dbe.h"
@@ -799,6 +802,114 @@ TEST_F(VolltextTest, ARecordWrittenPastTheDatasetGetsItsEntryByNumber)
     EXPECT_FALSE(Vorgemerkt());
     EXPECT_EQ(Fts().NumRecs(), 30);
     EXPECT_EQ(Bilder().Dbe()->RecNo(), 2u);
+}
+
+
+// ---------------------------------------------------------------------------
+// The checks of the index's structures: only after another program changed
+// the index, one after another, and again later when one could not run.
+// ---------------------------------------------------------------------------
+
+// Runs of the program one after another (each a process of its own that
+// opens the album and its index, and closes them): only the first checks
+// the index, for each close keeps the stamp it leaves; after another
+// program changed the index, the next run checks it again, and then no run
+// after it.
+TEST_F(VolltextTest, OnlyTheFirstRunAfterAChangeFromOutsideChecksTheIndex)
+{
+    AlbumMitIndex(30);
+    Bilder().Tabelle()->Close();
+    Fts().Close();
+    const auto pruefungen = [&] {
+        TVolltextHelfer programm(TRolle::Programmlauf, Datei("TEST.DBF"));
+        const char wort = programm.Hoeren();
+        EXPECT_EQ(programm.Ende(), 0);
+        return wort - '0';
+    };
+    EXPECT_EQ(pruefungen(), 1) << "the first run knows no stamp of the index";
+    for (int lauf = 2; lauf <= 4; ++lauf)
+        EXPECT_EQ(pruefungen(), 0) << "run " << lauf << " checked an index only the program changed";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Datei("TEST.IA").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO recent(rowid, body) VALUES(5, 'motiv05x alt von aussen')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(pruefungen(), 1) << "the run after another program's change did not check the index";
+    EXPECT_EQ(pruefungen(), 0);
+}
+
+class VolltextPruefungTest : public VolltextTest {
+protected:
+    // "EINS.IA" and "ZWEI.IA", 2 000 entries each, open in `eins` and `zwei`;
+    // "ZWEI.IA" is damaged inside its full-text structures, so that a
+    // search for "wort1" misses its entries without an error.
+    void ZweiIndexe()
+    {
+        for (const char* name : {"EINS.IA", "ZWEI.IA"}) {
+            const int b = FtsCreate(Datei(name).c_str(), 20, 2, 1, 1);
+            ASSERT_GT(b, 0);
+            for (int i = 0; i < 2000; ++i)
+                ASSERT_GT(FtsAdd(b, "eintrag " + std::to_string(i) + " wort" + std::to_string(i % 10)), 0);
+            ASSERT_EQ(FtsClose(b), 0);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Datei("ZWEI.IA").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE fts_idx SET pgno = pgno + 2", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_GT(eins.OpenIndex(Win("EINS.IA"), 20, 0), 0);
+        ASSERT_GT(zwei.OpenIndex(Win("ZWEI.IA"), 20, 0), 0);
+        const int gefunden = zwei.SetQuery("wort1");
+        ASSERT_GE(gefunden, 0) << "a search finds the damage: the test does not reach the check";
+        ASSERT_NE(gefunden, 200) << "the damage no longer hides entries";
+    }
+    QString Win(const char* name) const { return *LinuxToWin(QString::fromStdString(Datei(name).string())); }
+
+    const std::string pruefer = FtsCheckProgram();
+    TFts eins{nullptr}, zwei{nullptr};
+};
+
+// A check started while another runs waits for its turn and then runs: the
+// damage of the second file is found, though the first file's check still
+// ran when it was started (it waits at a gate the test opens).
+TEST_F(VolltextPruefungTest, ACheckStartedWhileAnotherRunsRunsAfterIt)
+{
+    ZweiIndexe();
+    const fs::path tor = Datei("tor");
+    const lxtest::TPruefEinstellungen einstellungen(
+        lxtest::PruefSkript(dir.path(), "pruefer",
+                            "case \"$2\" in *EINS.IA) while [ ! -e '" + tor.string() +
+                                "' ]; do sleep 0.01; done;; esac\nexec '" + pruefer + "' \"$@\"\n")
+            .string(),
+        {});
+    TVolltextPruefung pruefung(werkstatt->dienste.Ini());
+    pruefung.Starten(eins, Win("EINS.IA"), {});
+    pruefung.Starten(zwei, Win("ZWEI.IA"), {});
+    lxtest::WriteFile(tor, "");
+    pruefung.Abwarten();
+    EXPECT_EQ(zwei.SetQuery("wort1"), kFtsErrUnusable);
+    EXPECT_EQ(eins.SetQuery("wort1"), 200);
+}
+
+// A check that could not read the file (the check program answers so once)
+// is tried again a little later, and then finds the damage.
+TEST_F(VolltextPruefungTest, ACheckThatCouldNotReadTheFileIsTriedAgain)
+{
+    ZweiIndexe();
+    const fs::path einmal = Datei("einmal");
+    const lxtest::TPruefEinstellungen einstellungen(
+        lxtest::PruefSkript(dir.path(), "pruefer",
+                            "if [ ! -e '" + einmal.string() + "' ]; then : > '" + einmal.string() +
+                                "'; exit 2; fi\nexec '" + pruefer + "' \"$@\"\n")
+            .string(),
+        {});
+    TVolltextPruefung pruefung(werkstatt->dienste.Ini());
+    pruefung.Starten(zwei, Win("ZWEI.IA"), {});
+    pruefung.Abwarten();
+    EXPECT_TRUE(fs::exists(einmal)) << "the check program did not run";
+    EXPECT_EQ(zwei.SetQuery("wort1"), kFtsErrUnusable);
 }
 
 }  // namespace

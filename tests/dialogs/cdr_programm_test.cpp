@@ -598,7 +598,7 @@ TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
         ASSERT_TRUE(QDir().mkpath(Q(dir / "cdr" / unter)));
     QStringList ziele;
     ASSERT_NO_FATAL_FAILURE(ProgrammInsBaum(ordner, ziele));
-    for (const char* muss : {"lumadex", "lib/libQt6Core.so.6", "lib/libQt6Widgets.so.6", "lib/libQt6XcbQpa.so.6",
+    for (const char* muss : {"lumadex", "lumadex-fts-check", "lib/libsqlite3.so.0", "lib/libQt6Core.so.6", "lib/libQt6Widgets.so.6", "lib/libQt6XcbQpa.so.6",
                              "lib/libicuuc.so.72", "plugins/platforms/libqxcb.so",
                              "plugins/platforms/libqoffscreen.so", "plugins/imageformats/libqjpeg.so",
                              "translations/qtbase_de.qm"})
@@ -612,6 +612,7 @@ TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
     EXPECT_EQ(geschrieben, QStringList({"lumadex.sh", "qt.conf"}));
     EXPECT_TRUE(QFileInfo(ordner + "/lumadex.sh").isExecutable());
     EXPECT_TRUE(QFileInfo(ordner + "/lumadex").isExecutable());
+    EXPECT_TRUE(QFileInfo(ordner + "/lumadex-fts-check").isExecutable());
     // The tree holds no link: the script finds the albums by their place.
     EXPECT_FALSE(QFileInfo(ordner + "/Data").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(ordner + "/Data"));
@@ -625,6 +626,11 @@ TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
     const QString ldd = Ausgabe("ldd", {ordner + "/lumadex"}, env);
     EXPECT_TRUE(ldd.contains("libQt6Core.so.6 => " + ordner + "/lib/libQt6Core.so.6")) << ldd.toStdString();
     EXPECT_FALSE(ldd.contains("not found")) << ldd.toStdString();
+    // So does the program that checks a full-text index, which the
+    // program starts beside itself with its own environment.
+    const QString lddPruefer = Ausgabe("ldd", {ordner + "/lumadex-fts-check"}, env);
+    EXPECT_TRUE(lddPruefer.contains("libsqlite3.so.0 => " + ordner + "/lib/libsqlite3.so.0")) << lddPruefer.toStdString();
+    EXPECT_FALSE(lddPruefer.contains("not found")) << lddPruefer.toStdString();
 
     // A start through the script: the program runs from the tree, with the
     // tree's program folder as its own and the tree's Qt.
@@ -738,6 +744,7 @@ TEST(CdrProgramm, TheBurnedDiscStartsACopyOnDiskThatFindsTheDiscsData)
     EXPECT_TRUE(fehlerausgabe.contains("QV-Lumadex wird nach " + kopie + " kopiert")) << fehlerausgabe.toStdString();
     for (const QString& z : ziele + QStringList{"lumadex.sh", "qt.conf"})
         EXPECT_TRUE(QFileInfo(programm + "/" + z).isWritable()) << z.toStdString();
+    EXPECT_TRUE(QFileInfo(programm + "/lumadex-fts-check").isExecutable());
     EXPECT_TRUE(QDir(ordner).entryList({".schreibtest*"}, QDir::Files | QDir::Hidden).isEmpty());
     // What the user's run writes into the copy stays.
     QFile eigene(kopie + "/Eigene.txt");

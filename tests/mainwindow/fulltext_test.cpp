@@ -11,8 +11,16 @@
 #include "platform/ui/menus.h"
 #include "shared/qk_ini.h"
 #include "volltext_gegenprobe.h"
+#include "volltext_pruefung_helfer.h"
+#include "pdf_werkzeuge.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
+
+#include <atomic>
 
 LXTEST_VOLLTEXT_HELFER_TEST()
 
@@ -29,6 +37,28 @@ std::vector<int> Treffer(TFts* fts, const char* query)
     for (int r = fts->NextRec(); r > 0; r = fts->NextRec())
         found.push_back(r);
     return found;
+}
+
+// The full-text filter for `wort` on a damaged index: it says the index
+// cannot be searched and names the repair ("Nur Volltextsuche neu
+// aufbauen"), never "not found"; that command makes the index whole, and
+// `wort` then has `treffer` hits.
+void SchadenGemeldetUndBehoben(TMainForm& form, const char* wort, size_t treffer)
+{
+    {
+        lxtest::volltext::TFilterAntworten antworten;
+        form.edSearch->SetText(QString::fromLatin1(wort));
+        form.ButFiltClick(nullptr);
+        EXPECT_TRUE(antworten.Enthaelt("\"Nur Volltextsuche neu aufbauen\"")) << "the filter did not tell the damage";
+        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
+    }
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
+        form.NurVolltextsucheneuaufbauen1Click(nullptr);
+    }
+    form.Album().Volltextpruefung().Abwarten();
+    EXPECT_EQ(Treffer(form.FtsBilder, wort).size(), treffer);
 }
 
 class FulltextTest : public MainFormTest {
@@ -171,11 +201,13 @@ TEST_F(FulltextTest, RebuildCommandRepairsADamagedIndexThatStillOpens)
 
 // An index damaged inside its full-text structures and closed cleanly opens
 // (its pages are sound) and would answer searches with hits missing ("wort1"
-// finding none of its 200 entries). The check that runs on a thread of its
-// own after the index is opened finds it first: the filter and a search then
-// say the index cannot be searched and name the repair, and the rebuild
-// command makes it whole. A sound index is checked once: its stamp is kept in
-// the ini file until the index changes.
+// finding none of its 200 entries). The check that runs after the index is
+// opened finds it first: the filter and a search then say the index cannot
+// be searched and name the repair, and the rebuild command makes it whole.
+// The check runs only when another program may have changed the file since
+// its last sound check: opened again and again, and changed by this program
+// alone, the index is checked once (its stamp as each close left it is kept
+// in the ini file).
 TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswersShort)
 {
     std::vector<TTestEintrag> eintraege;
@@ -183,6 +215,12 @@ TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswers
         eintraege.push_back({"eintrag " + std::to_string(i) + " wort" + std::to_string(i % 10)});
     AlbumAnlegen("TEST.DBF", eintraege);
     ManagerAnlegen();
+    // Each check the program starts is counted.
+    std::atomic<int> pruefungen = 0;
+    const lxtest::TPruefEinstellungen zaehlen({}, [&](long long) {
+        ++pruefungen;
+        return std::chrono::milliseconds(600000);
+    });
     {
         TPromptScript still;
         ASSERT_EQ(form->BilderDBFOeffnen(), 1);
@@ -191,21 +229,31 @@ TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswers
     ASSERT_GT(form->FtsBilder->Handle(), 0);
     TVolltextPruefung& pruefung = form->Album().Volltextpruefung();
     pruefung.Abwarten();
+    EXPECT_EQ(pruefungen, 1);
     const QString ia = form->BereichBilder().Dateien().Ia();
-    // Found sound and closed: its stamp as the close left it is kept, and
-    // the next open finds it so.
-    form->FtsBilder->Close();
-    pruefung.Nachtragen();
-    EXPECT_EQ(pruefung.Gemerkt(ia), TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)))
-        << "the sound index's stamp is not kept";
-    {
-        TPromptScript still;
-        form->OeffneBilderFTS();
+    // Opened again and again, with a save of this program in between: the
+    // index is not checked again; each close keeps its stamp.
+    for (int mal = 0; mal < 4; ++mal) {
+        form->FtsBilder->Close();
+        pruefung.Nachtragen();
+        EXPECT_EQ(pruefung.Gemerkt(ia), TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)))
+            << "the stamp is not kept after open " << mal;
+        {
+            TPromptScript still;
+            form->OeffneBilderFTS();
+        }
+        pruefung.Abwarten();
+        EXPECT_EQ(Treffer(form->FtsBilder, "wort1").size(), 200u);
+        if (mal == 1) {
+            form->TableBilder->First();
+            form->TableBilder->Edit();
+            form->TableBilder->FieldByName("SHORTDESC")->SetAsString("eintrag gespeichert wort0");
+            form->TableBilder->Post();
+            EXPECT_EQ(Treffer(form->FtsBilder, "gespeichert"), std::vector<int>{1});
+        }
     }
-    pruefung.Abwarten();
+    EXPECT_EQ(pruefungen, 1) << "an index that only this program changed is checked again";
     form->FtsBilder->Close();
-    // (A check of this open would have found it sound again.)
-    EXPECT_TRUE(TFts::SoundFilesClosed().empty()) << "an index found sound and unchanged since is checked again";
 
     // Damage from outside while the index is closed; the file is closed
     // cleanly again.
@@ -221,21 +269,101 @@ TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswers
     }
     ASSERT_GT(form->FtsBilder->Handle(), 0) << "the damaged index no longer opens: the test shows nothing";
     form->Album().Volltextpruefung().Abwarten();
+    EXPECT_EQ(pruefungen, 2) << "an index another program changed is not checked";
     EXPECT_EQ(form->FtsBilder->SetQuery("wort1"), kFtsErrUnusable);
+    SchadenGemeldetUndBehoben(*form, "wort1", 200);
+}
+
+// An album whose .IA is damaged so that SQLite crashes inside FTS5's check
+// (a file of the seeded generator that crashes a check run as a statement):
+// the check after the open finds it damaged and the program lives; the
+// filter says the index cannot be searched and names "Nur Volltextsuche neu
+// aufbauen", which makes it whole.
+TEST_F(MainFormTest, AnIndexOnWhichTheCheckCrashesSqliteIsToldDamagedAndTheProgramLives)
+{
+    std::vector<TTestEintrag> eintraege;
+    for (int i = 0; i < 300; ++i)
+        eintraege.push_back({"urlaub " + std::to_string(i * 7919 % 300) + " serie" + std::to_string(i % 7)});
+    AlbumAnlegen("TEST.DBF", eintraege);
+    ManagerAnlegen();
     {
-        lxtest::volltext::TFilterAntworten antworten;
-        form->edSearch->SetText("wort1");
-        form->ButFiltClick(nullptr);
-        EXPECT_TRUE(antworten.Enthaelt("\"Nur Volltextsuche neu aufbauen\"")) << "the filter did not tell the damage";
-        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
-    }
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "Volltextdatenbank jetzt neu aufbauen ?");
-        form->NurVolltextsucheneuaufbauen1Click(nullptr);
+        TPromptScript still;
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
     }
     form->Album().Volltextpruefung().Abwarten();
-    EXPECT_EQ(Treffer(form->FtsBilder, "wort1").size(), 200u);
+    form->FtsBilder->Close();
+    const std::filesystem::path ia = dir / "TEST.IA";
+    lxtest::TAbsturzSchaden schaden(ia, 2711);
+    ASSERT_TRUE(schaden.Brauchbar());
+    std::string absturz;
+    for (int k = 0; k < 40 && absturz.empty(); ++k) {
+        const std::string bytes = schaden.Naechste();
+        lxtest::WriteFile(dir / "kandidat.IA", bytes);
+        if (lxtest::PruefungStuerztAb(dir / "kandidat.IA"))
+            absturz = bytes;
+    }
+    ASSERT_FALSE(absturz.empty()) << "the generator made no file on which the check crashes SQLite";
+    lxtest::WriteFile(ia, absturz);
+    {
+        TPromptScript still;
+        form->OeffneBilderFTS();
+    }
+    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    form->Album().Volltextpruefung().Abwarten();
+    SchadenGemeldetUndBehoben(*form, "urlaub", 300);
+}
+
+// A filter given while the index's check runs waits for it, and says so in
+// the status line as a wait for an album another program holds does
+// ("Warte auf die Prüfung der Volltextdatenbank ..."); Esc ends the wait:
+// the filter does not run, says why, and the album shows what it showed.
+// (The check program stands in: it stops until the wait is over.)
+TEST_F(FulltextTest, AFilterThatWaitsForTheChecksSaysSoAndEscEndsTheWait)
+{
+    Oeffnen();
+    form->Album().Volltextpruefung().Abwarten();
+    FensterZeigen();
+    Application->ProcessMessages();
+    const lxtest::TPruefEinstellungen haengt(lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n").string(),
+                                             [](long long) { return std::chrono::milliseconds(120000); });
+    // Written from outside: the next open checks it.
+    form->FtsBilder->Close();
+    lxtest::WriteFile(dir / "TEST.IA", lxtest::ReadFile(dir / "TEST.IA"));
+    {
+        TPromptScript still;
+        form->OeffneBilderFTS();
+    }
+    ASSERT_TRUE(form->Album().Volltextpruefung().Laeuft());
+    TStatusPanel* panel = form->StatusBarBilder1->Panels()->Items(0);
+    const QString eigenerText = panel->Text();
+    QString hinweis;
+    QTimer blick;
+    blick.setInterval(0);
+    QObject::connect(&blick, &QTimer::timeout, [&] {
+        if (!hinweis.isEmpty() || !panel->Text().startsWith("Warte auf die Prüfung"))
+            return;
+        hinweis = panel->Text();
+        EXPECT_TRUE(form->Handle()->grab().save(BildschirmfotoOrdner() + "/warte_auf_volltextpruefung.png"));
+        QWidget* fokus = QApplication::focusWidget();
+        QTest::keyPress(fokus ? fokus : form->Handle(), Qt::Key_Escape);
+    });
+    const uint32_t vorher = form->DbeBilder->QueryRecCount();
+    {
+        lxtest::volltext::TFilterAntworten antworten;
+        blick.start();
+        form->edSearch->SetText("anfang");
+        form->ButFiltClick(nullptr);
+        blick.stop();
+        EXPECT_TRUE(antworten.Enthaelt("ESC gedrückt, die Volltextsuche wurde nicht ausgeführt: die "
+                                       "Volltextdatenbank des Fotoalbums wird gerade auf Schäden geprüft"));
+        EXPECT_FALSE(antworten.Enthaelt("Text nicht gefunden!"));
+    }
+    EXPECT_EQ(hinweis, "Warte auf die Prüfung der Volltextdatenbank des Albums TEST.DBF (Esc bricht ab) ...");
+    EXPECT_EQ(panel->Text(), eigenerText);
+    EXPECT_TRUE(form->DbeBilder->DBFilter().isEmpty());
+    EXPECT_EQ(form->DbeBilder->QueryRecCount(), vorher);
+    EXPECT_TRUE(form->Album().Volltextpruefung().Laeuft()) << "the check ended by itself: the test shows nothing";
 }
 
 }  // namespace

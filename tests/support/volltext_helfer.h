@@ -6,8 +6,10 @@
 // LXTEST_VOLLTEXT_HELFER_TEST. Test and helper tell each other their steps
 // through a pipe, one byte a step.
 
+#include "album_ansicht_protokoll.h"
 #include "album_halter.h"
 #include "offenes_album_fixture.h"
+#include "volltext_pruefung_helfer.h"
 
 #include "platform/dbf/dbe.h"
 #include "platform/fts/fts.h"
@@ -25,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +74,11 @@ enum class TRolle : char {
     // Opens the album's full-text index and keeps it open ('h') until the
     // test says 'q'.
     Offen = 'h',
+    // A run of the program on the album TEST.DBF, with the album's folder as
+    // its program folder (its ini file kept there between runs): opens the
+    // album and its full-text index as the program does, waits for a check
+    // of the index, closes all; says how many checks it ran ('0' + n).
+    Programmlauf = 'p',
 };
 
 // The description Bearbeiten gives record 5.
@@ -237,6 +245,23 @@ inline void Offen(const TAuftrag& a, const THelferDraht& draht)
     FtsClose(h);
 }
 
+inline void Programmlauf(const TAuftrag& a, const THelferDraht& draht)
+{
+    ASSERT_EQ(InstallDatabaseBridge(), DBIERR_NONE);
+    std::atomic<int> pruefungen = 0;
+    const TPruefEinstellungen zaehlen({}, [&](long long) {
+        ++pruefungen;
+        return std::chrono::milliseconds(600000);
+    });
+    TAlbumAnsichtProtokoll ansicht;
+    TAlbumWerkstatt werkstatt(fs::path(a.dbf).parent_path(), ansicht);
+    ASSERT_TRUE(werkstatt.bilder.bereich.Oeffnen(false));
+    werkstatt.album.VolltextOeffnen();
+    werkstatt.album.Volltextpruefung().Abwarten();
+    werkstatt.album.AllesSchliessen();
+    draht.Sagen(char('0' + pruefungen));
+}
+
 // The helper's side; runs in the started process only.
 inline void HelferArbeiten()
 {
@@ -263,6 +288,9 @@ inline void HelferArbeiten()
         break;
     case TRolle::Offen:
         Offen(a, draht);
+        break;
+    case TRolle::Programmlauf:
+        Programmlauf(a, draht);
         break;
     }
 }

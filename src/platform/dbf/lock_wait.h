@@ -32,6 +32,9 @@ struct LockWaitState {
     std::string file;
     std::chrono::milliseconds waited{0};
     bool over = false;
+    // The wait is for this program's check of a full-text file's
+    // structures (the file named), not for another program.
+    bool check = false;
 };
 using LockWaitObserver = std::function<bool(const LockWaitState& state)>;
 void SetLockWaitObserver(LockWaitObserver observer);

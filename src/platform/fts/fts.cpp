@@ -2,8 +2,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fts/fts_check.h"
 #include "platform/fts/fts_text.h"
 
 namespace {
@@ -170,14 +176,15 @@ void ReleaseHold(Index& ix) {
 struct CheckTicket {
     std::string path;
     FileKey key{};
-    sqlite3* db = nullptr;  // while the check runs
+    bool started = false;  // FtsCheckRun took it
     bool stop = false;
 };
 
 struct DamageMark {
     FileKey key{};
-    int64_t schema = 0;
+    int64_t schema = 0;  // kAnySchema: not told (the check died first)
 };
+constexpr int64_t kAnySchema = -1;
 
 std::mutex gCheckMutex;
 std::condition_variable gCheckOver;
@@ -193,11 +200,25 @@ std::vector<FileKey> gHoldsToRelease;
 // once it holds one no more, its stamp as the last close left it.
 std::set<FileKey> gSound;
 std::vector<std::pair<std::string, FtsFileStamp>> gClosedSound;
+// The stamps of the files reported sound at their close, by their names: a
+// file this program opens again with that stamp is still sound.
+std::map<std::string, FtsFileStamp> gSoundStamps;
+
+void NoteSound(const FileKey& key) {
+    const std::lock_guard checks(gCheckMutex);
+    gSound.insert(key);
+}
+
+void ForgetSound(const FileKey& key) {
+    const std::lock_guard checks(gCheckMutex);
+    gSound.erase(key);
+}
 
 FtsFileStamp StampOf(const struct stat& info) {
     return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
             static_cast<long long>(info.st_size),
-            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+            static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec};
 }
 
 // This program holds the file no more: a file found sound keeps its stamp
@@ -205,10 +226,24 @@ FtsFileStamp StampOf(const struct stat& info) {
 // its journal mode for a single file).
 void NoteClosed(const FileKey& key, const std::string& path) {
     const std::lock_guard checks(gCheckMutex);
+    gSoundStamps.erase(path);
     if (!gSound.erase(key)) return;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second)
+    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second) {
+        // (Told once, with its last stamp.)
+        std::erase_if(gClosedSound, [&](const auto& closed) { return closed.first == path; });
         gClosedSound.emplace_back(path, StampOf(info));
+        gSoundStamps[path] = StampOf(info);
+    }
+}
+
+// The first hold of the file `path` (open as `info`) in this program: when
+// this program closed it sound and nothing changed it since, it is sound
+// still.
+void NoteOpened(const FileKey& key, const std::string& path, const struct stat& info) {
+    const std::lock_guard checks(gCheckMutex);
+    const auto it = gSoundStamps.find(path);
+    if (it != gSoundStamps.end() && it->second == StampOf(info)) gSound.insert(key);
 }
 
 // ---------------------------------------------------------------- waits
@@ -229,13 +264,29 @@ void Pause() {
 
 Ms Limit() { return gWaiting.limit ? gWaiting.limit() : kDefaultLimit; }
 
-bool Tell(const std::string& path, Ms waited, bool over) {
-    if (!gWaiting.observer) return true;
+using Observer = std::function<bool(const std::string& file, Ms waited, bool over)>;
+
+bool TellWith(const Observer& observer, const std::string& path, Ms waited, bool over) {
+    if (!observer) return true;
     gObserving = true;
     struct Done {
         ~Done() { gObserving = false; }
     } done;
-    return gWaiting.observer(path, waited, over);
+    return observer(path, waited, over);
+}
+
+bool Tell(const std::string& path, Ms waited, bool over) { return TellWith(gWaiting.observer, path, waited, over); }
+
+FtsCheckSettings gCheckSettings;  // (under gCheckMutex)
+
+// A wait for a check of the file's structures.
+bool TellCheck(const std::string& path, Ms waited, bool over) {
+    Observer observer;
+    {
+        const std::lock_guard checks(gCheckMutex);
+        observer = gCheckSettings.observer;
+    }
+    return TellWith(observer ? observer : gWaiting.observer, path, waited, over);
 }
 
 // One step of a wait: false when it is over (ran out, stopped, or a wait
@@ -684,7 +735,7 @@ bool SyncFolderOf(const std::string& path) {
     return ok;
 }
 
-enum class Check { Sound, Unusable, Busy };
+enum class Check { Sound, Unusable, Busy, Stopped };
 
 // A query that failed: busy when another program kept the file locked past
 // the wait, else the file is no sound index.
@@ -756,44 +807,206 @@ Check Intact(Index& ix) {
     return answer && std::string_view(answer) == "ok" ? Check::Sound : Check::Unusable;
 }
 
-// FTS5's check of both tables on the connection `db`, in a transaction that
-// is rolled back (it writes nothing): SQLITE_OK, or the failure's code.
-// `schema` (may be null): the file's schema version, read in the same
-// transaction.
-int RunStructureCheck(sqlite3* db, int64_t* schema) {
-    int rc = SQLITE_OK;
-    const bool ok = Exec(db, "BEGIN", &rc) && (!schema || QueryInt(db, "PRAGMA schema_version", *schema, &rc)) &&
-                    Exec(db, "INSERT INTO fts(fts) VALUES('integrity-check')", &rc) &&
-                    Exec(db, "INSERT INTO recent(recent) VALUES('integrity-check')", &rc);
-    if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
-    return ok ? SQLITE_OK : (rc == SQLITE_ROW ? SQLITE_ERROR : rc);
+// ---------------------------------------------------------------- the check process
+//
+// FTS5's own check of the full-text structures runs in a process of its own,
+// the program "lumadex-fts-check" (fts_check.h): SQLite may crash inside
+// that check on some damaged files, and then only that process dies. A
+// process that died, or ran past its limit, counts as a damaged file.
+
+// The check program: as set, else beside the running program's binary,
+// else where the build put it.
+std::string CheckProgramPath() {
+    {
+        const std::lock_guard checks(gCheckMutex);
+        if (!gCheckSettings.program.empty()) return gCheckSettings.program;
+    }
+    static const std::string found = [] {
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            std::string beside(self, static_cast<size_t>(n));
+            beside = beside.substr(0, beside.find_last_of('/') + 1) + kFtsCheckProgramName;
+            if (::access(beside.c_str(), X_OK) == 0) return beside;
+        }
+#ifdef LUMADEX_FTS_CHECK_BUILT
+        return std::string(LUMADEX_FTS_CHECK_BUILT);
+#else
+        return std::string(kFtsCheckProgramName);
+#endif
+    }();
+    return found;
+}
+
+// How long the check of the file `path` may run: as set, else a minute and
+// a second for every MB (a slow medium reads some MB a second).
+Ms CheckLimit(const std::string& path) {
+    struct stat info {};
+    const long long bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    {
+        const std::lock_guard checks(gCheckMutex);
+        if (gCheckSettings.limit) return gCheckSettings.limit(bytes);
+    }
+    return Ms(60000 + bytes / 1000);
+}
+
+enum class CheckOutcome {
+    Sound,
+    Damaged,     // found so, or the process died or ran past its limit
+    Busy,        // the file could not be read now
+    CannotOpen,  // the file cannot be opened
+    Stopped,     // the wait for it was stopped
+    NotRun,      // the process could not be started
+};
+
+// Runs the check of the file `path` in a process of its own and waits for
+// its end; `goOn` is asked as it waits (about every 25 ms) and stops the
+// check with false. `schema`: the schema version of the file as the check
+// read it (kAnySchema when not told).
+CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(Ms waited)>& goOn,
+                             int64_t& schema) {
+    schema = 0;
+    std::string program = CheckProgramPath();
+    std::string parent = std::to_string(::getpid());
+    std::string file = path;
+    char* argv[] = {program.data(), parent.data(), file.data(), nullptr};
+    int out[2] = {-1, -1};
+    // (Read without waiting once the process has ended: a process forked
+    // elsewhere meanwhile may hold the other end.)
+    if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) return CheckOutcome::NotRun;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else of this program's: a descriptor it opened without
+    // closing it at exec would keep its locks while the check runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // Signals as a new program has them, whatever this thread blocks.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return CheckOutcome::NotRun;
+    }
+    // Woken when the process ends (a descriptor of the process), else in
+    // short steps.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const auto start = std::chrono::steady_clock::now();
+    const Ms limit = CheckLimit(path);
+    int status = 0;
+    bool ended = false, gone = false;
+    CheckOutcome cut = CheckOutcome::Damaged;  // past its limit
+    for (;;) {
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped == pid) {
+            ended = true;
+            break;
+        }
+        if (reaped < 0 && errno != EINTR) {
+            gone = true;  // reaped elsewhere: its answer is lost
+            cut = CheckOutcome::Busy;
+            break;
+        }
+        const Ms waited = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+        if (waited >= limit) break;
+        if (!goOn(waited)) {
+            cut = CheckOutcome::Stopped;
+            break;
+        }
+        if (process >= 0) {
+            pollfd end{process, POLLIN, 0};
+            ::poll(&end, 1, static_cast<int>(kTellEvery.count()));
+        } else {
+            ::poll(nullptr, 0, 5);
+        }
+    }
+    if (!ended && !gone) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (process >= 0) ::close(process);
+    std::string told;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0 && told.size() < 64;)
+        told.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    char* end = nullptr;
+    schema = std::strtoll(told.c_str(), &end, 10);
+    if (told.empty() || end == told.c_str() || *end != '\n') schema = kAnySchema;
+    if (!ended) return cut;
+    if (!WIFEXITED(status)) return CheckOutcome::Damaged;  // died (a crash)
+    switch (WEXITSTATUS(status)) {
+        case fts::kCheckSound:
+            return CheckOutcome::Sound;
+        case fts::kCheckBusy:
+            return CheckOutcome::Busy;
+        case fts::kCheckCannotOpen:
+            return CheckOutcome::CannotOpen;
+        case fts::kCheckUsage:
+            return CheckOutcome::NotRun;
+        default:
+            return CheckOutcome::Damaged;
+    }
 }
 
 // Whether the full-text structures of both tables hold together and agree
-// with the texts: FTS5's own check. Damage there leaves the pages sound
-// (quick_check passes) and lets searches miss entries without an error, so
-// only this check finds it; it reads the whole index (under a second for
-// 100 000 entries, bench/README.md), so it runs only where that is
-// affordable: at the first open after the file was left unclosed (see
-// TakeHold).
-//
-// The check is a command written as an insert, so it needs a connection
-// that may write: one opened for reading only runs it on a second
-// connection. It writes nothing, and its transaction is rolled back. A file
-// that cannot be written at all (a CD) is taken as it is.
+// with the texts: FTS5's own check, in a process of its own. Damage there
+// leaves the pages sound (quick_check passes) and lets searches miss
+// entries without an error, so only this check finds it; it reads the whole
+// index (under a second for 100 000 entries, bench/README.md), so it runs
+// at the open only where damage is to be feared: at the first open after
+// the file was left unclosed (see TakeHold). The wait for it is told as
+// other waits are, and may be stopped (Check::Stopped). A file the check
+// cannot open or that cannot be checked (no check program) is taken as it
+// is; one found sound counts so until this program closes it (see
+// FtsSoundFilesClosed).
 Check StructuresIntact(Index& ix) {
-    Index writer;  // (no hold of its own: `ix` holds the file)
-    sqlite3* db = ix.db;
-    if (ix.readOnly) {
-        if (sqlite3_open_v2(ix.path.c_str(), &writer.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    Ms nextTell = kTellEvery, last{0};
+    bool told = false;
+    int64_t schema = 0;
+    const CheckOutcome outcome = RunCheckProcess(
+        ix.path,
+        [&](Ms waited) {
+            last = waited;
+            if (waited < nextTell || ix.noWait || gObserving) return true;
+            nextTell = waited + kTellEvery;
+            told = true;
+            return TellCheck(ix.path, waited, false);
+        },
+        schema);
+    if (told) TellCheck(ix.path, last, true);
+    switch (outcome) {
+        case CheckOutcome::Sound:
+            NoteSound(ix.held);
             return Check::Sound;
-        sqlite3_extended_result_codes(writer.db, 1);
-        sqlite3_busy_handler(writer.db, OnBusy, &ix);
-        db = writer.db;
+        case CheckOutcome::Damaged:
+            // The file stays as the dead program left it (this connection's
+            // close puts no log into it), so the next open of any program
+            // checks it again.
+            sqlite3_db_config(ix.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            return Check::Unusable;
+        case CheckOutcome::Busy:
+            return Check::Busy;
+        case CheckOutcome::Stopped:
+            return Check::Stopped;
+        case CheckOutcome::CannotOpen:
+        case CheckOutcome::NotRun:
+            break;
     }
-    const int rc = RunStructureCheck(db, nullptr);
-    if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_READONLY) return Check::Sound;
-    return Verdict(rc);
+    return Check::Sound;
 }
 
 void Settle(Index& ix);
@@ -810,6 +1023,7 @@ bool KnownDamaged(Index& ix) {
             if (d.key == key) schemas.push_back(d.schema);
     }
     if (schemas.empty()) return false;
+    if (std::find(schemas.begin(), schemas.end(), kAnySchema) != schemas.end()) return true;
     int64_t schema = 0;
     const NoWait noWait(ix);
     if (!QueryInt(ix.db, "PRAGMA schema_version", schema)) return false;
@@ -825,16 +1039,75 @@ int RefuseDamaged(Index& ix) {
     return kFtsErrUnusable;
 }
 
+bool CheckRunning(const FileKey& key) {
+    const auto it = gChecksRunning.find(key);
+    return it != gChecksRunning.end() && it->second > 0;
+}
+
 // Waits while a check of that file runs.
 void WaitForChecks(const FileKey& key) {
     std::unique_lock lock(gCheckMutex);
-    gCheckOver.wait(lock, [&] {
-        const auto it = gChecksRunning.find(key);
-        return it == gChecksRunning.end() || it->second == 0;
-    });
+    gCheckOver.wait(lock, [&] { return !CheckRunning(key); });
 }
 
-// Gives back the holds of the checks that are over; under the engine's lock.
+// A search's wait while a check of the file of `ix` runs: told as other
+// waits are (every 25 ms, and once at its end), for as long as the check
+// runs (it has a limit of its own). False when the observer stopped it.
+bool AwaitChecks(Index& ix, const FileKey& key) {
+    std::unique_lock lock(gCheckMutex);
+    const auto start = std::chrono::steady_clock::now();
+    Ms waited{0};
+    bool told = false, goOn = true;
+    while (goOn && CheckRunning(key)) {
+        if (gCheckOver.wait_for(lock, kTellEvery, [&] { return !CheckRunning(key); })) break;
+        waited = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
+        lock.unlock();
+        told = true;
+        goOn = TellCheck(ix.path, waited, false);
+        lock.lock();
+    }
+    lock.unlock();
+    if (told) TellCheck(ix.path, waited, true);
+    return goOn;
+}
+
+// Ends the checks of the file `key` that have not begun to run (their
+// tickets answer kFtsErrArgument), and stops those that run (they answer
+// kFtsErrStopped); under gCheckMutex.
+void StopChecksLocked(const FileKey* key) {
+    for (auto it = gTickets.begin(); it != gTickets.end();) {
+        CheckTicket& t = *it->second;
+        if (key && t.key != *key) {
+            ++it;
+            continue;
+        }
+        t.stop = true;
+        if (t.started) {
+            ++it;
+            continue;
+        }
+        if (--gChecksRunning[t.key] == 0) gChecksRunning.erase(t.key);
+        gHoldsToRelease.push_back(t.key);
+        it = gTickets.erase(it);
+    }
+    gCheckOver.notify_all();
+}
+
+// Damage found in a file is forgotten once no handle of this program has
+// it open any more (another file may get its identity once it is removed);
+// the next open's check finds it again.
+void ForgetDamageUnlessOpen(const FileKey& key) {
+    for (const auto& [handle, other] : gIndexes)
+        if (FileKey{other->file.st_dev, other->file.st_ino} == key) return;
+    const std::lock_guard checks(gCheckMutex);
+    if (!CheckRunning(key)) std::erase_if(gDamaged, [&](const DamageMark& d) { return d.key == key; });
+}
+
+// Gives back the holds of the checks that are over (and forgets the damage
+// they found in a file closed meanwhile); under the engine's lock. Every
+// call that takes that lock does it first: a check that ends while another
+// call holds the lock (a search that waits for a check) does not wait for
+// it.
 void ReleaseCheckHolds() {
     std::vector<FileKey> keys;
     {
@@ -846,7 +1119,15 @@ void ReleaseCheckHolds() {
         holder.holding = true;
         holder.held = key;
         ReleaseHold(holder);
+        ForgetDamageUnlessOpen(key);
     }
+}
+
+// The end of a check: its hold given back now when the engine's lock is
+// free, else by the next call that takes it.
+void ReleaseCheckHoldsIfFree() {
+    const std::unique_lock lock(gMutex, std::try_to_lock);
+    if (lock.owns_lock()) ReleaseCheckHolds();
 }
 
 // Stops the checks of the file at `path` and waits until they are over,
@@ -858,11 +1139,7 @@ void EndChecksOf(const std::string& path) {
     const FileKey key{info.st_dev, info.st_ino};
     {
         const std::lock_guard lock(gCheckMutex);
-        for (auto& [ticket, t] : gTickets)
-            if (t->key == key) {
-                t->stop = true;
-                if (t->db) sqlite3_interrupt(t->db);
-            }
+        StopChecksLocked(&key);
     }
     WaitForChecks(key);
     ReleaseCheckHolds();
@@ -939,6 +1216,8 @@ int TakeHold(Index& ix) {
     if (!Locked(fd, kHoldByte, 1))
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             ix.leftUnclosed = ix.leftUnclosed || Exists(ix.path + suffix);
+    struct stat now {};
+    if (!ix.leftUnclosed && ::fstat(fd, &now) == 0) NoteOpened(key, ix.path, now);
     return 0;
 }
 
@@ -972,7 +1251,8 @@ std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked
         check = Validate(*ix);
         if (check == Check::Sound && ix->leftUnclosed) check = StructuresIntact(*ix);
     }
-    if (check == Check::Busy) err = kFtsErrBusy;
+    // (A stopped wait for the check answers as any stopped wait.)
+    if (check == Check::Busy || check == Check::Stopped) err = kFtsErrBusy;
     if (check != Check::Sound || !Prepare(*ix)) return nullptr;
     err = 0;
     return ix;
@@ -1108,6 +1388,8 @@ int MakeAnew(const std::string& path, const struct stat& found) {
 // now; it tries again once the file has changed (see FollowFile).
 void Settle(Index& ix) {
     if (!ix.broken || !ix.db) return;
+    // Damage met: the file is no more taken as sound.
+    if (ix.holding) ForgetSound(ix.held);
     struct stat info {};
     if (::stat(ix.path.c_str(), &info) != 0) info = {};
     ix.file = info;
@@ -1150,6 +1432,7 @@ template <typename Body>
 int OnHandle(int handle, Body&& body) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     Index* ix = Find(handle);
     if (!ix) return kFtsErrUnusable;
     if (const int err = FollowFile(handle, ix)) return err;
@@ -1180,6 +1463,7 @@ int BeginBuild(Index& ix) {
                 err = Fail(ix, rc);
             break;
         case Check::Busy:
+        case Check::Stopped:
             err = kFtsErrBusy;
             break;
         case Check::Unusable:
@@ -1195,10 +1479,12 @@ int BeginBuild(Index& ix) {
 int CloseHandle(int handle, bool commit) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     auto it = gIndexes.find(handle);
     if (it == gIndexes.end()) return kFtsErrArgument;
     std::unique_ptr<Index> ix = std::move(it->second);
     gIndexes.erase(it);
+    ForgetDamageUnlessOpen({ix->file.st_dev, ix->file.st_ino});
 
     int result = 0;
     if (ix->building && ix->db) {
@@ -1211,6 +1497,8 @@ int CloseHandle(int handle, bool commit) {
             if (commit) result = ix->broken ? kFtsErrUnusable : rc != SQLITE_OK ? Fail(*ix, rc) : kFtsErrWrite;
         } else {
             ForgetDamage({ix->file.st_dev, ix->file.st_ino});
+            // Built by this program: sound as it stands.
+            NoteSound(ix->held);
         }
     } else if (ix->building && commit) {
         result = kFtsErrUnusable;  // the build met damage and was rolled back
@@ -1229,6 +1517,7 @@ int CloseHandle(int handle, bool commit) {
 int FtsOpen(const char* fileName, int, int b) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     if (!fileName || !*fileName) return kFtsErrUnusable;
     int err = 0;
     std::unique_ptr<Index> ix = OpenIndexFile(fileName, b == kFtsOpenReadOnly, err);
@@ -1288,8 +1577,9 @@ int FtsSet(int handle, std::string_view query) {
         ix.hits.clear();
         ix.nextHit = 0;
         // A check of the file's structures that runs now decides first: a
-        // damaged file answers no search.
-        WaitForChecks({ix.file.st_dev, ix.file.st_ino});
+        // damaged file answers no search. The wait for it may be stopped:
+        // the search does not run then.
+        if (!AwaitChecks(ix, {ix.file.st_dev, ix.file.st_ino})) return kFtsErrStopped;
         if (const int damaged = RefuseDamaged(ix)) return damaged;
         const ReadTransaction transaction(ix);
         std::vector<std::string> words = fts::QueryWords(query);
@@ -1351,6 +1641,7 @@ void FtsSetWaiting(FtsWaiting waiting) {
 int FtsCheckBegin(const char* fileName) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
+    ReleaseCheckHolds();
     if (!fileName || !*fileName) return kFtsErrArgument;
     struct stat info {};
     if (::stat(fileName, &info) != 0) return kFtsErrUnusable;
@@ -1376,52 +1667,42 @@ int FtsCheckRun(int ticket) {
     {
         const std::lock_guard checks(gCheckMutex);
         const auto it = gTickets.find(ticket);
-        if (it == gTickets.end()) return kFtsErrArgument;
+        if (it == gTickets.end() || it->second->started) return kFtsErrArgument;
         t = it->second.get();
+        t->started = true;
     }
-    const struct stat before = FileNow(t->path);
-    int result = kFtsErrBusy;
     int64_t schema = 0;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(t->path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        // Another program (or this one) at a change: the check comes again
-        // later rather than hold it up.
-        sqlite3_busy_timeout(db, 200);
-        bool stop = false;
-        {
+    const CheckOutcome outcome = RunCheckProcess(
+        t->path,
+        [t](Ms) {
             const std::lock_guard checks(gCheckMutex);
-            t->db = db;
-            stop = t->stop;
-        }
-        const int rc = stop ? SQLITE_INTERRUPT : RunStructureCheck(db, &schema);
-        {
-            const std::lock_guard checks(gCheckMutex);
-            t->db = nullptr;
-        }
-        switch (rc & 0xFF) {
-            case SQLITE_OK:
-                result = 0;
-                break;
-            case SQLITE_READONLY:
-            case SQLITE_CANTOPEN:
-                result = kFtsErrReadOnly;
-                break;
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-            case SQLITE_INTERRUPT:
-            case SQLITE_NOMEM:
-                result = kFtsErrBusy;
-                break;
-            default:
-                result = kFtsErrUnusable;
-        }
+            return !t->stop;
+        },
+        schema);
+    int result = kFtsErrBusy;
+    switch (outcome) {
+        case CheckOutcome::Sound:
+            result = 0;
+            break;
+        case CheckOutcome::Damaged:
+            result = kFtsErrUnusable;
+            break;
+        case CheckOutcome::CannotOpen:
+            result = kFtsErrReadOnly;
+            break;
+        case CheckOutcome::Stopped:
+            result = kFtsErrStopped;
+            break;
+        case CheckOutcome::Busy:
+        case CheckOutcome::NotRun:
+            break;
     }
-    sqlite3_close_v2(db);
-    // A file written meanwhile past SQLite (or put in place) was not
-    // checked as it is now.
-    if (!SameFile(before, FileNow(t->path))) result = kFtsErrBusy;
+    // A file put in place meanwhile was not the one checked. (Changes
+    // through SQLite meanwhile are none of the check's: it read one
+    // transaction's view.)
+    const struct stat now = FileNow(t->path);
     const FileKey key = t->key;
+    if (FileKey{now.st_dev, now.st_ino} != key && result != kFtsErrStopped) result = kFtsErrBusy;
     {
         const std::lock_guard checks(gCheckMutex);
         if (result == kFtsErrUnusable) {
@@ -1435,19 +1716,43 @@ int FtsCheckRun(int ticket) {
         gHoldsToRelease.push_back(key);
     }
     gCheckOver.notify_all();
-    {
-        const std::lock_guard lock(gMutex);
-        ReleaseCheckHolds();
-    }
+    ReleaseCheckHoldsIfFree();
     return result;
 }
 
 void FtsStopChecks() {
-    const std::lock_guard checks(gCheckMutex);
-    for (auto& [ticket, t] : gTickets) {
-        t->stop = true;
-        if (t->db) sqlite3_interrupt(t->db);
+    {
+        const std::lock_guard checks(gCheckMutex);
+        StopChecksLocked(nullptr);
     }
+    ReleaseCheckHoldsIfFree();
+}
+
+int FtsTakeAsSound(const char* fileName) {
+    const std::lock_guard lock(gMutex);
+    if (gObserving) return kFtsErrBusy;
+    if (!fileName || !*fileName) return kFtsErrArgument;
+    struct stat info {};
+    if (::stat(fileName, &info) != 0) return kFtsErrUnusable;
+    const FileKey key{info.st_dev, info.st_ino};
+    if (!gHeld.count(key)) return kFtsErrArgument;
+    const std::lock_guard checks(gCheckMutex);
+    for (const DamageMark& d : gDamaged)
+        if (d.key == key) return kFtsErrUnusable;
+    gSound.insert(key);
+    return 0;
+}
+
+std::string FtsCheckProgram() { return CheckProgramPath(); }
+
+void FtsSetCheckSettings(FtsCheckSettings settings) {
+    const std::lock_guard checks(gCheckMutex);
+    gCheckSettings = std::move(settings);
+}
+
+FtsCheckSettings FtsGetCheckSettings() {
+    const std::lock_guard checks(gCheckMutex);
+    return gCheckSettings;
 }
 
 int FtsStampOf(const char* fileName, FtsFileStamp& stamp) {

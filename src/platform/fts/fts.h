@@ -53,7 +53,10 @@
 // its log, shared-memory file or journal still beside it while no program
 // has it open, which only a program that died (killed, a power cut)
 // leaves. A file it finds damaged answers kFtsErrUnusable; the build makes
-// it whole (it drops the full-text tables whole and makes them again).
+// it whole (it drops the full-text tables whole and makes them again). The
+// check runs in a process of its own (see "Checks of the structures"); the
+// open waits for it as for another program (told to the observer of
+// checks, which may stop it: the open answers kFtsErrBusy then).
 //
 // Several programs may have the same index open. The file is never removed
 // or replaced: FtsCreate rewrites the rows of an existing index inside one
@@ -129,15 +132,29 @@
 // write failed leaves no part of its line behind.
 //
 // Checks of the structures. FTS5's own check (see "Damage inside the
-// full-text structures") can also run on a thread of its own while the
-// program works: FtsCheckBegin registers it for a file the program has
-// open, FtsCheckRun runs it on a connection of its own. While it runs, a
-// search of that file waits for it; a file it finds damaged answers
-// kFtsErrUnusable to every handle of this program (searches included, never
-// with hits missing) until the index is built anew. The check writes
-// nothing; it needs the file's write lock for its moment (under a second
-// for 100 000 entries), and it gives up rather than wait for another
-// program's change.
+// full-text structures") can also run while the program works:
+// FtsCheckBegin registers it for a file the program has open, FtsCheckRun
+// runs it (on a thread of the caller's). It always runs in a process of its
+// own, the program "lumadex-fts-check" (fts_check.h; it uses the same
+// SQLite): SQLite may crash inside that check on some damaged files, and
+// only that process dies then. A process that died, or ran past its limit
+// (a minute and a second for every MB of the file, unless set), counts as
+// a damaged file. The check reads the file in one read transaction, so it
+// holds no program's change up; it writes nothing. While it runs, a search
+// of that file waits for it, told to the observer of checks (every 25 ms,
+// which may stop the wait: the search answers kFtsErrStopped and does not
+// run); a file it finds damaged answers kFtsErrUnusable to every handle of
+// this program (searches included, never with hits missing) until the
+// index is built anew, or this program has closed it with all of its
+// handles (the next open's check finds it again).
+//
+// A file this program found sound (a check, or a build it committed), took
+// as sound (FtsTakeAsSound: the caller knows its stamp as the one of its
+// last sound check), or opens again unchanged since it closed it so, is
+// reported with its stamp once this program has closed it
+// (FtsSoundFilesClosed), unless a handle met damage in it meanwhile: a
+// caller that keeps the stamp need not check the file again while it finds
+// that stamp.
 //
 // All functions may be called from any thread; calls are serialised.
 
@@ -155,6 +172,7 @@ constexpr int kFtsErrBusy = -10;      // another program keeps the index locked 
 constexpr int kFtsErrInUse = -11;     // unusable or damaged, but another program still has the file open
 constexpr int kFtsErrNotAFile = -12;  // the marks file's name holds no regular file (a link, a FIFO, a folder)
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
+constexpr int kFtsErrStopped = -14;   // the wait for a check of the file's structures was stopped
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
 // FtsOpen's last argument for an index used for reading only.
@@ -267,11 +285,12 @@ void FtsSetSyncObserver(FtsSyncObserver observer);
 // Tells the observer of a sync of `path` (the engine's own syncs).
 void FtsNoteSync(const std::string& path);
 
-// An index file as it is: its identity, size and time of change. Equal
-// stamps: the same file, unchanged.
+// An index file as it is: its identity, size, time of change and time of
+// its last change of any kind (its status, which no program can set back).
+// Equal stamps: the same file, unchanged.
 struct FtsFileStamp {
     unsigned long long device = 0, inode = 0;
-    long long size = 0, changed = 0;
+    long long size = 0, changed = 0, statusChanged = 0;
     bool operator==(const FtsFileStamp&) const = default;
 };
 int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
@@ -280,18 +299,47 @@ int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
 // this program. A ticket for FtsCheckRun (which must follow), or a negative
 // error code (kFtsErrArgument when no handle has the file open).
 int FtsCheckBegin(const char* fileName);
-// Runs the check of the ticket, on any thread. 0 when the file is sound,
-// kFtsErrUnusable when it is damaged (every handle of this program answers
-// so until the index is built anew),
-// kFtsErrBusy when it could not be checked now (another program changed or
-// kept the file, the check was stopped), kFtsErrReadOnly when the file
-// cannot be opened for the check (a CD).
+// Runs the check of the ticket, on any thread, in a process of its own. 0
+// when the file is sound, kFtsErrUnusable when it is damaged, or its
+// process died or ran past its limit (every handle of this program answers
+// so while it has the file open, until the index is built anew),
+// kFtsErrBusy when it could not be
+// checked now (the file could not be read, the check program could not be
+// started, the file was put in place of another meanwhile: try again
+// later), kFtsErrStopped when it was stopped (FtsStopChecks, or a build of
+// the file), kFtsErrReadOnly when the file cannot be opened for the check,
+// kFtsErrArgument for a ticket that is not (or no more) waiting to run (a
+// build of the file or FtsStopChecks ended it before it ran).
 int FtsCheckRun(int ticket);
-// The files a check of this program found sound and that it has closed
-// since with all of its handles, each with its stamp as that close left it
+// The file, open through a handle of this program, is taken as sound: its
+// stamp before this program opened it was the one of its last sound check.
+// 0, kFtsErrArgument when no handle has it open, kFtsErrUnusable when a
+// check found it damaged.
+int FtsTakeAsSound(const char* fileName);
+// The files a check of this program found sound, or that it built or took
+// as sound (see "Checks of the structures"), and that it has closed since
+// with all of its handles, each with its stamp as its last close left it
 // (each reported once): while a file's stamp stays so, it holds what was
 // checked, changed only by the transactions of the programs that keep it.
 std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed();
-// Stops the checks that run (they answer kFtsErrBusy); before the program
-// ends.
+// Stops the checks that run (they answer kFtsErrStopped) and ends those
+// registered that have not begun; before the program ends.
 void FtsStopChecks();
+
+// How checks run. Each part may be left empty: the program
+// "lumadex-fts-check" beside the running program's binary (else where the
+// build put it), a limit of a minute and a second for every MB of the file,
+// and the observer of FtsWaiting. The observer is told of the waits for a
+// check (see "Checks of the structures") as FtsWaiting's is of its waits.
+struct FtsCheckSettings {
+    std::string program;
+    std::function<std::chrono::milliseconds(long long fileBytes)> limit;
+    std::function<bool(const std::string& file, std::chrono::milliseconds waited, bool over)> observer;
+};
+void FtsSetCheckSettings(FtsCheckSettings settings);
+FtsCheckSettings FtsGetCheckSettings();
+// The check program in use.
+std::string FtsCheckProgram();
+// The check program's file name, as it lies beside the program's binary
+// (also in the program folder of a CD-R tree).
+inline constexpr char kFtsCheckProgramName[] = "lumadex-fts-check";

@@ -24,6 +24,7 @@
 
 #include "platform/fts/fts.h"
 #include "platform/fts/fts_text.h"
+#include "volltext_pruefung_helfer.h"
 #include "seiten_pruefung.h"
 #include "test_environment.h"
 
@@ -158,6 +159,8 @@ protected:
     void TearDown() override {
         for (int h : open)
             FtsClose(h);
+        // (The files of this test, closed as sound, are told no more.)
+        FtsSoundFilesClosed();
     }
     int Keep(int h) {
         open.push_back(h);
@@ -920,6 +923,18 @@ void LeaveUnclosed(const fs::path& file) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(fs::exists(file.string() + "-wal") || fs::exists(file.string() + "-shm"));
+}
+
+// Another program opens the index and dies without closing it (its
+// searches may fail on a damaged file).
+void LeaveOpened(const fs::path& file) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(FtsOpen(file.c_str(), 20, 0) > 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(file.string() + "-wal"));
 }
 
 TEST_F(FtsIndex, DamagedStructuresAreFoundAtTheFirstOpenAfterAnUncleanClose) {
@@ -1712,6 +1727,7 @@ TEST_F(FtsIndex, TheCheckOnAThreadFindsDamageBeforeASearchAnswersShort) {
     for (int i = 0; i < 2000; ++i)
         texts.push_back("eintrag " + std::to_string(i) + " sommerurlaub wort" + std::to_string(i % 10));
     FtsClose(Build(file, texts));
+    EXPECT_EQ(FtsSoundFilesClosed().size(), 1u) << "the file built here";
     const std::string good = lxtest::ReadFile(file);
     const std::string leaf =
         "(SELECT (segid << 37) + (pgno >> 1) FROM fts_idx WHERE term <= CAST('rt1' AS BLOB)"
@@ -1771,6 +1787,358 @@ TEST_F(FtsIndex, TheCheckOnAThreadFindsDamageBeforeASearchAnswersShort) {
     }
     // Only a file this program has open is checked.
     EXPECT_EQ(FtsCheckBegin(file.c_str()), kFtsErrArgument);
+}
+
+
+// ---------------------------------------------------------------- the check in a process of its own
+//
+// FTS5's check runs in the program "lumadex-fts-check": SQLite may crash
+// inside it on some damaged files, and then only that process dies.
+
+// The settings of checks as a test sets them, for the test's scope.
+class CheckSettings {
+public:
+    explicit CheckSettings(FtsCheckSettings settings) { FtsSetCheckSettings(std::move(settings)); }
+    ~CheckSettings() { FtsSetCheckSettings({}); }
+    CheckSettings(const CheckSettings&) = delete;
+    CheckSettings& operator=(const CheckSettings&) = delete;
+};
+
+// The texts of an index of 300 entries, each with "eintrag" and "urlaub".
+std::vector<std::string> ThreeHundred() {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 300; ++i)
+        texts.push_back("eintrag " + std::to_string(i * 7919 % 300) + " urlaub c:\\bilder\\img_" + std::to_string(i) +
+                        ".jpg stick " + std::to_string(1000 + i) + " serie" + std::to_string(i % 7));
+    return texts;
+}
+
+// Damaged files of the kind on which SQLite crashes inside FTS5's check
+// (the seeded generator of volltext_pruefung_helfer.h): this program's check finds
+// each damaged, searches answer -18, so does the first open after an
+// unclean close, and this process lives. Each file gets a name of its own
+// (damage found is remembered per file).
+TEST_F(FtsIndex, FilesOnWhichTheCheckCrashesSqliteAreFoundDamagedAndThisProgramLives) {
+    FtsClose(Build(file, ThreeHundred()));
+    FtsSoundFilesClosed();
+    lxtest::TAbsturzSchaden schaden(file, 2711);
+    ASSERT_TRUE(schaden.Brauchbar());
+    int crashing = 0;
+    for (int k = 0; k < 40; ++k) {
+        std::string what;
+        const std::string bytes = schaden.Naechste(&what);
+        SCOPED_TRACE(what);
+        const fs::path damaged = dir / ("d" + std::to_string(k) + ".IA");
+        lxtest::WriteFile(damaged, bytes);
+        const bool crashes = lxtest::PruefungStuerztAb(damaged);
+        crashing += crashes ? 1 : 0;
+        const int h = FtsOpen(damaged.c_str(), 20, 0);
+        if (h < 0) {
+            EXPECT_EQ(h, kFtsErrUnusable);
+            continue;
+        }
+        const int ticket = FtsCheckBegin(damaged.c_str());
+        ASSERT_GT(ticket, 0);
+        const int answer = FtsCheckRun(ticket);
+        if (crashes) {
+            EXPECT_EQ(answer, kFtsErrUnusable);
+            EXPECT_EQ(FtsSet(h, "urlaub"), kFtsErrUnusable);
+            EXPECT_EQ(FtsOpen(damaged.c_str(), 20, 0), kFtsErrUnusable);
+        } else {
+            EXPECT_TRUE(answer == 0 || answer == kFtsErrUnusable) << answer;
+        }
+        FtsClose(h);
+        if (!crashes) continue;
+        // Left unclosed by a program that died: the first open checks it,
+        // for reading only or for changes, and leaves it unclosed.
+        for (const int mode : {kFtsOpenReadOnly, 0}) {
+            const fs::path unclosed = dir / ("u" + std::to_string(k) + "_" + std::to_string(mode) + ".IA");
+            lxtest::WriteFile(unclosed, bytes);
+            LeaveOpened(unclosed);
+            EXPECT_EQ(FtsOpen(unclosed.c_str(), 20, mode), kFtsErrUnusable);
+            EXPECT_EQ(FtsOpen(unclosed.c_str(), 20, mode), kFtsErrUnusable);
+            EXPECT_TRUE(fs::exists(unclosed.string() + "-wal")) << "the open that found damage left it closed";
+        }
+    }
+    EXPECT_GE(crashing, 3) << "the generator no longer makes files on which the check crashes SQLite";
+}
+
+// The check reads: another program that holds the index's write lock (a
+// change under way) does not keep it from checking, sound or damaged, and
+// its change goes in after.
+TEST_F(FtsIndex, TheCheckRunsBesideAnotherProgramsChange) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i)
+        texts.push_back("eintrag " + std::to_string(i) + " sommerurlaub wort" + std::to_string(i % 10));
+    FtsClose(Build(file, texts));
+    const std::string good = lxtest::ReadFile(file);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        const fs::path index = dir / (damaged ? "damaged.IA" : "sound.IA");
+        lxtest::WriteFile(index, good);
+        if (damaged) RunSql(index, "UPDATE fts_idx SET pgno = pgno + 2");
+        Pipe go, back;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The other program: a change begun, held until told (or until
+            // this process is gone).
+            ::close(go.fd[1]);
+            if (go.Receive() != 'g') _exit(3);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(index.c_str(), &db) != SQLITE_OK) _exit(4);
+            const bool begun = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                               sqlite3_exec(db, "INSERT INTO recent(rowid, body) VALUES(2001, 'anderes programm')",
+                                            nullptr, nullptr, nullptr) == SQLITE_OK;
+            back.Send(begun ? 'w' : 'x');
+            if (go.Receive() != 'c') _exit(5);
+            _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 6);
+        }
+        const int h = FtsOpen(index.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        go.Send('g');
+        ASSERT_EQ(back.Receive(), 'w');
+        const int ticket = FtsCheckBegin(index.c_str());
+        ASSERT_GT(ticket, 0);
+        EXPECT_EQ(FtsCheckRun(ticket), damaged ? kFtsErrUnusable : 0);
+        go.Send('c');
+        EXPECT_EQ(ExitCode(pid), 0);
+        if (!damaged) {
+            EXPECT_EQ(Hits(h, "anderes"), std::vector<int>{2001});
+        }
+        FtsClose(h);
+    }
+}
+
+// How a check's process ended decides its answer: one that ran past its
+// limit counts as damage (searches answer -18); one that could not be
+// started or could not read the file is for later (busy), and searches
+// answer as ever. (Stand-ins for the check program.)
+TEST_F(FtsIndex, ACheckThatRunsPastItsLimitIsDamageOneThatCouldNotRunIsForLater) {
+    FtsClose(Build(file, ThreeHundred()));
+    const std::string good = lxtest::ReadFile(file);
+    struct Case {
+        const char* what;
+        fs::path program;
+        int answer;
+    };
+    const Case cases[] = {
+        {"runs past its limit", lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n"), kFtsErrUnusable},
+        {"cannot be started", dir / "fehlt", kFtsErrBusy},
+        {"could not read the file", lxtest::PruefSkript(dir.path(), "besetzt", "exit 2\n"), kFtsErrBusy},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const lxtest::TPruefEinstellungen settings(c.program.string(),
+                                                   [](long long) { return std::chrono::milliseconds(300); });
+        const fs::path index = dir / ("f" + std::to_string(k++) + ".IA");
+        lxtest::WriteFile(index, good);
+        const int h = FtsOpen(index.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        const int ticket = FtsCheckBegin(index.c_str());
+        ASSERT_GT(ticket, 0);
+        EXPECT_EQ(FtsCheckRun(ticket), c.answer);
+        if (c.answer == kFtsErrUnusable)
+            EXPECT_EQ(FtsSet(h, "urlaub"), kFtsErrUnusable);
+        else
+            EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+        FtsClose(h);
+    }
+}
+
+// The check's process holds no descriptor of this program's but its input
+// and outputs: one opened here without closing it at exec (as other
+// libraries open theirs) would keep its file, and the locks on it, while
+// the check runs. (The stand-in reports damage when it has the descriptor.)
+TEST_F(FtsIndex, TheCheckProcessHoldsNoDescriptorOfThisProgram) {
+    FtsClose(Build(file, ThreeHundred()));
+    const int plain = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    const int held = ::fcntl(plain, F_DUPFD, 100);  // (above the shell's own)
+    ::close(plain);
+    ASSERT_GE(held, 100);
+    const std::string fd = "/proc/$$/fd/" + std::to_string(held);
+    const lxtest::TPruefEinstellungen settings(
+        lxtest::PruefSkript(dir.path(), "pruefer",
+                            "[ -e " + fd + " ] && exit 1\nexec '" + FtsCheckProgram() + "' \"$@\"\n")
+            .string(),
+        {});
+    const int h = FtsOpen(file.c_str(), 20, 0);
+    ASSERT_GT(h, 0);
+    const int ticket = FtsCheckBegin(file.c_str());
+    ASSERT_GT(ticket, 0);
+    EXPECT_EQ(FtsCheckRun(ticket), 0);
+    EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+    FtsClose(h);
+    ::close(held);
+}
+
+// A search of a file whose check runs waits for it and says so: the
+// observer of checks is told every 25 ms and at the end; when it stops the
+// wait (Esc) the search answers kFtsErrStopped and does not run. The open
+// after an unclean close waits for its check the same way (stopped, the
+// open answers busy).
+TEST_F(FtsIndex, AWaitForACheckIsToldAndEscEndsIt) {
+    FtsClose(Build(file, ThreeHundred()));
+    int told = 0, over = 0;
+    FtsCheckSettings hanging;
+    hanging.program = lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n").string();
+    hanging.limit = [](long long) { return std::chrono::milliseconds(600000); };
+    hanging.observer = [&](const std::string& name, std::chrono::milliseconds, bool end) {
+        EXPECT_EQ(name, file.string());
+        (end ? over : told) += 1;
+        return false;  // Esc
+    };
+    const CheckSettings settings(std::move(hanging));
+    const int h = FtsOpen(file.c_str(), 20, 0);
+    ASSERT_GT(h, 0);
+    const int ticket = FtsCheckBegin(file.c_str());
+    ASSERT_GT(ticket, 0);
+    int answer = 1;
+    std::thread check([&] { answer = FtsCheckRun(ticket); });
+    EXPECT_EQ(FtsSet(h, "urlaub"), kFtsErrStopped);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(over, 1);
+    FtsStopChecks();
+    check.join();
+    EXPECT_EQ(answer, kFtsErrStopped);
+    EXPECT_EQ(FtsSet(h, "urlaub"), 300) << "the search runs once the check is over";
+    FtsClose(h);
+
+    LeaveUnclosed(file);
+    told = over = 0;
+    EXPECT_EQ(FtsOpen(file.c_str(), 20, 0), kFtsErrBusy);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(over, 1);
+}
+
+// Checks run one after another on a thread, as the program runs them. A
+// search of the second file waits for its check while the first ends (the
+// search holds the engine then): the first check's end does not wait for
+// the search, so the second runs and the search answers. (The first check
+// waits at a gate the search's wait opens.)
+TEST_F(FtsIndex, ChecksRunOnWhileASearchWaitsForTheNextOne) {
+    const fs::path one = dir / "EINS.IA", two = dir / "ZWEI.IA", gate = dir / "tor";
+    for (const fs::path& index : {one, two})
+        FtsClose(Build(index, ThreeHundred()));
+    FtsCheckSettings gated;
+    gated.program = lxtest::PruefSkript(dir.path(), "pruefer",
+                                        "case \"$2\" in *EINS.IA) while [ ! -e '" + gate.string() +
+                                            "' ]; do sleep 0.01; done;; esac\nexec '" + FtsCheckProgram() +
+                                            "' \"$@\"\n")
+                        .string();
+    gated.observer = [&](const std::string&, std::chrono::milliseconds waited, bool) {
+        if (!fs::exists(gate)) lxtest::WriteFile(gate, "");
+        // (Should the checks stand still, the search gives up, and fails.)
+        return waited < std::chrono::minutes(1);
+    };
+    const CheckSettings settings(std::move(gated));
+    const int h1 = Keep(FtsOpen(one.c_str(), 20, 0)), h2 = Keep(FtsOpen(two.c_str(), 20, 0));
+    ASSERT_GT(h1, 0);
+    ASSERT_GT(h2, 0);
+    const int first = FtsCheckBegin(one.c_str()), second = FtsCheckBegin(two.c_str());
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    int answers[2] = {1, 1};
+    std::thread checks([&] {
+        answers[0] = FtsCheckRun(first);
+        answers[1] = FtsCheckRun(second);
+    });
+    EXPECT_EQ(FtsSet(h2, "urlaub"), 300);
+    checks.join();
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 0);
+    EXPECT_TRUE(fs::exists(gate)) << "the search did not wait";
+}
+
+// A file this program closed is told with its stamp as the close left it
+// when it was sound as far as this program knows: built here, checked, or
+// taken as sound by the caller (its stamp was the one of its last sound
+// check), or opened again unchanged since this program closed it so; not one
+// merely opened, nor one in which a handle met damage.
+TEST_F(FtsIndex, AFileClosedAsSoundIsToldWithItsStamp) {
+    FtsClose(Build(file, ThreeHundred()));
+    FtsSoundFilesClosed();
+    const std::string good = lxtest::ReadFile(file);
+    const auto stampNow = [&] {
+        FtsFileStamp stamp;
+        EXPECT_EQ(FtsStampOf(file.c_str(), stamp), 0);
+        return stamp;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> use;
+        bool told;
+    };
+    const Case cases[] = {
+        {"built",
+         [&] {
+             const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+             for (const std::string& text : ThreeHundred())
+                 EXPECT_GT(FtsAdd(b, text), 0);
+             EXPECT_EQ(FtsClose(b), 0);
+         },
+         true},
+        {"built, then opened again and closed", [&] { FtsClose(Build(file, ThreeHundred())); }, true},
+        {"built, then changed from outside, then opened again",
+         [&] {
+             const int b = FtsCreate(file.c_str(), 20, 2, 1, 1);
+             EXPECT_GT(FtsAdd(b, "eins"), 0);
+             EXPECT_EQ(FtsClose(b), 0);
+             FtsSoundFilesClosed();
+             RunSql(file, "INSERT INTO recent(rowid, body) VALUES(2, 'von aussen')");
+             const int h = FtsOpen(file.c_str(), 20, 0);
+             EXPECT_EQ(FtsSet(h, "aussen"), 1);
+             FtsClose(h);
+         },
+         false},
+        {"taken as sound",
+         [&] {
+             const int h = FtsOpen(file.c_str(), 20, 0);
+             EXPECT_EQ(FtsTakeAsSound(file.c_str()), 0);
+             EXPECT_EQ(FtsPut(h, "neu", 301), 301);
+             FtsClose(h);
+         },
+         true},
+        {"opened only",
+         [&] {
+             const int h = FtsOpen(file.c_str(), 20, 0);
+             EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+             FtsClose(h);
+         },
+         false},
+        {"taken as sound, then damage met",
+         [&] {
+             std::string bytes = good;
+             uint32_t pageSize = 0;
+             lxtest::VolltextDatenSeiten(file, pageSize);
+             const int page = PageOf(file, "fts_content", "leaf");
+             std::fill_n(bytes.begin() + (page - 1) * pageSize, pageSize, '\0');
+             lxtest::WriteFile(file, bytes);
+             const int h = FtsOpen(file.c_str(), 20, 0);
+             EXPECT_GT(h, 0);
+             EXPECT_EQ(FtsTakeAsSound(file.c_str()), 0);
+             EXPECT_EQ(FtsSet(h, "rl"), kFtsErrUnusable) << "a search reads the zeroed page of texts";
+             FtsClose(h);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lxtest::WriteFile(file, good);
+        c.use();
+        const auto closed = FtsSoundFilesClosed();
+        if (!c.told) {
+            EXPECT_TRUE(closed.empty());
+            continue;
+        }
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(closed.front().first, file.string());
+        EXPECT_EQ(closed.front().second, stampNow());
+    }
+    // Only a file open here is taken so.
+    EXPECT_EQ(FtsTakeAsSound(file.c_str()), kFtsErrArgument);
 }
 
 }  // namespace
