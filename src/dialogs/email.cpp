@@ -203,8 +203,7 @@ int TEmail::SendMail()
         prozess->setProcessChannelMode(QProcess::ForwardedChannels);
         prozess->setStandardInputFile(QProcess::nullDevice());
         PrepareDesktopTool(*prozess, ToolLifetime::MayOutliveStart);
-        prozess->start();
-        if (!prozess->waitForStarted()) {
+        if (!StartTool(*prozess, 30000)) {
             ergebnis = MAPI_E_FAILURE;
             delete prozess;
         } else if (prozess->waitForFinished(kUebergabeMs)) {

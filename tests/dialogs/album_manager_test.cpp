@@ -209,9 +209,12 @@ public:
         EXPECT_EQ(werkstatt->bilder2.tabelle.TableName(), name);
         EXPECT_TRUE(werkstatt->bilder.fts->Handle() != 0);
     }
-    // The files of an album ("ALBUMA.") with a hash of their bytes.
-    std::map<std::string, size_t> Dateien(const std::string& album) const
+    // The files of an album ("ALBUMA.") with a hash of their bytes, once no
+    // check of a full-text index runs (its process keeps the index's
+    // write-ahead files while it reads).
+    std::map<std::string, size_t> Dateien(const std::string& album)
     {
+        Album().Volltextpruefung().Abwarten();
         std::map<std::string, size_t> dateien;
         for (const auto& eintrag : fs::directory_iterator(dir.path()))
             if (eintrag.path().filename().string().rfind(album, 0) == 0)

@@ -1,5 +1,6 @@
 #include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
+#include "platform/core/child_start.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -249,7 +250,7 @@ bool LockByte(int fd, short type, std::uint64_t offset)
 {
     if (LockFaulted(fd)) return false;
     struct flock fl = ByteRange(type, offset);
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return lx::OfdLockCall(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 bool LockedByOther(int fd, short type, std::uint64_t offset)
@@ -262,7 +263,7 @@ bool LockedByOther(int fd, short type, std::uint64_t offset, std::uint64_t lengt
     if (LockFaulted(fd)) return true;
     struct flock fl = ByteRange(type, offset);
     fl.l_len = off_t(length);
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
+    if (lx::OfdLockCall(fd, F_OFD_GETLK, &fl) != 0) return true;
     return fl.l_type != F_UNLCK;
 }
 
@@ -271,7 +272,7 @@ bool LockHeldByOtherAt(int fd, std::uint64_t offset, std::uint64_t length, std::
     if (LockFaulted(fd)) return false;
     struct flock fl = ByteRange(F_WRLCK, offset);
     fl.l_len = off_t(length);
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
+    if (lx::OfdLockCall(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return false;
     at = std::uint64_t(fl.l_start);
     return true;
 }
@@ -279,7 +280,7 @@ bool LockHeldByOtherAt(int fd, std::uint64_t offset, std::uint64_t length, std::
 bool SignalLock(int fd, short type, std::uint64_t offset)
 {
     struct flock fl = ByteRange(type, offset);
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return lx::OfdLockCall(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 bool LockByteWait(int fd, short type, std::uint64_t offset, int timeoutMs)

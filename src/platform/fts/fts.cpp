@@ -1,4 +1,5 @@
 #include "platform/fts/fts.h"
+#include "platform/core/child_start.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -892,7 +893,11 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    int spawned = 0;
+    {
+        const lx::TChildStart turn;
+        spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);
@@ -1160,7 +1165,7 @@ bool Locked(int fd, off_t start, off_t length) {
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = length;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;
+    if (lx::OfdLockCall(fd, F_OFD_GETLK, &lock) != 0) return true;
     return lock.l_type != F_UNLCK;
 }
 
@@ -1207,7 +1212,7 @@ int TakeHold(Index& ix) {
     lock.l_whence = SEEK_SET;
     lock.l_start = kHoldByte;
     lock.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    while (lx::OfdLockCall(fd, F_OFD_SETLK, &lock) != 0) {
         // A file system without such locks: SQLite's are all there is.
         if (errno != EAGAIN && errno != EACCES) return 0;
         if (!WaitStep(ix)) return kFtsErrBusy;
@@ -1308,7 +1313,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
         lock.l_whence = SEEK_SET;
         lock.l_start = kMakeLockByte;
         lock.l_len = 1;
-        while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        while (lx::OfdLockCall(fd, F_OFD_SETLK, &lock) != 0) {
             if (errno != EAGAIN && errno != EACCES) return kFtsErrWrite;
             if (!WaitStep(waiter)) return kFtsErrBusy;
         }
@@ -1340,7 +1345,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
         lock.l_whence = SEEK_SET;
         lock.l_start = kHoldByte;
         lock.l_len = 1;
-        if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES))
+        if (lx::OfdLockCall(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES))
             return kFtsErrInUse;
     }
     if (Locked(fd, kSqliteLockStart, kSqliteLockLength)) return kFtsErrInUse;

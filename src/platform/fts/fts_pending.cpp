@@ -10,6 +10,8 @@
 // only then is its folder synced): the marked lines by their identity, a
 // number alone by its place in the file read, so a drop that comes late
 // finds another tag and removes none of those.
+#include "platform/core/child_start.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -210,7 +212,7 @@ bool OpenLocked(const std::string& path, short type, bool create, Descriptor& fi
         struct flock lock {};
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
-        while (::fcntl(file.fd, F_OFD_SETLK, &lock) != 0) {
+        while (lx::OfdLockCall(file.fd, F_OFD_SETLK, &lock) != 0) {
             if (errno != EAGAIN && errno != EACCES) break;  // no such locks here: without
             if (std::chrono::steady_clock::now() >= until) {
                 err = kFtsErrBusy;

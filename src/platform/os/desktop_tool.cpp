@@ -1,5 +1,7 @@
 #include "platform/os/desktop_tool.h"
 
+#include "platform/core/child_start.h"
+
 #include <QFileInfo>
 
 #include <sys/file.h>
@@ -89,5 +91,13 @@ bool StartDesktopToolDetached(const QString& program, const QStringList& argumen
                                    QStringLiteral("sh"), program} +
                        arguments);
     }
+    const lx::TChildStart turn;
     return p.startDetached(pid);
+}
+
+bool StartTool(QProcess& p, int timeoutMs)
+{
+    const lx::TChildStart turn;
+    p.start();
+    return p.waitForStarted(timeoutMs);
 }

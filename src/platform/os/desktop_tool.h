@@ -39,6 +39,10 @@ QString ProgramHoldFile(const QProcessEnvironment& own);
 // of the program copy's folder (see above). Call before start(); a standard
 // output set afterwards takes the holder's place.
 void PrepareDesktopTool(QProcess& p, ToolLifetime lifetime);
+// Starts `p` (program and arguments set) and waits up to `timeoutMs` until
+// it runs its program; no lock call of this program runs meanwhile (see
+// platform/core/child_start.h). False when it did not start.
+bool StartTool(QProcess& p, int timeoutMs);
 // Starts a desktop tool that runs on by itself (QProcess::startDetached),
 // set up as PrepareDesktopTool does for a tool that may outlive its start.
 // `folder` empty: the program's current folder. False when it cannot start.

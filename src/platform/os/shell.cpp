@@ -236,8 +236,9 @@ ToolResult RunTool(const QString& program, const QStringList& arguments, int tim
     p.setStandardOutputFile(output.Path());
     PrepareDesktopTool(p, lifetime);
     p.setStandardErrorFile(errors.Path());
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000))
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (!StartTool(p, 10000))
         return r;
     r.Started = true;
     const bool ended = letEventsThrough ? WaitLettingEventsThrough(p, timeoutMs)
@@ -333,8 +334,9 @@ int RunAndWait(const QString& commandLine, bool wait)
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     PrepareDesktopTool(p, ToolLifetime::MayOutliveStart);
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
+    p.setProgram(program);
+    p.setArguments(args);
+    if (!StartTool(p, 10000))
         return -1;
     WaitLettingEventsThrough(p, 0);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -105,8 +105,7 @@ private:
                     Relaunch();
             });
         }
-        p->start();
-        if (!p->waitForStarted(5000))
+        if (!StartTool(*p, 5000))
             return false;
         proc_ = std::move(p);
         return true;

@@ -1,11 +1,14 @@
 #include "platform/picture/picture_scanner.h"
 
+#include "platform/core/child_start.h"
+
 #include <QByteArray>
 #include <QDataStream>
 #include <QImage>
 #include <QIODevice>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <csignal>
 #include <map>
@@ -260,11 +263,20 @@ public:
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return Failed(err, "Die Verbindung zum Scanner kann nicht hergestellt werden.");
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) {
+        // Ends (reads as closed) once the helper has closed its copies of the
+        // program's descriptors: till then no lock call of the program runs.
+        int closed[2];
+        if (::pipe2(closed, O_CLOEXEC) != 0) {
             ::close(fds[0]);
             ::close(fds[1]);
+            return Failed(err, "Die Verbindung zum Scanner kann nicht hergestellt werden.");
+        }
+        const pid_t parent = ::getpid();
+        const lx::TChildStart turn;
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            for (int fd : {fds[0], fds[1], closed[0], closed[1]})
+                ::close(fd);
             return Failed(err, "Die Verbindung zum Scanner kann nicht hergestellt werden.");
         }
         if (pid_ == 0) {
@@ -280,6 +292,11 @@ public:
             Serve(3);
         }
         ::close(fds[1]);
+        ::close(closed[1]);
+        char none;
+        while (::read(closed[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        ::close(closed[0]);
         fd_ = fds[0];
         return true;
     }

@@ -1,0 +1,45 @@
+#pragma once
+// Lock calls on open file descriptions and the starts of child processes
+// take turns.
+//
+// A child process begins with a copy of every descriptor of this program
+// and holds it until it runs its own program, which closes them (all are
+// opened close-at-exec); on a busy machine that can be many milliseconds
+// after the start, while this program's other threads go on. A lock on an
+// open file description (F_OFD_SETLK) stays held while any copy of its
+// descriptor lives: a file this program closed meanwhile would stay locked,
+// and a lock asked for meanwhile would be refused as if another program
+// held the album. Header only, without Qt, for the engine as for the
+// program.
+
+#include <fcntl.h>
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace lx {
+
+inline std::shared_mutex& ChildStartMutex()
+{
+    static std::shared_mutex turns;
+    return turns;
+}
+
+// fcntl with F_OFD_SETLK or F_OFD_GETLK, never while a child starts.
+inline int OfdLockCall(int fd, int command, struct flock* range)
+{
+    const std::shared_lock call(ChildStartMutex());
+    return ::fcntl(fd, command, range);
+}
+
+// Held from before the start of a child process until it runs its own
+// program (posix_spawn returns then; a QProcess once waitForStarted has).
+class TChildStart {
+public:
+    TChildStart() : turn_(ChildStartMutex()) {}
+
+private:
+    std::unique_lock<std::shared_mutex> turn_;
+};
+
+}  // namespace lx
