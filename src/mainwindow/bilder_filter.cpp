@@ -6,6 +6,7 @@
 #include "dialogs/small_forms.h"
 #include "album/album_ansicht.h"
 #include "album/arbeitsbereich.h"
+#include "album/eintrags_lauf.h"
 #include "mainwindow/filter_ausdruck.h"
 #include "mainwindow/fortschritts_takt.h"
 #include "album/offenes_album.h"
@@ -21,6 +22,8 @@
 #include "shared/utility_strings.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
+#include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
 #include "platform/fts/fts.h"
 
 #include <algorithm>
@@ -115,9 +118,31 @@ QByteArray SatzBild(TDbe* dbe, std::vector<char>& puffer)
     return QByteArray(puffer.data(), laenge);
 }
 
+bool InKurzbeschreibung(const QString& kurz, const QString& text)
+{
+    return KleinMitUmlauten(kurz).contains(KleinMitUmlauten(text));
+}
+
 bool InKurzbeschreibung(TDbe* dbe, const QString& text)
 {
-    return KleinMitUmlauten(dbe->GetString(QStringLiteral("SHORTDESC"))).contains(KleinMitUmlauten(text));
+    return InKurzbeschreibung(dbe->GetString(QStringLiteral("SHORTDESC")), text);
+}
+
+// Record `satz` read by number on the album's engine area, whatever query,
+// order or scope the view has: into `puffer` as the full-text index reads
+// it (record length + 1 bytes), and its description into `kurz` when
+// asked. False for a record that cannot be read, and for a deleted one (no
+// row of the album).
+bool EintragLesen(TDataSet* tabelle, uint32_t satz, std::vector<char>& puffer, QString* kurz)
+{
+    const TAlbumBereich bereich(tabelle);
+    if (dbe_Go(satz) != 1 || dbe_Deleted())
+        return false;
+    puffer.assign(size_t(std::max(dbe_RecSize(), 0)) + 1, 0);
+    dbe_GetRecord(puffer.data());
+    if (kurz)
+        *kurz = Win1252Decode(QByteArrayView(dbe_GetString("SHORTDESC")));
+    return true;
 }
 
 }  // namespace
@@ -751,10 +776,23 @@ void TBilderFilter::OhneTreffer()
     NichtGefunden();
 }
 
+void TBilderFilter::KeineTreffer(bool filterBleibt, const QString& filterVorher)
+{
+    if (!filterBleibt) {
+        OhneTreffer();
+        return;
+    }
+    // The filter in force stays as it was, the status line naming it, and
+    // so does the text the next search compares.
+    letzterVolltextSuchText_ = filterVorher;
+    NichtGefunden();
+}
+
 void TBilderFilter::VolltextFiltern(TObject* Sender)
 {
     TDbe* dbe = bereich_.Dbe();
     TFts* fts = bereich_.Fts();
+    TDataSet* tabelle = bereich_.Tabelle();
     const QString text = ansicht_.Suchtext();
     if (text.isEmpty() || !AlbumFuerSucheOffen(bereich_))
         return;
@@ -782,7 +820,22 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     const QString filterVorher = std::exchange(letzterVolltextSuchText_, text);
     TrefferlisteLeeren();
     volltextAbfrage_ = VolltextAbfrage(text);
+    // A hit is the index's answer for the text of its entry. An entry is
+    // the text of its record as it was last written, unless its write was
+    // left for later (its record is marked beside the index): only those
+    // records are checked against the search, as they are now, hits of
+    // their old entries or not; so a common word does not read the album
+    // again; nor does a word that only they hold now escape. The marks are
+    // read before the index and after it, and the records of both are
+    // checked: a batch that another copy marks, writes, puts and unmarks
+    // meanwhile is named by one of the reads, or its records were written
+    // only after the first read (the index then answered with their texts
+    // of then). Every hit is checked when the marks cannot be read, and
+    // when only the description counts.
+    std::vector<int> nichtAktuell;
+    bool markenGelesen = bereich_.FtsVorgemerkte(nichtAktuell);
     const int ergebnis = fts->SetQuery(volltextAbfrage_);
+    dbf::Step(kSchrittAbgefragt);
     if (ergebnis < 0) {
         // No keys, or the search could not run (the index busy or unusable):
         // said as it is, never as "not found"; the filter in force stays,
@@ -792,70 +845,78 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         ShowMessage(TFts::Meldung(ergebnis));
         return;
     }
-    if (ergebnis == 0) {
-        // Combined with a text the index does not hold: the filter in force
-        // stays as it was, and so does the text the next search compares.
-        if (kombinieren) {
-            letzterVolltextSuchText_ = filterVorher;
-            NichtGefunden();
-            return;
-        }
-        OhneTreffer();
+    std::vector<int> kandidaten;
+    if (ergebnis > 0)
+        for (int r = fts->NextRec(); r > 0; r = fts->NextRec())
+            kandidaten.push_back(r);
+    if (markenGelesen) {
+        std::vector<int> danach, beide;
+        markenGelesen = bereich_.FtsVorgemerkte(danach);
+        std::set_union(nichtAktuell.begin(), nichtAktuell.end(), danach.begin(), danach.end(),
+                       std::back_inserter(beide));
+        const auto saetze = static_cast<int>(dbe->RecCount());
+        std::erase_if(beide, [saetze](int r) { return r < 1 || r > saetze; });
+        nichtAktuell = std::move(beide);
+    }
+    if (!markenGelesen)
+        nichtAktuell.clear();
+    const bool nurBeschreibung = umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc"));
+    const bool alleLesen = nurBeschreibung || !markenGelesen;
+    // A search that finds nothing leaves the filter in force as it was when
+    // it is no full-text filter (a field, mark or date filter, the status
+    // line naming it) and the search was not combined with it, and when it
+    // was combined with a text the index does not hold.
+    const bool filterBleibt = (andererFilter && !kombinieren && filterVorher.isEmpty()) || (kombinieren && ergebnis == 0);
+    if (kandidaten.empty() && nichtAktuell.empty()) {
+        KeineTreffer(filterBleibt, filterVorher);
         return;
+    }
+    {
+        std::vector<int> alle;
+        std::set_union(kandidaten.begin(), kandidaten.end(), nichtAktuell.begin(), nichtAktuell.end(),
+                       std::back_inserter(alle));
+        kandidaten = std::move(alle);
     }
 
     Screen->SetCursor(crHourGlass);
     ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, false);
     ansicht_.SuchKnopfAktivieren(TSuchKnopf::Vorheriger, false);
     int treffer = 0;
+    bool aufgegeben = false;  // the query in force was dropped for the hits
     {
         TControlsDisabler anzeigeAus(bereich_.Tabelle());
-        const int gespeicherteSortierung = dbe->SetOrder(0);
+        // The hits are set in natural order; the order of the view, and the
+        // key range of that order, are kept to come back to.
+        std::optional<int> gespeicherteSortierung;
+        QByteArray scopeVon, scopeBis;
+        const auto natuerlicheOrdnung = [&] {
+            if (gespeicherteSortierung)
+                return;
+            {
+                const TAlbumBereich auswahl(tabelle);
+                scopeVon = dbe_GetScope(0);
+                scopeBis = dbe_GetScope(1);
+            }
+            gespeicherteSortierung = dbe->SetOrder(0);
+        };
         // The entries shown now, for a combination.
         QStringList gezeigt;
         if (kombinieren) {
+            natuerlicheOrdnung();
             for (dbe->GoTop(); !dbe->Eof(); dbe->Skip(1))
                 gezeigt << QString::number(dbe->RecNo());
             gezeigt.sort();
         }
-        // A full-text filter starts from an empty bitmap, not from the
-        // filter in force: the query is dropped, the candidates are checked
-        // with every record reachable, and the first bit set starts a bitmap
-        // that shows exactly the accepted hits.
-        dbe->Query(QString());
-        // A hit is the index's answer for the text of its entry. An entry is
-        // the text of its record as it was last written, unless its write
-        // was left for later (its record is marked beside the index): only
-        // those records are checked against the search, as they are now,
-        // hits of their old entries or not; so a common word does not read
-        // the album again. Every hit is checked when the marks cannot be
-        // read, and when only the description counts.
-        const bool nurBeschreibung = umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc"));
-        std::vector<int> nichtAktuell;
-        const bool alleLesen = nurBeschreibung || !bereich_.FtsVorgemerkte(nichtAktuell);
-        std::vector<int> kandidaten;
-        for (int r = fts->NextRec(); r > 0; r = fts->NextRec())
-            kandidaten.push_back(r);
-        if (!alleLesen) {
-            const auto saetze = static_cast<int>(dbe->RecCount());
-            std::erase_if(nichtAktuell, [saetze](int r) { return r < 1 || r > saetze; });
-            std::vector<int> alle;
-            std::set_union(kandidaten.begin(), kandidaten.end(), nichtAktuell.begin(), nichtAktuell.end(),
-                           std::back_inserter(alle));
-            kandidaten = std::move(alle);
-        }
         std::vector<uint32_t> angenommen;
-        dbe->GoTop();
         ansicht_.SuchFortschrittBeginnen(int32_t(dbe->RecCount()));
         const QString caption = ansicht_.SuchKnopfText(TSuchKnopf::Filter);
         int zaehler = 0;
-        std::vector<char>& satz = bereich_.FtsPuffer();
+        std::vector<char>& puffer = bereich_.FtsPuffer();
         // The count on the button and the gauge move at each new percent of
         // the candidates, and events go through with them and in between,
         // so Esc stops the filter between two candidates.
         TFortschrittsTakt takt(int64_t(kandidaten.size()));
-        if (!kandidaten.empty())
-            ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
+        ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
         for (const int r : kandidaten) {
             switch (takt.Schritt(++zaehler)) {
             case TFortschrittsTakt::TSchritt::Fortschritt:
@@ -873,25 +934,47 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
                 ShowMessage(QStringLiteral("ESC gedrückt, Volltextfilterung abgebrochen!"));
                 break;
             }
-            // A deleted record needs no look either: its bit shows nothing,
-            // as a deleted entry is no row of the album (the hits are
-            // counted as rows below).
+            // A record is read by number, whatever the filter in force
+            // shows (it stays until a hit replaces it). A deleted record
+            // needs no look either: its bit shows nothing, as a deleted
+            // entry is no row of the album (the hits are counted as rows
+            // below).
             const bool lesen = alleLesen || std::binary_search(nichtAktuell.begin(), nichtAktuell.end(), r);
+            QString kurz;
             const bool passt =
-                !lesen || (dbe->Go(uint32_t(r)) && dbe->RecNo() == uint32_t(r) &&
-                           fts->Verify(SatzBild(dbe, satz), volltextAbfrage_, 2) == 1 &&
-                           !(nurBeschreibung && !InKurzbeschreibung(dbe, text)));
+                !lesen || (EintragLesen(tabelle, uint32_t(r), puffer, nurBeschreibung ? &kurz : nullptr) &&
+                           fts->Verify(QByteArray(puffer.data(), int(puffer.size()) - 1), volltextAbfrage_, 2) == 1 &&
+                           !(nurBeschreibung && !InKurzbeschreibung(kurz, text)));
             if (passt && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
                 angenommen.push_back(uint32_t(r));
         }
-        // The hits are the bits really set, counted as the rows they show.
-        bool gesetzt = false;
-        for (uint32_t nummer : angenommen)
-            gesetzt = dbe->SetQueryBit(nummer, true) || gesetzt;
-        treffer = gesetzt ? int(dbe->QueryRecCount()) : 0;
+        // A filter that stays is not given up for hits that show nothing
+        // (records deleted since their entries were put).
+        if (filterBleibt && std::none_of(angenommen.begin(), angenommen.end(),
+                                         [&](uint32_t r) { return EintragLesen(tabelle, r, puffer, nullptr); }))
+            angenommen.clear();
+        if (!(filterBleibt && angenommen.empty())) {
+            // A full-text filter starts from an empty bitmap, not from the
+            // filter in force: the query is dropped, and the first bit set
+            // starts a bitmap that shows exactly the accepted hits, counted
+            // as the rows they show.
+            natuerlicheOrdnung();
+            dbe->Query(QString());
+            aufgegeben = true;
+            bool gesetzt = false;
+            for (uint32_t nummer : angenommen)
+                gesetzt = dbe->SetQueryBit(nummer, true) || gesetzt;
+            treffer = gesetzt ? int(dbe->QueryRecCount()) : 0;
+        }
         ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, caption);
         ansicht_.SuchFortschrittVerbergen();
-        dbe->SetOrder(gespeicherteSortierung);
+        if (gespeicherteSortierung) {
+            dbe->SetOrder(*gespeicherteSortierung);
+            // The key range goes with its order: set again for the filter
+            // that stays.
+            if (!aufgegeben && (!scopeVon.isEmpty() || !scopeBis.isEmpty()))
+                dbe->SetScope(Win1252Decode(scopeVon), Win1252Decode(scopeBis));
+        }
         dbe->GoTop();
     }
     bereich_.Tabelle()->Refresh();
@@ -899,7 +982,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
 
     // Hits are the bits really set: an empty result is no filter.
     if (treffer == 0) {
-        OhneTreffer();
+        KeineTreffer(filterBleibt && !aufgegeben, filterVorher);
     } else {
         ansicht_.SatzAnzahlZeigen();
         ansicht_.VorschaubilderVeraltet();

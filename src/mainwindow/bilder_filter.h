@@ -68,6 +68,11 @@ public:
 
 class TBilderFilter {
 public:
+    // The step told to the I/O seam (dbf::Step) when the full-text filter
+    // has asked the index, between its two reads of the marks of entries
+    // left for later.
+    static constexpr const char* kSchrittAbgefragt = "volltext-abgefragt";
+
     TBilderFilter(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
                   TBilderFilterUmgebung& umgebung);
     TBilderFilter(const TBilderFilter&) = delete;
@@ -136,6 +141,10 @@ private:
     // The end of a full-text filter that found nothing: no filter stands,
     // "Text nicht gefunden!".
     void OhneTreffer();
+    // The end of a full-text filter that found nothing: OhneTreffer, or
+    // with `filterBleibt` the filter in force stays, as its status and the
+    // last full-text text `filterVorher` (the next search compares it).
+    void KeineTreffer(bool filterBleibt, const QString& filterVorher);
     // Query and order of a mark or availability filter, its status text.
     void FlagFilterSetzen(const QString& tag, const QString& ausdruck, const QString& status);
 

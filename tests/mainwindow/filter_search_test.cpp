@@ -828,6 +828,84 @@ TEST_F(FilterSearchTest, ACombinedFilterWhoseTextIsNowhereKeepsTheFilterInForce)
     EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "sonne");
 }
 
+// A full-text search that finds nothing, not combined with the filter in
+// force, leaves a field, mark or date filter as it was: its rows (its query,
+// and the date filter's key range), its status text and its reset; the
+// next search asks again whether to combine with it. So it does whether
+// the index knows no entry of the text, or its entries are all turned away
+// (the word stands only outside the description, and only the description
+// counts).
+TEST_F(FilterSearchTest, AFullTextSearchThatFindsNothingKeepsAFieldMarkOrDateFilter)
+{
+    std::vector<TEintrag> album = TextAlbum();
+    const char* daten[] = {"20230601", "20220315", "20230702", "20210101", "20230101"};
+    for (size_t i = 0; i < album.size(); ++i) {
+        album[i].Label = i % 2 == 0 ? "Urlaub" : "Familie";
+        album[i].Markiert = i == 1 || i == 4;
+        album[i].Datum = daten[i];
+    }
+    Oeffnen(album);
+    const size_t alle = Gezeigt().size();
+    const QString label = "Urlaub";
+    struct TFilter {
+        const char* name;
+        std::function<void(TPromptScript&)> setzen;
+    };
+    const TFilter filter[] = {
+        {"Label",
+         [&](TPromptScript& script) {
+             script.Modal(FilterDialog(&label));
+             Menue("AufLabel2");
+         }},
+        {"markierte", [&](TPromptScript&) { Menue("BilderFilterAufMarkierte1"); }},
+        {"Zeitraum",
+         [&](TPromptScript& script) {
+             script.Modal([](TCustomForm& f) {
+                 auto& d = dynamic_cast<TDatumScopeForm&>(f);
+                 d.DateEditPlusVon->SetBlank(false);
+                 d.DateEditPlusVon->SetDate(EncodeDate(2023, 1, 1));
+                 d.DateEditPlusBis->SetBlank(false);
+                 d.DateEditPlusBis->SetDate(EncodeDate(2023, 12, 31));
+                 f.ModalResult = mrOk;
+             });
+             Menue("ErzeugungsDatumVonBis1");
+         }},
+    };
+    struct TSuche {
+        const char* text;
+        bool nurBeschreibung;
+    };
+    for (const TFilter& f : filter) {
+        for (const TSuche& suche : {TSuche{"xyzzy", false}, TSuche{"urlaub", true}}) {
+            const std::string wo = std::string(f.name) + " / " + suche.text;
+            Menue("BilderOhneFilter1");
+            form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", suche.nurBeschreibung);
+            TPromptScript script;
+            f.setzen(script);
+            const TSatzNummern gezeigt = Gezeigt();
+            const QString abfrage = QueryText();
+            const QString status = FilterPanel();
+            ASSERT_TRUE(status.startsWith("Filter=")) << wo;
+            ASSERT_FALSE(gezeigt.empty()) << wo;
+            ASSERT_LT(gezeigt.size(), alle) << wo;
+            script.Answer(mrNo, "Mit existierenden Filter kombinieren ?")
+                .Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
+            form->edSearch->SetText(suche.text);
+            form->ButFiltClick(nullptr);
+            EXPECT_EQ(script.Pending(), 0u) << wo;
+            EXPECT_EQ(Gezeigt(), gezeigt) << wo;
+            EXPECT_EQ(QueryText(), abfrage) << wo;
+            EXPECT_EQ(FilterPanel(), status) << wo;
+            EXPECT_TRUE(form->ButNoneFilter->Enabled()) << wo;
+            EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "") << wo;
+        }
+    }
+    // The reset still ends such a filter.
+    Menue("BilderOhneFilter1");
+    EXPECT_EQ(Gezeigt().size(), alle);
+    EXPECT_EQ(FilterPanel(), "Kein Filter gesetzt");
+}
+
 TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
 {
     std::vector<TEintrag> album = TextAlbum();

@@ -6,7 +6,9 @@
 
 #include "album_halter.h"
 #include "volltext_helfer.h"
+#include "mainwindow/bilder_filter.h"
 #include "platform/data/field.h"
+#include "platform/dbf/file_io.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/menus.h"
 #include "shared/qk_ini.h"
@@ -138,6 +140,60 @@ TEST_F(FulltextTest, APostBesideAnotherCopysRebuildAsksNothingAndItsEntryComesIn
     EXPECT_EQ(Treffer(form->FtsBilder, "geaendert"), std::vector<int>{2});
     EXPECT_TRUE(Treffer(form->FtsBilder, "zweiter").empty());
     EXPECT_EQ(form->FtsBilder->NumRecs(), 5);
+}
+
+// The full-text filter trusts an entry only while its record is not marked
+// for later. Another copy of the program writes a batch by the full-text
+// rule: record 2 is marked and written before the filter runs. A word that
+// only the record holds now, which the index does not know at all, is
+// found. Then the copy puts the record's entry and drops its mark between
+// the filter's question to the index (answered from the old entry) and its
+// second look at the marks: the record is checked as it is all the same,
+// since the marks were read before the question too.
+TEST_F(MainFormTest, TheFullTextFilterChecksTheRecordsOfABatchAnotherCopyWritesMeanwhile)
+{
+    using lxtest::volltext::Filter;
+    using lxtest::volltext::SaetzeMitWort;
+    using lxtest::volltext::Suche;
+    AlbumAnlegen("TEST.DBF", {{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}});
+    ManagerAnlegen();
+    {
+        TPromptScript still;
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+    }
+    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    const std::string dbf = File("TEST.DBF");
+    const std::string ia = File("TEST.IA");
+    TVolltextHelfer stapel(TRolle::Stapel, dir.path() / "TEST.DBF");
+    ASSERT_EQ(stapel.Hoeren(), 'g');
+    ASSERT_TRUE(SaetzeMitWort(dbf, "quarzsand").count(2));
+    ASSERT_TRUE(SaetzeMitWort(dbf, "sonne").count(2));
+
+    // The index knows the word nowhere; the marked record holds it.
+    ASSERT_TRUE(Suche(*form, dbf, "quarzsand").empty());
+    EXPECT_EQ(Filter(*form, "quarzsand"), SaetzeMitWort(dbf, "quarzsand"));
+
+    // The index answers for the other records, and from the old entry of
+    // record 2; the copy puts and unmarks it before the filter looks at the
+    // marks again.
+    ASSERT_FALSE(Suche(*form, dbf, "sonne").count(2));
+    int abgefragt = 0;
+    dbf::SetStepObserver([&](const std::string& schritt) {
+        if (schritt != TBilderFilter::kSchrittAbgefragt || abgefragt++ > 0)
+            return;
+        stapel.Sagen('p');
+        EXPECT_EQ(stapel.Hoeren(), 'd');
+        FtsPendingMarks marken;
+        EXPECT_EQ(FtsPending(ia.c_str(), marken), 0);
+        EXPECT_TRUE(marken.recNos.empty()) << "the copy's mark is still there";
+    });
+    const lxtest::volltext::TSaetze gefiltert = Filter(*form, "sonne");
+    dbf::SetStepObserver(nullptr);
+    EXPECT_EQ(abgefragt, 1);
+    EXPECT_EQ(gefiltert, SaetzeMitWort(dbf, "sonne"));
+    stapel.Sagen('q');
+    EXPECT_EQ(stapel.Ende(), 0);
 }
 
 // "Nur Volltextsuche neu aufbauen" on an index damaged where its open does

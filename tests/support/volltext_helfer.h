@@ -71,10 +71,17 @@ enum class TRolle : char {
     // Opens the album's full-text index and keeps it open ('h') until the
     // test says 'q'.
     Offen = 'h',
+    // Another copy of the program writing a batch by the full-text rule:
+    // marks record 2 as its own and gives it the description kImStapel
+    // ('g'); at 'p' puts the record's entry and drops its mark ('d'); at
+    // 'q' ends.
+    Stapel = 'p',
 };
 
 // The description Bearbeiten gives record 5.
 inline constexpr const char* kBearbeitet = "Motiv05x bearbeitet";
+// The description Stapel gives record 2.
+inline constexpr const char* kImStapel = "Sonne und Quarzsand";
 
 // The helper's answers and report.
 class THelferDraht {
@@ -237,6 +244,29 @@ inline void Offen(const TAuftrag& a, const THelferDraht& draht)
     FtsClose(h);
 }
 
+inline void Stapel(const TAuftrag& a, const THelferDraht& draht)
+{
+    FtsPendingMarks gemacht;
+    ASSERT_EQ(FtsMarkPending(a.ia.c_str(), std::vector<int>{2}, true, &gemacht), 0);
+    ASSERT_NE(dbe_Use(a.dbf.c_str(), "STAPEL", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(2), 1);
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, kImStapel), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    draht.Sagen('g');
+    if (draht.Hoeren() == 'p') {
+        std::vector<char> puffer(size_t(dbe_RecSize()) + 1, '\0');
+        dbe_GetRecord(puffer.data());
+        const int h = FtsOpen(a.ia.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(FtsPut(h, std::string_view(puffer.data(), puffer.size() - 1), 2), 2);
+        ASSERT_EQ(FtsClose(h), 0);
+        ASSERT_EQ(FtsDropPending(a.ia.c_str(), gemacht), 0);
+        draht.Sagen('d');
+        draht.Hoeren();
+    }
+    dbe_CloseAll();
+}
+
 // The helper's side; runs in the started process only.
 inline void HelferArbeiten()
 {
@@ -263,6 +293,9 @@ inline void HelferArbeiten()
         break;
     case TRolle::Offen:
         Offen(a, draht);
+        break;
+    case TRolle::Stapel:
+        Stapel(a, draht);
         break;
     }
 }
