@@ -883,9 +883,9 @@ TEST_F(FilterSearchTest, AFullTextSearchThatFindsNothingKeepsAFieldMarkOrDateFil
             TPromptScript script;
             f.setzen(script);
             const TSatzNummern gezeigt = Gezeigt();
-            const QString abfrage = QueryText();
-            const QString status = FilterPanel();
-            ASSERT_TRUE(status.startsWith("Filter=")) << wo;
+            const std::string abfrage = QueryText().toStdString();
+            const std::string status = FilterPanel().toStdString();
+            ASSERT_TRUE(status.starts_with("Filter=")) << wo << ": " << status;
             ASSERT_FALSE(gezeigt.empty()) << wo;
             ASSERT_LT(gezeigt.size(), alle) << wo;
             script.Answer(mrNo, "Mit existierenden Filter kombinieren ?")
@@ -894,10 +894,10 @@ TEST_F(FilterSearchTest, AFullTextSearchThatFindsNothingKeepsAFieldMarkOrDateFil
             form->ButFiltClick(nullptr);
             EXPECT_EQ(script.Pending(), 0u) << wo;
             EXPECT_EQ(Gezeigt(), gezeigt) << wo;
-            EXPECT_EQ(QueryText(), abfrage) << wo;
-            EXPECT_EQ(FilterPanel(), status) << wo;
+            EXPECT_EQ(QueryText().toStdString(), abfrage) << wo;
+            EXPECT_EQ(FilterPanel().toStdString(), status) << wo;
             EXPECT_TRUE(form->ButNoneFilter->Enabled()) << wo;
-            EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "") << wo;
+            EXPECT_EQ(form->Filter().LetzterVolltextSuchText().toStdString(), "") << wo;
         }
     }
     // The reset still ends such a filter.

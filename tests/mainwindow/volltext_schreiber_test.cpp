@@ -99,6 +99,7 @@ struct TSchreiber {
     // Changes the album before it is opened (none: as Anlegen makes it).
     std::function<void(VolltextSchreiberTest&)> Album = {};
 };
+void PrintTo(const TSchreiber& s, std::ostream* os) { *os << s.Name; }
 
 class VolltextSchreiberTabelle : public VolltextSchreiberTest, public ::testing::WithParamInterface<TSchreiber> {};
 
@@ -234,6 +235,7 @@ struct THalt {
     int Bei;
     bool Eingetragen;  // the entries of the records written are put by then
 };
+void PrintTo(const THalt& h, std::ostream* os) { *os << h.Name; }
 
 const THalt kHalte[] = {
     {"BeforeARecordWrite", kSchreibenInDieTabelle, 1700, false},
