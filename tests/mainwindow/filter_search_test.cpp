@@ -164,6 +164,21 @@ protected:
             f.ModalResult = ok ? mrOk : mrAbort;
         };
     }
+    // The date range dialog answered with OK: each date edit that gets a
+    // date (0: none) holds it.
+    static TPromptScript::TFormAnswer Zeitraum(TDateTime von, TDateTime bis)
+    {
+        return [von, bis](TCustomForm& f) {
+            auto& d = dynamic_cast<TDatumScopeForm&>(f);
+            for (auto [e, wert] : {std::pair{d.DateEditPlusVon, von}, std::pair{d.DateEditPlusBis, bis}}) {
+                if (wert > 0) {
+                    e->SetBlank(false);
+                    e->SetDate(wert);
+                }
+            }
+            f.ModalResult = mrOk;
+        };
+    }
     void Menue(const char* name) { form->MenuItem(name)->Click(); }
     QString FilterPanel() { return form->StatusBarBilder1->Panels()->Items(4)->Text(); }
     QString QueryText() { return form->DbeBilder->DBFilter(); }
@@ -481,20 +496,8 @@ TEST_F(FilterSearchTest, MarksAndAvailabilityFilters)
 TEST_F(FilterSearchTest, DateRangesOnTheDateTag)
 {
     Oeffnen(KleinesAlbum());
-    auto bereich = [](TDateTime von, TDateTime bis) {
-        return [von, bis](TCustomForm& f) {
-            auto& d = dynamic_cast<TDatumScopeForm&>(f);
-            for (auto [e, wert] : {std::pair{d.DateEditPlusVon, von}, std::pair{d.DateEditPlusBis, bis}}) {
-                if (wert > 0) {
-                    e->SetBlank(false);
-                    e->SetDate(wert);
-                }
-            }
-            f.ModalResult = mrOk;
-        };
-    };
     TPromptScript script;
-    script.Modal(bereich(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
+    script.Modal(Zeitraum(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
     Menue("ErzeugungsDatumVonBis1");
     EXPECT_EQ(FilterPanel(), "Filter= AUFNDATUM");
     EXPECT_EQ(Gezeigt(), (TSatzNummern{2, 1}));  // in date order
@@ -504,7 +507,7 @@ TEST_F(FilterSearchTest, DateRangesOnTheDateTag)
     EXPECT_EQ(Sortiert(Gezeigt()), Python("r['AUFNDATUM'] and '20220101' <= r['AUFNDATUM'].strftime('%Y%m%d') <= '20230630'"));
 
     // One empty field: the message, the earlier range is gone, the status stays.
-    script.Modal(bereich(EncodeDate(2022, 1, 1), 0))
+    script.Modal(Zeitraum(EncodeDate(2022, 1, 1), 0))
         .Answer(TPromptKind::Message, mrOk, "In beiden Eingabefelder muss ein gültiges Datum eingegeben werden!");
     Menue("ErzeugungsDatumVonBis1");
     EXPECT_EQ(Gezeigt().size(), 4u);
@@ -512,13 +515,13 @@ TEST_F(FilterSearchTest, DateRangesOnTheDateTag)
     EXPECT_EQ(form->DatumScopeForm, dialog);  // the same dialog, opened as a new one: "bis" blank
 
     // A range without entries: the notice, then no range.
-    script.Modal(bereich(EncodeDate(1990, 1, 1), EncodeDate(1990, 2, 1))).Modal(NachrichtOk());
+    script.Modal(Zeitraum(EncodeDate(1990, 1, 1), EncodeDate(1990, 2, 1))).Modal(NachrichtOk());
     Menue("ErzeugungsDatumVonBis1");
     EXPECT_EQ(Gezeigt().size(), 4u);
     // Neither it nor a cancelled dialog leaves a filter shown or the reset on.
     EXPECT_EQ(FilterPanel(), "Kein Filter gesetzt");
     EXPECT_FALSE(form->ButNoneFilter->Enabled());
-    script.Modal(bereich(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
+    script.Modal(Zeitraum(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
     Menue("ErzeugungsDatumVonBis1");
     ASSERT_EQ(FilterPanel(), "Filter= AUFNDATUM");
     script.Modal([](TCustomForm& f) { f.ModalResult = mrCancel; });
@@ -860,14 +863,7 @@ TEST_F(FilterSearchTest, AFullTextSearchThatFindsNothingKeepsAFieldMarkOrDateFil
         {"markierte", [&](TPromptScript&) { Menue("BilderFilterAufMarkierte1"); }},
         {"Zeitraum",
          [&](TPromptScript& script) {
-             script.Modal([](TCustomForm& f) {
-                 auto& d = dynamic_cast<TDatumScopeForm&>(f);
-                 d.DateEditPlusVon->SetBlank(false);
-                 d.DateEditPlusVon->SetDate(EncodeDate(2023, 1, 1));
-                 d.DateEditPlusBis->SetBlank(false);
-                 d.DateEditPlusBis->SetDate(EncodeDate(2023, 12, 31));
-                 f.ModalResult = mrOk;
-             });
+             script.Modal(Zeitraum(EncodeDate(2023, 1, 1), EncodeDate(2023, 12, 31)));
              Menue("ErzeugungsDatumVonBis1");
          }},
     };
@@ -1080,14 +1076,7 @@ TEST_F(FilterSearchTest, RealUseMatchesTheSelectionsReadBackByDbfread)
 
     {
         TPromptScript script;
-        script.Modal([](TCustomForm& f) {
-            auto& d = dynamic_cast<TDatumScopeForm&>(f);
-            d.DateEditPlusVon->SetBlank(false);
-            d.DateEditPlusVon->SetDate(EncodeDate(2019, 3, 1));
-            d.DateEditPlusBis->SetBlank(false);
-            d.DateEditPlusBis->SetDate(EncodeDate(2020, 2, 29));
-            f.ModalResult = mrOk;
-        });
+        script.Modal(Zeitraum(EncodeDate(2019, 3, 1), EncodeDate(2020, 2, 29)));
         Menue("ErzeugungsDatumVonBis1");
         EXPECT_EQ(Sortiert(Gezeigt()),
                   Python("'20190301' <= r['AUFNDATUM'].strftime('%Y%m%d') <= '20200229'"));
