@@ -866,7 +866,8 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     // it is no full-text filter (a field, mark or date filter, the status
     // line naming it) and the search was not combined with it, and when it
     // was combined with a text the index does not hold.
-    const bool filterBleibt = (andererFilter && !kombinieren && filterVorher.isEmpty()) || (kombinieren && ergebnis == 0);
+    const bool filterBleibt =
+        (andererFilter && !kombinieren && filterVorher.isEmpty()) || (kombinieren && ergebnis == 0);
     if (kandidaten.empty() && nichtAktuell.empty()) {
         KeineTreffer(filterBleibt, filterVorher);
         return;

@@ -161,8 +161,8 @@ const TSchreiber kSchreiber[] = {
      // label and id change.
      [](VolltextSchreiberTest& t) {
          for (uint32_t n = 1; n <= 4; ++n) {
-             const QString bild = VolltextSchreiberTest::WinPfad(t.Pfad("platte/urlaubsfoto" + std::to_string(n) + ".jpg"));
-             t.Setzen(n, "SHORTNAME", StringToCRC32(bild).toStdString());
+             const std::string bild = "platte/urlaubsfoto" + std::to_string(n) + ".jpg";
+             t.Setzen(n, "SHORTNAME", StringToCRC32(VolltextSchreiberTest::WinPfad(t.Pfad(bild))).toStdString());
              t.Setzen(n, "LABELKENNU", "4711");
          }
      }},
