@@ -23,11 +23,9 @@
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 #include "platform/dbf/dbe.h"
-#include "platform/dbf/file_io.h"
 #include "platform/fts/fts.h"
 
 #include <algorithm>
-#include <iterator>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -39,7 +37,6 @@ using TSuchKnopf = TAlbumAnsicht::TSuchKnopf;
 
 const QString kKeinFilter = QStringLiteral("Kein Filter gesetzt");
 const QString kSuchfeldText = QStringLiteral("Geben Sie hier einen Suchtext ein....");
-constexpr int kAbfrageLaenge = 255;
 const QString kKeinVolltext = QStringLiteral(
     "Das Fotoalbum hat keine Volltextdatenbank, und im \"Nur lesen Modus\" kann keine erzeugt werden: "
     "die Volltextsuche ist nicht möglich!");
@@ -94,57 +91,6 @@ private:
     TDbeEnv* env_;
 };
 
-// The search text as the full-text index gets it: Windows-1252, at most
-// 255 characters.
-QByteArray VolltextAbfrage(const QString& text)
-{
-    QByteArray bytes;
-    for (QChar c : text.left(kAbfrageLaenge)) {
-        // Characters the album cannot hold cannot occur in it: they become
-        // blanks, which separate words as the index does.
-        const std::optional<unsigned char> b = Win1252EncodeChar(c.unicode());
-        bytes += b ? char(*b) : ' ';
-    }
-    return bytes;
-}
-
-// The current record as the full-text index reads it, every byte of it
-// (a record may hold zero bytes), read into the work area's buffer.
-QByteArray SatzBild(TDbe* dbe, std::vector<char>& puffer)
-{
-    const int laenge = std::max(dbe->RecSize(), 0);
-    puffer.assign(size_t(laenge) + 1, 0);
-    dbe->GetRecord(puffer.data());
-    return QByteArray(puffer.data(), laenge);
-}
-
-bool InKurzbeschreibung(const QString& kurz, const QString& text)
-{
-    return KleinMitUmlauten(kurz).contains(KleinMitUmlauten(text));
-}
-
-bool InKurzbeschreibung(TDbe* dbe, const QString& text)
-{
-    return InKurzbeschreibung(dbe->GetString(QStringLiteral("SHORTDESC")), text);
-}
-
-// Record `satz` read by number on the album's engine area, whatever query,
-// order or scope the view has: into `puffer` as the full-text index reads
-// it (record length + 1 bytes), and its description into `kurz` when
-// asked. False for a record that cannot be read, and for a deleted one (no
-// row of the album).
-bool EintragLesen(TDataSet* tabelle, uint32_t satz, std::vector<char>& puffer, QString* kurz)
-{
-    const TAlbumBereich bereich(tabelle);
-    if (dbe_Go(satz) != 1 || dbe_Deleted())
-        return false;
-    puffer.assign(size_t(std::max(dbe_RecSize(), 0)) + 1, 0);
-    dbe_GetRecord(puffer.data());
-    if (kurz)
-        *kurz = Win1252Decode(QByteArrayView(dbe_GetString("SHORTDESC")));
-    return true;
-}
-
 }  // namespace
 
 const QStringList& PicklistenNamen()
@@ -155,7 +101,8 @@ const QStringList& PicklistenNamen()
 
 TBilderFilter::TBilderFilter(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
                              TBilderFilterUmgebung& umgebung)
-    : album_(album), bereich_(album.Bilder()), ansicht_(ansicht), dienste_(dienste), umgebung_(umgebung)
+    : album_(album), bereich_(album.Bilder()), ansicht_(ansicht), dienste_(dienste), umgebung_(umgebung),
+      suche_(bereich_)
 {
 }
 
@@ -657,7 +604,6 @@ void TBilderFilter::SuchfeldTaste(TObject* Sender, uint16_t Key)
 void TBilderFilter::Naechster()
 {
     TDbe* dbe = bereich_.Dbe();
-    TFts* fts = bereich_.Fts();
     if (!AlbumFuerSucheOffen(bereich_))
         return;
     if (bereich_.VolltextFehlt()) {
@@ -666,17 +612,16 @@ void TBilderFilter::Naechster()
     }
     // A new search text starts a new hit list.
     const QString suchtext = ansicht_.Suchtext();
-    if (volltextAbfrage_ != VolltextAbfrage(suchtext)) {
+    if (!suche_.Steht(suchtext)) {
         TrefferlisteLeeren();
-        volltextAbfrage_ = VolltextAbfrage(suchtext);
-        const int ergebnis = fts->SetQuery(volltextAbfrage_);
+        const int ergebnis =
+            suche_.Setzen(suchtext, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
         if (ergebnis == 0 || ergebnis == kFtsErrNoKeys) {
             NichtGefunden();
             return;
         }
         if (ergebnis < 0) {
             // The search could not run: the next one sets its text again.
-            volltextAbfrage_.clear();
             ShowMessage(TFts::Meldung(ergebnis));
             return;
         }
@@ -697,16 +642,15 @@ void TBilderFilter::Naechster()
     {
         TControlsDisabler anzeigeAus(bereich_.Tabelle());
         int zaehler = 0;
-        std::vector<char>& satz = bereich_.FtsPuffer();
         // The count on the button moves, and events go through, at each new
-        // percent of the index's entries and at least every few
-        // milliseconds between (see TFortschrittsTakt).
-        TFortschrittsTakt takt(fts->NumRecs());
+        // percent of the candidates and at least every few milliseconds
+        // between (see TFortschrittsTakt).
+        TFortschrittsTakt takt(int64_t(suche_.Anzahl()));
         while (sucheLaeuft_) {
             const TFortschrittsTakt::TSchritt schritt = takt.Schritt(++zaehler);
             if (schritt != TFortschrittsTakt::TSchritt::Nichts)
                 ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Naechster, QString::number(zaehler));
-            const int r = fts->NextRec();
+            const int r = suche_.Naechster();
             if (r <= 0) {
                 NichtGefunden();
                 break;
@@ -723,10 +667,7 @@ void TBilderFilter::Naechster()
             // A candidate the filter in force hides cannot be shown.
             if (!dbe->Go(uint32_t(r)) || dbe->RecNo() != uint32_t(r))
                 continue;
-            if (umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")) &&
-                !InKurzbeschreibung(dbe, ansicht_.Suchtext()))
-                continue;
-            if (fts->Verify(SatzBild(dbe, satz), volltextAbfrage_, 2) == 1) {
+            if (suche_.Passt(r)) {
                 sucheLaeuft_ = false;
                 trefferliste_.Add(QString::number(r));
                 trefferPosition_ = trefferliste_.IndexOf(QString::number(r));
@@ -791,7 +732,6 @@ void TBilderFilter::KeineTreffer(bool filterBleibt, const QString& filterVorher)
 void TBilderFilter::VolltextFiltern(TObject* Sender)
 {
     TDbe* dbe = bereich_.Dbe();
-    TFts* fts = bereich_.Fts();
     TDataSet* tabelle = bereich_.Tabelle();
     const QString text = ansicht_.Suchtext();
     if (text.isEmpty() || !AlbumFuerSucheOffen(bereich_))
@@ -819,64 +759,24 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     }
     const QString filterVorher = std::exchange(letzterVolltextSuchText_, text);
     TrefferlisteLeeren();
-    volltextAbfrage_ = VolltextAbfrage(text);
-    // A hit is the index's answer for the text of its entry. An entry is
-    // the text of its record as it was last written, unless its write was
-    // left for later (its record is marked beside the index): only those
-    // records are checked against the search, as they are now, hits of
-    // their old entries or not; so a common word does not read the album
-    // again; nor does a word that only they hold now escape. The marks are
-    // read before the index and after it, and the records of both are
-    // checked: a batch that another copy marks, writes, puts and unmarks
-    // meanwhile is named by one of the reads, or its records were written
-    // only after the first read (the index then answered with their texts
-    // of then). Every hit is checked when the marks cannot be read, and
-    // when only the description counts.
-    std::vector<int> nichtAktuell;
-    bool markenGelesen = bereich_.FtsVorgemerkte(nichtAktuell);
-    const int ergebnis = fts->SetQuery(volltextAbfrage_);
-    dbf::Step(kSchrittAbgefragt);
+    const int ergebnis = suche_.Setzen(text, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
     if (ergebnis < 0) {
         // No keys, or the search could not run (the index busy or unusable):
         // said as it is, never as "not found"; the filter in force stays,
         // and the next search sets its text again.
-        volltextAbfrage_.clear();
         letzterVolltextSuchText_ = filterVorher;
         ShowMessage(TFts::Meldung(ergebnis));
         return;
     }
-    std::vector<int> kandidaten;
-    if (ergebnis > 0)
-        for (int r = fts->NextRec(); r > 0; r = fts->NextRec())
-            kandidaten.push_back(r);
-    if (markenGelesen) {
-        std::vector<int> danach, beide;
-        markenGelesen = bereich_.FtsVorgemerkte(danach);
-        std::set_union(nichtAktuell.begin(), nichtAktuell.end(), danach.begin(), danach.end(),
-                       std::back_inserter(beide));
-        const auto saetze = static_cast<int>(dbe->RecCount());
-        std::erase_if(beide, [saetze](int r) { return r < 1 || r > saetze; });
-        nichtAktuell = std::move(beide);
-    }
-    if (!markenGelesen)
-        nichtAktuell.clear();
-    const bool nurBeschreibung = umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc"));
-    const bool alleLesen = nurBeschreibung || !markenGelesen;
     // A search that finds nothing leaves the filter in force as it was when
     // it is no full-text filter (a field, mark or date filter, the status
     // line naming it) and the search was not combined with it, and when it
     // was combined with a text the index does not hold.
     const bool filterBleibt =
-        (andererFilter && !kombinieren && filterVorher.isEmpty()) || (kombinieren && ergebnis == 0);
-    if (kandidaten.empty() && nichtAktuell.empty()) {
+        (andererFilter && !kombinieren && filterVorher.isEmpty()) || (kombinieren && suche_.IndexTreffer() == 0);
+    if (ergebnis == 0) {
         KeineTreffer(filterBleibt, filterVorher);
         return;
-    }
-    {
-        std::vector<int> alle;
-        std::set_union(kandidaten.begin(), kandidaten.end(), nichtAktuell.begin(), nichtAktuell.end(),
-                       std::back_inserter(alle));
-        kandidaten = std::move(alle);
     }
 
     Screen->SetCursor(crHourGlass);
@@ -912,13 +812,12 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
         ansicht_.SuchFortschrittBeginnen(int32_t(dbe->RecCount()));
         const QString caption = ansicht_.SuchKnopfText(TSuchKnopf::Filter);
         int zaehler = 0;
-        std::vector<char>& puffer = bereich_.FtsPuffer();
         // The count on the button and the gauge move at each new percent of
         // the candidates, and events go through with them and in between,
         // so Esc stops the filter between two candidates.
-        TFortschrittsTakt takt(int64_t(kandidaten.size()));
+        TFortschrittsTakt takt(int64_t(suche_.Anzahl()));
         ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
-        for (const int r : kandidaten) {
+        for (int r = suche_.Naechster(); r > 0; r = suche_.Naechster()) {
             switch (takt.Schritt(++zaehler)) {
             case TFortschrittsTakt::TSchritt::Fortschritt:
                 ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, QString::number(zaehler));
@@ -936,23 +835,17 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
                 break;
             }
             // A record is read by number, whatever the filter in force
-            // shows (it stays until a hit replaces it). A deleted record
-            // needs no look either: its bit shows nothing, as a deleted
-            // entry is no row of the album (the hits are counted as rows
-            // below).
-            const bool lesen = alleLesen || std::binary_search(nichtAktuell.begin(), nichtAktuell.end(), r);
-            QString kurz;
-            const bool passt =
-                !lesen || (EintragLesen(tabelle, uint32_t(r), puffer, nurBeschreibung ? &kurz : nullptr) &&
-                           fts->Verify(QByteArray(puffer.data(), int(puffer.size()) - 1), volltextAbfrage_, 2) == 1 &&
-                           !(nurBeschreibung && !InKurzbeschreibung(kurz, text)));
-            if (passt && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
+            // shows (it stays until a hit replaces it). A hit of a deleted
+            // record needs no look either: its bit shows nothing, as a
+            // deleted entry is no row of the album (the hits are counted as
+            // rows below).
+            if (suche_.Passt(r) && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
                 angenommen.push_back(uint32_t(r));
         }
         // A filter that stays is not given up for hits that show nothing
         // (records deleted since their entries were put).
         if (filterBleibt && std::none_of(angenommen.begin(), angenommen.end(),
-                                         [&](uint32_t r) { return EintragLesen(tabelle, r, puffer, nullptr); }))
+                                         [&](uint32_t r) { return suche_.IstEintrag(int(r)); }))
             angenommen.clear();
         if (!(filterBleibt && angenommen.empty())) {
             // A full-text filter starts from an empty bitmap, not from the

@@ -12,6 +12,7 @@
 // the grid layout) through TBilderFilterUmgebung, so the object also runs
 // without a main window.
 
+#include "album/volltext_suche.h"
 #include "platform/core/string_list.h"
 
 #include <QByteArray>
@@ -68,11 +69,6 @@ public:
 
 class TBilderFilter {
 public:
-    // The step told to the I/O seam (dbf::Step) when the full-text filter
-    // has asked the index, between its two reads of the marks of entries
-    // left for later.
-    static constexpr const char* kSchrittAbgefragt = "volltext-abgefragt";
-
     TBilderFilter(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
                   TBilderFilterUmgebung& umgebung);
     TBilderFilter(const TBilderFilter&) = delete;
@@ -166,7 +162,7 @@ private:
     uint32_t filterSatzNr_ = 0;         // record when the last filter command began
     QString letzterVolltextSuchText_;   // text of the last full-text filter
     QString ftsSuchText_;               // the current full-text search text
-    QByteArray volltextAbfrage_;        // the last query handed to the full-text index
+    TVolltextSuche suche_;              // the full-text search of the filter and "Nächster"
     TStringList trefferliste_;          // hits reached with "Nächster", record numbers
     int trefferPosition_ = 0;
     bool sucheLaeuft_ = false;

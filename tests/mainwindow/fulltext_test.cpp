@@ -16,6 +16,10 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <string_view>
+#include <tuple>
+
 LXTEST_VOLLTEXT_HELFER_TEST()
 
 namespace {
@@ -43,6 +47,19 @@ protected:
         ASSERT_EQ(form->BilderDBFOeffnen(), 1);
         form->OeffneBilderFTS();
         ASSERT_TRUE(std::filesystem::exists(dir / "TEST.IA"));
+    }
+    // Makes the album of `eintraege` and opens it with its full-text index,
+    // asking nothing.
+    void Oeffnen(const std::vector<TTestEintrag>& eintraege)
+    {
+        AlbumAnlegen("TEST.DBF", eintraege);
+        ManagerAnlegen();
+        {
+            TPromptScript still;
+            ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+            form->OeffneBilderFTS();
+        }
+        ASSERT_GT(form->FtsBilder->Handle(), 0);
     }
 };
 
@@ -150,19 +167,12 @@ TEST_F(FulltextTest, APostBesideAnotherCopysRebuildAsksNothingAndItsEntryComesIn
 // the filter's question to the index (answered from the old entry) and its
 // second look at the marks: the record is checked as it is all the same,
 // since the marks were read before the question too.
-TEST_F(MainFormTest, TheFullTextFilterChecksTheRecordsOfABatchAnotherCopyWritesMeanwhile)
+TEST_F(FulltextTest, TheFullTextFilterChecksTheRecordsOfABatchAnotherCopyWritesMeanwhile)
 {
     using lxtest::volltext::Filter;
     using lxtest::volltext::SaetzeMitWort;
     using lxtest::volltext::Suche;
-    AlbumAnlegen("TEST.DBF", {{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}});
-    ManagerAnlegen();
-    {
-        TPromptScript still;
-        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-        form->OeffneBilderFTS();
-    }
-    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    ASSERT_NO_FATAL_FAILURE(Oeffnen({{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}}));
     const std::string dbf = File("TEST.DBF");
     const std::string ia = File("TEST.IA");
     TVolltextHelfer stapel(TRolle::Stapel, dir.path() / "TEST.DBF");
@@ -180,7 +190,7 @@ TEST_F(MainFormTest, TheFullTextFilterChecksTheRecordsOfABatchAnotherCopyWritesM
     ASSERT_FALSE(Suche(*form, dbf, "sonne").count(2));
     int abgefragt = 0;
     dbf::SetStepObserver([&](const std::string& schritt) {
-        if (schritt != TBilderFilter::kSchrittAbgefragt || abgefragt++ > 0)
+        if (schritt != TVolltextSuche::kSchrittAbgefragt || abgefragt++ > 0)
             return;
         stapel.Sagen('p');
         EXPECT_EQ(stapel.Hoeren(), 'd');
@@ -195,6 +205,88 @@ TEST_F(MainFormTest, TheFullTextFilterChecksTheRecordsOfABatchAnotherCopyWritesM
     stapel.Sagen('q');
     EXPECT_EQ(stapel.Ende(), 0);
 }
+
+// Every command that answers from the full-text index's candidates takes
+// a record another copy of the program has marked and written, its entry
+// not yet put, as the record is now: found by the word its text holds now
+// (whether the index knows the word elsewhere or nowhere), not by the word
+// its old entry holds. So also where the index holds no key at all (every
+// entry deleted; the copy took record 2 back): "Keine Schlüssel für
+// Volltextsuche vorhanden !" is said only while no marked record is an
+// entry that may hold the word.
+struct TLeser {
+    const char* Name;
+    bool NurBeschreibung;  // the option "SearchFTS_OnlyInShortDesc"
+    lxtest::volltext::TSaetze (*Finden)(TMainForm&, const char*, lxtest::volltext::TFilterAntworten&);
+    const char* OhneSchluessel;  // what it says when the index holds no key
+};
+struct TLeserFall {
+    const char* Name;
+    bool AlleGeloescht;  // every entry of the album deleted
+    bool Kopie;          // another copy rewrites record 2
+};
+void PrintTo(const TLeser& l, std::ostream* os) { *os << l.Name; }
+void PrintTo(const TLeserFall& f, std::ostream* os) { *os << f.Name; }
+constexpr const char* kKeineSchluessel = "Keine Schlüssel für Volltextsuche vorhanden !";
+const TLeser kLeser[] = {
+    {"Filter", false, lxtest::volltext::Filter, kKeineSchluessel},
+    {"FilterNurBeschreibung", true, lxtest::volltext::Filter, kKeineSchluessel},
+    {"Naechster", false, lxtest::volltext::Naechste, "Text nicht gefunden!"},
+    {"NaechsterNurBeschreibung", true, lxtest::volltext::Naechste, "Text nicht gefunden!"},
+};
+const TLeserFall kLeserFaelle[] = {
+    {"Umgeschrieben", false, true},
+    {"OhneSchluesselZurueckgeholt", true, true},
+    {"OhneSchluessel", true, false},
+};
+
+class VolltextLeserTabelle : public FulltextTest,
+                             public ::testing::WithParamInterface<std::tuple<TLeser, TLeserFall>> {};
+
+TEST_P(VolltextLeserTabelle, ARecordAnotherCopyRewroteIsFoundByItsNewWordOnly)
+{
+    using lxtest::volltext::SaetzeMitWort;
+    using lxtest::volltext::TSaetze;
+    const auto& [leser, fall] = GetParam();
+    std::vector<TTestEintrag> eintraege = {{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}};
+    for (TTestEintrag& e : eintraege)
+        e.Geloescht = fall.AlleGeloescht;
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(eintraege));
+    form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", leser.NurBeschreibung);
+    const std::string dbf = File("TEST.DBF");
+    std::optional<TVolltextHelfer> kopie;
+    if (fall.Kopie) {
+        kopie.emplace(TRolle::Stapel, dir.path() / "TEST.DBF");
+        ASSERT_EQ(kopie->Hoeren(), 'g');
+        ASSERT_EQ(SaetzeMitWort(dbf, "quarzsand"), TSaetze{2});
+        ASSERT_TRUE(SaetzeMitWort(dbf, "wald").empty());
+    }
+    // The index still answers from record 2's old entry, or has no key.
+    if (fall.AlleGeloescht) {
+        ASSERT_EQ(form->FtsBilder->SetQuery("wald"), kFtsErrNoKeys);
+    } else {
+        ASSERT_EQ(Treffer(form->FtsBilder, "wald"), std::vector<int>{2});
+    }
+
+    for (const char* wort : {"quarzsand", "sonne", "wald"}) {
+        SCOPED_TRACE(wort);
+        lxtest::volltext::TFilterAntworten antworten;
+        EXPECT_EQ(leser.Finden(*form, wort, antworten), SaetzeMitWort(dbf, wort));
+        EXPECT_EQ(antworten.Enthaelt(kKeineSchluessel),
+                  !fall.Kopie && std::string_view(leser.OhneSchluessel) == kKeineSchluessel);
+        EXPECT_TRUE(fall.Kopie || antworten.Enthaelt(leser.OhneSchluessel));
+    }
+    if (kopie) {
+        kopie->Sagen('q');
+        EXPECT_EQ(kopie->Ende(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Leser, VolltextLeserTabelle,
+                         ::testing::Combine(::testing::ValuesIn(kLeser), ::testing::ValuesIn(kLeserFaelle)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
 
 // "Nur Volltextsuche neu aufbauen" on an index damaged where its open does
 // not look (its list of free pages points past its end): the index is made
@@ -232,19 +324,12 @@ TEST_F(FulltextTest, RebuildCommandRepairsADamagedIndexThatStillOpens)
 // say the index cannot be searched and name the repair, and the rebuild
 // command makes it whole. A sound index is checked once: its stamp is kept in
 // the ini file until the index changes.
-TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswersShort)
+TEST_F(FulltextTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswersShort)
 {
     std::vector<TTestEintrag> eintraege;
     for (int i = 0; i < 2000; ++i)
         eintraege.push_back({"eintrag " + std::to_string(i) + " wort" + std::to_string(i % 10)});
-    AlbumAnlegen("TEST.DBF", eintraege);
-    ManagerAnlegen();
-    {
-        TPromptScript still;
-        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-        form->OeffneBilderFTS();
-    }
-    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(eintraege));
     TVolltextPruefung& pruefung = form->Album().Volltextpruefung();
     pruefung.Abwarten();
     const QString ia = form->BereichBilder().Dateien().Ia();

@@ -73,8 +73,8 @@ enum class TRolle : char {
     Offen = 'h',
     // Another copy of the program writing a batch by the full-text rule:
     // marks record 2 as its own and gives it the description kImStapel
-    // ('g'); at 'p' puts the record's entry and drops its mark ('d'); at
-    // 'q' ends.
+    // (taking it back first when it was deleted) ('g'); at 'p' puts the
+    // record's entry and drops its mark ('d'); at 'q' ends.
     Stapel = 'p',
 };
 
@@ -250,6 +250,9 @@ inline void Stapel(const TAuftrag& a, const THelferDraht& draht)
     ASSERT_EQ(FtsMarkPending(a.ia.c_str(), std::vector<int>{2}, true, &gemacht), 0);
     ASSERT_NE(dbe_Use(a.dbf.c_str(), "STAPEL", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     ASSERT_EQ(dbe_Go(2), 1);
+    if (dbe_Deleted()) {
+        ASSERT_EQ(dbe_Recall(), 1) << dbe_LastError();
+    }
     ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, kImStapel), 1) << dbe_LastError();
     ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
     draht.Sagen('g');
