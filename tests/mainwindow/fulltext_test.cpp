@@ -159,53 +159,6 @@ TEST_F(FulltextTest, APostBesideAnotherCopysRebuildAsksNothingAndItsEntryComesIn
     EXPECT_EQ(form->FtsBilder->NumRecs(), 5);
 }
 
-// The full-text filter trusts an entry only while its record is not marked
-// for later. Another copy of the program writes a batch by the full-text
-// rule: record 2 is marked and written before the filter runs. A word that
-// only the record holds now, which the index does not know at all, is
-// found. Then the copy puts the record's entry and drops its mark between
-// the filter's question to the index (answered from the old entry) and its
-// second look at the marks: the record is checked as it is all the same,
-// since the marks were read before the question too.
-TEST_F(FulltextTest, TheFullTextFilterChecksTheRecordsOfABatchAnotherCopyWritesMeanwhile)
-{
-    using lxtest::volltext::Filter;
-    using lxtest::volltext::SaetzeMitWort;
-    using lxtest::volltext::Suche;
-    ASSERT_NO_FATAL_FAILURE(Oeffnen({{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}}));
-    const std::string dbf = File("TEST.DBF");
-    const std::string ia = File("TEST.IA");
-    TVolltextHelfer stapel(TRolle::Stapel, dir.path() / "TEST.DBF");
-    ASSERT_EQ(stapel.Hoeren(), 'g');
-    ASSERT_TRUE(SaetzeMitWort(dbf, "quarzsand").count(2));
-    ASSERT_TRUE(SaetzeMitWort(dbf, "sonne").count(2));
-
-    // The index knows the word nowhere; the marked record holds it.
-    ASSERT_TRUE(Suche(*form, dbf, "quarzsand").empty());
-    EXPECT_EQ(Filter(*form, "quarzsand"), SaetzeMitWort(dbf, "quarzsand"));
-
-    // The index answers for the other records, and from the old entry of
-    // record 2; the copy puts and unmarks it before the filter looks at the
-    // marks again.
-    ASSERT_FALSE(Suche(*form, dbf, "sonne").count(2));
-    int abgefragt = 0;
-    dbf::SetStepObserver([&](const std::string& schritt) {
-        if (schritt != TVolltextSuche::kSchrittAbgefragt || abgefragt++ > 0)
-            return;
-        stapel.Sagen('p');
-        EXPECT_EQ(stapel.Hoeren(), 'd');
-        FtsPendingMarks marken;
-        EXPECT_EQ(FtsPending(ia.c_str(), marken), 0);
-        EXPECT_TRUE(marken.recNos.empty()) << "the copy's mark is still there";
-    });
-    const lxtest::volltext::TSaetze gefiltert = Filter(*form, "sonne");
-    dbf::SetStepObserver(nullptr);
-    EXPECT_EQ(abgefragt, 1);
-    EXPECT_EQ(gefiltert, SaetzeMitWort(dbf, "sonne"));
-    stapel.Sagen('q');
-    EXPECT_EQ(stapel.Ende(), 0);
-}
-
 // Every command that answers from the full-text index's candidates takes
 // a record another copy of the program has marked and written, its entry
 // not yet put, as the record is now: found by the word its text holds now
@@ -287,6 +240,64 @@ INSTANTIATE_TEST_SUITE_P(Leser, VolltextLeserTabelle,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
                          });
+
+// Every command that answers from the full-text index trusts an entry only
+// while its record is not marked for later. Another copy of the program
+// writes a batch by the full-text rule: record 2 is marked and written
+// before the command runs. A word that only the record holds now, which the
+// index does not know at all, is found. Then the copy puts the record's
+// entry and drops its mark between the command's question to the index
+// (answered from the old entry) and its second look at the marks: the
+// record is checked as it is all the same, since the marks were read before
+// the question too.
+class VolltextLeserImStapel : public FulltextTest, public ::testing::WithParamInterface<TLeser> {};
+
+TEST_P(VolltextLeserImStapel, ChecksTheRecordsOfABatchAnotherCopyWritesMeanwhile)
+{
+    using lxtest::volltext::SaetzeMitWort;
+    using lxtest::volltext::Suche;
+    const TLeser& leser = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Oeffnen({{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}}));
+    form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", leser.NurBeschreibung);
+    const std::string dbf = File("TEST.DBF");
+    const std::string ia = File("TEST.IA");
+    TVolltextHelfer stapel(TRolle::Stapel, dir.path() / "TEST.DBF");
+    ASSERT_EQ(stapel.Hoeren(), 'g');
+    ASSERT_TRUE(SaetzeMitWort(dbf, "quarzsand").count(2));
+    ASSERT_TRUE(SaetzeMitWort(dbf, "sonne").count(2));
+
+    // The index knows the word nowhere; the marked record holds it.
+    ASSERT_TRUE(Suche(*form, dbf, "quarzsand").empty());
+    {
+        lxtest::volltext::TFilterAntworten antworten;
+        EXPECT_EQ(leser.Finden(*form, "quarzsand", antworten), SaetzeMitWort(dbf, "quarzsand"));
+    }
+
+    // The index answers for the other records, and from the old entry of
+    // record 2; the copy puts and unmarks it before the command looks at
+    // the marks again.
+    ASSERT_FALSE(Suche(*form, dbf, "sonne").count(2));
+    int abgefragt = 0;
+    dbf::SetStepObserver([&](const std::string& schritt) {
+        if (schritt != TVolltextSuche::kSchrittAbgefragt || abgefragt++ > 0)
+            return;
+        stapel.Sagen('p');
+        EXPECT_EQ(stapel.Hoeren(), 'd');
+        FtsPendingMarks marken;
+        EXPECT_EQ(FtsPending(ia.c_str(), marken), 0);
+        EXPECT_TRUE(marken.recNos.empty()) << "the copy's mark is still there";
+    });
+    lxtest::volltext::TFilterAntworten antworten;
+    const lxtest::volltext::TSaetze gefunden = leser.Finden(*form, "sonne", antworten);
+    dbf::SetStepObserver(nullptr);
+    EXPECT_EQ(abgefragt, 1);
+    EXPECT_EQ(gefunden, SaetzeMitWort(dbf, "sonne"));
+    stapel.Sagen('q');
+    EXPECT_EQ(stapel.Ende(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leser, VolltextLeserImStapel, ::testing::ValuesIn(kLeser),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // "Nur Volltextsuche neu aufbauen" on an index damaged where its open does
 // not look (its list of free pages points past its end): the index is made
