@@ -3,12 +3,14 @@
 #include "album/arbeitsbereich.h"
 
 #include "album/programm_dienste.h"
+#include "album/volltext_pflege.h"
 
 #include "datagrid/dk_table.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/file_utils.h"
 #include "platform/data/dbi.h"
 #include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -756,5 +758,6 @@ int TArbeitsbereich::FtsEintraegeSetzen(const std::vector<uint32_t>& saetze, QSt
     dbe_Select(vorher);
     if (!gelesen)
         return kFtsSatzNichtLesbar;
+    dbf::Step(TVolltextPflege::kSchrittEintragen);
     return fts_->PutMany(eintraege);
 }

@@ -8,6 +8,7 @@
 #include "datagrid/dk_table.h"
 #include "platform/core/file_utils.h"
 #include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 
@@ -123,6 +124,7 @@ void TVolltextPflege::Geschrieben(uint32_t satz)
 {
     if (!aktiv_ || satz == 0)
         return;
+    dbf::Step(kSchrittGeschrieben);
     Vormerken(satz);
     geschrieben_.push_back(satz);
 }
@@ -205,6 +207,7 @@ int TVolltextPflege::Eintragen(bool gesichert) noexcept
             return antwort;
         }
     }
+    dbf::Step(kSchrittEingetragen);
     if (const int fehler = TFts::DropPending(ia_, gemacht_))
         Protokoll(QStringLiteral("Info"), QStringLiteral("die Vormerkungen der Volltexteinträge bleiben stehen: ") +
                                               TFts::VormerkGrund(ia_, fehler));

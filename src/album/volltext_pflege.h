@@ -73,6 +73,13 @@ class TVolltextPflege {
 public:
     // The records a command writes between two puts of their entries.
     static constexpr size_t kStapel = 2000;
+    // The steps of the rule told to the I/O seam (dbf::Step), where tests
+    // stop a copy of the program: a record written, before the rule does
+    // anything for it; the entries of the records written about to be put
+    // (the table synced); put, their marks not yet dropped.
+    static constexpr const char* kSchrittGeschrieben = "volltext-satz-geschrieben";
+    static constexpr const char* kSchrittEintragen = "volltext-eintragen";
+    static constexpr const char* kSchrittEingetragen = "volltext-eingetragen";
 
     // `stelle` names the command in the log lines of entries that did not
     // go in; `protokollieren` false: the caller logs them itself.

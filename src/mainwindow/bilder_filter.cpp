@@ -6,6 +6,7 @@
 #include "dialogs/small_forms.h"
 #include "album/album_ansicht.h"
 #include "album/arbeitsbereich.h"
+#include "album/eintrags_lauf.h"
 #include "mainwindow/filter_ausdruck.h"
 #include "mainwindow/fortschritts_takt.h"
 #include "album/offenes_album.h"
@@ -21,10 +22,10 @@
 #include "shared/utility_strings.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
+#include "platform/dbf/dbe.h"
 #include "platform/fts/fts.h"
 
 #include <algorithm>
-#include <iterator>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -36,7 +37,6 @@ using TSuchKnopf = TAlbumAnsicht::TSuchKnopf;
 
 const QString kKeinFilter = QStringLiteral("Kein Filter gesetzt");
 const QString kSuchfeldText = QStringLiteral("Geben Sie hier einen Suchtext ein....");
-constexpr int kAbfrageLaenge = 255;
 const QString kKeinVolltext = QStringLiteral(
     "Das Fotoalbum hat keine Volltextdatenbank, und im \"Nur lesen Modus\" kann keine erzeugt werden: "
     "die Volltextsuche ist nicht möglich!");
@@ -91,35 +91,6 @@ private:
     TDbeEnv* env_;
 };
 
-// The search text as the full-text index gets it: Windows-1252, at most
-// 255 characters.
-QByteArray VolltextAbfrage(const QString& text)
-{
-    QByteArray bytes;
-    for (QChar c : text.left(kAbfrageLaenge)) {
-        // Characters the album cannot hold cannot occur in it: they become
-        // blanks, which separate words as the index does.
-        const std::optional<unsigned char> b = Win1252EncodeChar(c.unicode());
-        bytes += b ? char(*b) : ' ';
-    }
-    return bytes;
-}
-
-// The current record as the full-text index reads it, every byte of it
-// (a record may hold zero bytes), read into the work area's buffer.
-QByteArray SatzBild(TDbe* dbe, std::vector<char>& puffer)
-{
-    const int laenge = std::max(dbe->RecSize(), 0);
-    puffer.assign(size_t(laenge) + 1, 0);
-    dbe->GetRecord(puffer.data());
-    return QByteArray(puffer.data(), laenge);
-}
-
-bool InKurzbeschreibung(TDbe* dbe, const QString& text)
-{
-    return KleinMitUmlauten(dbe->GetString(QStringLiteral("SHORTDESC"))).contains(KleinMitUmlauten(text));
-}
-
 }  // namespace
 
 const QStringList& PicklistenNamen()
@@ -130,7 +101,8 @@ const QStringList& PicklistenNamen()
 
 TBilderFilter::TBilderFilter(TOffenesAlbum& album, TAlbumAnsicht& ansicht, TProgrammDienste& dienste,
                              TBilderFilterUmgebung& umgebung)
-    : album_(album), bereich_(album.Bilder()), ansicht_(ansicht), dienste_(dienste), umgebung_(umgebung)
+    : album_(album), bereich_(album.Bilder()), ansicht_(ansicht), dienste_(dienste), umgebung_(umgebung),
+      suche_(bereich_)
 {
 }
 
@@ -632,7 +604,6 @@ void TBilderFilter::SuchfeldTaste(TObject* Sender, uint16_t Key)
 void TBilderFilter::Naechster()
 {
     TDbe* dbe = bereich_.Dbe();
-    TFts* fts = bereich_.Fts();
     if (!AlbumFuerSucheOffen(bereich_))
         return;
     if (bereich_.VolltextFehlt()) {
@@ -641,17 +612,16 @@ void TBilderFilter::Naechster()
     }
     // A new search text starts a new hit list.
     const QString suchtext = ansicht_.Suchtext();
-    if (volltextAbfrage_ != VolltextAbfrage(suchtext)) {
+    if (!suche_.Steht(suchtext)) {
         TrefferlisteLeeren();
-        volltextAbfrage_ = VolltextAbfrage(suchtext);
-        const int ergebnis = fts->SetQuery(volltextAbfrage_);
+        const int ergebnis =
+            suche_.Setzen(suchtext, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
         if (ergebnis == 0 || ergebnis == kFtsErrNoKeys) {
             NichtGefunden();
             return;
         }
         if (ergebnis < 0) {
             // The search could not run: the next one sets its text again.
-            volltextAbfrage_.clear();
             ShowMessage(TFts::Meldung(ergebnis));
             return;
         }
@@ -672,16 +642,15 @@ void TBilderFilter::Naechster()
     {
         TControlsDisabler anzeigeAus(bereich_.Tabelle());
         int zaehler = 0;
-        std::vector<char>& satz = bereich_.FtsPuffer();
         // The count on the button moves, and events go through, at each new
-        // percent of the index's entries and at least every few
-        // milliseconds between (see TFortschrittsTakt).
-        TFortschrittsTakt takt(fts->NumRecs());
+        // percent of the candidates and at least every few milliseconds
+        // between (see TFortschrittsTakt).
+        TFortschrittsTakt takt(int64_t(suche_.Anzahl()));
         while (sucheLaeuft_) {
             const TFortschrittsTakt::TSchritt schritt = takt.Schritt(++zaehler);
             if (schritt != TFortschrittsTakt::TSchritt::Nichts)
                 ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Naechster, QString::number(zaehler));
-            const int r = fts->NextRec();
+            const int r = suche_.Naechster();
             if (r <= 0) {
                 NichtGefunden();
                 break;
@@ -698,10 +667,7 @@ void TBilderFilter::Naechster()
             // A candidate the filter in force hides cannot be shown.
             if (!dbe->Go(uint32_t(r)) || dbe->RecNo() != uint32_t(r))
                 continue;
-            if (umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")) &&
-                !InKurzbeschreibung(dbe, ansicht_.Suchtext()))
-                continue;
-            if (fts->Verify(SatzBild(dbe, satz), volltextAbfrage_, 2) == 1) {
+            if (suche_.Passt(r)) {
                 sucheLaeuft_ = false;
                 trefferliste_.Add(QString::number(r));
                 trefferPosition_ = trefferliste_.IndexOf(QString::number(r));
@@ -751,10 +717,22 @@ void TBilderFilter::OhneTreffer()
     NichtGefunden();
 }
 
+void TBilderFilter::KeineTreffer(bool filterBleibt, const QString& filterVorher)
+{
+    if (!filterBleibt) {
+        OhneTreffer();
+        return;
+    }
+    // The filter in force stays as it was, the status line naming it, and
+    // so does the text the next search compares.
+    letzterVolltextSuchText_ = filterVorher;
+    NichtGefunden();
+}
+
 void TBilderFilter::VolltextFiltern(TObject* Sender)
 {
     TDbe* dbe = bereich_.Dbe();
-    TFts* fts = bereich_.Fts();
+    TDataSet* tabelle = bereich_.Tabelle();
     const QString text = ansicht_.Suchtext();
     if (text.isEmpty() || !AlbumFuerSucheOffen(bereich_))
         return;
@@ -781,26 +759,23 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     }
     const QString filterVorher = std::exchange(letzterVolltextSuchText_, text);
     TrefferlisteLeeren();
-    volltextAbfrage_ = VolltextAbfrage(text);
-    const int ergebnis = fts->SetQuery(volltextAbfrage_);
+    const int ergebnis = suche_.Setzen(text, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
     if (ergebnis < 0) {
         // No keys, or the search could not run (the index busy or unusable):
         // said as it is, never as "not found"; the filter in force stays,
         // and the next search sets its text again.
-        volltextAbfrage_.clear();
         letzterVolltextSuchText_ = filterVorher;
         ShowMessage(TFts::Meldung(ergebnis));
         return;
     }
+    // A search that finds nothing leaves the filter in force as it was when
+    // it is no full-text filter (a field, mark or date filter, the status
+    // line naming it) and the search was not combined with it, and when it
+    // was combined with a text the index does not hold.
+    const bool filterBleibt =
+        (andererFilter && !kombinieren && filterVorher.isEmpty()) || (kombinieren && suche_.IndexTreffer() == 0);
     if (ergebnis == 0) {
-        // Combined with a text the index does not hold: the filter in force
-        // stays as it was, and so does the text the next search compares.
-        if (kombinieren) {
-            letzterVolltextSuchText_ = filterVorher;
-            NichtGefunden();
-            return;
-        }
-        OhneTreffer();
+        KeineTreffer(filterBleibt, filterVorher);
         return;
     }
 
@@ -808,55 +783,41 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, false);
     ansicht_.SuchKnopfAktivieren(TSuchKnopf::Vorheriger, false);
     int treffer = 0;
+    bool aufgegeben = false;  // the query in force was dropped for the hits
     {
         TControlsDisabler anzeigeAus(bereich_.Tabelle());
-        const int gespeicherteSortierung = dbe->SetOrder(0);
+        // The hits are set in natural order; the order of the view, and the
+        // key range of that order, are kept to come back to.
+        std::optional<int> gespeicherteSortierung;
+        QByteArray scopeVon, scopeBis;
+        const auto natuerlicheOrdnung = [&] {
+            if (gespeicherteSortierung)
+                return;
+            {
+                const TAlbumBereich auswahl(tabelle);
+                scopeVon = dbe_GetScope(0);
+                scopeBis = dbe_GetScope(1);
+            }
+            gespeicherteSortierung = dbe->SetOrder(0);
+        };
         // The entries shown now, for a combination.
         QStringList gezeigt;
         if (kombinieren) {
+            natuerlicheOrdnung();
             for (dbe->GoTop(); !dbe->Eof(); dbe->Skip(1))
                 gezeigt << QString::number(dbe->RecNo());
             gezeigt.sort();
         }
-        // A full-text filter starts from an empty bitmap, not from the
-        // filter in force: the query is dropped, the candidates are checked
-        // with every record reachable, and the first bit set starts a bitmap
-        // that shows exactly the accepted hits.
-        dbe->Query(QString());
-        // A hit is the index's answer for the text of its entry. An entry is
-        // the text of its record as it was last written, unless its write
-        // was left for later (its record is marked beside the index): only
-        // those records are checked against the search, as they are now,
-        // hits of their old entries or not; so a common word does not read
-        // the album again. Every hit is checked when the marks cannot be
-        // read, and when only the description counts.
-        const bool nurBeschreibung = umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc"));
-        std::vector<int> nichtAktuell;
-        const bool alleLesen = nurBeschreibung || !bereich_.FtsVorgemerkte(nichtAktuell);
-        std::vector<int> kandidaten;
-        for (int r = fts->NextRec(); r > 0; r = fts->NextRec())
-            kandidaten.push_back(r);
-        if (!alleLesen) {
-            const auto saetze = static_cast<int>(dbe->RecCount());
-            std::erase_if(nichtAktuell, [saetze](int r) { return r < 1 || r > saetze; });
-            std::vector<int> alle;
-            std::set_union(kandidaten.begin(), kandidaten.end(), nichtAktuell.begin(), nichtAktuell.end(),
-                           std::back_inserter(alle));
-            kandidaten = std::move(alle);
-        }
         std::vector<uint32_t> angenommen;
-        dbe->GoTop();
         ansicht_.SuchFortschrittBeginnen(int32_t(dbe->RecCount()));
         const QString caption = ansicht_.SuchKnopfText(TSuchKnopf::Filter);
         int zaehler = 0;
-        std::vector<char>& satz = bereich_.FtsPuffer();
         // The count on the button and the gauge move at each new percent of
         // the candidates, and events go through with them and in between,
         // so Esc stops the filter between two candidates.
-        TFortschrittsTakt takt(int64_t(kandidaten.size()));
-        if (!kandidaten.empty())
-            ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
-        for (const int r : kandidaten) {
+        TFortschrittsTakt takt(int64_t(suche_.Anzahl()));
+        ansicht_.SuchKnopfAktivieren(TSuchKnopf::Naechster, true);
+        for (int r = suche_.Naechster(); r > 0; r = suche_.Naechster()) {
             switch (takt.Schritt(++zaehler)) {
             case TFortschrittsTakt::TSchritt::Fortschritt:
                 ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, QString::number(zaehler));
@@ -873,25 +834,41 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
                 ShowMessage(QStringLiteral("ESC gedrückt, Volltextfilterung abgebrochen!"));
                 break;
             }
-            // A deleted record needs no look either: its bit shows nothing,
-            // as a deleted entry is no row of the album (the hits are
-            // counted as rows below).
-            const bool lesen = alleLesen || std::binary_search(nichtAktuell.begin(), nichtAktuell.end(), r);
-            const bool passt =
-                !lesen || (dbe->Go(uint32_t(r)) && dbe->RecNo() == uint32_t(r) &&
-                           fts->Verify(SatzBild(dbe, satz), volltextAbfrage_, 2) == 1 &&
-                           !(nurBeschreibung && !InKurzbeschreibung(dbe, text)));
-            if (passt && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
+            // A record is read by number, whatever the filter in force
+            // shows (it stays until a hit replaces it). A hit of a deleted
+            // record needs no look either: its bit shows nothing, as a
+            // deleted entry is no row of the album (the hits are counted as
+            // rows below).
+            if (suche_.Passt(r) && !(kombinieren && !std::binary_search(gezeigt.begin(), gezeigt.end(), QString::number(r))))
                 angenommen.push_back(uint32_t(r));
         }
-        // The hits are the bits really set, counted as the rows they show.
-        bool gesetzt = false;
-        for (uint32_t nummer : angenommen)
-            gesetzt = dbe->SetQueryBit(nummer, true) || gesetzt;
-        treffer = gesetzt ? int(dbe->QueryRecCount()) : 0;
+        // A filter that stays is not given up for hits that show nothing
+        // (records deleted since their entries were put).
+        if (filterBleibt && std::none_of(angenommen.begin(), angenommen.end(),
+                                         [&](uint32_t r) { return suche_.IstEintrag(int(r)); }))
+            angenommen.clear();
+        if (!(filterBleibt && angenommen.empty())) {
+            // A full-text filter starts from an empty bitmap, not from the
+            // filter in force: the query is dropped, and the first bit set
+            // starts a bitmap that shows exactly the accepted hits, counted
+            // as the rows they show.
+            natuerlicheOrdnung();
+            dbe->Query(QString());
+            aufgegeben = true;
+            bool gesetzt = false;
+            for (uint32_t nummer : angenommen)
+                gesetzt = dbe->SetQueryBit(nummer, true) || gesetzt;
+            treffer = gesetzt ? int(dbe->QueryRecCount()) : 0;
+        }
         ansicht_.SuchKnopfTextSetzen(TSuchKnopf::Filter, caption);
         ansicht_.SuchFortschrittVerbergen();
-        dbe->SetOrder(gespeicherteSortierung);
+        if (gespeicherteSortierung) {
+            dbe->SetOrder(*gespeicherteSortierung);
+            // The key range goes with its order: set again for the filter
+            // that stays.
+            if (!aufgegeben && (!scopeVon.isEmpty() || !scopeBis.isEmpty()))
+                dbe->SetScope(Win1252Decode(scopeVon), Win1252Decode(scopeBis));
+        }
         dbe->GoTop();
     }
     bereich_.Tabelle()->Refresh();
@@ -899,7 +876,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
 
     // Hits are the bits really set: an empty result is no filter.
     if (treffer == 0) {
-        OhneTreffer();
+        KeineTreffer(filterBleibt && !aufgegeben, filterVorher);
     } else {
         ansicht_.SatzAnzahlZeigen();
         ansicht_.VorschaubilderVeraltet();

@@ -12,6 +12,7 @@
 // the grid layout) through TBilderFilterUmgebung, so the object also runs
 // without a main window.
 
+#include "album/volltext_suche.h"
 #include "platform/core/string_list.h"
 
 #include <QByteArray>
@@ -136,6 +137,10 @@ private:
     // The end of a full-text filter that found nothing: no filter stands,
     // "Text nicht gefunden!".
     void OhneTreffer();
+    // The end of a full-text filter that found nothing: OhneTreffer, or
+    // with `filterBleibt` the filter in force stays, as its status and the
+    // last full-text text `filterVorher` (the next search compares it).
+    void KeineTreffer(bool filterBleibt, const QString& filterVorher);
     // Query and order of a mark or availability filter, its status text.
     void FlagFilterSetzen(const QString& tag, const QString& ausdruck, const QString& status);
 
@@ -157,7 +162,7 @@ private:
     uint32_t filterSatzNr_ = 0;         // record when the last filter command began
     QString letzterVolltextSuchText_;   // text of the last full-text filter
     QString ftsSuchText_;               // the current full-text search text
-    QByteArray volltextAbfrage_;        // the last query handed to the full-text index
+    TVolltextSuche suche_;              // the full-text search of the filter and "Nächster"
     TStringList trefferliste_;          // hits reached with "Nächster", record numbers
     int trefferPosition_ = 0;
     bool sucheLaeuft_ = false;

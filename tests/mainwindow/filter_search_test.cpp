@@ -164,6 +164,21 @@ protected:
             f.ModalResult = ok ? mrOk : mrAbort;
         };
     }
+    // The date range dialog answered with OK: each date edit that gets a
+    // date (0: none) holds it.
+    static TPromptScript::TFormAnswer Zeitraum(TDateTime von, TDateTime bis)
+    {
+        return [von, bis](TCustomForm& f) {
+            auto& d = dynamic_cast<TDatumScopeForm&>(f);
+            for (auto [e, wert] : {std::pair{d.DateEditPlusVon, von}, std::pair{d.DateEditPlusBis, bis}}) {
+                if (wert > 0) {
+                    e->SetBlank(false);
+                    e->SetDate(wert);
+                }
+            }
+            f.ModalResult = mrOk;
+        };
+    }
     void Menue(const char* name) { form->MenuItem(name)->Click(); }
     QString FilterPanel() { return form->StatusBarBilder1->Panels()->Items(4)->Text(); }
     QString QueryText() { return form->DbeBilder->DBFilter(); }
@@ -481,20 +496,8 @@ TEST_F(FilterSearchTest, MarksAndAvailabilityFilters)
 TEST_F(FilterSearchTest, DateRangesOnTheDateTag)
 {
     Oeffnen(KleinesAlbum());
-    auto bereich = [](TDateTime von, TDateTime bis) {
-        return [von, bis](TCustomForm& f) {
-            auto& d = dynamic_cast<TDatumScopeForm&>(f);
-            for (auto [e, wert] : {std::pair{d.DateEditPlusVon, von}, std::pair{d.DateEditPlusBis, bis}}) {
-                if (wert > 0) {
-                    e->SetBlank(false);
-                    e->SetDate(wert);
-                }
-            }
-            f.ModalResult = mrOk;
-        };
-    };
     TPromptScript script;
-    script.Modal(bereich(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
+    script.Modal(Zeitraum(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
     Menue("ErzeugungsDatumVonBis1");
     EXPECT_EQ(FilterPanel(), "Filter= AUFNDATUM");
     EXPECT_EQ(Gezeigt(), (TSatzNummern{2, 1}));  // in date order
@@ -504,7 +507,7 @@ TEST_F(FilterSearchTest, DateRangesOnTheDateTag)
     EXPECT_EQ(Sortiert(Gezeigt()), Python("r['AUFNDATUM'] and '20220101' <= r['AUFNDATUM'].strftime('%Y%m%d') <= '20230630'"));
 
     // One empty field: the message, the earlier range is gone, the status stays.
-    script.Modal(bereich(EncodeDate(2022, 1, 1), 0))
+    script.Modal(Zeitraum(EncodeDate(2022, 1, 1), 0))
         .Answer(TPromptKind::Message, mrOk, "In beiden Eingabefelder muss ein gültiges Datum eingegeben werden!");
     Menue("ErzeugungsDatumVonBis1");
     EXPECT_EQ(Gezeigt().size(), 4u);
@@ -512,13 +515,13 @@ TEST_F(FilterSearchTest, DateRangesOnTheDateTag)
     EXPECT_EQ(form->DatumScopeForm, dialog);  // the same dialog, opened as a new one: "bis" blank
 
     // A range without entries: the notice, then no range.
-    script.Modal(bereich(EncodeDate(1990, 1, 1), EncodeDate(1990, 2, 1))).Modal(NachrichtOk());
+    script.Modal(Zeitraum(EncodeDate(1990, 1, 1), EncodeDate(1990, 2, 1))).Modal(NachrichtOk());
     Menue("ErzeugungsDatumVonBis1");
     EXPECT_EQ(Gezeigt().size(), 4u);
     // Neither it nor a cancelled dialog leaves a filter shown or the reset on.
     EXPECT_EQ(FilterPanel(), "Kein Filter gesetzt");
     EXPECT_FALSE(form->ButNoneFilter->Enabled());
-    script.Modal(bereich(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
+    script.Modal(Zeitraum(EncodeDate(2022, 1, 1), EncodeDate(2023, 6, 30)));
     Menue("ErzeugungsDatumVonBis1");
     ASSERT_EQ(FilterPanel(), "Filter= AUFNDATUM");
     script.Modal([](TCustomForm& f) { f.ModalResult = mrCancel; });
@@ -828,6 +831,77 @@ TEST_F(FilterSearchTest, ACombinedFilterWhoseTextIsNowhereKeepsTheFilterInForce)
     EXPECT_EQ(form->Filter().LetzterVolltextSuchText(), "sonne");
 }
 
+// A full-text search that finds nothing, not combined with the filter in
+// force, leaves a field, mark or date filter as it was: its rows (its query,
+// and the date filter's key range), its status text and its reset; the
+// next search asks again whether to combine with it. So it does whether
+// the index knows no entry of the text, or its entries are all turned away
+// (the word stands only outside the description, and only the description
+// counts).
+TEST_F(FilterSearchTest, AFullTextSearchThatFindsNothingKeepsAFieldMarkOrDateFilter)
+{
+    std::vector<TEintrag> album = TextAlbum();
+    const char* daten[] = {"20230601", "20220315", "20230702", "20210101", "20230101"};
+    for (size_t i = 0; i < album.size(); ++i) {
+        album[i].Label = i % 2 == 0 ? "Urlaub" : "Familie";
+        album[i].Markiert = i == 1 || i == 4;
+        album[i].Datum = daten[i];
+    }
+    Oeffnen(album);
+    const size_t alle = Gezeigt().size();
+    const QString label = "Urlaub";
+    struct TFilter {
+        const char* name;
+        std::function<void(TPromptScript&)> setzen;
+    };
+    const TFilter filter[] = {
+        {"Label",
+         [&](TPromptScript& script) {
+             script.Modal(FilterDialog(&label));
+             Menue("AufLabel2");
+         }},
+        {"markierte", [&](TPromptScript&) { Menue("BilderFilterAufMarkierte1"); }},
+        {"Zeitraum",
+         [&](TPromptScript& script) {
+             script.Modal(Zeitraum(EncodeDate(2023, 1, 1), EncodeDate(2023, 12, 31)));
+             Menue("ErzeugungsDatumVonBis1");
+         }},
+    };
+    struct TSuche {
+        const char* text;
+        bool nurBeschreibung;
+    };
+    for (const TFilter& f : filter) {
+        for (const TSuche& suche : {TSuche{"xyzzy", false}, TSuche{"urlaub", true}}) {
+            const std::string wo = std::string(f.name) + " / " + suche.text;
+            Menue("BilderOhneFilter1");
+            form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", suche.nurBeschreibung);
+            TPromptScript script;
+            f.setzen(script);
+            const TSatzNummern gezeigt = Gezeigt();
+            const std::string abfrage = QueryText().toStdString();
+            const std::string status = FilterPanel().toStdString();
+            ASSERT_TRUE(status.starts_with("Filter=")) << wo << ": " << status;
+            ASSERT_FALSE(gezeigt.empty()) << wo;
+            ASSERT_LT(gezeigt.size(), alle) << wo;
+            script.Answer(mrNo, "Mit existierenden Filter kombinieren ?")
+                .Answer(TPromptKind::Message, mrOk, "Text nicht gefunden!");
+            form->edSearch->SetText(suche.text);
+            form->ButFiltClick(nullptr);
+            EXPECT_EQ(script.Pending(), 0u) << wo;
+            EXPECT_EQ(Gezeigt(), gezeigt) << wo;
+            EXPECT_EQ(QueryText().toStdString(), abfrage) << wo;
+            EXPECT_EQ(FilterPanel().toStdString(), status) << wo;
+            EXPECT_TRUE(form->ButNoneFilter->Enabled()) << wo;
+            EXPECT_EQ(form->Filter().LetzterVolltextSuchText().toStdString(), "") << wo;
+        }
+    }
+    // The reset still ends such a filter.
+    Menue("BilderOhneFilter1");
+    EXPECT_EQ(Gezeigt().size(), alle);
+    EXPECT_EQ(FilterPanel(), "Kein Filter gesetzt");
+}
+
 TEST_F(FilterSearchTest, TheFullTextFilterAfterALabelFilterKeepsItWhenCombined)
 {
     std::vector<TEintrag> album = TextAlbum();
@@ -1002,14 +1076,7 @@ TEST_F(FilterSearchTest, RealUseMatchesTheSelectionsReadBackByDbfread)
 
     {
         TPromptScript script;
-        script.Modal([](TCustomForm& f) {
-            auto& d = dynamic_cast<TDatumScopeForm&>(f);
-            d.DateEditPlusVon->SetBlank(false);
-            d.DateEditPlusVon->SetDate(EncodeDate(2019, 3, 1));
-            d.DateEditPlusBis->SetBlank(false);
-            d.DateEditPlusBis->SetDate(EncodeDate(2020, 2, 29));
-            f.ModalResult = mrOk;
-        });
+        script.Modal(Zeitraum(EncodeDate(2019, 3, 1), EncodeDate(2020, 2, 29)));
         Menue("ErzeugungsDatumVonBis1");
         EXPECT_EQ(Sortiert(Gezeigt()),
                   Python("'20190301' <= r['AUFNDATUM'].strftime('%Y%m%d') <= '20200229'"));

@@ -6,7 +6,9 @@
 
 #include "album_halter.h"
 #include "volltext_helfer.h"
+#include "mainwindow/bilder_filter.h"
 #include "platform/data/field.h"
+#include "platform/dbf/file_io.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/menus.h"
 #include "shared/qk_ini.h"
@@ -21,6 +23,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <optional>
+#include <string_view>
+#include <tuple>
 
 LXTEST_VOLLTEXT_HELFER_TEST()
 
@@ -71,6 +76,19 @@ protected:
         ASSERT_EQ(form->BilderDBFOeffnen(), 1);
         form->OeffneBilderFTS();
         ASSERT_TRUE(std::filesystem::exists(dir / "TEST.IA"));
+    }
+    // Makes the album of `eintraege` and opens it with its full-text index,
+    // asking nothing.
+    void Oeffnen(const std::vector<TTestEintrag>& eintraege)
+    {
+        AlbumAnlegen("TEST.DBF", eintraege);
+        ManagerAnlegen();
+        {
+            TPromptScript still;
+            ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+            form->OeffneBilderFTS();
+        }
+        ASSERT_GT(form->FtsBilder->Handle(), 0);
     }
 };
 
@@ -170,6 +188,146 @@ TEST_F(FulltextTest, APostBesideAnotherCopysRebuildAsksNothingAndItsEntryComesIn
     EXPECT_EQ(form->FtsBilder->NumRecs(), 5);
 }
 
+// Every command that answers from the full-text index's candidates takes
+// a record another copy of the program has marked and written, its entry
+// not yet put, as the record is now: found by the word its text holds now
+// (whether the index knows the word elsewhere or nowhere), not by the word
+// its old entry holds. So also where the index holds no key at all (every
+// entry deleted; the copy took record 2 back): "Keine Schlüssel für
+// Volltextsuche vorhanden !" is said only while no marked record is an
+// entry that may hold the word.
+struct TLeser {
+    const char* Name;
+    bool NurBeschreibung;  // the option "SearchFTS_OnlyInShortDesc"
+    lxtest::volltext::TSaetze (*Finden)(TMainForm&, const char*, lxtest::volltext::TFilterAntworten&);
+    const char* OhneSchluessel;  // what it says when the index holds no key
+};
+struct TLeserFall {
+    const char* Name;
+    bool AlleGeloescht;  // every entry of the album deleted
+    bool Kopie;          // another copy rewrites record 2
+};
+void PrintTo(const TLeser& l, std::ostream* os) { *os << l.Name; }
+void PrintTo(const TLeserFall& f, std::ostream* os) { *os << f.Name; }
+constexpr const char* kKeineSchluessel = "Keine Schlüssel für Volltextsuche vorhanden !";
+const TLeser kLeser[] = {
+    {"Filter", false, lxtest::volltext::Filter, kKeineSchluessel},
+    {"FilterNurBeschreibung", true, lxtest::volltext::Filter, kKeineSchluessel},
+    {"Naechster", false, lxtest::volltext::Naechste, "Text nicht gefunden!"},
+    {"NaechsterNurBeschreibung", true, lxtest::volltext::Naechste, "Text nicht gefunden!"},
+};
+const TLeserFall kLeserFaelle[] = {
+    {"Umgeschrieben", false, true},
+    {"OhneSchluesselZurueckgeholt", true, true},
+    {"OhneSchluessel", true, false},
+};
+
+class VolltextLeserTabelle : public FulltextTest,
+                             public ::testing::WithParamInterface<std::tuple<TLeser, TLeserFall>> {};
+
+TEST_P(VolltextLeserTabelle, ARecordAnotherCopyRewroteIsFoundByItsNewWordOnly)
+{
+    using lxtest::volltext::SaetzeMitWort;
+    using lxtest::volltext::TSaetze;
+    const auto& [leser, fall] = GetParam();
+    std::vector<TTestEintrag> eintraege = {{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}};
+    for (TTestEintrag& e : eintraege)
+        e.Geloescht = fall.AlleGeloescht;
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(eintraege));
+    form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", leser.NurBeschreibung);
+    const std::string dbf = File("TEST.DBF");
+    std::optional<TVolltextHelfer> kopie;
+    if (fall.Kopie) {
+        kopie.emplace(TRolle::Stapel, dir.path() / "TEST.DBF");
+        ASSERT_EQ(kopie->Hoeren(), 'g');
+        ASSERT_EQ(SaetzeMitWort(dbf, "quarzsand"), TSaetze{2});
+        ASSERT_TRUE(SaetzeMitWort(dbf, "wald").empty());
+    }
+    // The index still answers from record 2's old entry, or has no key.
+    if (fall.AlleGeloescht) {
+        ASSERT_EQ(form->FtsBilder->SetQuery("wald"), kFtsErrNoKeys);
+    } else {
+        ASSERT_EQ(Treffer(form->FtsBilder, "wald"), std::vector<int>{2});
+    }
+
+    for (const char* wort : {"quarzsand", "sonne", "wald"}) {
+        SCOPED_TRACE(wort);
+        lxtest::volltext::TFilterAntworten antworten;
+        EXPECT_EQ(leser.Finden(*form, wort, antworten), SaetzeMitWort(dbf, wort));
+        EXPECT_EQ(antworten.Enthaelt(kKeineSchluessel),
+                  !fall.Kopie && std::string_view(leser.OhneSchluessel) == kKeineSchluessel);
+        EXPECT_TRUE(fall.Kopie || antworten.Enthaelt(leser.OhneSchluessel));
+    }
+    if (kopie) {
+        kopie->Sagen('q');
+        EXPECT_EQ(kopie->Ende(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Leser, VolltextLeserTabelle,
+                         ::testing::Combine(::testing::ValuesIn(kLeser), ::testing::ValuesIn(kLeserFaelle)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
+                         });
+
+// Every command that answers from the full-text index trusts an entry only
+// while its record is not marked for later. Another copy of the program
+// writes a batch by the full-text rule: record 2 is marked and written
+// before the command runs. A word that only the record holds now, which the
+// index does not know at all, is found. Then the copy puts the record's
+// entry and drops its mark between the command's question to the index
+// (answered from the old entry) and its second look at the marks: the
+// record is checked as it is all the same, since the marks were read before
+// the question too.
+class VolltextLeserImStapel : public FulltextTest, public ::testing::WithParamInterface<TLeser> {};
+
+TEST_P(VolltextLeserImStapel, ChecksTheRecordsOfABatchAnotherCopyWritesMeanwhile)
+{
+    using lxtest::volltext::SaetzeMitWort;
+    using lxtest::volltext::Suche;
+    const TLeser& leser = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Oeffnen({{"Sonne am Meer"}, {"Regen im Wald"}, {"Sonne im Schnee"}, {"Nebel"}}));
+    form->ProgrammOptionen()->SetBool("SearchFTS_OnlyInShortDesc", leser.NurBeschreibung);
+    const std::string dbf = File("TEST.DBF");
+    const std::string ia = File("TEST.IA");
+    TVolltextHelfer stapel(TRolle::Stapel, dir.path() / "TEST.DBF");
+    ASSERT_EQ(stapel.Hoeren(), 'g');
+    ASSERT_TRUE(SaetzeMitWort(dbf, "quarzsand").count(2));
+    ASSERT_TRUE(SaetzeMitWort(dbf, "sonne").count(2));
+
+    // The index knows the word nowhere; the marked record holds it.
+    ASSERT_TRUE(Suche(*form, dbf, "quarzsand").empty());
+    {
+        lxtest::volltext::TFilterAntworten antworten;
+        EXPECT_EQ(leser.Finden(*form, "quarzsand", antworten), SaetzeMitWort(dbf, "quarzsand"));
+    }
+
+    // The index answers for the other records, and from the old entry of
+    // record 2; the copy puts and unmarks it before the command looks at
+    // the marks again.
+    ASSERT_FALSE(Suche(*form, dbf, "sonne").count(2));
+    int abgefragt = 0;
+    dbf::SetStepObserver([&](const std::string& schritt) {
+        if (schritt != TVolltextSuche::kSchrittAbgefragt || abgefragt++ > 0)
+            return;
+        stapel.Sagen('p');
+        EXPECT_EQ(stapel.Hoeren(), 'd');
+        FtsPendingMarks marken;
+        EXPECT_EQ(FtsPending(ia.c_str(), marken), 0);
+        EXPECT_TRUE(marken.recNos.empty()) << "the copy's mark is still there";
+    });
+    lxtest::volltext::TFilterAntworten antworten;
+    const lxtest::volltext::TSaetze gefunden = leser.Finden(*form, "sonne", antworten);
+    dbf::SetStepObserver(nullptr);
+    EXPECT_EQ(abgefragt, 1);
+    EXPECT_EQ(gefunden, SaetzeMitWort(dbf, "sonne"));
+    stapel.Sagen('q');
+    EXPECT_EQ(stapel.Ende(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leser, VolltextLeserImStapel, ::testing::ValuesIn(kLeser),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // "Nur Volltextsuche neu aufbauen" on an index damaged where its open does
 // not look (its list of free pages points past its end): the index is made
 // anew and found complete, with no box but the question.
@@ -208,25 +366,18 @@ TEST_F(FulltextTest, RebuildCommandRepairsADamagedIndexThatStillOpens)
 // its last sound check: opened again and again, and changed by this program
 // alone, the index is checked once (its stamp as each close left it is kept
 // in the ini file).
-TEST_F(MainFormTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswersShort)
+TEST_F(FulltextTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswersShort)
 {
     std::vector<TTestEintrag> eintraege;
     for (int i = 0; i < 2000; ++i)
         eintraege.push_back({"eintrag " + std::to_string(i) + " wort" + std::to_string(i % 10)});
-    AlbumAnlegen("TEST.DBF", eintraege);
-    ManagerAnlegen();
     // Each check the program starts is counted.
     std::atomic<int> pruefungen = 0;
     const lxtest::TPruefEinstellungen zaehlen({}, [&](long long) {
         ++pruefungen;
         return std::chrono::milliseconds(600000);
     });
-    {
-        TPromptScript still;
-        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
-        form->OeffneBilderFTS();
-    }
-    ASSERT_GT(form->FtsBilder->Handle(), 0);
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(eintraege));
     TVolltextPruefung& pruefung = form->Album().Volltextpruefung();
     pruefung.Abwarten();
     EXPECT_EQ(pruefungen, 1);

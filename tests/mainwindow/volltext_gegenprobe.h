@@ -71,11 +71,11 @@ inline TSaetze Suche(TMainForm& form, const std::string& dbf, const char* wort)
 }
 
 // The entries the full-text filter of the main window shows for `wort`
-// (none when it finds none); the filter is taken away afterwards.
-inline TSaetze Filter(TMainForm& form, const char* wort)
+// (none when it finds none), its texts kept in `antworten`; the filter is
+// taken away afterwards.
+inline TSaetze Filter(TMainForm& form, const char* wort, TFilterAntworten& antworten)
 {
     TSaetze gezeigt;
-    TFilterAntworten antworten;
     form.edSearch->SetText(QString::fromUtf8(wort));
     form.ButFiltClick(nullptr);
     if (!antworten.Enthaelt("Text nicht gefunden!")) {
@@ -86,6 +86,29 @@ inline TSaetze Filter(TMainForm& form, const char* wort)
     EXPECT_FALSE(antworten.Enthaelt("Volltextsuche ist nicht möglich")) << wort;
     form.BilderOhneFilter1Click(nullptr);
     return gezeigt;
+}
+
+inline TSaetze Filter(TMainForm& form, const char* wort)
+{
+    TFilterAntworten antworten;
+    return Filter(form, wort, antworten);
+}
+
+// The entries "Nächster" reaches for `wort`, pressed until it says that it
+// finds no more (or that it cannot search), its texts kept in `antworten`.
+inline TSaetze Naechste(TMainForm& form, const char* wort, TFilterAntworten& antworten)
+{
+    TSaetze erreicht;
+    form.edSearch->SetText(QString::fromUtf8(wort));
+    const size_t gesagt = antworten.Texte.size();
+    for (uint32_t n = 0; n <= form.DbeBilder->RecCount() && antworten.Texte.size() == gesagt; ++n) {
+        form.ButNextClick(nullptr);
+        if (antworten.Texte.size() == gesagt)
+            erreicht.insert(form.DbeBilder->RecNo());
+    }
+    EXPECT_TRUE(antworten.Enthaelt("Text nicht gefunden!")) << wort << ": \"Nächster\" did not come to an end";
+    form.BilderOhneFilter1Click(nullptr);
+    return erreicht;
 }
 
 // Filter and search for each word equal the records that hold it.

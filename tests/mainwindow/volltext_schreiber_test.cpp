@@ -2,19 +2,23 @@
 // after each one, the full-text filter and a search of the index for the
 // word the command took away and for the word it brought equal a check
 // against the records themselves (volltext_gegenprobe.h). And a copy of the
-// program killed in the middle of "Kurze Beschreibung ersetzen" leaves the
-// next open's filter equal to that check: every record it wrote whose entry
-// it had not put yet is marked beside the index, and the open puts it.
+// program killed in the middle of "Kurze Beschreibung ersetzen", at each
+// step of the full-text rule, leaves the next open's filter equal to that
+// check: every record it wrote whose entry it had not put yet is marked
+// beside the index, and the open puts it.
 
 #include "maintenance_fixture.h"
 #include "volltext_gegenprobe.h"
 
+#include "album/volltext_pflege.h"
 #include "dialogs/ascii_import.h"
 #include "dialogs/search_missed_files_form.h"
 #include "mainwindow/bilder_kopien.h"
 #include "platform/core/sys_utils.h"
 #include "platform/data/field.h"
 #include "platform/dbf/file_io.h"
+#include "platform/fts/fts.h"
+#include "shared/short_name.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 extern char** environ;
@@ -42,6 +47,7 @@ public:
         return relativ.empty() ? dir.path() : dir / relativ;
     }
     static QString WinPfad(const std::filesystem::path& p) { return Win(p); }
+    using MaintenanceTest::Setzen;
 
 protected:
     void SetUp() override
@@ -56,8 +62,9 @@ protected:
 
     // Four entries with the pictures urlaubsfoto1..4.jpg on the disk, the
     // second one's description naming the word; the others' descriptions
-    // "regenwetter n", the first "sonnenschein am meer".
-    void Anlegen()
+    // "regenwetter n", the first "sonnenschein am meer". `album`, when
+    // given, changes the album file before it is opened.
+    void Anlegen(const std::function<void(VolltextSchreiberTest&)>& album = {})
     {
         std::vector<TTestEintrag> e;
         for (int i = 1; i <= 4; ++i) {
@@ -73,6 +80,8 @@ protected:
         AlbumAnlegen("TEST.DBF", e);
         for (uint32_t n = 1; n <= 4; ++n)
             Setzen(n, "MOTIV", "qqq");
+        if (album)
+            album(*this);
         Oeffnen();
         ASSERT_GT(form->FtsBilder->Handle(), 0);
         form->Dienste().Lauf().ErstStartSetzen(false);
@@ -87,14 +96,17 @@ struct TSchreiber {
     std::function<void(VolltextSchreiberTest&, TMainForm&)> Befehl;
     const char* Alt;  // a word the command takes from entries
     const char* Neu;  // a word it brings
+    // Changes the album before it is opened (none: as Anlegen makes it).
+    std::function<void(VolltextSchreiberTest&)> Album = {};
 };
+void PrintTo(const TSchreiber& s, std::ostream* os) { *os << s.Name; }
 
 class VolltextSchreiberTabelle : public VolltextSchreiberTest, public ::testing::WithParamInterface<TSchreiber> {};
 
 TEST_P(VolltextSchreiberTabelle, FilterAndSearchFollowTheRecords)
 {
     const TSchreiber& s = GetParam();
-    Anlegen();
+    Anlegen(s.Album);
     const std::string dbf = File("TEST.DBF");
     const auto vorher = lxtest::volltext::SaetzeMitWort(dbf, s.Neu);
     s.Befehl(*this, *form);
@@ -144,7 +156,16 @@ const TSchreiber kSchreiber[] = {
          TAlleJa ja;
          Klick(f, "GroessedereingetragenenBilderneuermitteln1Click");
      },
-     "altlabel", "system"},
+     "altlabel", "system",
+     // The short names and sizes are right already: only the medium's
+     // label and id change.
+     [](VolltextSchreiberTest& t) {
+         for (uint32_t n = 1; n <= 4; ++n) {
+             const std::string bild = "platte/urlaubsfoto" + std::to_string(n) + ".jpg";
+             t.Setzen(n, "SHORTNAME", StringToCRC32(VolltextSchreiberTest::WinPfad(t.Pfad(bild))).toStdString());
+             t.Setzen(n, "LABELKENNU", "4711");
+         }
+     }},
     {"KurzeBeschreibungErsetzen",
      [](VolltextSchreiberTest&, TMainForm& f) {
          TAlleJa ja;
@@ -201,43 +222,94 @@ INSTANTIATE_TEST_SUITE_P(Befehle, VolltextSchreiberTabelle, ::testing::ValuesIn(
 
 constexpr const char* kKindAlbum = "LXTEST_VOLLTEXT_KIND_ALBUM";
 constexpr const char* kKindSchreibt = "LXTEST_VOLLTEXT_KIND_FD";
+constexpr const char* kKindHalt = "LXTEST_VOLLTEXT_KIND_HALT";
 constexpr int kKindEintraege = 3000;
-// The record writes the copy makes before it stops for the kill.
-constexpr int kKindSchreibeBis = 1700;
+// The halt told to the copy: a write into the table, or a step of the
+// full-text rule (TVolltextPflege), and the how-manieth.
+constexpr const char* kSchreibenInDieTabelle = "tabelle";
+
+// Where the copy stops to be killed, the `Bei`-th time it comes there.
+struct THalt {
+    const char* Name;
+    const char* Wo;    // kSchreibenInDieTabelle (before that write), or a step
+    int Bei;
+    bool Eingetragen;  // the entries of the records written are put by then
+};
+void PrintTo(const THalt& h, std::ostream* os) { *os << h.Name; }
+
+const THalt kHalte[] = {
+    {"BeforeARecordWrite", kSchreibenInDieTabelle, 1700, false},
+    {"AfterARecordWrite", TVolltextPflege::kSchrittGeschrieben, 1500, false},
+    {"BeforeThePut", TVolltextPflege::kSchrittEintragen, 1, false},
+    {"BetweenThePutAndTheDrop", TVolltextPflege::kSchrittEingetragen, 1, true},
+};
 
 // The other copy: opens the album of the task with its full-text index and
-// replaces every shown entry's description with the current one's; at its
-// kKindSchreibeBis-th write into the table it says 'k' and waits there to be
-// killed.
+// replaces every shown entry's description with the current one's; at the
+// halt of its task ("<where>:<n>") it says 'k' and waits there to be killed.
 TEST_F(VolltextSchreiberTest, DISABLED_KindErsetzt)
 {
     const char* album = std::getenv(kKindAlbum);
     const char* fd = std::getenv(kKindSchreibt);
-    if (!album || !fd)
+    const char* halt = std::getenv(kKindHalt);
+    if (!album || !fd || !halt)
         GTEST_SKIP() << "only run as the copy of another test";
     const int melden = std::atoi(fd);
+    const std::string wo(halt, std::strrchr(halt, ':'));
+    const int bei = std::atoi(std::strrchr(halt, ':') + 1);
     form->BereichBilder().DateienSetzen(TAlbumDateien(Win(album) + "\\", "TEST.DBF"));
     Oeffnen();
     ASSERT_GT(form->FtsBilder->Handle(), 0);
     form->DbeBilder->SetOrder(0);
     form->DbeBilder->Go(1);
+    const auto anhalten = [melden] {
+        const char k = 'k';
+        (void)!::write(melden, &k, 1);
+        for (;;)
+            ::pause();
+    };
     auto zaehler = std::make_shared<int>(0);
-    dbf::SetIoFaultHook([zaehler, melden](dbf::IoOp op, const std::string& pfad) {
-        if (op == dbf::IoOp::Write && SeamDatei(pfad, "TEST.DBF") && ++*zaehler == kKindSchreibeBis) {
-            const char k = 'k';
-            (void)!::write(melden, &k, 1);
-            for (;;)
-                ::pause();
-        }
-        return false;
-    });
+    if (wo == kSchreibenInDieTabelle)
+        dbf::SetIoFaultHook([=](dbf::IoOp op, const std::string& pfad) {
+            if (op == dbf::IoOp::Write && SeamDatei(pfad, "TEST.DBF") && ++*zaehler == bei)
+                anhalten();
+            return false;
+        });
+    else
+        dbf::SetStepObserver([=](const std::string& schritt) {
+            if (schritt == wo && ++*zaehler == bei)
+                anhalten();
+        });
     TAlleJa ja;
     Klick(*form, "KurzeBeschreibungErsetzen1Click");
     ADD_FAILURE() << "the command ended before it was killed";
 }
 
-TEST_F(VolltextSchreiberTest, ACopyKilledHalfwayThroughAReplaceLeavesTheNextOpensFilterRight)
+// The records of the album whose entries in its full-text file, as the
+// copy left it, hold `wort`.
+lxtest::volltext::TSaetze IndexTreffer(const std::string& ia, const char* wort)
 {
+    lxtest::volltext::TSaetze treffer;
+    const int h = FtsOpen(ia.c_str(), 20, kFtsOpenReadOnly);
+    EXPECT_GT(h, 0) << ia;
+    if (FtsSet(h, wort) > 0)
+        for (int r = FtsNextRec(h); r > 0; r = FtsNextRec(h))
+            treffer.insert(uint32_t(r));
+    FtsClose(h);
+    return treffer;
+}
+
+class VolltextKillTabelle : public VolltextSchreiberTest, public ::testing::WithParamInterface<THalt> {};
+
+// A copy of the program killed in the middle of "Kurze Beschreibung
+// ersetzen", at each point of the full-text rule: before a record's write,
+// after it, after the records were synced and before their entries are
+// put, and after the put before the marks are dropped. The next copy that
+// opens the album shows the filter and a search equal to the records, and
+// the killed copy's marks are gone.
+TEST_P(VolltextKillTabelle, TheNextOpensFilterAndSearchFollowTheRecords)
+{
+    const THalt& halt = GetParam();
     std::vector<TTestEintrag> e;
     for (int i = 1; i <= kKindEintraege; ++i)
         e.push_back({i == 1 ? "sonne am meer" : "regen und wind " + std::to_string(i)});
@@ -250,6 +322,7 @@ TEST_F(VolltextSchreiberTest, ACopyKilledHalfwayThroughAReplaceLeavesTheNextOpen
         umgebung.emplace_back(*v);
     umgebung.push_back(std::string(kKindAlbum) + "=" + dir.path().string());
     umgebung.push_back(std::string(kKindSchreibt) + "=3");
+    umgebung.push_back(std::string(kKindHalt) + "=" + halt.Wo + ":" + std::to_string(halt.Bei));
     std::vector<char*> envp;
     for (std::string& v : umgebung)
         envp.push_back(v.data());
@@ -271,19 +344,28 @@ TEST_F(VolltextSchreiberTest, ACopyKilledHalfwayThroughAReplaceLeavesTheNextOpen
     ::kill(kind, SIGKILL);
     int status = 0;
     ::waitpid(kind, &status, 0);
-    ASSERT_TRUE(gemeldet) << "the copy did not reach the middle of its command";
+    ASSERT_TRUE(gemeldet) << "the copy did not reach its halt";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    // Killed halfway: some entries hold the new description, some the old.
+    // Killed halfway: some records hold the new description, some the old;
+    // the index holds the new ones only where the copy had put them.
     const std::string dbf = File("TEST.DBF");
-    const size_t neu = lxtest::volltext::SaetzeMitWort(dbf, "sonne").size();
-    ASSERT_GT(neu, 100u);
-    ASSERT_LT(neu, size_t(kKindEintraege) - 100);
+    const std::string ia = File("TEST.IA");
+    const lxtest::volltext::TSaetze neu = lxtest::volltext::SaetzeMitWort(dbf, "sonne");
+    ASSERT_GT(neu.size(), 100u);
+    ASSERT_LT(neu.size(), size_t(kKindEintraege) - 100);
+    EXPECT_EQ(IndexTreffer(ia, "sonne") == neu, halt.Eingetragen);
 
     // The next copy of the program opens the album.
     Oeffnen();
     ASSERT_GT(form->FtsBilder->Handle(), 0);
     Gegenprobe(*form, dbf, {"sonne", "regen"});
+    FtsPendingMarks marken;
+    EXPECT_EQ(FtsPending(ia.c_str(), marken), 0);
+    EXPECT_TRUE(marken.recNos.empty()) << marken.recNos.size() << " marks left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Halte, VolltextKillTabelle, ::testing::ValuesIn(kHalte),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

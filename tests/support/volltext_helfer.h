@@ -79,10 +79,17 @@ enum class TRolle : char {
     // album and its full-text index as the program does, waits for a check
     // of the index, closes all; says how many checks it ran ('0' + n).
     Programmlauf = 'p',
+    // Another copy of the program writing a batch by the full-text rule:
+    // marks record 2 as its own and gives it the description kImStapel
+    // (taking it back first when it was deleted) ('g'); at 'p' puts the
+    // record's entry and drops its mark ('d'); at 'q' ends.
+    Stapel = 's',
 };
 
 // The description Bearbeiten gives record 5.
 inline constexpr const char* kBearbeitet = "Motiv05x bearbeitet";
+// The description Stapel gives record 2.
+inline constexpr const char* kImStapel = "Sonne und Quarzsand";
 
 // The helper's answers and report.
 class THelferDraht {
@@ -262,6 +269,32 @@ inline void Programmlauf(const TAuftrag& a, const THelferDraht& draht)
     draht.Sagen(char('0' + pruefungen));
 }
 
+inline void Stapel(const TAuftrag& a, const THelferDraht& draht)
+{
+    FtsPendingMarks gemacht;
+    ASSERT_EQ(FtsMarkPending(a.ia.c_str(), std::vector<int>{2}, true, &gemacht), 0);
+    ASSERT_NE(dbe_Use(a.dbf.c_str(), "STAPEL", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    ASSERT_EQ(dbe_Go(2), 1);
+    if (dbe_Deleted()) {
+        ASSERT_EQ(dbe_Recall(), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Replace("SHORTDESC", DBE_REPL_TEXT, kImStapel), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    draht.Sagen('g');
+    if (draht.Hoeren() == 'p') {
+        std::vector<char> puffer(size_t(dbe_RecSize()) + 1, '\0');
+        dbe_GetRecord(puffer.data());
+        const int h = FtsOpen(a.ia.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(FtsPut(h, std::string_view(puffer.data(), puffer.size() - 1), 2), 2);
+        ASSERT_EQ(FtsClose(h), 0);
+        ASSERT_EQ(FtsDropPending(a.ia.c_str(), gemacht), 0);
+        draht.Sagen('d');
+        draht.Hoeren();
+    }
+    dbe_CloseAll();
+}
+
 // The helper's side; runs in the started process only.
 inline void HelferArbeiten()
 {
@@ -291,6 +324,9 @@ inline void HelferArbeiten()
         break;
     case TRolle::Programmlauf:
         Programmlauf(a, draht);
+        break;
+    case TRolle::Stapel:
+        Stapel(a, draht);
         break;
     }
 }

@@ -173,6 +173,21 @@ bool MoveFaulted(const std::string& tablePath)
     return hook && hook(tablePath);
 }
 
+namespace {
+StepObserver& Steps()
+{
+    static auto* observer = new StepObserver;  // never destroyed, as FaultHook
+    return *observer;
+}
+}  // namespace
+
+void SetStepObserver(StepObserver observer) { Steps() = std::move(observer); }
+
+void Step(const char* step)
+{
+    if (const StepObserver& observer = Steps()) observer(step);
+}
+
 bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
 {
     if (Faulted(IoOp::Write, FdPath(fd), fd, offset, size)) return false;

@@ -51,6 +51,15 @@ void SetIoChangeObserver(IoChangeObserver observer);
 using MoveFaultHook = std::function<bool(const std::string& tablePath)>;
 void SetMoveFaultHook(MoveFaultHook hook);
 bool MoveFaulted(const std::string& tablePath);
+// Named steps of the program's own rules over several files (the full-text
+// rule: a record written, its entries about to be put, put and their marks
+// not yet dropped; a search between its reads of the index and of the
+// marks): told when a step is reached, so a test can stop a copy of the
+// program there, or let another copy work there. Empty (the default):
+// nobody is told.
+using StepObserver = std::function<void(const std::string& step)>;
+void SetStepObserver(StepObserver observer);
+void Step(const char* step);
 // Asked before every changing file operation and before every byte-range
 // lock or lock query (IoOp::Lock, path "fd:N"); a non-zero answer makes the
 // operation fail with that errno without touching the file, as a medium
