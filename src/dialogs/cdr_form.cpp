@@ -89,58 +89,6 @@ QStringList Treffer(const QString& ordner, const QString& maske)
     return dir.entryList();
 }
 
-// The names in one folder of the tree, read once when a walk begins to
-// fill it, then kept up to date by the walk itself. A new picture's path
-// then needs no listing of the folder: resolving a name that is not there
-// yet reads the whole folder for a match in another letter case, and the
-// folder grows with every picture, so the copy grew with the square of its
-// pictures. A name that is there in another letter case is still the file
-// written, as the path resolution would have found it.
-class TOrdnerNamen {
-public:
-    explicit TOrdnerNamen(const QString& ordner)
-    {
-        QStringList namen;
-        if (!BildOrdnerNamen(ordner, namen, &linux_))
-            return;
-        for (const QString& name : std::as_const(namen))
-            Merken(name);
-    }
-    // The Linux path that `name` is written to in the folder, taken from
-    // now on; empty when the folder could not be read (the caller resolves
-    // the Windows path then).
-    QString Belegen(const QString& name)
-    {
-        if (linux_.isEmpty())
-            return QString();
-        QString echt = name;
-        if (!namen_.contains(name)) {
-            const auto andere = gefaltet_.constFind(name.toCaseFolded());
-            if (andere != gefaltet_.constEnd())
-                echt = *andere;
-        }
-        Merken(echt);
-        return linux_ + u'/' + echt;
-    }
-
-private:
-    void Merken(const QString& name)
-    {
-        namen_.insert(name);
-        // Of several names that differ only in case, the first in code
-        // order, as the path resolution takes it.
-        auto andere = gefaltet_.find(name.toCaseFolded());
-        if (andere == gefaltet_.end())
-            gefaltet_.insert(name.toCaseFolded(), name);
-        else if (name < *andere)
-            *andere = name;
-    }
-
-    QString linux_;
-    QSet<QString> namen_;
-    QHash<QString, QString> gefaltet_;
-};
-
 // The size of an entry's picture, -1 when it is not there (or is no plain
 // file), and in `linux` its Linux path: the path is resolved once for the
 // size and the copy.
@@ -760,14 +708,15 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     lauf.Beginnen(QStringLiteral("kopiert"));
     Namensgleiche = 0;
     QSet<QString> vergeben;  // upper-cased names written into this album's folder
-    // Made before the first picture is written (see TSyncBatch).
-    TBildKopienSync bildSync(bilderOrdner);
+    // The pictures folder is read once, and its batch made, before the
+    // first picture is written (see TSyncBatch).
+    TOrdnerNamen ordnerNamen(bilderOrdner);
+    TBildKopienSync& bildSync = ordnerNamen.Sync();
     bildSync_ = &bildSync;
     const struct TOhneSync {
         TBildKopienSync*& zeiger;
         ~TOhneSync() { zeiger = nullptr; }
     } ohneSync{bildSync_};
-    TOrdnerNamen ordnerNamen(bilderOrdner);
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
                             : CheckBoxInternetMarkierteSaetze->Checked() ? QStringLiteral("Nur Internetmarkierte")
