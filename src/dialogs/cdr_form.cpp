@@ -4,11 +4,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QSet>
 
 #include <functional>
+#include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
@@ -89,18 +93,48 @@ QStringList Treffer(const QString& ordner, const QString& maske)
     return dir.entryList();
 }
 
+// The Linux paths of an album's pictures, each folder resolved once: a
+// name there as written is taken as it is; one that is not is resolved as
+// a whole (another letter case). Resolving every picture's path component
+// by component cost more than its copy.
+class TBildOrte {
+public:
+    std::optional<QString> Linux(const QString& pfad)
+    {
+        const qsizetype trenner = pfad.lastIndexOf(u'\\');
+        if (trenner <= 0)
+            return WinToLinux(pfad);
+        const QString ordner = pfad.left(trenner);
+        auto gefunden = ordner_.find(ordner);
+        if (gefunden == ordner_.end())
+            gefunden = ordner_.insert(ordner, WinToLinux(ordner));
+        if (!*gefunden)
+            return WinToLinux(pfad);
+        const QString datei = **gefunden + u'/' + pfad.mid(trenner + 1);
+        struct stat st;
+        if (::lstat(QFile::encodeName(datei).constData(), &st) == 0)
+            return datei;
+        return WinToLinux(pfad);
+    }
+
+private:
+    QHash<QString, std::optional<QString>> ordner_;
+};
+
 // The size of an entry's picture, -1 when it is not there (or is no plain
 // file), and in `linux` its Linux path: the path is resolved once for the
 // size and the copy.
-int64_t BildGroesse(const QString& pfad, QString* linux = nullptr)
+int64_t BildGroesse(TBildOrte& orte, const QString& pfad, QString* linux = nullptr)
 {
-    const std::optional<QString> datei = pfad.isEmpty() ? std::nullopt : WinToLinux(pfad);
+    const std::optional<QString> datei = pfad.isEmpty() ? std::nullopt : orte.Linux(pfad);
     if (!datei)
         return -1;
     if (linux)
         *linux = *datei;
-    const QFileInfo info(*datei);
-    return info.isFile() ? info.size() : -1;
+    struct stat st;
+    if (::stat(QFile::encodeName(*datei).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return int64_t(st.st_size);
 }
 
 int64_t Groesse(const QString& ordner, const QString& maske)
@@ -373,16 +407,15 @@ void TCDRForm::Status(bool sofort)
     }
 }
 
-bool TCDRForm::EintragGewaehlt(TDbe* dbe) const
+bool TCDRForm::EintragGewaehlt() const
 {
     const bool benutzer = CheckBoxBenutzerMarkierteSaetze->Checked();
     const bool cdr = CheckBoxCDRMarkierteSaetze->Checked();
     const bool internet = CheckBoxInternetMarkierteSaetze->Checked();
     if (!benutzer && !cdr && !internet)
         return true;
-    return (benutzer && dbe->GetLogical(QStringLiteral("MARKIERT"))) ||
-           (cdr && dbe->GetLogical(QStringLiteral("ANYWHERE"))) ||
-           (internet && dbe->GetLogical(QStringLiteral("PRIVAT")));
+    return (benutzer && dbe_GetLogical("MARKIERT")) || (cdr && dbe_GetLogical("ANYWHERE")) ||
+           (internet && dbe_GetLogical("PRIVAT"));
 }
 
 void TCDRForm::BitBtnKalkulierenClick()
@@ -411,11 +444,18 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
     if (!dbe)
         return false;
     dbe->SetOrder(0);
-    for (uint32_t r = 1; r <= dbe->RecCount(); ++r) {
-        dbe->Go(r);
-        if (dbe->Deleted() || !EintragGewaehlt(dbe))
-            continue;
-        LetzteGroesse = BildGroesse(dbe->GetTrimString(QStringLiteral("PFAD")));
+    TBildOrte orte;
+    // By record number on the album's area (its view stays where it is).
+    const uint32_t saetze = dbe->RecCount();
+    for (uint32_t r = 1; r <= saetze; ++r) {
+        QString pfad;
+        {
+            TAlbumBereich bereich(dbe->DataSet());
+            if (dbe_Go(r) != 1 || dbe_Deleted() || !EintragGewaehlt())
+                continue;
+            pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
+        }
+        LetzteGroesse = BildGroesse(orte, pfad);
         if (LetzteGroesse >= 1)
             GesamtBytes += LetzteGroesse;
         ++Eintraege;
@@ -711,6 +751,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     // The pictures folder is read once, and its batch made, before the
     // first picture is written (see TSyncBatch).
     TOrdnerNamen ordnerNamen(bilderOrdner);
+    TBildOrte orte;
     TBildKopienSync& bildSync = ordnerNamen.Sync();
     bildSync_ = &bildSync;
     const struct TOhneSync {
@@ -740,12 +781,12 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
             anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
             [&] {
                 const uint32_t r = dbe_RecNo();
-                if (!EintragGewaehlt(dbe))
+                if (!EintragGewaehlt())
                     return TLaufSchritt::Unveraendert;
                 ++Eintraege;
-                const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+                const QString pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
                 QString quelle;
-                LetzteGroesse = BildGroesse(pfad, &quelle);
+                LetzteGroesse = BildGroesse(orte, pfad, &quelle);
                 TLaufSchritt schritt = TLaufSchritt::Unveraendert;
                 if (LetzteGroesse >= 1) {
                     // Only the cleaned last part of the stored path names the copy.
@@ -790,7 +831,9 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                 Status();
                 return schritt;
             },
-            {true, true, false});
+            // (The step reads the entry on the album's area; the album's
+            // records are only read.)
+            {true, false, false});
         // Where the walk ended, whatever the pace of LabelStand.
         if (lauf.Besucht() > 0)
             Status(true);
@@ -876,29 +919,27 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
         stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3").arg(datei).arg(aktuell).arg(gesamt);
         Status();
     });
+    // Each record written on the copy's area (the pack below closes its
+    // view and opens it anew).
     const TLaufEnde ende = lauf.Abarbeiten(
         anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
         [&] {
             const uint32_t r = dbe_RecNo();
-            try {
-                if (!EintragGewaehlt(dbe) || !kopien.contains(r)) {
-                    if (dbe_Delete() != 1)
-                        return TLaufSchritt::Fehler;
-                    return TLaufSchritt::Geaendert;
-                }
-                QString neu = (bilderOrdner + kopien.value(r)).toUpper();
-                if (neu.startsWith(vorne))
-                    neu = neu.mid(vorne.size());
-                t->Edit();
-                t->FieldByName(QStringLiteral("PFAD"))->SetAsString(neu);
-                t->Post();
-                return TLaufSchritt::Geaendert;
-            } catch (const std::exception&) {
-                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, r, TEintragsLauf::AktuellerGrund());
+            if (!EintragGewaehlt() || !kopien.contains(r))
+                return dbe_Delete() == 1 ? TLaufSchritt::Geaendert : TLaufSchritt::Fehler;
+            QString neu = (bilderOrdner + kopien.value(r)).toUpper();
+            if (neu.startsWith(vorne))
+                neu = neu.mid(vorne.size());
+            const std::optional<QByteArray> bytes = Win1252Encode(neu);
+            if (!bytes) {
+                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, r,
+                                  QStringLiteral("Der Pfad %1 lässt sich im Fotoalbum nicht speichern.").arg(neu));
                 return TLaufSchritt::Fehler;
             }
+            return dbe_Replace("PFAD", DBE_REPL_TEXT, bytes->constData()) == 1 ? TLaufSchritt::Geaendert
+                                                                                : TLaufSchritt::Fehler;
         },
-        {true, true});
+        {true, false});
     // Where the walk ended, whatever the pace of LabelStand.
     stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3")
                  .arg(datei)
