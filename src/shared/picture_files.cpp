@@ -371,19 +371,26 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
         return Fehler(QStringLiteral("Laufwerk von ") + quelle + QStringLiteral(" nicht im Zugriff"));
     if (!nach)
         return Fehler(QStringLiteral("Laufwerk von ") + ziel + QStringLiteral(" nicht im Zugriff"));
-    if (GleicheDateiLinux(*von, *nach))
-        return Fehler(quelle + QStringLiteral(" und ") + ziel + QStringLiteral(" sind dieselbe Datei"));
+    // The target is looked at once, the source through its open file: the
+    // same file under both names is refused, then a target there that is
+    // not to be replaced, then a source that cannot be read.
     struct stat st;
     const bool zielDa = Stat(*nach, st) == 0;
+    TFd in{Open(*von, O_RDONLY)};
+    const int oeffnenFehler = in.fd < 0 ? errno : 0;
+    struct stat quellStat;
+    const int lesenFehler = in.fd >= 0 && ::fstat(in.fd, &quellStat) != 0 ? errno : 0;
+    const bool dieselbe = in.fd >= 0 && lesenFehler == 0
+                              ? zielDa && st.st_dev == quellStat.st_dev && st.st_ino == quellStat.st_ino
+                              : zielDa && GleicheDateiLinux(*von, *nach);
+    if (dieselbe)
+        return Fehler(quelle + QStringLiteral(" und ") + ziel + QStringLiteral(" sind dieselbe Datei"));
     if (zielDa && !ersetzen)
         return Fehler(ziel + QStringLiteral(" ist schon vorhanden"));
-
-    TFd in{Open(*von, O_RDONLY)};
     if (in.fd < 0)
-        return FehlerMitErrno(QStringLiteral("Fehler beim Öffnen von"), quelle, errno);
-    struct stat quellStat;
-    if (::fstat(in.fd, &quellStat) != 0)
-        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen von"), quelle, errno);
+        return FehlerMitErrno(QStringLiteral("Fehler beim Öffnen von"), quelle, oeffnenFehler);
+    if (lesenFehler != 0)
+        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen von"), quelle, lesenFehler);
 
     // Written under a temporary name beside the target and put in place
     // only when whole and on disk; a target that is a link is refused.
