@@ -1112,6 +1112,105 @@ void BM_CdrBilderEinSync(benchmark::State& state)
     state.counters["Eintraege"] = kopiert;
 }
 
+// The floor of BM_CdrKopieAlle's whole work: the pictures' bytes copied as
+// in BM_CdrBilderEinSync, and the medium's album made as the copy makes
+// it, by the engine alone: the album's table, memo and index files copied
+// with plain writes, every live entry's path rewritten into the tree, the
+// table packed (the deleted entries go, the tags are built anew), its
+// full-text index built in one transaction; then one sync of the file
+// system for all of it.
+void BM_CdrBilderUndAlbumBoden(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = gDir / "cdrboden";
+    const fs::path bilder = ziel / "Pics";
+    const fs::path datenbank = ziel / "Database";
+    uint32_t kopiert = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        fs::remove_all(ziel);
+        fs::create_directories(bilder);
+        fs::create_directories(datenbank);
+        kopiert = 0;
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        const auto kopieren = [&](const fs::path& quelle, const fs::path& nach) {
+            const int in = ::open(quelle.c_str(), O_RDONLY);
+            const int out = ::open(nach.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ssize_t gelesen = 0;
+            bool ok = in >= 0 && out >= 0;
+            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
+            ok = ok && gelesen == 0;
+            if (in >= 0)
+                ::close(in);
+            if (out >= 0 && ::close(out) != 0)
+                ok = false;
+            if (!ok && fehler.empty())
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+        };
+        state.ResumeTiming();
+        const int ordner = ::open(ziel.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
+            const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
+            kopieren(quelle, bilder / quelle.filename());
+            ++kopiert;
+        }
+        for (const fs::path& p : ga::AlbumDateien(g.album))
+            if (p.extension() != ".IA" && p.extension() != ".ia")
+                kopieren(p, datenbank / p.filename());
+        const fs::path dbf = datenbank / g.album.filename();
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        if (fehler.empty() && dbe_Use(dbf.c_str(), "CDRBODEN", DBE_EXCLUSIVE, DBE_TYPE_FOX) == 0)
+            fehler = std::string("Öffnen: ") + dbe_LastError();
+        if (fehler.empty()) {
+            dbe_SetOrder(0);
+            for (uint32_t r = 1; r <= dbe_RecCount() && fehler.empty(); ++r) {
+                if (dbe_Go(r) != 1) {
+                    fehler = std::string("Lesen: ") + dbe_LastError();
+                    break;
+                }
+                if (dbe_Deleted())
+                    continue;
+                const std::string pfad = dbe_GetTrimString("PFAD");
+                const std::string neu = "\\PICS\\BILDER\\" + QString::fromStdString(pfad.substr(pfad.rfind('\\') + 1))
+                                                               .toUpper()
+                                                               .toStdString();
+                if (dbe_Replace("PFAD", DBE_REPL_TEXT, neu.c_str()) != 1)
+                    fehler = std::string("Schreiben: ") + dbe_LastError();
+            }
+            if (fehler.empty() && (dbe_Commit() != 1 || dbe_Pack() != 1))
+                fehler = std::string("Packen: ") + dbe_LastError();
+            const std::string ia = (datenbank / g.album.stem()).string() + ".IA";
+            const int fts = fehler.empty() ? FtsCreate(ia.c_str(), 0, 0, 0, 0) : -1;
+            std::vector<char> satz(size_t(dbe_RecSize()) + 1);
+            for (uint32_t r = 1; fts > 0 && r <= dbe_RecCount() && fehler.empty(); ++r)
+                if (dbe_Go(r) != 1 || dbe_GetRecord(satz.data()) != 1 ||
+                    FtsAdd(fts, std::string_view(satz.data(), satz.size() - 1)) != int(r))
+                    fehler = "Der Volltextindex ließ sich nicht aufbauen";
+            if (fehler.empty() && (fts <= 0 || FtsClose(fts) != 0))
+                fehler = "Der Volltextindex ließ sich nicht schreiben";
+            dbe_Close();
+        }
+        dbe_Select(vorher);
+        if (fehler.empty() && (ordner < 0 || ::syncfs(ordner) != 0))
+            fehler = "Der Baum in " + ziel.string() + " ließ sich nicht schreiben";
+        if (ordner >= 0)
+            ::close(ordner);
+        state.PauseTiming();
+        if (fehler.empty()) {
+            const ga::TSaetze saetze = ga::SaetzeZaehlen(dbf);
+            fehler = saetze.Fehler;
+            if (fehler.empty() && (saetze.Alle != g.VorlageLebend() || saetze.Lebend != g.VorlageLebend()))
+                fehler = "Das Album der CD-R hält " + std::to_string(saetze.Alle) + " Sätze";
+        }
+        Ergebnis(state, "CdrBilderUndAlbumBoden", fehler);
+    }
+    fs::remove_all(ziel);
+    state.counters["Eintraege"] = kopiert;
+}
+
 // The safe writes of the same 10 000 pictures' bytes into an empty folder,
 // made durable in the three ways the safe write offers: each file synced
 // before it takes its name (TCommitSync::InCommit, the folder after each),
@@ -1607,6 +1706,7 @@ GROSS(BM_CdrKopie);
 GROSS(BM_CdrKopieAlle);
 GROSS(BM_CdrBilderEinzelnKopiert);
 GROSS(BM_CdrBilderEinSync);
+GROSS(BM_CdrBilderUndAlbumBoden);
 GROSS(BM_SichereKopienEinzelnGesynct);
 GROSS(BM_SichereKopienEinSyncfs);
 GROSS(BM_SichereKopienJedeDateiDanach);

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include "album/arbeitsbereich.h"
@@ -93,49 +95,50 @@ QStringList Treffer(const QString& ordner, const QString& maske)
     return dir.entryList();
 }
 
-// The Linux paths of an album's pictures, each folder resolved once: a
-// name there as written is taken as it is; one that is not is resolved as
-// a whole (another letter case). Resolving every picture's path component
-// by component cost more than its copy.
+// The pictures of an album, each folder resolved once: a name there as
+// written is taken as it is; one that is not is resolved as a whole
+// (another letter case). Resolving every picture's path component by
+// component cost more than its copy.
 class TBildOrte {
 public:
-    std::optional<QString> Linux(const QString& pfad)
+    // The size of an entry's picture, -1 when it is not there (or is no
+    // plain file), and in `linux` its Linux path.
+    int64_t Groesse(const QString& pfad, QString* linux = nullptr)
     {
+        if (pfad.isEmpty())
+            return -1;
         const qsizetype trenner = pfad.lastIndexOf(u'\\');
-        if (trenner <= 0)
-            return WinToLinux(pfad);
-        const QString ordner = pfad.left(trenner);
-        auto gefunden = ordner_.find(ordner);
-        if (gefunden == ordner_.end())
-            gefunden = ordner_.insert(ordner, WinToLinux(ordner));
-        if (!*gefunden)
-            return WinToLinux(pfad);
-        const QString datei = **gefunden + u'/' + pfad.mid(trenner + 1);
-        struct stat st;
-        if (::lstat(QFile::encodeName(datei).constData(), &st) == 0)
-            return datei;
-        return WinToLinux(pfad);
+        if (trenner > 0) {
+            const QString ordner = pfad.left(trenner);
+            auto gefunden = ordner_.find(ordner);
+            if (gefunden == ordner_.end())
+                gefunden = ordner_.insert(ordner, WinToLinux(ordner));
+            if (*gefunden) {
+                const QString datei = **gefunden + u'/' + pfad.mid(trenner + 1);
+                if (const int64_t groesse = GroesseVon(datei, linux); groesse != kFehlt)
+                    return groesse;
+            }
+        }
+        const std::optional<QString> datei = WinToLinux(pfad);
+        if (!datei)
+            return -1;
+        const int64_t groesse = GroesseVon(*datei, linux);
+        return groesse == kFehlt ? -1 : groesse;
     }
 
 private:
+    static constexpr int64_t kFehlt = -2;
+    static int64_t GroesseVon(const QString& datei, QString* linux)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(datei).constData(), &st) != 0)
+            return errno == ENOENT ? kFehlt : -1;
+        if (linux)
+            *linux = datei;
+        return S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
+    }
     QHash<QString, std::optional<QString>> ordner_;
 };
-
-// The size of an entry's picture, -1 when it is not there (or is no plain
-// file), and in `linux` its Linux path: the path is resolved once for the
-// size and the copy.
-int64_t BildGroesse(TBildOrte& orte, const QString& pfad, QString* linux = nullptr)
-{
-    const std::optional<QString> datei = pfad.isEmpty() ? std::nullopt : orte.Linux(pfad);
-    if (!datei)
-        return -1;
-    if (linux)
-        *linux = *datei;
-    struct stat st;
-    if (::stat(QFile::encodeName(*datei).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return int64_t(st.st_size);
-}
 
 int64_t Groesse(const QString& ordner, const QString& maske)
 {
@@ -391,15 +394,19 @@ void TCDRForm::SpeedButton16Click()
 void TCDRForm::Status(bool sofort)
 {
     const int64_t mb = GesamtBytes / 1024 / 1024;
-    PanelSumme->SetCaption(QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt"));
-    // PanelSumme lies on the wizard's page, which the run hides: the run
-    // shows where it stands under its own message.
-    if (PanelMeldung->Visible() && (sofort || !standUhr_.isValid() || standUhr_.hasExpired(100))) {
+    const QString summe = QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt");
+    if (PanelSumme->Caption() != summe)
+        PanelSumme->SetCaption(summe);
+    // The window follows at most ten times a second (called for each entry,
+    // thousands of times): PanelSumme lies on the wizard's page, which the
+    // run hides, so the run shows where it stands under its own message;
+    // and events go through.
+    if (sofort || !standUhr_.isValid() || standUhr_.hasExpired(100)) {
         standUhr_.start();
-        LabelStand->SetCaption(stand_.isEmpty() ? PanelSumme->Caption()
-                                                : stand_ + QStringLiteral("\n") + PanelSumme->Caption());
+        if (PanelMeldung->Visible())
+            LabelStand->SetCaption(stand_.isEmpty() ? summe : stand_ + QStringLiteral("\n") + summe);
+        Application->ProcessMessages();
     }
-    Application->ProcessMessages();
     if (SpinEditCDRGroesse->Value() < mb && !WarnungGezeigt) {
         WarnungGezeigt = true;
         ShowMessage(QStringLiteral("Ausgewählte Datenmenge passt nicht mehr auf den Zieldatenträger, Vorgang wird aber "
@@ -455,7 +462,7 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
                 continue;
             pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
         }
-        LetzteGroesse = BildGroesse(orte, pfad);
+        LetzteGroesse = orte.Groesse(pfad);
         if (LetzteGroesse >= 1)
             GesamtBytes += LetzteGroesse;
         ++Eintraege;
@@ -786,7 +793,7 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                 ++Eintraege;
                 const QString pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
                 QString quelle;
-                LetzteGroesse = BildGroesse(orte, pfad, &quelle);
+                LetzteGroesse = orte.Groesse(pfad, &quelle);
                 TLaufSchritt schritt = TLaufSchritt::Unveraendert;
                 if (LetzteGroesse >= 1) {
                     // Only the cleaned last part of the stored path names the copy.
