@@ -438,6 +438,25 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
     state.counters["Eintraege"] = g.VorlageLebend();
 }
 
+// A plain copy of `quelle` to `nach` through `puffer` (a floor's copy: no
+// temporary name, no check), with an fsync of the copy before its close
+// when `syncen`; false when any step failed.
+bool SchlichtKopieren(const fs::path& quelle, const fs::path& nach, std::vector<char>& puffer, bool syncen = false)
+{
+    const int in = ::open(quelle.c_str(), O_RDONLY);
+    const int out = ::open(nach.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t gelesen = 0;
+    bool ok = in >= 0 && out >= 0;
+    while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+        ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
+    ok = ok && gelesen == 0 && (!syncen || ::fsync(out) == 0);
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok;
+}
+
 bool GleicheBytes(const fs::path& a, const fs::path& b);
 void FensterGezeichnet();
 
@@ -598,18 +617,7 @@ void BM_KopierBilderUndAlbumBoden(benchmark::State& state)
         state.ResumeTiming();
         const int ordnerFd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY);
         for (const auto& [n, quelle] : eintraege) {
-            const int in = ::open(quelle.c_str(), O_RDONLY);
-            const int out = ::open((ordner / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ssize_t gelesen = 0;
-            bool ok = in >= 0 && out >= 0;
-            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
-                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
-            ok = ok && gelesen == 0;
-            if (in >= 0)
-                ::close(in);
-            if (out >= 0 && ::close(out) != 0)
-                ok = false;
-            if (!ok) {
+            if (!SchlichtKopieren(quelle, ordner / quelle.filename(), puffer)) {
                 fehler = quelle.string() + " konnte nicht kopiert werden";
                 break;
             }
@@ -1044,18 +1052,7 @@ void BM_CdrBilderEinzelnKopiert(benchmark::State& state)
             if (n % 3 == 0)
                 continue;
             const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
-            const int in = ::open(quelle.c_str(), O_RDONLY);
-            const int out = ::open((ziel / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ssize_t gelesen = 0;
-            bool ok = in >= 0 && out >= 0;
-            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
-                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
-            ok = ok && gelesen == 0 && ::fsync(out) == 0;
-            if (in >= 0)
-                ::close(in);
-            if (out >= 0 && ::close(out) != 0)
-                ok = false;
-            if (!ok)
+            if (!SchlichtKopieren(quelle, ziel / quelle.filename(), puffer, true))
                 fehler = quelle.string() + " konnte nicht kopiert werden";
             ++kopiert;
         }
@@ -1086,18 +1083,7 @@ void BM_CdrBilderEinSync(benchmark::State& state)
         const int ordner = ::open(ziel.c_str(), O_RDONLY | O_DIRECTORY);
         for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
             const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
-            const int in = ::open(quelle.c_str(), O_RDONLY);
-            const int out = ::open((ziel / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ssize_t gelesen = 0;
-            bool ok = in >= 0 && out >= 0;
-            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
-                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
-            ok = ok && gelesen == 0;
-            if (in >= 0)
-                ::close(in);
-            if (out >= 0 && ::close(out) != 0)
-                ok = false;
-            if (!ok)
+            if (!SchlichtKopieren(quelle, ziel / quelle.filename(), puffer))
                 fehler = quelle.string() + " konnte nicht kopiert werden";
             ++kopiert;
         }
@@ -1136,18 +1122,7 @@ void BM_CdrBilderUndAlbumBoden(benchmark::State& state)
         std::string fehler;
         std::vector<char> puffer(1 << 16);
         const auto kopieren = [&](const fs::path& quelle, const fs::path& nach) {
-            const int in = ::open(quelle.c_str(), O_RDONLY);
-            const int out = ::open(nach.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ssize_t gelesen = 0;
-            bool ok = in >= 0 && out >= 0;
-            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
-                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
-            ok = ok && gelesen == 0;
-            if (in >= 0)
-                ::close(in);
-            if (out >= 0 && ::close(out) != 0)
-                ok = false;
-            if (!ok && fehler.empty())
+            if (!SchlichtKopieren(quelle, nach, puffer) && fehler.empty())
                 fehler = quelle.string() + " konnte nicht kopiert werden";
         };
         state.ResumeTiming();
