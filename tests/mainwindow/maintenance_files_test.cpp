@@ -35,6 +35,15 @@ protected:
                    {"D", (dir / "stick").string(), "DISK", "STICK", "1234ABCD"},
                    {"E", (dir / "cd").string(), "CDROM", "FOTOS", "00C0FFEE"}});
     }
+    // "Angezeigte Bilder umbenennen", its question answered with yes; it
+    // asks nothing more.
+    void AngezeigteUmbenennen()
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
+        Klick(*form, "AngezeigteBilderumbenennen1Click");
+        EXPECT_EQ(script.Pending(), 0u);
+    }
     void TearDown() override
     {
         Laufwerke({{"C", "/", "HD", "SYSTEM", "0000ABCD"}});
@@ -526,22 +535,14 @@ TEST_F(MaintenanceFilesTest, RenameByDateTwiceRenamesNothingTheSecondTime)
     Oeffnen();
     form->Einstellungen().Setzen("DateTimeFileName", true);
     form->Einstellungen().Setzen("IncNrFileName", false);
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
-        Klick(*form, "AngezeigteBilderumbenennen1Click");
-    }
+    AngezeigteUmbenennen();
     const auto s = Lesen();
     const std::string neu = Win(dir / "platte/31.05.2006 14.22.05.JPG").toStdString();
     EXPECT_EQ(s[0]["PFAD"], neu);
     EXPECT_EQ(s[0]["SHORTNAME"], StringToCRC32(QString::fromStdString(neu)).toStdString());
     EXPECT_TRUE(std::filesystem::exists(dir / "platte/31.05.2006 14.22.05.JPG"));
     EXPECT_TRUE(std::filesystem::exists(dir / "platte/31.05.2006 14.22.06.PNG"));
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
-        Klick(*form, "AngezeigteBilderumbenennen1Click");
-    }
+    AngezeigteUmbenennen();
     EXPECT_EQ(Lesen(), s);
 }
 
@@ -568,12 +569,7 @@ TEST_F(MaintenanceFilesTest, TheNumberedRenameReadsEachFolderOnceAndCountsOn)
             ++gesynct[pfad.toStdString()];
         return 0;
     });
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
-        Klick(*form, "AngezeigteBilderumbenennen1Click");
-        EXPECT_EQ(script.Pending(), 0u);
-    }
+    AngezeigteUmbenennen();
     BildDateiHakenSetzen({});
     const std::string a = (dir / "platte/a").string(), b = (dir / "platte/b").string();
     EXPECT_EQ(gelesen, (std::map<std::string, int>{{a, 1}, {b, 1}}));
@@ -611,12 +607,7 @@ TEST_P(RenameMeetsANewFileTest, ARenameMeetingAFileThatAppearedMeanwhileWritesNo
             lxtest::WriteFile(fremd, "fremd");
         return 0;
     });
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
-        Klick(*form, "AngezeigteBilderumbenennen1Click");
-        EXPECT_EQ(script.Pending(), 0u);
-    }
+    AngezeigteUmbenennen();
     BildDateiHakenSetzen({});
     EXPECT_EQ(lxtest::ReadFile(fremd), "fremd");
     const auto s = Lesen();
