@@ -16,6 +16,7 @@
 #include "bench_ordner.h"
 #include "grosse_alben.h"
 
+#include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
 #include "controls/wizard.h"
 #include "datagrid/dk_table.h"
@@ -36,7 +37,10 @@
 #include "platform/ui/std_ctrls.h"
 #include "storage/database_bridge.h"
 #include "storage/tdbe.h"
+#include "storage/album_dateien.h"
 #include "storage/tfts.h"
+#include "platform/fts/fts.h"
+#include "shared/short_name.h"
 
 #include <benchmark/benchmark.h>
 
@@ -434,6 +438,361 @@ void BM_KopierDialogNurEintraege(benchmark::State& state)
     state.counters["Eintraege"] = g.VorlageLebend();
 }
 
+// A plain copy of `quelle` to `nach` through `puffer` (a floor's copy: no
+// temporary name, no check), with an fsync of the copy before its close
+// when `syncen`; false when any step failed.
+bool SchlichtKopieren(const fs::path& quelle, const fs::path& nach, std::vector<char>& puffer, bool syncen = false)
+{
+    const int in = ::open(quelle.c_str(), O_RDONLY);
+    const int out = ::open(nach.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t gelesen = 0;
+    bool ok = in >= 0 && out >= 0;
+    while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
+        ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
+    ok = ok && gelesen == 0 && (!syncen || ::fsync(out) == 0);
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+bool GleicheBytes(const fs::path& a, const fs::path& b);
+void FensterGezeichnet();
+
+// The pictures of the template, each with its size, by its Linux path.
+const std::map<std::string, uintmax_t>& BildGroessen(TGross& g)
+{
+    static std::map<std::string, uintmax_t> groessen;
+    if (groessen.empty())
+        for (const ga::TEintrag& e : g.vorlagenEintraege)
+            if (!e.Geloescht)
+                if (const auto linux = WinToLinux(QString::fromStdString(e.Pfad)))
+                    groessen[linux->toStdString()] = fs::file_size(linux->toStdString());
+    return groessen;
+}
+
+// After a rename of the shown pictures (`eintraege`, the album's records
+// now): with `pruefen`, each live entry names a numbered file of its
+// picture's folder ("00012.JPG") with its picture's size, each deleted one
+// is as it was. Then every picture gets its template name back (also
+// after a failure: the next run starts from the template). Empty when all
+// is well.
+std::string NamenZurueck(TGross& g, const std::vector<ga::TEintrag>& eintraege, bool pruefen)
+{
+    const auto& groessen = BildGroessen(g);
+    std::string fehler;
+    const QRegularExpression nummeriert(QStringLiteral("^\\d{5,}\\.JPG$"));
+    for (size_t i = 0; i < g.vorlagenEintraege.size() && i < eintraege.size(); ++i) {
+        const ga::TEintrag& soll = g.vorlagenEintraege[i];
+        const ga::TEintrag& ist = eintraege[i];
+        if (soll.Geloescht || ist.Pfad == soll.Pfad) {
+            if (pruefen && fehler.empty() && (!soll.Geloescht || ist.Pfad != soll.Pfad))
+                fehler = "Satz " + std::to_string(i + 1) + " (" + ist.Pfad + ") wurde nicht umbenannt";
+            continue;
+        }
+        const auto neu = WinToLinux(QString::fromStdString(ist.Pfad));
+        // (The template's name is not there now: its path from the new one's
+        // folder, without a look for it in another letter case.)
+        const std::optional<QString> alt =
+            neu ? std::optional<QString>(QString::fromStdString(
+                      (fs::path(neu->toStdString()).parent_path() / soll.Pfad.substr(soll.Pfad.rfind('\\') + 1))
+                          .string()))
+                : std::nullopt;
+        const QString name = QString::fromStdString(ist.Pfad).section(QLatin1Char('\\'), -1);
+        if (pruefen && fehler.empty() &&
+            (!alt || !neu ||
+             QString::fromStdString(ist.Pfad).section(QLatin1Char('\\'), 0, -2).compare(
+                 QString::fromStdString(soll.Pfad).section(QLatin1Char('\\'), 0, -2), Qt::CaseInsensitive) != 0 ||
+             !nummeriert.match(name).hasMatch() || !fs::exists(neu->toStdString()) ||
+             fs::file_size(neu->toStdString()) != groessen.at(alt->toStdString())))
+            fehler = "Satz " + std::to_string(i + 1) + " nennt " + ist.Pfad;
+        if (alt && neu && ::rename(neu->toUtf8().constData(), alt->toUtf8().constData()) != 0 && fehler.empty())
+            fehler = "Das Bild " + neu->toStdString() + " bekommt seinen Namen nicht zurück";
+    }
+    for (const auto& [pfad, groesse] : groessen)
+        if (!fs::exists(pfad))
+            TGross::Abbruch("Das Bild " + pfad + " fehlt nach dem Umbenennen: " + fehler);
+    return fehler;
+}
+
+// The F8 copy of all shown entries with their pictures ("Bilder und
+// Einträge kopieren") into a new album in an empty folder, in the order the
+// entries were added: 10 000 pictures and 10 000 entries with their
+// thumbnails and notes. Checked: each entry of the target is the template's
+// live entry of its place, pointing at its picture in the target folder,
+// which holds that picture's bytes; the tags of both albums against a
+// rebuild; the full-text count.
+void BM_KopierDialogBilderUndEintraege(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ordner = g.ziele / "f8bilder";
+    const fs::path ziel = ordner / "F8BILD.DBF";
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        fs::create_directories(ordner);
+        g.form->Unsortiert2Click(nullptr);
+        int bilder = -1, eintraege = -1;
+        TBenchAntworten a;
+        a.Formular<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+             f.RadioButtonAlleSaetzeKopierenVerschieben->SetChecked(true);
+             f.RadioButtonKopieren->SetChecked(true);
+             f.SetzeCaptions(1);
+             f.RadioButtonBilderUndDatensaetzeKopieren->SetChecked(true);
+             f.WasGeaendert();
+             f.CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->SetChecked(false);
+             f.EditZielDir->SetText(Win(ordner));
+             f.EditZielDBFName->SetText("F8BILD.DBF");
+             f.BitBtnKopierenVerschieben->Click();
+             bilder = f.BilderKopiert;
+             eintraege = f.EintraegeKopiert;
+         })
+            .Antwort("F8BILD.DBF nicht gefunden, jetzt erstellen ?", mrYes, true)
+            .Antwort("Bilder-Indexdatei neu aufgebaut !", mrOk)
+            .Antwort("Fertig mit dem Packen", mrOk)
+            .Antwort("Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?", mrNo, true)
+            .Antwort("Verarbeitung abgeschlossen", mrOk, true);
+        state.ResumeTiming();
+        g.form->BilderKopierenClick(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty() && (bilder != int(g.VorlageLebend()) || eintraege != int(g.VorlageLebend())))
+            fehler = "Der Dialog zählt " + std::to_string(bilder) + " kopierte Bilder und " +
+                     std::to_string(eintraege) + " kopierte Einträge.";
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+        if (fehler.empty()) {
+            const auto kopien = ga::EintraegeLesen(ziel, fehler);
+            size_t k = 0;
+            for (size_t i = 0; fehler.empty() && i < g.vorlagenEintraege.size(); ++i) {
+                const ga::TEintrag& soll = g.vorlagenEintraege[i];
+                if (soll.Geloescht)
+                    continue;
+                const ga::TEintrag& ist = kopien.at(k++);
+                const std::string name = soll.Pfad.substr(soll.Pfad.rfind('\\') + 1);
+                const auto linux = WinToLinux(QString::fromStdString(ist.Pfad));
+                const auto quelle = WinToLinux(QString::fromStdString(soll.Pfad));
+                if (ist.Kurz != soll.Kurz || ist.Notiz != soll.Notiz || ist.Vorschau != soll.Vorschau ||
+                    QString::fromStdString(ist.Pfad).compare(Win(ordner / name), Qt::CaseInsensitive) != 0 ||
+                    !linux || !quelle || !GleicheBytes(linux->toStdString(), quelle->toStdString()))
+                    fehler = "Satz " + std::to_string(k) + " des Ziels (" + ist.Kurz + ") zeigt auf " + ist.Pfad;
+            }
+        }
+        Ergebnis(state, "KopierDialogBilderUndEintraege", fehler);
+        fs::remove_all(ordner);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+// The floor of BM_KopierDialogBilderUndEintraege: the same pictures' bytes
+// copied into an empty folder with plain writes and one sync of the file
+// system, then the target album written through the engine: made by the
+// program with its tags (as the copy makes it), each live entry's record
+// appended with its new path and its memos in one commit, its full-text
+// entries put in one change.
+void BM_KopierBilderUndAlbumBoden(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ordner = g.ziele / "boden";
+    const fs::path ziel = ordner / "BODEN.DBF";
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        fs::create_directories(ordner);
+        // The live entries' records by number, their pictures' paths.
+        std::vector<std::pair<uint32_t, fs::path>> eintraege;
+        {
+            const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+            for (uint32_t n = 1; n <= dbe_RecCount(); ++n)
+                if (dbe_Go(n) == 1 && !dbe_Deleted())
+                    eintraege.emplace_back(n, WinToLinux(QString::fromUtf8(dbe_GetTrimString("PFAD")))
+                                                  .value_or(QString())
+                                                  .toStdString());
+            dbe_Select(vorher);
+        }
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        state.ResumeTiming();
+        const int ordnerFd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY);
+        for (const auto& [n, quelle] : eintraege) {
+            if (!SchlichtKopieren(quelle, ordner / quelle.filename(), puffer)) {
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+                break;
+            }
+        }
+        if (fehler.empty() && (ordnerFd < 0 || ::syncfs(ordnerFd) != 0))
+            fehler = "Die Bilder in " + ordner.string() + " ließen sich nicht schreiben";
+        if (ordnerFd >= 0)
+            ::close(ordnerFd);
+        // The target album, made as the copy makes it, then its records.
+        TArbeitsbereich& zielBereich = g.form->Album().Ziel();
+        {
+            TBenchAntworten a;
+            a.Antwort("BODEN.DBF nicht gefunden, jetzt erstellen ?", mrYes, true)
+                .Antwort("Bilder-Indexdatei neu aufgebaut !", mrOk);
+            g.form->Album().ZielOeffnen(TAlbumDateien(Win(ordner) + "\\", "BODEN.DBF"));
+            if (fehler.empty() && !zielBereich.Tabelle()->Active())
+                fehler = "Das Zielalbum öffnet nicht: " + a.Texte().join(" | ").toStdString();
+        }
+        const uint16_t quellBereich = uint16_t(g.form->TableBilder->Handle());
+        const uint16_t vorher = dbe_Select(quellBereich);
+        const int order = dbe_SetOrder(0);
+        const uint16_t zielNr = uint16_t(zielBereich.Tabelle()->Handle());
+        std::vector<char> satz(size_t(dbe_RecSize()) + 1);
+        std::vector<FtsEntry> texte;
+        for (const auto& [n, quelle] : eintraege) {
+            if (!fehler.empty())
+                break;
+            dbe_Select(quellBereich);
+            if (dbe_Go(n) != 1 || dbe_GetRecord(satz.data()) != 1) {
+                fehler = std::string("Lesen: ") + dbe_LastError();
+                break;
+            }
+            const std::string notiz = ga::Memo("NOTIZ"), vorschau = ga::Memo("VORSCHAU");
+            const QByteArray pfad = Win(ordner / quelle.filename()).toLatin1();
+            dbe_Select(zielNr);
+            if (dbe_AppendBlank() != 1 || dbe_PutRecord(satz.data()) != 1 ||
+                dbe_Replace("PFAD", DBE_REPL_TEXT, pfad.constData()) != 1 ||
+                (!notiz.empty() && dbe_ReplaceBlob("NOTIZ", notiz.data(), uint32_t(notiz.size()), 0) != 1) ||
+                (!vorschau.empty() && dbe_ReplaceBlob("VORSCHAU", vorschau.data(), uint32_t(vorschau.size()), 1) != 1))
+                fehler = std::string("Schreiben: ") + dbe_LastError();
+            std::vector<char> text(size_t(dbe_RecSize()) + 1);
+            if (fehler.empty() && dbe_GetRecord(text.data()) == 1)
+                texte.push_back({int(dbe_RecNo()), std::string(text.data(), size_t(dbe_RecSize()))});
+        }
+        dbe_Select(zielNr);
+        if (fehler.empty() && dbe_Commit() != 1)
+            fehler = std::string("Commit: ") + dbe_LastError();
+        dbe_Select(quellBereich);
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        if (fehler.empty()) {
+            // Built in one transaction of the target's own file.
+            const QByteArray ia = QFile::encodeName(WinToLinux(zielBereich.Dateien().Ia()).value_or(QString()));
+            const int handle = FtsCreate(ia.constData(), 0, 0, 0, 0);
+            for (const FtsEntry& e : texte)
+                if (handle <= 0 || FtsAdd(handle, e.text) != e.recNo) {
+                    fehler = "Der Volltextindex des Ziels ließ sich nicht schreiben";
+                    break;
+                }
+            if (handle > 0 && FtsClose(handle) != 0 && fehler.empty())
+                fehler = "Der Volltextindex des Ziels ließ sich nicht schreiben";
+        }
+        state.PauseTiming();
+        g.form->Album().ZielSchliessen();
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()},
+                                {ziel, g.VorlageLebend(), g.VorlageLebend()}});
+        Ergebnis(state, "KopierBilderUndAlbumBoden", fehler);
+        fs::remove_all(ordner);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+// "Angezeigte Bilder umbenennen", numbered, over all 10 000 entries shown
+// in the order they were added (2 500 pictures in each of four folders).
+// Checked: every live entry names a numbered file of its folder that holds
+// its picture's bytes, the deleted ones are as they were; the tags against
+// a rebuild. The pictures get their names back afterwards.
+void BM_AngezeigteUmbenennen(benchmark::State& state)
+{
+    TGross& g = G();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        g.form->Unsortiert2Click(nullptr);
+        g.form->Einstellungen().Setzen("DateTimeFileName", false);
+        TBenchAntworten a;
+        a.Antwort("umbenannt, fortfahren?", mrYes, true).Antwort("Es wurden die angezeigten Bilder umbenannt!", mrOk, true);
+        BildGroessen(g);
+        FensterGezeichnet();
+        state.ResumeTiming();
+        g.form->AngezeigteBilderumbenennen1Click(nullptr);
+        state.PauseTiming();
+        std::string fehler = Abfragen(a);
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
+        const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+        fehler += NamenZurueck(g, eintraege, true);
+        Ergebnis(state, "AngezeigteUmbenennen", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
+// Its floor: the same pictures renamed with rename(2) to the names the
+// command gives them, and their records written through the engine (the
+// new path and short name of each, as the command writes them), one
+// commit, then their full-text entries put in one change of the album's
+// index (each write of an entry keeps its full-text entry).
+void BM_UmbenennenBoden(benchmark::State& state)
+{
+    TGross& g = G();
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        // Each live entry's record, its picture and its new name: the
+        // numbers count on in each folder from its highest.
+        struct TUmbenennung {
+            uint32_t satz;
+            std::string alt, neu;
+            QByteArray pfad, kurz;
+        };
+        std::vector<TUmbenennung> liste;
+        std::map<fs::path, int> naechste;
+        for (size_t i = 0; i < g.vorlagenEintraege.size(); ++i) {
+            const ga::TEintrag& e = g.vorlagenEintraege[i];
+            if (e.Geloescht)
+                continue;
+            const fs::path alt = WinToLinux(QString::fromStdString(e.Pfad)).value_or(QString()).toStdString();
+            int& n = naechste[alt.parent_path()];
+            if (n == 0)
+                for (const auto& d : fs::directory_iterator(alt.parent_path()))
+                    n = std::max(n, std::atoi(d.path().stem().string().substr(5).c_str()));
+            char name[32];
+            std::snprintf(name, sizeof name, "%05d.JPG", ++n);
+            const QString neu = Win(alt.parent_path() / name);
+            liste.push_back({uint32_t(i + 1), alt.string(), (alt.parent_path() / name).string(), neu.toLatin1(),
+                             StringToCRC32(neu).toLatin1()});
+        }
+        std::string fehler;
+        BildGroessen(g);
+        state.ResumeTiming();
+        const uint16_t vorher = dbe_Select(uint16_t(g.form->TableBilder->Handle()));
+        const int order = dbe_SetOrder(0);
+        for (const TUmbenennung& u : liste) {
+            if (::rename(u.alt.c_str(), u.neu.c_str()) != 0 || dbe_Go(u.satz) != 1 ||
+                dbe_Replace("PFAD", DBE_REPL_TEXT, u.pfad.constData()) != 1 ||
+                dbe_Replace("SHORTNAME", DBE_REPL_TEXT, u.kurz.constData()) != 1) {
+                fehler = u.alt + ": " + dbe_LastError();
+                break;
+            }
+        }
+        if (fehler.empty() && dbe_Commit() != 1)
+            fehler = std::string("Commit: ") + dbe_LastError();
+        std::vector<FtsEntry> texte;
+        std::vector<char> satz(size_t(dbe_RecSize()) + 1);
+        for (const TUmbenennung& u : liste) {
+            if (!fehler.empty() || dbe_Go(u.satz) != 1 || dbe_GetRecord(satz.data()) != 1)
+                break;
+            texte.push_back({int(u.satz), std::string(satz.data(), satz.size() - 1)});
+        }
+        dbe_SetOrder(order);
+        dbe_Select(vorher);
+        if (fehler.empty() && FtsPutMany(g.form->Album().Bilder().Fts()->Handle(), texte) != 0)
+            fehler = "Die Volltexteinträge ließen sich nicht schreiben";
+        state.PauseTiming();
+        g.form->TableBilder->Refresh();
+        if (fehler.empty())
+            fehler = g.Pruefen({{g.album, g.VorlageAlle(), g.VorlageLebend()}});
+        const auto eintraege = ga::EintraegeLesen(g.album, fehler);
+        fehler += NamenZurueck(g, eintraege, false);
+        Ergebnis(state, "UmbenennenBoden", fehler);
+    }
+    state.counters["Eintraege"] = g.VorlageLebend();
+}
+
 // The ASCII import of `datei` (the album's own export, or that export with
 // changed descriptions) through the main window's command and dialog,
 // timed: the album fresh, in the order the entries were added, on its first
@@ -693,18 +1052,7 @@ void BM_CdrBilderEinzelnKopiert(benchmark::State& state)
             if (n % 3 == 0)
                 continue;
             const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
-            const int in = ::open(quelle.c_str(), O_RDONLY);
-            const int out = ::open((ziel / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ssize_t gelesen = 0;
-            bool ok = in >= 0 && out >= 0;
-            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
-                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
-            ok = ok && gelesen == 0 && ::fsync(out) == 0;
-            if (in >= 0)
-                ::close(in);
-            if (out >= 0 && ::close(out) != 0)
-                ok = false;
-            if (!ok)
+            if (!SchlichtKopieren(quelle, ziel / quelle.filename(), puffer, true))
                 fehler = quelle.string() + " konnte nicht kopiert werden";
             ++kopiert;
         }
@@ -735,18 +1083,7 @@ void BM_CdrBilderEinSync(benchmark::State& state)
         const int ordner = ::open(ziel.c_str(), O_RDONLY | O_DIRECTORY);
         for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
             const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
-            const int in = ::open(quelle.c_str(), O_RDONLY);
-            const int out = ::open((ziel / quelle.filename()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ssize_t gelesen = 0;
-            bool ok = in >= 0 && out >= 0;
-            while (ok && (gelesen = ::read(in, puffer.data(), puffer.size())) > 0)
-                ok = ::write(out, puffer.data(), size_t(gelesen)) == gelesen;
-            ok = ok && gelesen == 0;
-            if (in >= 0)
-                ::close(in);
-            if (out >= 0 && ::close(out) != 0)
-                ok = false;
-            if (!ok)
+            if (!SchlichtKopieren(quelle, ziel / quelle.filename(), puffer))
                 fehler = quelle.string() + " konnte nicht kopiert werden";
             ++kopiert;
         }
@@ -756,6 +1093,94 @@ void BM_CdrBilderEinSync(benchmark::State& state)
             ::close(ordner);
         state.PauseTiming();
         Ergebnis(state, "CdrBilderEinSync", fehler);
+    }
+    fs::remove_all(ziel);
+    state.counters["Eintraege"] = kopiert;
+}
+
+// The floor of BM_CdrKopieAlle's whole work: the pictures' bytes copied as
+// in BM_CdrBilderEinSync, and the medium's album made as the copy makes
+// it, by the engine alone: the album's table, memo and index files copied
+// with plain writes, every live entry's path rewritten into the tree, the
+// table packed (the deleted entries go, the tags are built anew), its
+// full-text index built in one transaction; then one sync of the file
+// system for all of it.
+void BM_CdrBilderUndAlbumBoden(benchmark::State& state)
+{
+    TGross& g = G();
+    const fs::path ziel = gDir / "cdrboden";
+    const fs::path bilder = ziel / "Pics";
+    const fs::path datenbank = ziel / "Database";
+    uint32_t kopiert = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.Frisch();
+        fs::remove_all(ziel);
+        fs::create_directories(bilder);
+        fs::create_directories(datenbank);
+        kopiert = 0;
+        std::string fehler;
+        std::vector<char> puffer(1 << 16);
+        const auto kopieren = [&](const fs::path& quelle, const fs::path& nach) {
+            if (!SchlichtKopieren(quelle, nach, puffer) && fehler.empty())
+                fehler = quelle.string() + " konnte nicht kopiert werden";
+        };
+        state.ResumeTiming();
+        const int ordner = ::open(ziel.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int n = 1; n <= gEintraege && fehler.empty(); ++n) {
+            const fs::path quelle = ga::BildDatei(g.bilder, n, gEintraege);
+            kopieren(quelle, bilder / quelle.filename());
+            ++kopiert;
+        }
+        for (const fs::path& p : ga::AlbumDateien(g.album))
+            if (p.extension() != ".IA" && p.extension() != ".ia")
+                kopieren(p, datenbank / p.filename());
+        const fs::path dbf = datenbank / g.album.filename();
+        const uint16_t vorher = dbe_WorkArea(nullptr);
+        if (fehler.empty() && dbe_Use(dbf.c_str(), "CDRBODEN", DBE_EXCLUSIVE, DBE_TYPE_FOX) == 0)
+            fehler = std::string("Öffnen: ") + dbe_LastError();
+        if (fehler.empty()) {
+            dbe_SetOrder(0);
+            for (uint32_t r = 1; r <= dbe_RecCount() && fehler.empty(); ++r) {
+                if (dbe_Go(r) != 1) {
+                    fehler = std::string("Lesen: ") + dbe_LastError();
+                    break;
+                }
+                if (dbe_Deleted())
+                    continue;
+                const std::string pfad = dbe_GetTrimString("PFAD");
+                const std::string neu = "\\PICS\\BILDER\\" + QString::fromStdString(pfad.substr(pfad.rfind('\\') + 1))
+                                                               .toUpper()
+                                                               .toStdString();
+                if (dbe_Replace("PFAD", DBE_REPL_TEXT, neu.c_str()) != 1)
+                    fehler = std::string("Schreiben: ") + dbe_LastError();
+            }
+            if (fehler.empty() && (dbe_Commit() != 1 || dbe_Pack() != 1))
+                fehler = std::string("Packen: ") + dbe_LastError();
+            const std::string ia = (datenbank / g.album.stem()).string() + ".IA";
+            const int fts = fehler.empty() ? FtsCreate(ia.c_str(), 0, 0, 0, 0) : -1;
+            std::vector<char> satz(size_t(dbe_RecSize()) + 1);
+            for (uint32_t r = 1; fts > 0 && r <= dbe_RecCount() && fehler.empty(); ++r)
+                if (dbe_Go(r) != 1 || dbe_GetRecord(satz.data()) != 1 ||
+                    FtsAdd(fts, std::string_view(satz.data(), satz.size() - 1)) != int(r))
+                    fehler = "Der Volltextindex ließ sich nicht aufbauen";
+            if (fehler.empty() && (fts <= 0 || FtsClose(fts) != 0))
+                fehler = "Der Volltextindex ließ sich nicht schreiben";
+            dbe_Close();
+        }
+        dbe_Select(vorher);
+        if (fehler.empty() && (ordner < 0 || ::syncfs(ordner) != 0))
+            fehler = "Der Baum in " + ziel.string() + " ließ sich nicht schreiben";
+        if (ordner >= 0)
+            ::close(ordner);
+        state.PauseTiming();
+        if (fehler.empty()) {
+            const ga::TSaetze saetze = ga::SaetzeZaehlen(dbf);
+            fehler = saetze.Fehler;
+            if (fehler.empty() && (saetze.Alle != g.VorlageLebend() || saetze.Lebend != g.VorlageLebend()))
+                fehler = "Das Album der CD-R hält " + std::to_string(saetze.Alle) + " Sätze";
+        }
+        Ergebnis(state, "CdrBilderUndAlbumBoden", fehler);
     }
     fs::remove_all(ziel);
     state.counters["Eintraege"] = kopiert;
@@ -1245,6 +1670,10 @@ BENCHMARK(BM_PfadEinerVorhandenenDatei)->Unit(benchmark::kMicrosecond)->UseRealT
 GROSS(BM_InNeuesFotoalbumKopieren);
 GROSS(BM_GefundeneBilderKopieren);
 GROSS(BM_KopierDialogNurEintraege);
+GROSS(BM_KopierDialogBilderUndEintraege);
+GROSS(BM_KopierBilderUndAlbumBoden);
+GROSS(BM_AngezeigteUmbenennen);
+GROSS(BM_UmbenennenBoden);
 GROSS(BM_AsciiImport);
 GROSS(BM_AsciiRundreise);
 GROSS(BM_Zusammenfuehren);
@@ -1252,6 +1681,7 @@ GROSS(BM_CdrKopie);
 GROSS(BM_CdrKopieAlle);
 GROSS(BM_CdrBilderEinzelnKopiert);
 GROSS(BM_CdrBilderEinSync);
+GROSS(BM_CdrBilderUndAlbumBoden);
 GROSS(BM_SichereKopienEinzelnGesynct);
 GROSS(BM_SichereKopienEinSyncfs);
 GROSS(BM_SichereKopienJedeDateiDanach);

@@ -177,7 +177,8 @@ bool TEintragsLauf::SchrittZaehlen(TLaufSchritt r)
 }
 
 TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
-                                    const std::function<TLaufSchritt()>& schritt, TWeise weise)
+                                    const std::function<TLaufSchritt()>& schritt, TWeise weise,
+                                    const std::function<bool()>& vorDemFestschreiben)
 {
     TAlbumBereich bereich(bereich_.Tabelle());
     // The scope belongs to the order in force: it goes with the natural
@@ -200,21 +201,22 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
             break;
         }
         FortschrittZeigen(anzeige, total, i + 1, letztesProzent);
-        if (pflegen && size_t(i) >= stapelEnde) {
+        if ((pflegen || vorDemFestschreiben) && size_t(i) >= stapelEnde) {
             // The batch before is committed and its entries put; the next
             // batch's records are marked before the first of them is
             // written.
             if (i > 0) {
-                if (dbe_Commit() != 1) {
-                    FehlerMerken(TFehlerArt::Schreiben, saetze[size_t(i) - 1]);
+                if (!Festschreiben(vorDemFestschreiben, saetze[size_t(i) - 1], false)) {
                     ende = TLaufEnde::Fehler;
                     break;
                 }
-                volltext.Eintragen(true);
+                if (pflegen)
+                    volltext.Eintragen(true);
                 dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
             }
             stapelEnde = std::min(saetze.size(), size_t(i) + TVolltextPflege::kStapel);
-            volltext.Vormerken(std::vector<uint32_t>(saetze.begin() + i, saetze.begin() + long(stapelEnde)));
+            if (pflegen)
+                volltext.Vormerken(std::vector<uint32_t>(saetze.begin() + i, saetze.begin() + long(stapelEnde)));
             dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
         }
         const uint32_t satz = saetze[size_t(i)];
@@ -271,11 +273,9 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
     }
     // What was written before a stop is committed too; a commit that fails
     // after a failure is not told over the failure that stopped the walk.
-    const bool gesichert = dbe_Commit() == 1;
-    if (!gesichert && ende != TLaufEnde::Fehler) {
-        FehlerMerken();
+    const bool gesichert = Festschreiben(vorDemFestschreiben, 0, ende == TLaufEnde::Fehler);
+    if (!gesichert)
         ende = TLaufEnde::Fehler;
-    }
     volltext.Eintragen(gesichert);
     VolltextZaehlen(volltext.Bilanz());
     dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
@@ -288,6 +288,40 @@ TLaufEnde TEintragsLauf::Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uin
     }
     anzeige.Verbergen();
     return ende;
+}
+
+bool TEintragsLauf::Festschreiben(const std::function<bool()>& vorDemFestschreiben, uint32_t satz, bool nachFehler)
+{
+    // The failure the walk stopped for stays the one told.
+    const bool gemerkt = fehlerGemerkt_;
+    const TFehlerArt art = fehlerArt_;
+    const QString text = fehlerText_;
+    const int code = fehlerCode_;
+    const uint32_t fehlerSatz = fehlerSatz_;
+    bool ok = true;
+    if (vorDemFestschreiben) {
+        try {
+            ok = vorDemFestschreiben();
+        } catch (...) {
+            ok = FehlerMerken(TFehlerArt::Schreiben, satz, AktuellerGrund());
+        }
+        dbe_Select(static_cast<uint16_t>(bereich_.Tabelle()->Handle()));
+        if (!ok && !fehlerGemerkt_)
+            FehlerMerken(TFehlerArt::Schreiben, satz);
+    }
+    if (dbe_Commit() != 1) {
+        if (ok)
+            FehlerMerken(TFehlerArt::Schreiben, satz);
+        ok = false;
+    }
+    if (nachFehler) {
+        fehlerGemerkt_ = gemerkt;
+        fehlerArt_ = art;
+        fehlerText_ = text;
+        fehlerCode_ = code;
+        fehlerSatz_ = fehlerSatz;
+    }
+    return ok;
 }
 
 TLaufEnde TEintragsLauf::Anfuegen(TLaufAnzeige& anzeige, uint32_t anzahl, const TEsc& esc,

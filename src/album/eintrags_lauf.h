@@ -164,8 +164,22 @@ public:
     };
     // Walks `saetze` by record number on the album's area (see above). The
     // step runs with the album's area selected and on the entry.
+    //
+    // `vorDemFestschreiben` runs before each commit of the walk (after each
+    // batch of kStapel entries, and at its end, also after a stop or a
+    // failure), with the album's area selected. A command whose steps
+    // renamed or copied files that its entries are to name makes those
+    // files durable there, together (and writes the records that name them
+    // after that, where it may wait so long): data reaches the disk before
+    // what points to it, with one sync per batch. Records it writes are
+    // those its steps answered Geaendert for (their full-text entries are
+    // put after the commit). False: the walk stops as a failure, kept by
+    // the hook with FehlerMerken (a failure the walk stopped for before,
+    // which HatFehler tells the hook, stays the one told); the hook may set
+    // the account (Zaehlen) to where it stopped.
     TLaufEnde Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
-                         const std::function<TLaufSchritt()>& schritt, TWeise weise);
+                         const std::function<TLaufSchritt()>& schritt, TWeise weise,
+                         const std::function<bool()>& vorDemFestschreiben = {});
     TLaufEnde Abarbeiten(TLaufAnzeige& anzeige, const std::vector<uint32_t>& saetze, const TEsc& esc,
                          const std::function<TLaufSchritt()>& schritt)
     {
@@ -268,6 +282,10 @@ private:
     // Counts the entry a step answered `r` for; false when the step failed
     // (a failed step that changed its entry counts it all the same).
     bool SchrittZaehlen(TLaufSchritt r);
+    // The commit of a batch: the command's hook (vorDemFestschreiben of
+    // Abarbeiten), then the table's writes synced. False on a failure, kept
+    // (after a failure the walk stopped for, that one stays kept).
+    bool Festschreiben(const std::function<bool()>& vorDemFestschreiben, uint32_t satz, bool nachFehler);
     bool Sammeln(const std::function<int()>& anfang, std::vector<uint32_t>& saetze);
 
     TArbeitsbereich& bereich_;

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // The settings of the options dialog the two dialogs read (the notice time
 // is the program's services').
 struct TAlbumDialogOptionen {
@@ -39,15 +41,27 @@ public:
     // write-protected); false when it is not open afterwards (declined,
     // damaged, write-protected: the user has been told why).
     virtual bool ZielAlbumOeffnen(const QString& ordner, const QString& name) = 0;
-    // Copies the open album's current entry into the target album: all
-    // fields, its note and thumbnail into the target's own memo file, its
-    // full-text entry. A non-empty neuerPfad becomes PFAD (upper case), with
-    // ZOOMFACTOR 0 and LABELKENNU of the new path's drive. False (and the
-    // appended record marked deleted) when the entry could not be stored,
-    // with why in `grund` (the album at fault and the engine's reason).
-    // What became of the stored entry's full-text entry is in `volltext`
-    // (a failure there is logged, never shown: the dialog's message says it).
-    virtual bool EintragInZielKopieren(const QString& neuerPfad, QString& grund, TVolltextStand& volltext) = 0;
+    // Copies an entry of the open album into the target album: record
+    // `satz` (0: the current entry), all fields, its note and thumbnail into
+    // the target's own memo file, its full-text entry. A non-empty neuerPfad
+    // becomes PFAD (upper case), with ZOOMFACTOR 0 and LABELKENNU of the new
+    // path's drive. False (and the appended record marked deleted) when the
+    // entry could not be stored, with why in `grund` (the album at fault and
+    // the engine's reason). What became of the stored entry's full-text
+    // entry is in `volltext` (a failure there is logged, never shown: the
+    // dialog's message says it); in a batch it is told at its end.
+    virtual bool EintragInZielKopieren(const QString& neuerPfad, QString& grund, TVolltextStand& volltext,
+                                       uint32_t satz = 0) = 0;
+    // A run that copies many entries copies them in a batch: from
+    // ZielStapelBeginnen on, the target's records are committed and their
+    // full-text entries put (marked before each record goes in) at
+    // ZielStapelFestschreiben, and once for many records on the way, not
+    // one by one. False (why in `grund`) when the target's records could not
+    // be committed. ZielStapelEnde puts what is still open and ends the
+    // batch; the entries that did not go in are counted in `volltext`.
+    virtual void ZielStapelBeginnen() = 0;
+    virtual bool ZielStapelFestschreiben(QString& grund) = 0;
+    virtual void ZielStapelEnde(TVolltextBilanz& volltext) = 0;
     // Packs the target album, its full-text index following; raises on
     // failure with what failed (nothing is shown then). With `hinweis` the
     // pack's notice is shown when it went through.

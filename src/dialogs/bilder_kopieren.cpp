@@ -38,6 +38,7 @@
 
 #include <optional>
 #include <memory>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -389,8 +390,8 @@ TBilderKopierenForm::TBilderKopierenForm(TComponent* AOwner, TAlbumDialogHauptfe
 
     // The service reads the copy back: only a whole, equal copy in another
     // file counts, and a failed one leaves no partial target.
-    DateiKopieren = [](const QString& quelle, const QString& ziel, bool) {
-        const TDateiErgebnis kopie = BildKopieren(quelle, ziel, true);
+    DateiKopieren = [](const QString& quelle, const QString& ziel, const TKopierWeise& weise) {
+        const TDateiErgebnis kopie = BildKopieren(quelle, ziel, weise);
         if (!kopie)
             throw Exception(kopie.Grund);
         return true;
@@ -590,12 +591,13 @@ void TBilderKopierenForm::Ueberspringen(const QString& grund)
     dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("BilderKopieren, ") + grund);
 }
 
-bool TBilderKopierenForm::Kopieren(const QString& quelle, const QString& ziel, bool zeigen)
+bool TBilderKopierenForm::Kopieren(const QString& quelle, const QString& ziel, const QString& zielPfad,
+                                   const TKopierWeise& weise)
 {
     bool ok = false;
     QString grund;
     try {
-        ok = DateiKopieren && DateiKopieren(quelle, ziel, zeigen);
+        ok = DateiKopieren && DateiKopieren(quelle, zielPfad, weise);
     } catch (const std::exception& e) {
         grund = QString::fromUtf8(e.what());
     }
@@ -701,9 +703,16 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
     return false;
 }
 
+bool TBilderKopierenForm::ZielDa(const QString& ziel) const
+{
+    if (sammeln_ && zielNamen_)
+        return !zielNamen_->Vorhanden(ExtractFileName(ziel)).isEmpty();
+    return BildDateiPruefen(ziel).Zustand == TDateiZustand::Da;
+}
+
 bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch)
 {
-    if (!FileExists(quelle) || !FileExists(ziel))
+    if (!FileExists(quelle) || !ZielDa(ziel))
         return true;
     auto nein = [this] {
         ZeigeVorschauBildAusBlob();
@@ -741,10 +750,22 @@ bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString
     return true;
 }
 
-TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const QString& zielOrdner)
+TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(uint32_t satzImLauf, const QString& zielOrdner)
 {
+    const bool alle = satzImLauf != 0;
     TDbe* dbe = album_.Bilder().Dbe();
-    const QString quelle = dbe->GetTrimString(kPfad);
+    // In a run the entry is the walk's, read on the album's area (its
+    // dataset follows the walk only where the run shows each entry or
+    // moves entries); else the dataset's current entry.
+    const auto feld = [&](const QString& name) {
+        if (!alle)
+            return dbe->GetTrimString(name);
+        TAlbumBereich bereich(album_.Bilder().Tabelle());
+        if (dbe_RecNo() != satzImLauf)
+            dbe_Go(satzImLauf);
+        return Win1252Decode(QByteArray(dbe_GetTrimString(name.toLatin1().constData())));
+    };
+    const QString quelle = feld(kPfad);
     const bool verschieben = RadioButtonVerschieben->Checked();
     const bool eintraege = EintraegeMit();
     fehler_ = {};
@@ -760,7 +781,7 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
     };
     // The entry could not be stored in the target: the message names the
     // target and says why (the album at fault, the engine's reason).
-    const uint32_t satz = dbe->RecNo();
+    const uint32_t satz = alle ? satzImLauf : dbe->RecNo();
     auto inZielKopieren = [&](const QString& neuerPfad) {
         QString grund;
         TVolltextStand volltext = TVolltextStand::Geschrieben;
@@ -777,7 +798,14 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
         return false;
     };
 
+    // A collecting run writes the entries after the batch (KopienFestschreiben).
+    const auto gesammelt = [&](const QString& kopie, bool zielVorher) {
+        offen_.push_back({satz, kopie, zielVorher, lauf_.Besucht(), lauf_.Geaendert()});
+        return TErgebnis::Erledigt;
+    };
     if (!BilderMit()) {
+        if (sammeln_)
+            return gesammelt(QString(), false);
         if (!inZielKopieren(QString()))
             return TErgebnis::Fehler;
         ++EintraegeKopiert;
@@ -793,9 +821,9 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
         return TErgebnis::Uebersprungen;
     }
     // The entry's picture is only on the entry's own medium.
-    const QString kennung = dbe->GetTrimString(QStringLiteral("LABELKENNU"));
+    const QString kennung = feld(QStringLiteral("LABELKENNU"));
     if (MediumNichtImLaufwerk(quelle, kennung)) {
-        const QString text = MediumFehltText(quelle, dbe->GetTrimString(QStringLiteral("LABEL")), kennung);
+        const QString text = MediumFehltText(quelle, feld(QStringLiteral("LABEL")), kennung);
         Ueberspringen(text);
         if (!alle)
             ShowMessage(text);
@@ -816,9 +844,28 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(bool alle, const 
         Ueberspringen(ziel + QStringLiteral(": der Name enthält Zeichen, die das Fotoalbum nicht speichern kann"));
         return TErgebnis::Uebersprungen;
     }
-    const bool zielVorher = BildDateiPruefen(ziel).Zustand == TDateiZustand::Da;
-    if (!Kopieren(quelle, ziel, !alle))
+    const bool zielVorher = ZielDa(ziel);
+    TKopierWeise weise;
+    weise.Ersetzen = true;
+    QString zielPfad = ziel;
+    if (sammeln_) {
+        // Written under the name the folder's names give (a name there in
+        // another letter case is that file), replacing only a file the
+        // clash was settled for: one that appeared meanwhile stays and
+        // fails the copy. Not read back (its length is checked) and synced
+        // with its batch.
+        weise.Ersetzen = zielVorher;
+        weise.Nachlesen = false;
+        weise.Gemeinsam = &zielNamen_->Sync();
+        zielPfad = zielNamen_->Belegen(ExtractFileName(ziel));
+    }
+    if (!Kopieren(quelle, ziel, zielPfad.isEmpty() ? ziel : zielPfad, weise)) {
+        if (sammeln_ && !zielVorher)
+            zielNamen_->Freigeben(ExtractFileName(ziel));
         return TErgebnis::Fehler;
+    }
+    if (sammeln_)
+        return gesammelt(ziel, zielVorher);
 
     // The copy is whole: now its entry. A copy taken back again is no
     // picture copied; one that stays (it replaced a file of that name, or
@@ -959,7 +1006,7 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
     }
 
     if (RadioButtonNurSelektiertenSatzKopierenVerschieben->Checked()) {
-        const TErgebnis ergebnis = Bearbeiten(false, zielOrdner);
+        const TErgebnis ergebnis = Bearbeiten(0, zielOrdner);
         Screen->SetCursor(crDefault);
         if (ergebnis == TErgebnis::Fehler) {
             QStringList teile{fehler_.Text};
@@ -1048,9 +1095,10 @@ QString TBilderKopierenForm::Bilanz() const
 TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStatus4Frm& status, int zaehler)
 {
     TArbeitsbereich& bilder = album_.Bilder();
-    TDbe* dbe = bilder.Dbe();
-    const uint32_t satz = dbe->RecNo();
-    status.Label1->SetCaption(QStringLiteral("Kopiere ") + dbe->GetTrimString(kPfad) + QStringLiteral(" ..."));
+    // The walk stands on the entry in the album's area.
+    const uint32_t satz = dbe_RecNo();
+    status.Label1->SetCaption(QStringLiteral("Kopiere ") + Win1252Decode(QByteArray(dbe_GetTrimString("PFAD"))) +
+                              QStringLiteral(" ..."));
     status.QKGauge1->SetProgress(zaehler);
     if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked())
         ZeigeVorschauBildAusBlob();
@@ -1058,7 +1106,7 @@ TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStat
                                               CheckBoxJedesBildVorKopierenVerschiebenAnzeigen, lauf_, bilder, satz))
         return *antwort;
     Screen->SetCursor(crHourGlass);
-    switch (Bearbeiten(true, zielOrdner)) {
+    switch (Bearbeiten(satz, zielOrdner)) {
     case TErgebnis::Erledigt:
         if (RadioButtonVerschieben->Checked() && EintraegeMit())
             stand_.Entfernt.insert(satz);
@@ -1106,6 +1154,99 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
     ShowMessage(text);
 }
 
+void TBilderKopierenForm::LaufFehler(const QString& text, const QString& grund, uint32_t satz)
+{
+    ++Fehler;
+    if (stand_.FehlerSatz != 0 || lauf_.HatFehler()) {
+        // The run stopped for a failure before: it stays the one told, and
+        // this one is said after it.
+        fehler_.Nachsatz = (fehler_.Nachsatz + QLatin1Char(' ') + text + QLatin1Char(' ') + grund).trimmed();
+        return;
+    }
+    fehler_ = {};
+    fehler_.Text = text;
+    fehler_.Grund = grund;
+    stand_.FehlerSatz = satz;
+    lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, satz, grund);
+}
+
+void TBilderKopierenForm::KopienVerwerfen(const std::vector<TOffeneKopie>& kopien, size_t ab)
+{
+    for (size_t k = ab; k < kopien.size(); ++k) {
+        const TOffeneKopie& kopie = kopien[k];
+        if (kopie.Ziel.isEmpty() || kopie.ZielVorher)
+            continue;
+        if (const TDateiErgebnis weg = BildLoeschen(kopie.Ziel); !weg) {
+            dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("BilderKopieren, die Kopie ") + kopie.Ziel +
+                                                           QStringLiteral(" konnte nicht wieder gelöscht werden: ") +
+                                                           weg.Grund);
+            continue;
+        }
+        zielNamen_->Freigeben(ExtractFileName(kopie.Ziel));
+        --BilderKopiert;
+    }
+}
+
+bool TBilderKopierenForm::KopienFestschreiben(const QString& zielOrdner)
+{
+    const std::vector<TOffeneKopie> offen = std::exchange(offen_, {});
+    if (offen.empty())
+        return true;
+    // Where the run stands when the batch fails at its k-th entry: its
+    // account as it was before that entry.
+    const auto stehenGeblieben = [&](size_t k) {
+        if (stand_.FehlerSatz == offen[k].Satz)
+            lauf_.Zaehlen(lauf_.Gesamt(), offen[k].Besucht, offen[k].Geaendert);
+    };
+    if (zielNamen_) {
+        // The pictures are on the disk before the target names them. A
+        // failed sync fails them all: none is known to be whole.
+        if (const TDateiErgebnis sync = zielNamen_->Sync().Syncen(); !sync) {
+            KopienVerwerfen(offen, 0);
+            LaufFehler(QStringLiteral("Die kopierten Bilder ließen sich in ") + zielOrdner +
+                           QStringLiteral(" nicht sichern, ") +
+                           (EintraegeMit() ? QStringLiteral("keines von ihnen wurde in das Ziel-Fotoalbum übernommen!")
+                                           : QStringLiteral("keines von ihnen wurde kopiert!")),
+                       sync.Grund, offen.front().Satz);
+            stehenGeblieben(0);
+            return false;
+        }
+    }
+    if (!EintraegeMit())
+        return true;
+    const QString zielAlbum = IncludeTrailingBackslash(zielOrdner) + EditZielDBFName->Text().trimmed();
+    for (size_t k = 0; k < offen.size(); ++k) {
+        // The window stays alive while the batch goes in.
+        if (k % 64 == 63)
+            Application->ProcessMessages();
+        QString grund;
+        TVolltextStand volltext = TVolltextStand::Geschrieben;
+        if (haupt_.EintragInZielKopieren(offen[k].Ziel, grund, volltext, offen[k].Satz)) {
+            ++EintraegeKopiert;
+            continue;
+        }
+        // This entry and those after it are not in the target: their
+        // copies, which no entry names, go again.
+        KopienVerwerfen(offen, k);
+        LaufFehler(QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum %2 kopiert werden!")
+                       .arg(offen[k].Satz)
+                       .arg(zielAlbum),
+                   grund, offen[k].Satz);
+        stehenGeblieben(k);
+        QString festGrund;
+        haupt_.ZielStapelFestschreiben(festGrund);
+        return false;
+    }
+    QString grund;
+    if (!haupt_.ZielStapelFestschreiben(grund)) {
+        LaufFehler(QStringLiteral("Die in das Ziel-Fotoalbum %1 kopierten Einträge konnten nicht gesichert werden!")
+                       .arg(zielAlbum),
+                   grund, offen.back().Satz);
+        return false;
+    }
+    return true;
+}
+
 void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
 {
     const QString name = QStringLiteral("BilderKopieren");
@@ -1130,6 +1271,35 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     const uint32_t gemerkt = dbe->RecNo();
     stand_ = {};
     TLaufEnde ende = TLaufEnde::Fertig;
+    // A copy collects: its pictures into the target folder, read once and
+    // synced together, before each batch's entries go into the target.
+    sammeln_ = !verschieben;
+    offen_.clear();
+    if (sammeln_ && BilderMit()) {
+        zielNamen_ = std::make_unique<TOrdnerNamen>(zielOrdner);
+        if (!zielNamen_->Gelesen()) {
+            Screen->SetCursor(crDefault);
+            lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, 0, zielNamen_->Gelesen().Grund);
+            zielNamen_.reset();
+            sammeln_ = false;
+            lauf_.Nachlauf(name, [this] { album_.VolltextOeffnen(); }, kVolltextNachlauf);
+            lauf_.FehlerMelden(name);
+            return;
+        }
+    }
+    if (sammeln_ && eintraege)
+        haupt_.ZielStapelBeginnen();
+    const struct TSammelnEnde {
+        TBilderKopierenForm& form;
+        ~TSammelnEnde()
+        {
+            if (form.sammeln_ && form.EintraegeMit())
+                form.haupt_.ZielStapelEnde(form.volltext_);
+            form.sammeln_ = false;
+            form.zielNamen_.reset();
+            form.offen_.clear();
+        }
+    } sammelnEnde{*this};
     {
         TEintragsLauf::TAnzeigeRuht ruht(lauf_, name);
         auto status = std::make_unique<TStatus4Frm>(this);
@@ -1141,8 +1311,18 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
         TKopierAnzeige anzeige(*status);
         int zaehler = 0;
         const TEintragsLauf::TEsc esc{name + QStringLiteral(", ESC gedrückt, abgebrochen!")};
+        // The dataset follows the walk where each entry is shown and asked
+        // about, and where entries move (their writes go through it); a
+        // copy writes no record of the album.
+        TEintragsLauf::TWeise weise;
+        weise.DatensatzFolgt = !sammeln_ || CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked();
+        weise.Volltext = !sammeln_;
+        std::function<bool()> festschreiben;
+        if (sammeln_)
+            festschreiben = [&] { return KopienFestschreiben(zielOrdner); };
         ende = lauf_.Abarbeiten(
-            anzeige, saetze, esc, [&] { return EintragImLauf(zielOrdner, *status, ++zaehler); }, {true, true});
+            anzeige, saetze, esc, [&] { return EintragImLauf(zielOrdner, *status, ++zaehler); }, weise,
+            festschreiben);
         status.reset();
         KopierClash.FuerAlle = KopierClash.AutoRename = KopierClash.JaGegeben = KopierClash.NeinGegeben = false;
         // The cursor on the entry current before, or the next one left.

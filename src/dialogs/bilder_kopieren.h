@@ -17,6 +17,14 @@
 // a drive letter for the same folder) is skipped too, and so is one whose
 // entry names another medium than the one now in its drive.
 //
+// A run over all shown entries that copies (not moves) writes its pictures
+// into the target folder unsynced, reading that folder once, and makes them
+// durable together before the target album names them: at the end of each
+// batch of the walk the pictures are synced, then the batch's entries go
+// into the target (its records and full-text entries committed for the
+// batch). A failed sync leaves their entries off the target and takes the
+// new copies away again.
+//
 // The run over all shown entries walks exactly the rows the grid shows, in
 // its order (TEintragsLauf). Its closing steps (the filter lifted, the
 // target album packed with its full-text entries, the open album's
@@ -31,9 +39,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
+#include <vector>
 
 class TAlbumDialogHauptfenster;
+class TOrdnerNamen;
+struct TKopierWeise;
 class TBitBtn;
 class TCheckBox;
 class TDirectoryListBox;
@@ -136,12 +148,12 @@ public:
     int Uebersprungen = 0;      // entries skipped (counted, logged)
     int Fehler = 0;             // failures (each reported)
 
-    // The file copy of one picture: true when a verified copy stands at
-    // the target. The default is the picture-file service's copy, which
-    // reads the copy back (zeigen is not used by it); a copy that raises
-    // counts as failed. A move deletes its source only after checking the
-    // copy once more.
-    std::function<bool(const QString& quelle, const QString& ziel, bool zeigen)> DateiKopieren;
+    // The file copy of one picture, done as `weise` says (the picture-file
+    // service's copy, BildKopieren; `ziel` may be the Linux path the run
+    // resolved): true when a whole copy stands at the target. A copy that
+    // raises counts as failed. A move deletes its source only after
+    // checking the copy once more.
+    std::function<bool(const QString& quelle, const QString& ziel, const TKopierWeise& weise)> DateiKopieren;
 
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
@@ -180,16 +192,19 @@ private:
     };
     bool EintraegeMit() const;
     bool BilderMit() const;
-    // Copies or moves the album's current entry (the dataset's); alle: part
-    // of a run over all shown entries.
-    TErgebnis Bearbeiten(bool alle, const QString& zielOrdner);
+    // Copies or moves an entry: the album's current entry (the dataset's),
+    // or in a run over all shown entries (`satz` not 0) the walk's entry
+    // `satz`.
+    TErgebnis Bearbeiten(uint32_t satz, const QString& zielOrdner);
+    // Whether a file of the destination's name is in the target folder (a
+    // collecting run asks the folder's names it keeps).
+    bool ZielDa(const QString& ziel) const;
     // Settles a clash at the destination, which a rename changes; false
     // when the entry is not copied (abbruch: the whole command ends).
     bool ClashKlaeren(bool alle, const QString& quelle, QString& ziel, bool& abbruch);
-    // Copies one picture and compares the copy; a failure is counted,
-    // logged and kept in fehler_. zeigen: the copy component's own progress
-    // form.
-    bool Kopieren(const QString& quelle, const QString& ziel, bool zeigen);
+    // Copies one picture to `ziel` (written to `zielPfad`) as `weise` says;
+    // a failure is counted, logged and kept in fehler_.
+    bool Kopieren(const QString& quelle, const QString& ziel, const QString& zielPfad, const TKopierWeise& weise);
     // Writes the album's current entry on its engine area (committed at
     // once with `festschreiben`, else by the walk); a refusal is kept in
     // fehler_.
@@ -232,4 +247,32 @@ private:
     // entries, or of the entries copied into the target).
     TVolltextBilanz volltext_;
     bool laeuft_ = false;
+
+    // A run over all shown entries that copies collects: its pictures are
+    // written into the target folder (whose names it reads once) unsynced,
+    // and the entries of the batch are written into the target after the
+    // pictures were synced (KopienFestschreiben, before each commit of the
+    // walk). Each entry done in the batch, with its copy (empty: entries
+    // only), whether that replaced a file of the name, and the walk's
+    // account before it.
+    struct TOffeneKopie {
+        uint32_t Satz = 0;
+        QString Ziel;
+        bool ZielVorher = false;
+        uint32_t Besucht = 0;
+        uint32_t Geaendert = 0;
+    };
+    bool sammeln_ = false;
+    std::unique_ptr<TOrdnerNamen> zielNamen_;
+    std::vector<TOffeneKopie> offen_;
+    // The batch's pictures synced, then its entries into the target; false
+    // (kept for the run's message, the account where it stopped) when the
+    // sync or an entry failed.
+    bool KopienFestschreiben(const QString& zielOrdner);
+    // The copies of `kopien` from `ab` on, which no entry names: those that
+    // took a free name are deleted again.
+    void KopienVerwerfen(const std::vector<TOffeneKopie>& kopien, size_t ab);
+    // The run's failure: kept for its message, or, when a failure stopped
+    // the run before, said after it.
+    void LaufFehler(const QString& text, const QString& grund, uint32_t satz);
 };

@@ -4,11 +4,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QSet>
 
 #include <functional>
+#include <optional>
 #include <utility>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include "album/arbeitsbereich.h"
 #include "album/offenes_album.h"
@@ -89,71 +95,50 @@ QStringList Treffer(const QString& ordner, const QString& maske)
     return dir.entryList();
 }
 
-// The names in one folder of the tree, read once when a walk begins to
-// fill it, then kept up to date by the walk itself. A new picture's path
-// then needs no listing of the folder: resolving a name that is not there
-// yet reads the whole folder for a match in another letter case, and the
-// folder grows with every picture, so the copy grew with the square of its
-// pictures. A name that is there in another letter case is still the file
-// written, as the path resolution would have found it.
-class TOrdnerNamen {
+// The pictures of an album, each folder resolved once: a name there as
+// written is taken as it is; one that is not is resolved as a whole
+// (another letter case). Resolving every picture's path component by
+// component cost more than its copy.
+class TBildOrte {
 public:
-    explicit TOrdnerNamen(const QString& ordner)
+    // The size of an entry's picture, -1 when it is not there (or is no
+    // plain file), and in `linux` its Linux path.
+    int64_t Groesse(const QString& pfad, QString* linux = nullptr)
     {
-        QStringList namen;
-        if (!BildOrdnerNamen(ordner, namen, &linux_))
-            return;
-        for (const QString& name : std::as_const(namen))
-            Merken(name);
-    }
-    // The Linux path that `name` is written to in the folder, taken from
-    // now on; empty when the folder could not be read (the caller resolves
-    // the Windows path then).
-    QString Belegen(const QString& name)
-    {
-        if (linux_.isEmpty())
-            return QString();
-        QString echt = name;
-        if (!namen_.contains(name)) {
-            const auto andere = gefaltet_.constFind(name.toCaseFolded());
-            if (andere != gefaltet_.constEnd())
-                echt = *andere;
+        if (pfad.isEmpty())
+            return -1;
+        const qsizetype trenner = pfad.lastIndexOf(u'\\');
+        if (trenner > 0) {
+            const QString ordner = pfad.left(trenner);
+            auto gefunden = ordner_.find(ordner);
+            if (gefunden == ordner_.end())
+                gefunden = ordner_.insert(ordner, WinToLinux(ordner));
+            if (*gefunden) {
+                const QString datei = **gefunden + u'/' + pfad.mid(trenner + 1);
+                if (const int64_t groesse = GroesseVon(datei, linux); groesse != kFehlt)
+                    return groesse;
+            }
         }
-        Merken(echt);
-        return linux_ + u'/' + echt;
+        const std::optional<QString> datei = WinToLinux(pfad);
+        if (!datei)
+            return -1;
+        const int64_t groesse = GroesseVon(*datei, linux);
+        return groesse == kFehlt ? -1 : groesse;
     }
 
 private:
-    void Merken(const QString& name)
+    static constexpr int64_t kFehlt = -2;
+    static int64_t GroesseVon(const QString& datei, QString* linux)
     {
-        namen_.insert(name);
-        // Of several names that differ only in case, the first in code
-        // order, as the path resolution takes it.
-        auto andere = gefaltet_.find(name.toCaseFolded());
-        if (andere == gefaltet_.end())
-            gefaltet_.insert(name.toCaseFolded(), name);
-        else if (name < *andere)
-            *andere = name;
+        struct stat st;
+        if (::stat(QFile::encodeName(datei).constData(), &st) != 0)
+            return errno == ENOENT ? kFehlt : -1;
+        if (linux)
+            *linux = datei;
+        return S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
     }
-
-    QString linux_;
-    QSet<QString> namen_;
-    QHash<QString, QString> gefaltet_;
+    QHash<QString, std::optional<QString>> ordner_;
 };
-
-// The size of an entry's picture, -1 when it is not there (or is no plain
-// file), and in `linux` its Linux path: the path is resolved once for the
-// size and the copy.
-int64_t BildGroesse(const QString& pfad, QString* linux = nullptr)
-{
-    const std::optional<QString> datei = pfad.isEmpty() ? std::nullopt : WinToLinux(pfad);
-    if (!datei)
-        return -1;
-    if (linux)
-        *linux = *datei;
-    const QFileInfo info(*datei);
-    return info.isFile() ? info.size() : -1;
-}
 
 int64_t Groesse(const QString& ordner, const QString& maske)
 {
@@ -409,15 +394,19 @@ void TCDRForm::SpeedButton16Click()
 void TCDRForm::Status(bool sofort)
 {
     const int64_t mb = GesamtBytes / 1024 / 1024;
-    PanelSumme->SetCaption(QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt"));
-    // PanelSumme lies on the wizard's page, which the run hides: the run
-    // shows where it stands under its own message.
-    if (PanelMeldung->Visible() && (sofort || !standUhr_.isValid() || standUhr_.hasExpired(100))) {
+    const QString summe = QString::number(mb) + QStringLiteral(" MB Daten würden MAXIMAL kopiert/gebrannt");
+    if (PanelSumme->Caption() != summe)
+        PanelSumme->SetCaption(summe);
+    // The window follows at most ten times a second (called for each entry,
+    // thousands of times): PanelSumme lies on the wizard's page, which the
+    // run hides, so the run shows where it stands under its own message;
+    // and events go through.
+    if (sofort || !standUhr_.isValid() || standUhr_.hasExpired(100)) {
         standUhr_.start();
-        LabelStand->SetCaption(stand_.isEmpty() ? PanelSumme->Caption()
-                                                : stand_ + QStringLiteral("\n") + PanelSumme->Caption());
+        if (PanelMeldung->Visible())
+            LabelStand->SetCaption(stand_.isEmpty() ? summe : stand_ + QStringLiteral("\n") + summe);
+        Application->ProcessMessages();
     }
-    Application->ProcessMessages();
     if (SpinEditCDRGroesse->Value() < mb && !WarnungGezeigt) {
         WarnungGezeigt = true;
         ShowMessage(QStringLiteral("Ausgewählte Datenmenge passt nicht mehr auf den Zieldatenträger, Vorgang wird aber "
@@ -425,16 +414,15 @@ void TCDRForm::Status(bool sofort)
     }
 }
 
-bool TCDRForm::EintragGewaehlt(TDbe* dbe) const
+bool TCDRForm::EintragGewaehlt() const
 {
     const bool benutzer = CheckBoxBenutzerMarkierteSaetze->Checked();
     const bool cdr = CheckBoxCDRMarkierteSaetze->Checked();
     const bool internet = CheckBoxInternetMarkierteSaetze->Checked();
     if (!benutzer && !cdr && !internet)
         return true;
-    return (benutzer && dbe->GetLogical(QStringLiteral("MARKIERT"))) ||
-           (cdr && dbe->GetLogical(QStringLiteral("ANYWHERE"))) ||
-           (internet && dbe->GetLogical(QStringLiteral("PRIVAT")));
+    return (benutzer && dbe_GetLogical("MARKIERT")) || (cdr && dbe_GetLogical("ANYWHERE")) ||
+           (internet && dbe_GetLogical("PRIVAT"));
 }
 
 void TCDRForm::BitBtnKalkulierenClick()
@@ -463,11 +451,18 @@ bool TCDRForm::BildergroessenAddieren(const QString& album)
     if (!dbe)
         return false;
     dbe->SetOrder(0);
-    for (uint32_t r = 1; r <= dbe->RecCount(); ++r) {
-        dbe->Go(r);
-        if (dbe->Deleted() || !EintragGewaehlt(dbe))
-            continue;
-        LetzteGroesse = BildGroesse(dbe->GetTrimString(QStringLiteral("PFAD")));
+    TBildOrte orte;
+    // By record number on the album's area (its view stays where it is).
+    const uint32_t saetze = dbe->RecCount();
+    for (uint32_t r = 1; r <= saetze; ++r) {
+        QString pfad;
+        {
+            TAlbumBereich bereich(dbe->DataSet());
+            if (dbe_Go(r) != 1 || dbe_Deleted() || !EintragGewaehlt())
+                continue;
+            pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
+        }
+        LetzteGroesse = orte.Groesse(pfad);
         if (LetzteGroesse >= 1)
             GesamtBytes += LetzteGroesse;
         ++Eintraege;
@@ -760,14 +755,16 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
     lauf.Beginnen(QStringLiteral("kopiert"));
     Namensgleiche = 0;
     QSet<QString> vergeben;  // upper-cased names written into this album's folder
-    // Made before the first picture is written (see TSyncBatch).
-    TBildKopienSync bildSync(bilderOrdner);
+    // The pictures folder is read once, and its batch made, before the
+    // first picture is written (see TSyncBatch).
+    TOrdnerNamen ordnerNamen(bilderOrdner);
+    TBildOrte orte;
+    TBildKopienSync& bildSync = ordnerNamen.Sync();
     bildSync_ = &bildSync;
     const struct TOhneSync {
         TBildKopienSync*& zeiger;
         ~TOhneSync() { zeiger = nullptr; }
     } ohneSync{bildSync_};
-    TOrdnerNamen ordnerNamen(bilderOrdner);
     const QString auswahl = CheckBoxBenutzerMarkierteSaetze->Checked() ? QStringLiteral("Nur Benutzermarkierte")
                             : CheckBoxCDRMarkierteSaetze->Checked()    ? QStringLiteral("Nur CDRmarkierte")
                             : CheckBoxInternetMarkierteSaetze->Checked() ? QStringLiteral("Nur Internetmarkierte")
@@ -791,12 +788,12 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
             anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
             [&] {
                 const uint32_t r = dbe_RecNo();
-                if (!EintragGewaehlt(dbe))
+                if (!EintragGewaehlt())
                     return TLaufSchritt::Unveraendert;
                 ++Eintraege;
-                const QString pfad = dbe->GetTrimString(QStringLiteral("PFAD"));
+                const QString pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
                 QString quelle;
-                LetzteGroesse = BildGroesse(pfad, &quelle);
+                LetzteGroesse = orte.Groesse(pfad, &quelle);
                 TLaufSchritt schritt = TLaufSchritt::Unveraendert;
                 if (LetzteGroesse >= 1) {
                     // Only the cleaned last part of the stored path names the copy.
@@ -841,7 +838,9 @@ TLaufEnde TCDRForm::BilderKopieren(const QString& album, const QString& bilderOr
                 Status();
                 return schritt;
             },
-            {true, true, false});
+            // (The step reads the entry on the album's area; the album's
+            // records are only read.)
+            {true, false, false});
         // Where the walk ended, whatever the pace of LabelStand.
         if (lauf.Besucht() > 0)
             Status(true);
@@ -927,29 +926,27 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
         stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3").arg(datei).arg(aktuell).arg(gesamt);
         Status();
     });
+    // Each record written on the copy's area (the pack below closes its
+    // view and opens it anew).
     const TLaufEnde ende = lauf.Abarbeiten(
         anzeige, saetze, {name + QStringLiteral("(), ESC gedrückt, Funktion abgebrochen!")},
         [&] {
             const uint32_t r = dbe_RecNo();
-            try {
-                if (!EintragGewaehlt(dbe) || !kopien.contains(r)) {
-                    if (dbe_Delete() != 1)
-                        return TLaufSchritt::Fehler;
-                    return TLaufSchritt::Geaendert;
-                }
-                QString neu = (bilderOrdner + kopien.value(r)).toUpper();
-                if (neu.startsWith(vorne))
-                    neu = neu.mid(vorne.size());
-                t->Edit();
-                t->FieldByName(QStringLiteral("PFAD"))->SetAsString(neu);
-                t->Post();
-                return TLaufSchritt::Geaendert;
-            } catch (const std::exception&) {
-                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, r, TEintragsLauf::AktuellerGrund());
+            if (!EintragGewaehlt() || !kopien.contains(r))
+                return dbe_Delete() == 1 ? TLaufSchritt::Geaendert : TLaufSchritt::Fehler;
+            QString neu = (bilderOrdner + kopien.value(r)).toUpper();
+            if (neu.startsWith(vorne))
+                neu = neu.mid(vorne.size());
+            const std::optional<QByteArray> bytes = Win1252Encode(neu);
+            if (!bytes) {
+                lauf.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, r,
+                                  QStringLiteral("Der Pfad %1 lässt sich im Fotoalbum nicht speichern.").arg(neu));
                 return TLaufSchritt::Fehler;
             }
+            return dbe_Replace("PFAD", DBE_REPL_TEXT, bytes->constData()) == 1 ? TLaufSchritt::Geaendert
+                                                                                : TLaufSchritt::Fehler;
         },
-        {true, true});
+        {true, false});
     // Where the walk ended, whatever the pace of LabelStand.
     stand_ = QStringLiteral("Fotoalbum %1 auf dem Datenträger: Eintrag %2 von %3")
                  .arg(datei)

@@ -106,9 +106,9 @@ public:
     bool BilderdatenKopieren();
     int SetupEintraegeAnpassen(const QString& suchFeld, const QString& suchWert, const QString& wertFeld,
                                const QString& wert);
-    // True when the entry the third work area stands on is selected by
-    // the mark boxes.
-    bool EintragGewaehlt(TDbe* dbe) const;
+    // True when the entry the engine's selected area (the third work
+    // area) stands on is selected by the mark boxes.
+    bool EintragGewaehlt() const;
 
     // Running totals of one run.
     int64_t GesamtBytes = 0;

@@ -86,18 +86,6 @@ bool FeldSetzen(TDbe* dbe, std::vector<char>& puffer, const QString& feld, const
     return true;
 }
 
-// Reads the current record raw into the buffer with blank memo references:
-// those point into the source's memo file. False when it cannot be read.
-bool RohSatzLesen(TDbe* dbe, std::vector<char>& puffer)
-{
-    puffer.assign(static_cast<size_t>(dbe->RecSize()) + 1, '\0');
-    if (!dbe->GetRecord(puffer.data()))
-        return false;
-    for (const auto& [offset, breite] : MemoBereiche(dbe))
-        std::fill_n(puffer.begin() + offset, breite, ' ');
-    return true;
-}
-
 // The text that tells the user a failed copy left its record in the target.
 const QString kLeerSatzGeblieben =
     QStringLiteral(" Der angefügte Eintrag konnte nicht aus dem Ziel-Fotoalbum entfernt werden, packen Sie das "
@@ -520,7 +508,17 @@ bool TBilderKopien::ZielAlbumOeffnen(const QString& ordner, const QString& name)
     return true;
 }
 
-bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TVolltextStand* volltextStand)
+TBilderKopien::TSatzAufbau TBilderKopien::SatzAufbau()
+{
+    TDbe* const quellDbe = quelle_.Dbe();
+    TSatzAufbau aufbau;
+    aufbau.Memos = MemoBereiche(quellDbe);
+    aufbau.Groesse = size_t(std::max(0, quellDbe->RecSize())) + 1;
+    return aufbau;
+}
+
+bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TVolltextStand* volltextStand,
+                                    uint32_t satz)
 {
     TDbe* const quellDbe = quelle_.Dbe();
     TDbe* const zielDbe = ziel_.Dbe();
@@ -533,83 +531,99 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
         warum = text;
         return false;
     };
-    // One step on the engine: false (or an error raised) fails the entry
-    // with `was` and the engine's reason.
-    const auto schritt = [&](const QString& was, const std::function<bool()>& fn) {
-        try {
-            if (fn())
-                return true;
-            return scheitern(was + QStringLiteral(": ") + QString::fromUtf8(dbe_LastError()));
-        } catch (...) {
-            return scheitern(was + QStringLiteral(": ") + TEintragsLauf::AktuellerGrund());
-        }
-    };
-    // Memos travel through temporary files of the run into the target's own
-    // memo file.
-    const auto memoKopieren = [&](const QString& feld, int art, const QString& datei, const QString& name) {
-        const long laenge = quellDbe->GetBlobLength(feld);
-        if (laenge == 0)
-            return true;
-        const TRunTempFile temp(datei);
-        if (!temp.IsValid())
-            return scheitern(name + QStringLiteral(" ließ sich nicht zwischenspeichern: ") +
-                             FileErrorText(temp.Error()));
-        return schritt(name + QStringLiteral(" ließ sich aus dem Fotoalbum ") + quellAlbum +
-                           QStringLiteral(" nicht lesen"),
-                       [&] { return laenge > 0 && quellDbe->BlobToFile(feld, temp.WinPath()); }) &&
-               schritt(name + QStringLiteral(" ließ sich nicht in das Ziel-Fotoalbum ") + zielAlbum +
-                           QStringLiteral(" schreiben"),
-                       [&] { return zielDbe->Replace(feld, art, temp.WinPath()); });
-    };
+    const auto engineGrund = [] { return QString::fromUtf8(dbe_LastError()); };
+    // The record's layout is read once for a batch.
+    std::optional<TSatzAufbau> eigenerAufbau;
+    const TSatzAufbau& aufbau = stapel_ ? stapel_->Aufbau : eigenerAufbau.emplace(SatzAufbau());
 
     uint32_t angehaengt = 0;
-    // The target's record is marked before it goes in, its entry put after.
-    TVolltextPflege volltext(ziel_, QStringLiteral("FTSBilder3Add"));
+    // The target's record is marked before it goes in, its entry put after
+    // (in a batch: for many records at once, at its end).
+    std::optional<TVolltextPflege> eigenerVolltext;
+    TVolltextPflege& volltext = stapel_ ? *zielVolltext_ : eigenerVolltext.emplace(ziel_, QStringLiteral("FTSBilder3Add"));
     const bool ok = [&] {
         if (!quelle_.Tabelle()->Active())
             return scheitern(QStringLiteral("Das Fotoalbum ist nicht geöffnet."));
         if (!ziel_.Tabelle()->Active())
             return scheitern(QStringLiteral("Das Ziel-Fotoalbum ") + zielAlbum + QStringLiteral(" ist nicht geöffnet."));
+        // The source entry as its record stands, its memos read whole: the
+        // memo references point into the source's memo file, so they go
+        // blank in the record image.
         std::vector<char>& puffer = ziel_.FtsPuffer();
-        if (!schritt(QStringLiteral("Der Eintrag ließ sich aus dem Fotoalbum ") + quellAlbum +
-                         QStringLiteral(" nicht lesen"),
-                     [&] { return RohSatzLesen(quellDbe, puffer); }))
-            return false;
+        QByteArray notiz, vorschau;
+        QString alterPfad;
+        {
+            const uint32_t quellSatz = satz != 0 ? satz : quellDbe->RecNo();
+            TAlbumBereich bereich(quelle_.Tabelle());
+            puffer.assign(aufbau.Groesse, '\0');
+            const auto memo = [&](const char* feld, QByteArray& bytes) {
+                const long laenge = dbe_GetBlobLength(feld);
+                if (laenge < 0)
+                    return false;
+                if (laenge == 0)
+                    return true;
+                char* daten = dbe_GetMemo(feld, 0);
+                if (!daten)
+                    return false;
+                bytes = QByteArray(daten, laenge);
+                dbe_MemDealloc(daten);
+                return true;
+            };
+            if ((dbe_RecNo() != quellSatz && dbe_Go(quellSatz) != 1) || dbe_GetRecord(puffer.data()) != 1)
+                return scheitern(QStringLiteral("Der Eintrag ließ sich aus dem Fotoalbum ") + quellAlbum +
+                                 QStringLiteral(" nicht lesen: ") + engineGrund());
+            for (const auto& [offset, breite] : aufbau.Memos)
+                std::fill_n(puffer.begin() + offset, breite, ' ');
+            alterPfad = Win1252Decode(QByteArrayView(dbe_GetTrimString("PFAD")));
+            if (!memo("NOTIZ", notiz))
+                return scheitern(QStringLiteral("Die Notiz ließ sich aus dem Fotoalbum ") + quellAlbum +
+                                 QStringLiteral(" nicht lesen: ") + engineGrund());
+            if (!memo("VORSCHAU", vorschau))
+                return scheitern(QStringLiteral("Das Vorschaubild ließ sich aus dem Fotoalbum ") + quellAlbum +
+                                 QStringLiteral(" nicht lesen: ") + engineGrund());
+        }
         if (!neuerPfad.isEmpty()) {
             // The medium id the picture search compares the entry with; on
             // another medium than the picture's before, its name too (on the
             // same one the name the user gave it stays).
-            const QString kennung = qktGetVolumeId(neuerPfad.left(1));
-            const TNeuesMedium medium = MediumDerKopie(quellDbe->GetTrimString(QStringLiteral("PFAD")), neuerPfad);
+            const TZielMedium medium = ZielMedium(alterPfad, neuerPfad);
             if (!FeldSetzen(quellDbe, puffer, QStringLiteral("PFAD"), neuerPfad) ||
                 !FeldSetzen(quellDbe, puffer, QStringLiteral("ZOOMFACTOR"), QStringLiteral("0.00")) ||
                 !FeldSetzen(quellDbe, puffer, QStringLiteral("LABELKENNU"),
-                            kennung.left(FeldBereich(quellDbe, QStringLiteral("LABELKENNU")).Breite)) ||
-                (medium.Anderes && !medium.Label.isEmpty() &&
+                            medium.Kennung.left(FeldBereich(quellDbe, QStringLiteral("LABELKENNU")).Breite)) ||
+                (medium.Neu.Anderes && !medium.Neu.Label.isEmpty() &&
                  !FeldSetzen(quellDbe, puffer, QStringLiteral("LABEL"),
-                             medium.Label.left(FeldBereich(quellDbe, QStringLiteral("LABEL")).Breite))))
+                             medium.Neu.Label.left(FeldBereich(quellDbe, QStringLiteral("LABEL")).Breite))))
                 return scheitern(QStringLiteral("Der Pfad ") + neuerPfad +
                                  QStringLiteral(" lässt sich im Ziel-Fotoalbum nicht speichern."));
         }
-        QString anhaengen;
-        bool angefuegt = false;
-        volltext.VorDemAnhaengen(1);
-        try {
-            angefuegt = SatzAnhaengen(ziel_.Tabelle(), zielDbe, puffer.data(), angehaengt, &anhaengen);
-        } catch (...) {
-            anhaengen = TEintragsLauf::AktuellerGrund();
-        }
-        if (!angefuegt)
+        volltext.VorDemAnhaengen(stapel_ ? uint32_t(TVolltextPflege::kStapel) : 1);
+        // Appended blank, then written whole; a record appended stays this
+        // copy's only where the target's area stands on it (another program
+        // may have appended meanwhile).
+        TAlbumBereich bereich(ziel_.Tabelle());
+        const uint32_t vorher = dbe_RecCount();
+        const bool angefuegt = dbe_AppendBlank() == 1;
+        if (dbe_RecCount() > vorher && dbe_RecNo() == dbe_RecCount())
+            angehaengt = dbe_RecNo();
+        if (!angefuegt || angehaengt == 0 || dbe_PutRecord(puffer.data()) != 1)
             return scheitern(QStringLiteral("Das Ziel-Fotoalbum ") + zielAlbum +
-                             QStringLiteral(" nahm den Eintrag nicht an: ") + anhaengen);
-        return memoKopieren(QStringLiteral("NOTIZ"), 0x1000, QStringLiteral("NOTIZ.TXT"), QStringLiteral("Die Notiz")) &&
-               memoKopieren(QStringLiteral("VORSCHAU"), 0x2000, QStringLiteral("VORSCHAU.BMP"),
-                            QStringLiteral("Das Vorschaubild"));
+                             QStringLiteral(" nahm den Eintrag nicht an: ") + engineGrund());
+        if (!notiz.isEmpty() && dbe_ReplaceBlob("NOTIZ", notiz.constData(), uint32_t(notiz.size()), 0) != 1)
+            return scheitern(QStringLiteral("Die Notiz ließ sich nicht in das Ziel-Fotoalbum ") + zielAlbum +
+                             QStringLiteral(" schreiben: ") + engineGrund());
+        if (!vorschau.isEmpty() && dbe_ReplaceBlob("VORSCHAU", vorschau.constData(), uint32_t(vorschau.size()), 1) != 1)
+            return scheitern(QStringLiteral("Das Vorschaubild ließ sich nicht in das Ziel-Fotoalbum ") + zielAlbum +
+                             QStringLiteral(" schreiben: ") + engineGrund());
+        return true;
     }();
     // (A copy that failed is taken out again: a deleted record's entry holds
     // no text, as none at all.)
     if (ok)
         volltext.Geschrieben(angehaengt);
+    // The target's view follows its records (in a batch once, at its end).
+    if (!stapel_ && ziel_.Tabelle()->Active())
+        ziel_.Tabelle()->Refresh();
     if (!ok) {
         // The half-written copy leaves the target's shown entries.
         if (!AngehaengtenSatzEntfernen(zielDbe, angehaengt))
@@ -619,6 +633,10 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
             *grund = warum;
         return false;
     }
+    if (stapel_) {
+        volltext.Zwischendurch();
+        return true;
+    }
     // The entry is stored; a full-text entry that could not be added is
     // logged (and marked for later where it can be), and the caller's
     // message counts it: a run over many entries shows no box per entry.
@@ -626,6 +644,56 @@ bool TBilderKopien::EintragKopieren(const QString& neuerPfad, QString* grund, TV
     if (volltextStand)
         *volltextStand = volltext.Bilanz().Stand();
     return true;
+}
+
+TBilderKopien::TZielMedium TBilderKopien::ZielMedium(const QString& alterPfad, const QString& neuerPfad)
+{
+    const QString schluessel = alterPfad.left(1).toUpper() + neuerPfad.left(1).toUpper();
+    if (stapel_)
+        if (const auto gemerkt = stapel_->Medien.constFind(schluessel); gemerkt != stapel_->Medien.constEnd())
+            return *gemerkt;
+    TZielMedium medium;
+    medium.Kennung = qktGetVolumeId(neuerPfad.left(1));
+    medium.Neu = MediumDerKopie(alterPfad, neuerPfad);
+    // The media of a batch's drives stay what they are for its run.
+    if (stapel_)
+        stapel_->Medien.insert(schluessel, medium);
+    return medium;
+}
+
+void TBilderKopien::StapelBeginnen()
+{
+    stapel_.emplace();
+    stapel_->Aufbau = SatzAufbau();
+    zielVolltext_.emplace(ziel_, QStringLiteral("FTSBilder3Add"));
+}
+
+bool TBilderKopien::StapelFestschreiben(QString& grund)
+{
+    if (!stapel_ || !ziel_.Tabelle()->Active())
+        return true;
+    bool gesichert = false;
+    {
+        TAlbumBereich bereich(ziel_.Tabelle());
+        gesichert = dbe_Commit() == 1;
+        if (!gesichert)
+            grund = QStringLiteral("Das Ziel-Fotoalbum ") + ziel_.Dateien().Dbf() +
+                    QStringLiteral(" konnte nicht gesichert werden: ") + QString::fromUtf8(dbe_LastError());
+    }
+    zielVolltext_->Eintragen(gesichert);
+    ziel_.Tabelle()->Refresh();
+    return gesichert;
+}
+
+void TBilderKopien::StapelEnde(TVolltextBilanz& volltext)
+{
+    if (!stapel_)
+        return;
+    QString grund;
+    StapelFestschreiben(grund);
+    volltext.Dazu(zielVolltext_->Bilanz());
+    zielVolltext_.reset();
+    stapel_.reset();
 }
 
 void TBilderKopien::ZielPacken()

@@ -16,7 +16,9 @@
 #include "album/eintrags_lauf.h"
 #include "album/volltext_pflege.h"
 #include "mainwindow/main_options.h"
+#include "shared/picture_files.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -69,7 +71,20 @@ public:
     // reason), which is also logged. A full-text entry that did not go in
     // is logged and marked for later where it can be; *volltext says what
     // became of it, for the caller's message (nothing is shown here).
-    bool EintragKopieren(const QString& neuerPfad, QString* grund = nullptr, TVolltextStand* volltext = nullptr);
+    // `satz`: the open album's record to copy (0: its current entry). In a
+    // batch (StapelBeginnen) the target's records are committed and their
+    // full-text entries put for many at once, and *volltext is not set: the
+    // batch's end counts what did not go in.
+    bool EintragKopieren(const QString& neuerPfad, QString* grund = nullptr, TVolltextStand* volltext = nullptr,
+                         uint32_t satz = 0);
+    // A batch of EintragKopieren (a run of the copy dialog over many
+    // entries): StapelFestschreiben commits the target's records and puts
+    // their full-text entries (false, why in `grund`, when the records could
+    // not be committed); StapelEnde does the same for what is still open
+    // and ends the batch, counting the entries that did not go in.
+    void StapelBeginnen();
+    bool StapelFestschreiben(QString& grund);
+    void StapelEnde(TVolltextBilanz& volltext);
     // Packs the target album (exclusively, then opens it shared again).
     void ZielPacken();
     // Packs the target and rebuilds its full-text index when packing
@@ -117,4 +132,26 @@ private:
     bool volltextLuecke_ = false;
     // The full-text entries of the records a copy writes into the target.
     std::optional<TVolltextPflege> zielVolltext_;
+    // Where the memo references and the record end in a record image of the
+    // open album.
+    struct TSatzAufbau {
+        std::vector<std::pair<int, int>> Memos;
+        size_t Groesse = 0;
+    };
+    TSatzAufbau SatzAufbau();
+    // The medium fields of an entry copied from `alterPfad` to `neuerPfad`:
+    // the id of the new path's drive, and whether it is another medium
+    // (then its name too).
+    struct TZielMedium {
+        QString Kennung;
+        TNeuesMedium Neu;
+    };
+    TZielMedium ZielMedium(const QString& alterPfad, const QString& neuerPfad);
+    // A batch of EintragKopieren: the record layout read once, the media of
+    // its drives asked once.
+    struct TStapel {
+        TSatzAufbau Aufbau;
+        QHash<QString, TZielMedium> Medien;
+    };
+    std::optional<TStapel> stapel_;
 };

@@ -141,14 +141,17 @@ private:
 TBilderWartung::TLauf TBilderWartung::SaetzeAbarbeiten(TBusyFenster& busy, const std::vector<uint32_t>& saetze,
                                                        const QString& escLog, const QString& escText, bool ton,
                                                        const std::function<TSchritt()>& schritt,
-                                                       bool geloeschteAuslassen)
+                                                       bool geloeschteAuslassen,
+                                                       const std::function<bool()>& vorDemFestschreiben)
 {
     TWartungsAnzeige anzeige(ansicht_, d_, busy);
-    return lauf_.Abarbeiten(anzeige, saetze, {escLog, escText, ton}, schritt, {geloeschteAuslassen, false});
+    return lauf_.Abarbeiten(anzeige, saetze, {escLog, escText, ton}, schritt, {geloeschteAuslassen, false},
+                            vorDemFestschreiben);
 }
 
 TBilderWartung::TLauf TBilderWartung::AngezeigteAbarbeiten(const QString& name, const QString& escLog,
-                                                           const std::function<TSchritt()>& schritt)
+                                                           const std::function<TSchritt()>& schritt,
+                                                           const std::function<bool()>& vorDemFestschreiben)
 {
     Dbe()->PostIfEditing();
     // Every shown entry is known before the first is changed: a command that
@@ -160,7 +163,8 @@ TBilderWartung::TLauf TBilderWartung::AngezeigteAbarbeiten(const QString& name, 
     TAnzeigeRuht ruht(lauf_, name);
     const uint32_t gemerkt = Dbe()->RecNo();
     const TLauf lauf =
-        SaetzeAbarbeiten(busy, saetze, escLog, QStringLiteral("ESC gedrückt, abgebrochen!"), false, schritt);
+        SaetzeAbarbeiten(busy, saetze, escLog, QStringLiteral("ESC gedrückt, abgebrochen!"), false, schritt, true,
+                         vorDemFestschreiben);
     lauf_.Zurueck(name, gemerkt);
     lauf_.Nachlauf(name, [&] { Tabelle()->Refresh(); });
     ruht.Ende();

@@ -181,9 +181,10 @@ private:
     // The walk of TEintragsLauf over `saetze` with the main window's gauge
     // and the busy window `busy`; Esc answered `escText` (log line `escLog`,
     // the program's sound when `ton`).
+    // `vorDemFestschreiben`: as for TEintragsLauf::Abarbeiten.
     TLauf SaetzeAbarbeiten(TBusyFenster& busy, const std::vector<uint32_t>& saetze, const QString& escLog,
                            const QString& escText, bool ton, const std::function<TSchritt()>& schritt,
-                           bool geloeschteAuslassen = true);
+                           bool geloeschteAuslassen = true, const std::function<bool()>& vorDemFestschreiben = {});
     // SaetzeAbarbeiten over the entries the album shows, with the busy
     // window and the grid's controls held still, Esc answered "ESC
     // gedrückt, abgebrochen!" (log line `escLog`, no sound); afterwards, as
@@ -191,7 +192,8 @@ private:
     // read again. How the walk ended, for TEintragsLauf::Melden; Fehler
     // also when the shown entries could not be collected (nothing changed,
     // the album not read again).
-    TLauf AngezeigteAbarbeiten(const QString& name, const QString& escLog, const std::function<TSchritt()>& schritt);
+    TLauf AngezeigteAbarbeiten(const QString& name, const QString& escLog, const std::function<TSchritt()>& schritt,
+                               const std::function<bool()>& vorDemFestschreiben = {});
 
     // The three mark workers share one loop: `walk` says where it starts,
     // what it visits and what it writes.
@@ -215,11 +217,13 @@ private:
     // Removes the full-text index file (only while the album is held
     // exclusively); reports a file that stays.
     void VolltextDateiEntfernen(const QString& handler, const std::function<void()>& vorMeldung);
-    // Renames the picture of the current entry and writes its new path:
-    // `umbenannt` counts the pictures renamed; `umbenennFehler` says why the
-    // walk stopped at a file, or where an entry and its file no longer
-    // agree after a write the engine refused.
-    TSchritt UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler, uint32_t& umbenannt);
+    // One run of "Angezeigte Bilder umbenennen": the folders it renames
+    // pictures in, each read once; the pictures it renamed (`Umbenannt`);
+    // why the walk stopped at a file, or where an entry and its file no
+    // longer agree after a write the engine refused (`Fehler`).
+    struct TUmbenennLauf;
+    // Renames the picture of the current entry and writes its new path.
+    TSchritt UmbenennenSchritt(TUmbenennLauf& u);
     // Every undeleted entry grouped by stored size, each group in record
     // order; false when an entry could not be read (the failure kept).
     using TGroessenGruppen = std::map<int64_t, std::vector<TGroessenSatz>>;

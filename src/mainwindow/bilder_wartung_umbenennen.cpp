@@ -51,15 +51,43 @@ bool NameZulaessig(const QString& name)
 
 }  // namespace
 
+struct TBilderWartung::TUmbenennLauf {
+    QString Name;
+    bool NachDatum = false;
+    TOrdnerNamenListe Ordner;
+    QString Fehler;
+    uint32_t Umbenannt = 0;
+};
+
 // Renames the picture of the selected area's current entry by the chosen
 // scheme and writes its new path and short name; a picture that is missing,
-// read-only, already named by a date or whose new name is taken stays.
-TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, bool nachDatum, QString& umbenennFehler,
-                                                           uint32_t& umbenannt)
+// read-only or already named by a date stays, and so does one whose date
+// name is taken. A numbered name found taken (a file that appeared since
+// the folder was read) is not written over: the next number is taken. The
+// picture's folder is read once per run; the renames are synced together
+// before the walk commits the entries that name them.
+TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(TUmbenennLauf& u)
 {
+    const QString& name = u.Name;
     const QString pfad = FeldText("PFAD");
     const QString datei = DateiNameVonPfad(pfad);
-    if (pfad.isEmpty() || !FileExists(pfad) || (FileGetAttr(pfad) & faReadOnly) || DateinameHatDatumsformat(datei))
+    if (pfad.isEmpty() || DateinameHatDatumsformat(datei))
+        return TSchritt::Unveraendert;
+    const QString ordner = PfadVonDatei(pfad, true);
+    const QString suffix = DateiSuffix(pfad).toUpper();
+    const QString umbenennFehler =
+        QStringLiteral("Fehler beim Umbennen der Datei \"") + pfad + QStringLiteral("\" (Schreibschutz?) ");
+    // The picture's folder, read once for the run, gives the file's real
+    // name; a missing or read-only file stays.
+    TOrdnerNamen& namen = u.Ordner.Ordner(ordner);
+    if (!namen.Gelesen()) {
+        if (!FileExists(pfad))
+            return TSchritt::Unveraendert;
+        WartungsProtokoll(name + QStringLiteral(", ") + namen.Gelesen().Grund);
+        u.Fehler = umbenennFehler;
+        return TSchritt::Ende;
+    }
+    if (const TDateiInfo info = namen.Pruefen(datei); info.Zustand != TDateiZustand::Da || info.NurLesen)
         return TSchritt::Unveraendert;
     // Another medium in the drive may hold a file of the same name.
     const QString kennung = FeldText("LABELKENNU");
@@ -67,33 +95,39 @@ TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, 
         WartungsProtokoll(name + QStringLiteral(", ") + MediumFehltText(pfad, FeldText("LABEL"), kennung));
         return TSchritt::Unveraendert;
     }
-    const QString ordner = PfadVonDatei(pfad, true);
-    const QString suffix = DateiSuffix(pfad).toUpper();
-    QString neu;
-    try {
-        neu = nachDatum ? ordner + DatumsName(pfad) + QStringLiteral(".") + suffix
-                        : ordner + NullenAuffuellen(NaechsteFreieNummer(ordner + QStringLiteral("*.") + suffix), 5) +
-                              QStringLiteral(".") + suffix;
-    } catch (const std::exception&) {
-        WartungsProtokoll(name + QStringLiteral(", Fehler bei der Namenserzeugung (") + pfad + QStringLiteral(")"));
-        d_.FehlerKontextText(Tabelle()->TableName() + QStringLiteral(", ") + QString::number(dbe_RecNo()) +
-                             QStringLiteral(" / ") + QString::number(dbe_RecCount()));
-        throw Exception(QStringLiteral("Fehler bei der Namenserzeugung (") + pfad + QStringLiteral(")"));
+    QString neuerName;
+    const auto namenErzeugen = [&] {
+        try {
+            neuerName = u.NachDatum ? DatumsName(pfad) + QStringLiteral(".") + suffix
+                                    : NullenAuffuellen(QString::number(namen.NaechsteNummer(QStringLiteral("*.") + suffix)),
+                                                       5) +
+                                          QStringLiteral(".") + suffix;
+        } catch (const std::exception&) {
+            WartungsProtokoll(name + QStringLiteral(", Fehler bei der Namenserzeugung (") + pfad + QStringLiteral(")"));
+            d_.FehlerKontextText(Tabelle()->TableName() + QStringLiteral(", ") + QString::number(dbe_RecNo()) +
+                                 QStringLiteral(" / ") + QString::number(dbe_RecCount()));
+            throw Exception(QStringLiteral("Fehler bei der Namenserzeugung (") + pfad + QStringLiteral(")"));
+        }
+    };
+    for (;;) {
+        namenErzeugen();
+        bool belegt = false;
+        if (const TDateiErgebnis umbenannt = namen.Umbenennen(datei, neuerName, &belegt))
+            break;
+        else if (!belegt) {
+            WartungsProtokoll(name + QStringLiteral(", ") + umbenannt.Grund);
+            u.Fehler = umbenennFehler;
+            return TSchritt::Ende;
+        }
+        // Two pictures of the same second: the second keeps its name.
+        if (u.NachDatum)
+            return TSchritt::Unveraendert;
     }
-    // Two pictures of the same second: the second keeps its name.
-    if (FileExists(neu))
-        return TSchritt::Unveraendert;
-    Application->ProcessMessages();
-    if (!BildUmbenennen(pfad, neu)) {
-        umbenennFehler =
-            QStringLiteral("Fehler beim Umbennen der Datei \"") + pfad + QStringLiteral("\" (Schreibschutz?) ");
-        return TSchritt::Ende;
-    }
+    const QString neu = ordner + neuerName;
     const uint32_t satz = dbe_RecNo();
     const bool pfadGeschrieben = dbe_Replace("PFAD", DBE_REPL_TEXT, EngineText(neu).constData()) == 1;
     if (pfadGeschrieben && dbe_Replace("SHORTNAME", DBE_REPL_TEXT, EngineText(StringToCRC32(neu)).constData()) == 1) {
-        ++umbenannt;
-        Application->ProcessMessages();
+        ++u.Umbenannt;
         return TSchritt::Geaendert;
     }
     lauf_.FehlerMerken();
@@ -104,20 +138,20 @@ TBilderWartung::TSchritt TBilderWartung::UmbenennenSchritt(const QString& name, 
     if (!eintragAlt) {
         // The entry names the new file: the file keeps that name, and the
         // entry counts as changed.
-        ++umbenannt;
+        ++u.Umbenannt;
         lauf_.SchrittHatGeaendert();
-        umbenennFehler = QStringLiteral("Der Eintrag (Satz %1) nennt jetzt die umbenannte Datei \"%2\", sein Kurzname "
-                                        "ist aber noch der alte; er wird vor dem nächsten Packen neu gesetzt.")
-                             .arg(satz)
-                             .arg(neu);
-        WartungsProtokoll(name + QStringLiteral(", ") + umbenennFehler);
-    } else if (!BildUmbenennen(neu, pfad)) {
-        ++umbenannt;
-        umbenennFehler = QStringLiteral("Der Eintrag (Satz %1) nennt die Datei \"%2\", die aber jetzt \"%3\" heißt und "
-                                        "nicht zurückbenannt werden konnte.")
-                             .arg(satz)
-                             .arg(pfad, neu);
-        WartungsProtokoll(name + QStringLiteral(", ") + umbenennFehler);
+        u.Fehler = QStringLiteral("Der Eintrag (Satz %1) nennt jetzt die umbenannte Datei \"%2\", sein Kurzname "
+                                  "ist aber noch der alte; er wird vor dem nächsten Packen neu gesetzt.")
+                       .arg(satz)
+                       .arg(neu);
+        WartungsProtokoll(name + QStringLiteral(", ") + u.Fehler);
+    } else if (!namen.Umbenennen(neuerName, datei)) {
+        ++u.Umbenannt;
+        u.Fehler = QStringLiteral("Der Eintrag (Satz %1) nennt die Datei \"%2\", die aber jetzt \"%3\" heißt und "
+                                  "nicht zurückbenannt werden konnte.")
+                       .arg(satz)
+                       .arg(pfad, neu);
+        WartungsProtokoll(name + QStringLiteral(", ") + u.Fehler);
     }
     return TSchritt::Fehler;
 }
@@ -198,13 +232,21 @@ void TBilderWartung::AngezeigteBilderumbenennen1Click(TObject* Sender)
         ShowMessage(QStringLiteral("Für diese Funktion darf nicht nach Dateinamen/Pfad gefiltert sein!"));
         return;
     }
-    const bool nachDatum = u_.Einstellungswerte().Bool("DateTimeFileName");
-    QString umbenennFehler;
-    uint32_t umbenannt = 0;
+    TUmbenennLauf u;
+    u.Name = name;
+    u.NachDatum = u_.Einstellungswerte().Bool("DateTimeFileName");
     lauf_.VerbSetzen(QStringLiteral("geändert"));
-    const TLauf lauf = AngezeigteAbarbeiten(name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] {
-        return UmbenennenSchritt(name, nachDatum, umbenennFehler, umbenannt);
-    });
+    const TLauf lauf = AngezeigteAbarbeiten(
+        name, name + QStringLiteral("(), ESC gedrückt, abgebrochen!"), [&] { return UmbenennenSchritt(u); },
+        [&] {
+            // The new names are on the disk before the entries that name
+            // them are committed.
+            if (const TDateiErgebnis sync = u.Ordner.Syncen(); !sync)
+                return lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, 0, sync.Grund);
+            return true;
+        });
+    const QString& umbenennFehler = u.Fehler;
+    const uint32_t umbenannt = u.Umbenannt;
     lauf_.Nachlauf(name, [this] { ansicht_.GridLayoutZuruecklesen(); });
     const QString anzahl = umbenannt == 1 ? QStringLiteral("1 Bild wurde umbenannt.")
                                           : QStringLiteral("%1 Bilder wurden umbenannt.").arg(umbenannt);

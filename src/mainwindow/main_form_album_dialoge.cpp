@@ -73,10 +73,14 @@ public:
     {
         return f_.Kopien().ZielAlbumOeffnen(ordner, name);
     }
-    bool EintragInZielKopieren(const QString& neuerPfad, QString& grund, TVolltextStand& volltext) override
+    bool EintragInZielKopieren(const QString& neuerPfad, QString& grund, TVolltextStand& volltext,
+                               uint32_t satz) override
     {
-        return f_.Kopien().EintragKopieren(neuerPfad, &grund, &volltext);
+        return f_.Kopien().EintragKopieren(neuerPfad, &grund, &volltext, satz);
     }
+    void ZielStapelBeginnen() override { f_.Kopien().StapelBeginnen(); }
+    bool ZielStapelFestschreiben(QString& grund) override { return f_.Kopien().StapelFestschreiben(grund); }
+    void ZielStapelEnde(TVolltextBilanz& volltext) override { f_.Kopien().StapelEnde(volltext); }
     void ZielAlbumPacken(bool hinweis) override { f_.Kopien().ZielPackenImLauf(hinweis); }
     void AlbumPacken() override { f_.Handler("BilderDBFpacken1Click")(nullptr); }
 

@@ -276,6 +276,8 @@ QString ErsteZahlImString2(const QString& name, QChar trenner)
     return result;
 }
 
+int64_t NummerImNamen(const QString& name) { return AlsZahl(ErsteZahlImString(name)); }
+
 QString NaechsteFreieNummer(const QString& maske)
 {
     return NaechsteNummer(maske, ErsteZahlImString, [](const QString&) { return true; });

@@ -47,6 +47,9 @@ bool LaufwerkVorhanden(QChar laufwerk);
 // The first number of a name before its first "."; "0" when the digits are
 // followed by another character, "" when there are none to take.
 QString ErsteZahlImString(const QString& name);
+// That first number as an integer (0 when there is none, or it is too
+// large): the number NaechsteFreieNummer counts by.
+int64_t NummerImNamen(const QString& name);
 // The first number after the first separator of the name before its first ".".
 QString ErsteZahlImString2(const QString& name, QChar trenner);
 // Highest first number of the files matching the mask, plus 1 ("1" for none).

@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/file_utils.h"
 #include "platform/core/safe_file.h"
 #include "platform/core/win_path.h"
+#include "shared/general_files.h"
 #include "shared/utility_files.h"
 
 namespace {
@@ -241,10 +243,11 @@ TDateiErgebnis BildOrdnerNamen(const QString& ordner, QStringList& namen, QStrin
     return TDateiErgebnis{true, {}};
 }
 
-TDateiInfo BildDateiPruefen(const QString& pfad)
+namespace {
+
+TDateiInfo LinuxPruefen(const std::optional<QString>& linux)
 {
     TDateiInfo info;
-    const std::optional<QString> linux = Linux(pfad);
     if (!linux) {
         info.Fehler = ENODEV;
         return info;
@@ -260,6 +263,7 @@ TDateiInfo BildDateiPruefen(const QString& pfad)
         info.Geaendert = int64_t(st.st_mtim.tv_sec);
         info.Geraet = uint64_t(st.st_dev);
         info.Knoten = uint64_t(st.st_ino);
+        info.NurLesen = !(st.st_mode & S_IWUSR);
         return info;
     }
     info.Fehler = errno;
@@ -274,6 +278,13 @@ TDateiInfo BildDateiPruefen(const QString& pfad)
     else
         info.Fehler = errno;
     return info;
+}
+
+}  // namespace
+
+TDateiInfo BildDateiPruefen(const QString& pfad)
+{
+    return LinuxPruefen(Linux(pfad));
 }
 
 bool GleicheDatei(const QString& a, const QString& b)
@@ -360,19 +371,26 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
         return Fehler(QStringLiteral("Laufwerk von ") + quelle + QStringLiteral(" nicht im Zugriff"));
     if (!nach)
         return Fehler(QStringLiteral("Laufwerk von ") + ziel + QStringLiteral(" nicht im Zugriff"));
-    if (GleicheDateiLinux(*von, *nach))
-        return Fehler(quelle + QStringLiteral(" und ") + ziel + QStringLiteral(" sind dieselbe Datei"));
+    // The target is looked at once, the source through its open file: the
+    // same file under both names is refused, then a target there that is
+    // not to be replaced, then a source that cannot be read.
     struct stat st;
     const bool zielDa = Stat(*nach, st) == 0;
+    TFd in{Open(*von, O_RDONLY)};
+    const int oeffnenFehler = in.fd < 0 ? errno : 0;
+    struct stat quellStat;
+    const int lesenFehler = in.fd >= 0 && ::fstat(in.fd, &quellStat) != 0 ? errno : 0;
+    const bool dieselbe = in.fd >= 0 && lesenFehler == 0
+                              ? zielDa && st.st_dev == quellStat.st_dev && st.st_ino == quellStat.st_ino
+                              : zielDa && GleicheDateiLinux(*von, *nach);
+    if (dieselbe)
+        return Fehler(quelle + QStringLiteral(" und ") + ziel + QStringLiteral(" sind dieselbe Datei"));
     if (zielDa && !ersetzen)
         return Fehler(ziel + QStringLiteral(" ist schon vorhanden"));
-
-    TFd in{Open(*von, O_RDONLY)};
     if (in.fd < 0)
-        return FehlerMitErrno(QStringLiteral("Fehler beim Öffnen von"), quelle, errno);
-    struct stat quellStat;
-    if (::fstat(in.fd, &quellStat) != 0)
-        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen von"), quelle, errno);
+        return FehlerMitErrno(QStringLiteral("Fehler beim Öffnen von"), quelle, oeffnenFehler);
+    if (lesenFehler != 0)
+        return FehlerMitErrno(QStringLiteral("Fehler beim Lesen von"), quelle, lesenFehler);
 
     // Written under a temporary name beside the target and put in place
     // only when whole and on disk; a target that is a link is refused.
@@ -443,6 +461,141 @@ TDateiErgebnis TBildKopienSync::Syncen()
     if (!innen_->batch->Sync())
         return FehlerMitErrno(QStringLiteral("Fehler beim Schreiben der Bilder in"), innen_->ordner, errno);
     return TDateiErgebnis{true, {}};
+}
+
+TOrdnerNamen::TOrdnerNamen(const QString& ordner) : sync_(std::make_unique<TBildKopienSync>(ordner))
+{
+    QStringList namen;
+    gelesen_ = BildOrdnerNamen(ordner, namen, &linux_);
+    if (!gelesen_)
+        return;
+    for (const QString& name : std::as_const(namen))
+        Merken(name);
+}
+
+TOrdnerNamen::~TOrdnerNamen() = default;
+
+QString TOrdnerNamen::Vorhanden(const QString& name) const
+{
+    if (namen_.contains(name))
+        return name;
+    return gefaltet_.value(name.toCaseFolded()).Name;
+}
+
+QString TOrdnerNamen::Belegen(const QString& name)
+{
+    if (linux_.isEmpty())
+        return QString();
+    QString echt = Vorhanden(name);
+    if (echt.isEmpty())
+        echt = name;
+    Merken(echt);
+    return linux_ + u'/' + echt;
+}
+
+int64_t TOrdnerNamen::NaechsteNummer(const QString& maske)
+{
+    const QString schluessel = maske.toUpper();
+    auto hoechste = hoechste_.find(schluessel);
+    if (hoechste == hoechste_.end()) {
+        int64_t n = 0;
+        for (const QString& name : std::as_const(namen_))
+            if (MatchesWildcard(name, maske))
+                n = std::max(n, NummerImNamen(name));
+        hoechste = hoechste_.insert(schluessel, n);
+    }
+    return *hoechste + 1;
+}
+
+TDateiInfo TOrdnerNamen::Pruefen(const QString& name) const
+{
+    const QString echt = Vorhanden(name);
+    if (linux_.isEmpty())
+        return LinuxPruefen(std::nullopt);
+    return LinuxPruefen(linux_ + u'/' + (echt.isEmpty() ? name : echt));
+}
+
+TDateiErgebnis TOrdnerNamen::Umbenennen(const QString& altName, const QString& neuerName, bool* belegt)
+{
+    if (belegt)
+        *belegt = false;
+    if (linux_.isEmpty())
+        return gelesen_;
+    const QString alt = Vorhanden(altName);
+    if (alt.isEmpty())
+        return FehlerMitErrno(QStringLiteral("Fehler beim Umbenennen von"), altName, ENOENT);
+    if (!Vorhanden(neuerName).isEmpty()) {
+        if (belegt)
+            *belegt = true;
+        return FehlerMitErrno(QStringLiteral("Fehler beim Umbenennen nach"), neuerName, EEXIST);
+    }
+    if (!UmbenennenOhneErsetzen(linux_ + u'/' + alt, linux_ + u'/' + neuerName)) {
+        const int fehler = errno;
+        if (fehler == EEXIST) {
+            Merken(neuerName);
+            if (belegt)
+                *belegt = true;
+        }
+        return FehlerMitErrno(QStringLiteral("Fehler beim Umbenennen von"), alt, fehler);
+    }
+    Freigeben(alt);
+    Merken(neuerName);
+    return TDateiErgebnis{true, {}};
+}
+
+void TOrdnerNamen::Merken(const QString& name)
+{
+    if (namen_.contains(name))
+        return;
+    namen_.insert(name);
+    // Of several names that differ only in case, the first in code order,
+    // as the path resolution takes it.
+    const QString gefaltet = name.toCaseFolded();
+    TGefaltet& g = gefaltet_[gefaltet];
+    if (g.Anzahl++ == 0 || name < g.Name)
+        g.Name = name;
+    for (auto h = hoechste_.begin(); h != hoechste_.end(); ++h)
+        if (MatchesWildcard(name, h.key()))
+            *h = std::max(*h, NummerImNamen(name));
+}
+
+void TOrdnerNamen::Freigeben(const QString& name)
+{
+    if (!namen_.remove(name))
+        return;
+    const QString gefaltet = name.toCaseFolded();
+    const auto g = gefaltet_.find(gefaltet);
+    if (g == gefaltet_.end())
+        return;
+    if (--g->Anzahl == 0) {
+        gefaltet_.erase(g);
+        return;
+    }
+    if (g->Name != name)
+        return;
+    // Another name of the same letters stands for them now (seldom: names
+    // that differ only in case).
+    g->Name.clear();
+    for (const QString& andere : std::as_const(namen_))
+        if ((g->Name.isEmpty() || andere < g->Name) && andere.toCaseFolded() == gefaltet)
+            g->Name = andere;
+}
+
+TOrdnerNamen& TOrdnerNamenListe::Ordner(const QString& ordner)
+{
+    std::unique_ptr<TOrdnerNamen>& namen = ordner_[IncludeTrailingBackslash(ordner).toUpper()];
+    if (!namen)
+        namen = std::make_unique<TOrdnerNamen>(ordner);
+    return *namen;
+}
+
+TDateiErgebnis TOrdnerNamenListe::Syncen()
+{
+    TDateiErgebnis ergebnis{true, {}};
+    for (auto& [schluessel, namen] : ordner_)
+        if (TDateiErgebnis sync = namen->Sync().Syncen(); !sync && ergebnis)
+            ergebnis = sync;
+    return ergebnis;
 }
 
 TDateiErgebnis BildVerschieben(const QString& quelle, const QString& ziel, bool ersetzen,

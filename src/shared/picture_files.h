@@ -23,11 +23,14 @@
 // Paths are Windows-form paths over the drive map (Linux paths starting
 // with "/" are taken as they are).
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -61,6 +64,7 @@ struct TDateiInfo {
     int64_t Geaendert = 0;  // modification time, seconds since 1970
     uint64_t Geraet = 0;
     uint64_t Knoten = 0;
+    bool NurLesen = false;  // the owner may not write it (made read-only)
 };
 
 TDateiInfo BildDateiPruefen(const QString& pfad);
@@ -170,6 +174,91 @@ private:
     void Dazu(const QString& linuxDatei);
     struct TInnen;
     std::unique_ptr<TInnen> innen_;
+};
+
+// The names in one folder that a command fills with pictures or renames
+// pictures in: read once (the seam is asked: Auflisten) when the command
+// first needs the folder, then kept up to date by the command itself. A
+// new name's path then needs no look at the folder (resolving a name that
+// is not there yet reads the whole folder for a match in another letter
+// case), and the next free number counts on from the names read; a folder
+// of thousands of pictures read once per picture made such a command grow
+// with the square of its pictures. A name that is there in another letter
+// case is that file, as the path resolution finds it. A file that appears
+// meanwhile under a name the command gives is never written over: the
+// rename or copy that meets it fails (EEXIST), and the command takes the
+// next name.
+//
+// The folder's batch (Sync) is made with the object, before the command
+// writes into the folder: copies join it (TKopierWeise::Gemeinsam), and it
+// makes the command's copies and renames durable together before anything
+// that names them is written.
+class TOrdnerNamen {
+public:
+    // Reads the folder (Windows form, or a Linux path).
+    explicit TOrdnerNamen(const QString& ordner);
+    ~TOrdnerNamen();
+    TOrdnerNamen(const TOrdnerNamen&) = delete;
+    TOrdnerNamen& operator=(const TOrdnerNamen&) = delete;
+
+    // Whether the folder could be read (and why not).
+    const TDateiErgebnis& Gelesen() const { return gelesen_; }
+    TBildKopienSync& Sync() { return *sync_; }
+
+    // The name in the folder that `name` meets: itself, else one that
+    // differs only in letter case (of several, the first in code order, as
+    // the path resolution takes it); empty when none.
+    QString Vorhanden(const QString& name) const;
+    // The Linux path that `name` is written to in the folder, taken from
+    // now on (a name there in another letter case is that file); empty
+    // when the folder could not be read.
+    QString Belegen(const QString& name);
+    // The highest first number (NummerImNamen) of the names that match
+    // `maske` ("*.JPG", any letter case), plus 1: NaechsteFreieNummer of
+    // the folder as the command keeps it. It counts on from the names read
+    // as the command takes names, and never goes back.
+    int64_t NaechsteNummer(const QString& maske);
+    // A name the command took that holds no file after all (a copy that
+    // failed, a copy deleted again).
+    void Freigeben(const QString& name);
+    // BildDateiPruefen of the file `name` of this folder (the name it
+    // meets, in any letter case), without resolving its path again.
+    TDateiInfo Pruefen(const QString& name) const;
+    // Renames the file `altName` of this folder (the name it meets) to
+    // `neuerName`, only where that name is free: not among the names kept
+    // (in no letter case), and the kernel's rename replaces nothing. A name
+    // found taken (`belegt` set) counts as taken from then on. The folder
+    // is not synced here: the command syncs its renames together (Sync)
+    // before it commits the entries that name them.
+    TDateiErgebnis Umbenennen(const QString& altName, const QString& neuerName, bool* belegt = nullptr);
+
+private:
+    void Merken(const QString& name);
+
+    TDateiErgebnis gelesen_;
+    QString linux_;
+    QSet<QString> namen_;
+    // Per case-folded name: the name it meets, and how many names fold so.
+    struct TGefaltet {
+        QString Name;
+        int Anzahl = 0;
+    };
+    QHash<QString, TGefaltet> gefaltet_;
+    QHash<QString, int64_t> hoechste_;  // upper-cased mask -> highest number so far
+    std::unique_ptr<TBildKopienSync> sync_;
+};
+
+// The folders of one command, each read once: the names of a folder
+// (Windows form, any letter case) made at its first use.
+class TOrdnerNamenListe {
+public:
+    TOrdnerNamen& Ordner(const QString& ordner);
+    // Makes what the command wrote into each folder durable (each folder's
+    // Sync); the first failure, after every folder was asked.
+    TDateiErgebnis Syncen();
+
+private:
+    std::map<QString, std::unique_ptr<TOrdnerNamen>> ordner_;
 };
 
 // Moves a picture: BildKopieren, then eintragSpeichern (stores the entry's

@@ -10,6 +10,7 @@
 
 #include "album/album_record.h"
 #include "album/arbeitsbereich.h"
+#include "album/eintrags_lauf.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
 
@@ -18,6 +19,7 @@
 #include "dialogs/bilder_kopieren.h"
 #include "dialogs/bilder_loeschen.h"
 #include "dialogs/full_size_form.h"
+#include "platform/dbf/dbe.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/ext_ctrls.h"
 #include "platform/ui/graphics.h"
@@ -59,13 +61,25 @@ public:
         Aufrufe << "Ziel " + ordner + name;
         return true;
     }
-    bool EintragInZielKopieren(const QString& neuerPfad, QString&, TVolltextStand&) override
+    bool EintragInZielKopieren(const QString& neuerPfad, QString&, TVolltextStand&, uint32_t satz) override
     {
         const bool volltextOffen = album_.Bilder().Fts()->NumRecs() >= 0;
-        Aufrufe << "Eintrag " + album_.Bilder().Dbe()->GetTrimString("SHORTDESC") + " -> " + neuerPfad +
-                       (volltextOffen ? " (Volltext offen)" : "");
+        QString kurz = album_.Bilder().Dbe()->GetTrimString("SHORTDESC");
+        if (satz != 0) {
+            TAlbumBereich bereich(album_.Bilder().Tabelle());
+            dbe_Go(satz);
+            kurz = QString::fromLatin1(dbe_GetTrimString("SHORTDESC"));
+        }
+        Aufrufe << "Eintrag " + kurz + " -> " + neuerPfad + (volltextOffen ? " (Volltext offen)" : "");
         return true;
     }
+    void ZielStapelBeginnen() override { Aufrufe << "Stapel"; }
+    bool ZielStapelFestschreiben(QString&) override
+    {
+        Aufrufe << "Stapel festgeschrieben";
+        return true;
+    }
+    void ZielStapelEnde(TVolltextBilanz&) override { Aufrufe << "Stapel zu Ende"; }
     void ZielAlbumPacken(bool hinweis) override { Aufrufe << (hinweis ? "ZielPacken mit Hinweis" : "ZielPacken"); }
     void AlbumPacken() override { Aufrufe << "Packen"; }
 

@@ -435,9 +435,11 @@ void MitEintraegenStarten(TBilderKopierenForm& d, bool verschieben, const QStrin
 
 // "Bilder und Einträge kopieren" of the shown entries into ZIEL.DBF, whose
 // index another program takes before the sixth entry and keeps (it is
-// stopped there): the sixth picture is copied, its entry refused, and the
-// copy taken back. The one message says where the run stopped and why in
-// the program's words, never that nothing was changed, and counts only what
+// stopped there). The pictures go into the target folder first and the
+// entries only after the pictures were synced: the first entry the target
+// refuses stops the run there, and the copies that no entry names are
+// taken back. The one message says where the run stopped and why in the
+// program's words, never that nothing was changed, and counts only what
 // stayed in the target: as many pictures as the target folder holds, as
 // many entries as the target album shows.
 TEST_F(ShownAlbumTest, ACopyIntoATargetTakenByAnotherProgramCountsWhatStayed)
@@ -447,12 +449,13 @@ TEST_F(ShownAlbumTest, ACopyIntoATargetTakenByAnotherProgramCountsWhatStayed)
     TAlbumHalter halter((dir / "ziel" / kZielAlbum).string(), THalteArt::Spaeter);
     ASSERT_TRUE(halter.Haelt());
     TBenutzer benutzer;
-    int kopiert = -1;
+    int kopiert = -1, eintraege = -1;
     benutzer.Dialog = [&](TCustomForm& f) {
         auto* d = dynamic_cast<TBilderKopierenForm*>(&f);
         ASSERT_NE(d, nullptr);
         MitEintraegenStarten(*d, false, Win(dir / "ziel"));
         kopiert = d->BilderKopiert;
+        eintraege = d->EintraegeKopiert;
     };
     {
         TSchnelleWartezeit schnell;
@@ -464,31 +467,28 @@ TEST_F(ShownAlbumTest, ACopyIntoATargetTakenByAnotherProgramCountsWhatStayed)
     }
     EXPECT_EQ(halter.Loslassen(), 0);
 
-    // The target folder and album: the pictures and entries of the first
-    // k-1 rows (the other program's blank entry beside them).
-    EXPECT_EQ(Erledigt(TBefehl::Kopieren), k - 1);
-    EXPECT_EQ(kopiert, k - 1);
+    // Nothing stayed: the target refused the first row's entry, and no
+    // picture copy is left that no entry names.
+    EXPECT_EQ(Erledigt(TBefehl::Kopieren), 0);
+    EXPECT_EQ(kopiert, 0);
+    EXPECT_EQ(eintraege, 0);
     form->TableBilder3->Close();
     std::vector<std::string> imZiel;
     for (const TSatzStand& s : Lesen((dir / "ziel" / kZielAlbum).string()))
         if (!s.Geloescht && !s["SHORTDESC"].empty())
             imZiel.push_back(s["SHORTDESC"]);
-    std::vector<std::string> erwartet;
-    for (int zeile = 0; zeile < k - 1; ++zeile)
-        erwartet.push_back("eintrag" + std::to_string(1000 - SatzInZeile(zeile)));
-    EXPECT_EQ(imZiel, erwartet);
+    EXPECT_EQ(imZiel, std::vector<std::string>{});
 
     const std::vector<QString> meldungen = benutzer.Meldungen();
     ASSERT_EQ(meldungen.size(), 1u) << QStringList(meldungen.begin(), meldungen.end()).join(" | ").toStdString();
     const QString& text = meldungen.front();
     SCOPED_TRACE(text.toStdString());
-    const int satz = SatzInZeile(k - 1);
+    const int satz = SatzInZeile(0);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum").arg(satz)));
     EXPECT_TRUE(text.contains(QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(satz)));
-    EXPECT_TRUE(text.contains(ErledigtSatz(k - 1, "kopiert")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Kopierte Bilder: %1; in das Ziel-Fotoalbum ZIEL.DBF übernommene "
-                                             "Einträge: %1.")
-                                  .arg(k - 1)));
+    EXPECT_TRUE(text.contains(ErledigtSatz(0, "kopiert")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Kopierte Bilder: 0; in das Ziel-Fotoalbum ZIEL.DBF übernommene Einträge: 0.")));
     EXPECT_TRUE(text.contains("von einem anderen Programm"));
     EXPECT_FALSE(text.contains("nichts geändert"));
 }

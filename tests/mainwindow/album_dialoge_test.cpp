@@ -1,6 +1,7 @@
 // Copying, moving and deleting pictures and entries through the main
 // window's commands and their dialogs, on albums made through the engine
 // with generated pictures; the results read back from outside.
+#include "antwort_protokoll.h"
 #include "main_form_fixture.h"
 #include "volltext_gegenprobe.h"
 
@@ -395,6 +396,142 @@ TEST_F(AlbumDialogeTest, CopyAllShownEntriesWithPicturesIntoANewAlbumInAnotherFo
     EXPECT_EQ(n, 5) << out;
 }
 
+namespace {
+
+// The path an engine seam call names (a write names its descriptor, "fd:N").
+std::string SeamPfad(const std::string& pfad)
+{
+    if (pfad.rfind("fd:", 0) != 0)
+        return pfad;
+    std::error_code fehler;
+    return fs::read_symlink("/proc/self/fd/" + pfad.substr(3), fehler).string();
+}
+
+}  // namespace
+
+// A copy of all shown entries with their pictures puts each picture into
+// the target folder whole, none read back or synced on its own; the target
+// folder is read once for the run; the pictures are synced together (one
+// sync, asked of the picture seam with the target folder) after the last of
+// them is written and before the target album is written the first time
+// after them: the target names no picture that may not be on the disk.
+TEST_F(AlbumDialogeTest, TheCopiedPicturesAreSyncedTogetherBeforeTheTargetNamesThem)
+{
+    constexpr int kBilder = 4;
+    QuelleAnlegen(kBilder, kBilder);
+    const std::string ordner = (dir / "ziel").string();
+    const std::string album = (dir / "ziel" / "ZIEL.DBF").string();
+    // Both seams in one order: the picture service's steps, the engine's
+    // writes of the target album.
+    std::vector<std::pair<std::string, std::string>> ops;
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        static const char* const namen[] = {"Pruefen", "Oeffnen", "Lesen", "Schreiben", "Sync",
+                                            "Umbenennen", "Loeschen", "Auflisten"};
+        ops.emplace_back(namen[int(op)], pfad.toStdString());
+        return 0;
+    });
+    dbf::SetIoFaultHook([&](dbf::IoOp op, const std::string& pfad) {
+        if (op == dbf::IoOp::Write && SeamPfad(pfad) == album)
+            ops.emplace_back("Album", album);
+        return false;
+    });
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+        Einstellen(f, false, f.RadioButtonBilderUndDatensaetzeKopieren, "ziel");
+        f.EditZielDBFName->SetText("ZIEL.DBF");
+        TPromptScript inner;
+        inner.Answer(TPromptKind::Dialog, mrYes, "ZIEL.DBF nicht gefunden, jetzt erstellen ?")
+            .Answer(TPromptKind::Dialog, mrNo, "Ziel-Fotoalbum in den Fotoalbum-Manager eintragen ?")
+            .Modal(NachrichtOk());
+        f.BitBtnKopierenVerschieben->Click();
+        EXPECT_EQ(f.BilderKopiert, kBilder);
+        EXPECT_EQ(f.EintraegeKopiert, kBilder);
+    });
+    form->BilderKopierenClick(nullptr);
+    BildDateiHakenSetzen({});
+    dbf::SetIoFaultHook({});
+    const auto imOrdner = [&](const std::string& pfad) {
+        return pfad.rfind(ordner + "/", 0) == 0 && pfad.find('/', ordner.size() + 1) == std::string::npos;
+    };
+    const auto temporaer = [&](const std::string& pfad) { return imOrdner(pfad) && pfad.find(".lxtmp") != std::string::npos; };
+    int geschrieben = 0, dateiSyncs = 0, ordnerSyncs = 0, nachgelesen = 0, gelesen = 0;
+    size_t ersteKopie = ops.size(), letzteKopie = 0, ordnerSync = ops.size(), albumDanach = ops.size();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const auto& [op, pfad] = ops[i];
+        if (op == "Schreiben" && temporaer(pfad)) {
+            ++geschrieben;
+            ersteKopie = std::min(ersteKopie, i);
+            letzteKopie = i;
+        }
+        dateiSyncs += op == "Sync" && imOrdner(pfad) ? 1 : 0;
+        if (op == "Sync" && pfad == ordner) {
+            ++ordnerSyncs;
+            ordnerSync = i;
+        }
+        nachgelesen += (op == "Oeffnen" || op == "Lesen") && imOrdner(pfad) && !temporaer(pfad) ? 1 : 0;
+        gelesen += op == "Auflisten" && pfad == ordner ? 1 : 0;
+        if (op == "Album" && i > ersteKopie && albumDanach == ops.size())
+            albumDanach = i;
+    }
+    EXPECT_EQ(geschrieben, kBilder);
+    EXPECT_EQ(dateiSyncs, 0);
+    EXPECT_EQ(ordnerSyncs, 1);
+    EXPECT_EQ(nachgelesen, 0);
+    EXPECT_EQ(gelesen, 1) << "the target folder was read " << gelesen << " times for " << kBilder << " pictures";
+    EXPECT_LT(letzteKopie, ordnerSync) << "the pictures were synced before the last of them was written";
+    ASSERT_LT(albumDanach, ops.size()) << "the target album was not written after the pictures";
+    EXPECT_LT(ordnerSync, albumDanach) << "the target album was written before the pictures were synced";
+    form->TableBilder->Close();
+    const auto ziel = Eintraege(dir / "ziel" / "ZIEL.DBF");
+    ASSERT_EQ(ziel.size(), size_t(kBilder));
+    for (const auto& [r, e] : ziel) {
+        EXPECT_FALSE(e.second) << r;
+        EXPECT_EQ(e.first, Win(dir / "ziel" / ("bild" + std::to_string(r) + ".jpg")).toStdString());
+        EXPECT_EQ(Lesen(dir / "ziel" / ("bild" + std::to_string(r) + ".jpg")),
+                  Lesen(dir / "quelle" / ("bild" + std::to_string(r) + ".jpg")));
+    }
+}
+
+// The sync of the copied pictures fails (the medium's cache could not be
+// written out): none of them is known to be whole, so the target album
+// names none of them and the copies are taken away again; the run's one
+// message says that it stopped and why.
+TEST_F(AlbumDialogeTest, AFailedSyncOfTheCopiedPicturesLeavesTheirEntriesOffTheTarget)
+{
+    QuelleAnlegen(3, 3);
+    const std::string ordner = (dir / "ziel").string();
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        return op == TBildDateiOp::Sync && pfad.toStdString() == ordner ? EIO : 0;
+    });
+    std::vector<QString> texte;
+    TPromptScript script;
+    script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+        Einstellen(f, false, f.RadioButtonBilderUndDatensaetzeKopieren, "ziel");
+        f.EditZielDBFName->SetText("ZIEL.DBF");
+        TAntwortProtokoll inner(mrYes);
+        f.BitBtnKopierenVerschieben->Click();
+        texte = inner.Texte;
+        EXPECT_EQ(f.BilderKopiert, 0);
+        EXPECT_EQ(f.EintraegeKopiert, 0);
+    });
+    form->BilderKopierenClick(nullptr);
+    BildDateiHakenSetzen({});
+    // The question to make the target, then the one message.
+    ASSERT_EQ(texte.size(), 2u);
+    const std::string text = texte[1].toStdString();
+    for (const char* teil : {"Die kopierten Bilder ließen sich in", "nicht sichern",
+                             "keines von ihnen wurde in das Ziel-Fotoalbum übernommen",
+                             "Die Bearbeitung wurde bei Satz 1 abgebrochen.",
+                             "Kopierte Bilder: 0; in das Ziel-Fotoalbum ZIEL.DBF übernommene Einträge: 0."})
+        EXPECT_NE(text.find(teil), std::string::npos) << teil << " | " << text;
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FALSE(fs::exists(dir / "ziel" / ("bild" + std::to_string(i) + ".jpg"))) << i;
+    form->TableBilder->Close();
+    form->TableBilder3->Close();
+    for (const auto& [r, e] : Eintraege(dir / "ziel" / "ZIEL.DBF"))
+        EXPECT_TRUE(e.second) << "an entry shows in the target: " << r << " " << e.first;
+}
+
 // Three entries moved with their pictures; the second finds a picture of
 // the same name in the target folder and is renamed there.
 TEST_F(AlbumDialogeTest, MoveThreeEntriesWithAClashSettledByRenaming)
@@ -501,10 +638,10 @@ TEST_F(AlbumDialogeTest, MoveWhoseTargetBecomesReadOnlyHalfWayLosesNothing)
         // cannot create its file there, as the copy component then raises.
         int kopien = 0;
         auto echt = f.DateiKopieren;
-        f.DateiKopieren = [&, echt](const QString& q, const QString& z, bool zeigen) {
+        f.DateiKopieren = [&, echt](const QString& q, const QString& z, const TKopierWeise& weise) {
             if (++kopien > 2)
                 throw EFCreateError(z);
-            return echt(q, z, zeigen);
+            return echt(q, z, weise);
         };
         // The failed copy stops the run: its one message says what the run
         // did before, and nothing more is asked.
@@ -663,10 +800,10 @@ TEST_F(AlbumDialogeTest, DiskFullDuringACopyIsReportedAndCounted)
     script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
         Einstellen(f, false, f.RadioButtonNurBilderKopieren, "ziel");
         auto echt = f.DateiKopieren;
-        f.DateiKopieren = [echt](const QString& q, const QString& z, bool zeigen) {
+        f.DateiKopieren = [echt](const QString& q, const QString& z, const TKopierWeise& weise) {
             if (q.endsWith("bild2.jpg"))
                 throw EWriteError("Fehler beim schreiben von " + z + ". Ziel-Datenträger voll ?");
-            return echt(q, z, zeigen);
+            return echt(q, z, weise);
         };
         TPromptScript inner;
         inner.Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von " + Win(dir / "quelle" / "bild2.jpg"));

@@ -35,6 +35,15 @@ protected:
                    {"D", (dir / "stick").string(), "DISK", "STICK", "1234ABCD"},
                    {"E", (dir / "cd").string(), "CDROM", "FOTOS", "00C0FFEE"}});
     }
+    // "Angezeigte Bilder umbenennen", its question answered with yes; it
+    // asks nothing more.
+    void AngezeigteUmbenennen()
+    {
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
+        Klick(*form, "AngezeigteBilderumbenennen1Click");
+        EXPECT_EQ(script.Pending(), 0u);
+    }
     void TearDown() override
     {
         Laufwerke({{"C", "/", "HD", "SYSTEM", "0000ABCD"}});
@@ -526,24 +535,93 @@ TEST_F(MaintenanceFilesTest, RenameByDateTwiceRenamesNothingTheSecondTime)
     Oeffnen();
     form->Einstellungen().Setzen("DateTimeFileName", true);
     form->Einstellungen().Setzen("IncNrFileName", false);
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
-        Klick(*form, "AngezeigteBilderumbenennen1Click");
-    }
+    AngezeigteUmbenennen();
     const auto s = Lesen();
     const std::string neu = Win(dir / "platte/31.05.2006 14.22.05.JPG").toStdString();
     EXPECT_EQ(s[0]["PFAD"], neu);
     EXPECT_EQ(s[0]["SHORTNAME"], StringToCRC32(QString::fromStdString(neu)).toStdString());
     EXPECT_TRUE(std::filesystem::exists(dir / "platte/31.05.2006 14.22.05.JPG"));
     EXPECT_TRUE(std::filesystem::exists(dir / "platte/31.05.2006 14.22.06.PNG"));
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "umbenannt, fortfahren?");
-        Klick(*form, "AngezeigteBilderumbenennen1Click");
-    }
+    AngezeigteUmbenennen();
     EXPECT_EQ(Lesen(), s);
 }
+
+// "Angezeigte Bilder umbenennen" by numbers reads each picture folder once
+// for the whole run (every read of a folder's names passes the picture
+// seam: the listing and the look for a name in another letter case alike)
+// and counts on from the highest number there; the renames of each folder
+// are synced together, once. Five pictures in two folders, one of which
+// holds a numbered picture that no entry names.
+TEST_F(MaintenanceFilesTest, TheNumberedRenameReadsEachFolderOnceAndCountsOn)
+{
+    Bild("platte/a/IMG_0007.JPG");
+    std::vector<TTestEintrag> e;
+    for (const char* p : {"platte/a/x.jpg", "platte/b/y.jpg", "platte/a/z.jpg", "platte/b/w.jpg", "platte/a/v.jpg"})
+        e.push_back(Eintrag(Bild(p)));
+    AlbumAnlegen("TEST.DBF", e);
+    Oeffnen();
+    form->Einstellungen().Setzen("DateTimeFileName", false);
+    std::map<std::string, int> gelesen, gesynct;
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        if (op == TBildDateiOp::Auflisten)
+            ++gelesen[pfad.toStdString()];
+        if (op == TBildDateiOp::Sync)
+            ++gesynct[pfad.toStdString()];
+        return 0;
+    });
+    AngezeigteUmbenennen();
+    BildDateiHakenSetzen({});
+    const std::string a = (dir / "platte/a").string(), b = (dir / "platte/b").string();
+    EXPECT_EQ(gelesen, (std::map<std::string, int>{{a, 1}, {b, 1}}));
+    EXPECT_EQ(gesynct, (std::map<std::string, int>{{a, 1}, {b, 1}}));
+    const auto s = Lesen();
+    const std::vector<std::string> neu{"a/00008.JPG", "b/00001.JPG", "a/00009.JPG", "b/00002.JPG", "a/00010.JPG"};
+    ASSERT_EQ(s.size(), neu.size());
+    for (size_t i = 0; i < neu.size(); ++i) {
+        EXPECT_EQ(s[i]["PFAD"], Win(dir / "platte" / neu[i]).toStdString());
+        EXPECT_TRUE(std::filesystem::exists(dir / "platte" / neu[i])) << neu[i];
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "platte/a/IMG_0007.JPG"));
+}
+
+// A file that appears in a picture's folder after the run read it, under
+// the name the next picture is to get, is not written over: by numbers that
+// rename fails on it and takes the next number; by date the picture keeps
+// its name, as beside a picture of the same second.
+class RenameMeetsANewFileTest : public MaintenanceFilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RenameMeetsANewFileTest, ARenameMeetingAFileThatAppearedMeanwhileWritesNothingOver)
+{
+    const bool nachDatum = GetParam();
+    const QString x = Bild("platte/x.jpg"), y = Bild("platte/y.jpg");
+    Run("touch -m -d '2006-05-31 14:22:05' " + (dir / "platte/x.jpg").string());
+    Run("touch -m -d '2006-05-31 14:22:06' " + (dir / "platte/y.jpg").string());
+    AlbumAnlegen("TEST.DBF", {Eintrag(x), Eintrag(y)});
+    Oeffnen();
+    form->Einstellungen().Setzen("DateTimeFileName", nachDatum);
+    form->Einstellungen().Setzen("IncNrFileName", !nachDatum);
+    // Another program puts the file there right before y is renamed.
+    const std::filesystem::path fremd = dir / "platte" / (nachDatum ? "31.05.2006 14.22.06.JPG" : "00002.JPG");
+    BildDateiHakenSetzen([&](TBildDateiOp op, const QString& pfad) {
+        if (op == TBildDateiOp::Umbenennen && pfad.endsWith("y.jpg") && !std::filesystem::exists(fremd))
+            lxtest::WriteFile(fremd, "fremd");
+        return 0;
+    });
+    AngezeigteUmbenennen();
+    BildDateiHakenSetzen({});
+    EXPECT_EQ(lxtest::ReadFile(fremd), "fremd");
+    const auto s = Lesen();
+    ASSERT_EQ(s.size(), 2u);
+    const std::filesystem::path yNeu = dir / "platte" / (nachDatum ? "y.jpg" : "00003.JPG");
+    EXPECT_EQ(s[0]["PFAD"], Win(dir / "platte" / (nachDatum ? "31.05.2006 14.22.05.JPG" : "00001.JPG")).toStdString());
+    EXPECT_EQ(s[1]["PFAD"], Win(yNeu).toStdString());
+    EXPECT_EQ(lxtest::ReadFile(yNeu), std::string(100, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schema, RenameMeetsANewFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "NachDatum" : "Nummeriert";
+                         });
 
 // The new path of an entry is written, its short name is refused, and then
 // the old path is written back (`zurueckGeschrieben`) or refused too. Written
