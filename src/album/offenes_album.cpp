@@ -27,6 +27,7 @@
 #include "storage/tfts.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -137,25 +138,30 @@ QString TWiederOeffnung::Satz(const QString& was) const
     if (Still())
         return QString();
     const QString album = QStringLiteral("Das Fotoalbum ") + Dbf;
-    QString text;
-    if (!Offen) {
-        text = album + (was.isEmpty() ? QStringLiteral(" konnte danach nicht wieder geöffnet werden")
-                                      : QLatin1Char(' ') + was +
-                                            QStringLiteral(", konnte danach aber nicht wieder geöffnet werden"));
+    QStringList teile;
+    if (Versucht && !Offen) {
+        QString text = album + (was.isEmpty() ? QStringLiteral(" konnte danach nicht wieder geöffnet werden")
+                                              : QLatin1Char(' ') + was +
+                                                    QStringLiteral(", konnte danach aber nicht wieder geöffnet werden"));
         text += Gruende.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + Gruende;
         if (VolltextFehlt)
             text += QStringLiteral(" Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut.");
-        return text;
+        teile << text;
+    } else if (Versucht) {
+        if (!was.isEmpty())
+            teile << album + QLatin1Char(' ') + was + QStringLiteral(" und wieder geöffnet.");
+        if (!Gruende.isEmpty())
+            teile << Gruende;
+        if (!Volltext)
+            teile << (VolltextFehlt ? QStringLiteral("Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird "
+                                                     "beim nächsten Öffnen des Fotoalbums neu aufgebaut.")
+                                    : QStringLiteral("Sein Volltextindex konnte jetzt nicht geöffnet werden."));
+    } else if (!was.isEmpty()) {
+        teile << album + QLatin1Char(' ') + was + QLatin1Char('.');
     }
-    QStringList teile;
-    if (!was.isEmpty())
-        teile << album + QLatin1Char(' ') + was + QStringLiteral(" und wieder geöffnet.");
-    if (!Gruende.isEmpty())
-        teile << Gruende;
-    if (!Volltext)
-        teile << (VolltextFehlt ? QStringLiteral("Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim "
-                                                 "nächsten Öffnen des Fotoalbums neu aufgebaut.")
-                                : QStringLiteral("Sein Volltextindex konnte jetzt nicht geöffnet werden."));
+    if (!AnzeigeGelesen)
+        teile << QStringLiteral("Die Anzeige konnte danach nicht neu gelesen werden") +
+                     (Anzeige.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + Anzeige);
     return teile.join(QLatin1Char(' '));
 }
 
@@ -164,8 +170,10 @@ TWiederOeffnung TOffenesAlbum::WiederOeffnen() noexcept
     TWiederOeffnung ergebnis;
     try {
         ergebnis.Dbf = bilder_.Dateien().Dbf();
-        if (IstOffen() || !FileExists(ergebnis.Dbf))
+        if (IstOffen() || !FileExists(ergebnis.Dbf)) {
+            AnsichtenZurueck(ergebnis);
             return ergebnis;
+        }
         ergebnis.Versucht = true;
         // What the open says is kept for the command's message: a box of
         // its own would come before that message and ask to try again what
@@ -198,10 +206,54 @@ TWiederOeffnung TOffenesAlbum::WiederOeffnen() noexcept
         ergebnis.VolltextFehlt = !FileExists(bilder_.Dateien().Ia());
         if (!ergebnis.Offen)
             dienste_.Protokoll(QStringLiteral("Fehler"), ergebnis.Satz());
+        AnsichtenZurueck(ergebnis);
     } catch (...) {
         // What could not be found out is not told.
     }
     return ergebnis;
+}
+
+void TOffenesAlbum::AnsichtenZurueck(TWiederOeffnung& ergebnis) noexcept
+{
+    try {
+        // Shown again (and taller, once the command's gauge and panels are
+        // gone), the grid reads rows for its size: another program may have
+        // taken the album's index right after the open. What that meets
+        // waits for the command's message, as what the open met does.
+        QStringList texte;
+        {
+            TMeldungenSammeln meldungen;
+            // Each step also when the one before failed.
+            const std::function<void()> schritte[] = {[this] { ansicht_.GridZeigen(); },
+                                                      [this] { ansicht_.EinzelsatzWiederherstellen(); },
+                                                      [] { Application->ProcessMessages(); }};
+            QStringList ausnahmen;
+            for (const auto& schritt : schritte) {
+                try {
+                    schritt();
+                } catch (...) {
+                    ausnahmen << TEintragsLauf::AktuellerGrund();
+                }
+            }
+            meldungen.Beenden();
+            texte = meldungen.Texte() + ausnahmen;
+        }
+        if (texte.isEmpty())
+            return;
+        ergebnis.AnzeigeGelesen = false;
+        // A reason the open told already is not told twice.
+        QStringList neu;
+        for (const QString& text : texte)
+            if (!ergebnis.Gruende.contains(MeldungenAlsGruende({text})))
+                neu << text;
+        ergebnis.Anzeige = MeldungenAlsGruende(neu);
+        dienste_.Protokoll(QStringLiteral("Fehler"), ergebnis.Dbf +
+                                                       QStringLiteral(", die Anzeige konnte danach nicht neu gelesen "
+                                                                      "werden: ") +
+                                                       MeldungenAlsGruende(texte));
+    } catch (...) {
+        // What could not be found out is not told.
+    }
 }
 
 bool TOffenesAlbum::IstOffen() const { return bilder_.Tabelle()->Active(); }
@@ -239,9 +291,13 @@ TAlbumExklusiv::TAlbumExklusiv(TOffenesAlbum& album, const TAlbumDateien& dateie
     : album_(album), tabelle_(tabelle)
 {
     if (!Frei(dateien, belegt_)) {
-        frei_ = true;  // nothing was closed, nothing is to be opened again
+        // Nothing was closed, nothing is to be opened again; the open
+        // album's views, which the command may have hidden for its work,
+        // come back at the end.
+        nurAnsichten_ = album_.IstGeoeffnet(dateien.Ordner(), dateien.Name());
         return;
     }
+    angefangen_ = true;
     wiederOeffnen_ = album_.AnsichtenSchliessen(dateien);
     tabelle_->Close();
     try {
@@ -262,15 +318,17 @@ TAlbumExklusiv::~TAlbumExklusiv() { Beenden(); }
 
 TWiederOeffnung TAlbumExklusiv::Beenden() noexcept
 {
-    if (frei_)
+    if (beendet_)
         return ende_;
-    frei_ = true;
-    try {
-        tabelle_->Close();
-    } catch (...) {
-        // The table's handle is given back by the engine all the same.
+    beendet_ = true;
+    if (angefangen_) {
+        try {
+            tabelle_->Close();
+        } catch (...) {
+            // The table's handle is given back by the engine all the same.
+        }
     }
-    if (wiederOeffnen_)
+    if (wiederOeffnen_ || nurAnsichten_)
         ende_ = album_.WiederOeffnen();
     return ende_;
 }
