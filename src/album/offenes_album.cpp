@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,8 @@ void TOffenesAlbum::EingabeSichern()
 
 void TOffenesAlbum::TabellenSchliessen()
 {
+    if (bilder_.Tabelle()->Active())
+        SortierungMerken();
     EingabeSichern();
     // A save whose post failed: its entry is put while its record can be read.
     speichern_.reset();
@@ -366,6 +369,8 @@ void TOffenesAlbum::ZielSchliessen()
 int TOffenesAlbum::NeuOeffnen()
 {
     EingabeSichern();
+    if (bilder_.Tabelle()->Active())
+        SortierungMerken();
     bilder_.Tabelle()->Close();
     return Oeffnen();
 }
@@ -435,9 +440,15 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
         ShowMessage(QStringLiteral("Ungültiges Fotoalbum (Bilderdatenbank)!"));
         return 0;
     }
-    int gemerkteOrder = 0;
-    if (tabelle->Active())
-        gemerkteOrder = dbe->SetOrder(0);
+    if (tabelle->Active() && wiederholen) {
+        // An open over the open table keeps its order; in the natural order
+        // it takes the saved one.
+        if (dbe->IndexOrd() > 0)
+            SortierungMerken();
+        else
+            sortierungWieder_.reset();
+        dbe->SetOrder(0);
+    }
     // A new album asked for its pick lists already, and so did the run
     // before a rebuild.
     if (!neuErzeugt && picklistenFragen)
@@ -528,7 +539,8 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
             if (!inBenutzung.isEmpty() && !tabelle->Active())
                 return 0;
             if (inBenutzung.isEmpty()) {
-                // The rerun restores the saved order, not the last tag built.
+                // The rerun restores the kept or the saved order, not the
+                // last tag built.
                 if (tabelle->Active())
                     dbe->SetOrder(0);
                 const int ergebnis = OeffnenLauf(false, false);
@@ -539,7 +551,16 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
     }
 
     if (tabelle->Active()) {
-        dbe->SetOrder(gemerkteOrder == 0 ? bilder_.Sortierung() : gemerkteOrder);
+        int order = bilder_.Sortierung();
+        // The order kept for this album, found by its tag's name; a tag the
+        // index no longer has leaves the saved order.
+        if (const auto wieder = std::exchange(sortierungWieder_, std::nullopt);
+            wieder && wieder->Dbf.compare(bilder_.Dateien().Dbf(), Qt::CaseInsensitive) == 0) {
+            const int tag = wieder->Tag.isEmpty() ? 0 : dbe->TagArea(wieder->Tag);
+            if (wieder->Tag.isEmpty() || tag > 0)
+                order = tag;
+        }
+        dbe->SetOrder(order);
         // An order whose tag cannot be read (left half-written by a writer
         // that stopped, and the album is read-only) is not taken: the
         // album shows its entries unsorted and says why.
@@ -581,6 +602,13 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
     ansicht_.SatzAnzahlZeigen();
     ansicht_.AlbumGeoeffnet(tabelle->TableName());
     return 1;
+}
+
+void TOffenesAlbum::SortierungMerken()
+{
+    TDbe* const dbe = bilder_.Dbe();
+    const int order = dbe->IndexOrd();
+    sortierungWieder_ = TSortierungWieder{bilder_.Dateien().Dbf(), order > 0 ? dbe->TagName(order) : QString()};
 }
 
 int TOffenesAlbum::ZweiteAnsichtOeffnen()

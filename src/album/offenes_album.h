@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "album/volltext_pflege.h"
 #include "album/volltext_pruefung.h"
@@ -268,6 +269,9 @@ public:
 
 private:
     int OeffnenLauf(bool wiederholen, bool picklistenFragen);
+    // Keeps the order the open album's rows stand in now, for the open that
+    // brings the album back (sortierungWieder_).
+    void SortierungMerken();
     // The views back after WiederOeffnen's open, what they met kept in
     // `ergebnis`.
     void AnsichtenZurueck(TWiederOeffnung& ergebnis) noexcept;
@@ -293,6 +297,17 @@ private:
     // AfterPost.
     std::unique_ptr<TVolltextPflege> speichern_;
     std::unique_ptr<TVolltextPruefung> volltextPruefung_;
+    // The order the rows of the open album stood in before it was closed
+    // (TabellenSchliessen, NeuOeffnen) or before an open over its open
+    // table: the open of that album sets it again. It is kept by its tag's
+    // name ("" for the natural order): the index may be built anew on the
+    // way, and a number can then name another tag. Any open sets or drops
+    // it.
+    struct TSortierungWieder {
+        QString Dbf;
+        QString Tag;
+    };
+    std::optional<TSortierungWieder> sortierungWieder_;
 };
 
 // An album held exclusively for a command that removes, replaces, rebuilds or

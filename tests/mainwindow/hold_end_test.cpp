@@ -14,7 +14,9 @@
 #include "main_form_fixture.h"
 
 #include "album_halter.h"
+#include "album/album_record.h"
 #include "dialogs/album_manager.h"
+#include "dialogs/bilder_loeschen.h"
 #include "dialogs/cdr_form.h"
 #include "platform/core/drive_map.h"
 #include "platform/data/table.h"
@@ -74,6 +76,8 @@ public:
             if (Vorher)
                 Vorher(notiz->Label1->Caption());
             gezeigt.push_back({TPromptKind::Modal, notiz->Label1->Caption()});
+        } else if (Dialog) {
+            Dialog(f);
         }
         return mrOk;
     }
@@ -88,6 +92,8 @@ public:
     std::vector<TGezeigt> gezeigt;
     QString datei;
     std::function<void(const QString&)> Vorher;
+    // Works a command's own dialog (any modal form but a notice).
+    std::function<void(TCustomForm&)> Dialog;
 
 private:
     TPromptService* vorher_;
@@ -113,6 +119,9 @@ struct THaltFall {
     QStringList Danach;
     // The open album could not be opened again.
     bool Geschlossen;
+    // The command opens the open album again with its index made anew (its
+    // table stays writable).
+    bool Neuaufbau = true;
 };
 
 // A command and how the other copy meets it: it takes the album
@@ -328,7 +337,7 @@ const THaltFall kFaelle[] = {
                             " Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"};
      },
      {"fügt alle markierten Fotoalben an ein anderes", "", "ZIEL.DBF nicht gefunden, jetzt erstellen ?"},
-     {}, false},
+     {}, false, false},
     {"Sichern", "ALBUMB.DBF", "Alle Dateien zu ",
      [](HaltEndeTest& t) {
          auto m = t.Manager({2});
@@ -341,7 +350,7 @@ const THaltFall kFaelle[] = {
          return QStringList{"Alle Dateien zu " + HaltEndeTest::Win(archiv) + " gepackt !"};
      },
      {"packt (zippt) alle markierten Fotoalben", "Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen"},
-     {}, true},
+     {}, true, false},
     {"LoeschenImManager", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
          // The album's table is write-protected: its files stay, and the
@@ -364,7 +373,7 @@ const THaltFall kFaelle[] = {
          return teile << t.WiederOeffnen("ALBUMB.DBF");
      },
      {"(ALBUMB.DBF) auch löschen ?", "jetzt schließen und dann löschen?"},
-     {}, true},
+     {}, true, false},
     {"CdrKopie", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
          TCDRForm cdr(nullptr, t.form->Album(), t.form->Dienste(), t.U());
@@ -483,5 +492,97 @@ std::vector<THaltParam> Arten()
 INSTANTIATE_TEST_SUITE_P(AndereKopie, HaltEndeTest, ::testing::ValuesIn(Arten()), [](const auto& info) {
     return std::string(info.param.Fall->Name) + (info.param.Index ? "_Index" : "");
 });
+
+// Commands that open the open album again without another copy in the way,
+// beside those above: the delete dialog over every shown entry, and the
+// album opened again over itself.
+const THaltFall kWiederOeffnen[] = {
+    {"LoeschDialogAlle", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         t.benutzer->Dialog = [](TCustomForm& f) {
+             auto* d = dynamic_cast<TBilderLoeschenForm*>(&f);
+             ASSERT_NE(d, nullptr) << f.Name.toStdString();
+             d->RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+             d->CheckBoxBilderMitloeschen->SetChecked(false);
+             d->CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+             d->BitBtnDeleteClick(nullptr);
+         };
+         t.form->BilderLoeschenClick(nullptr);
+     },
+     nullptr, {}, {}, false},
+    // Without its second view: the index is made anew only where this
+    // program has the album alone.
+    {"Oeffnen", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         t.form->Album().NebenAnsichtenSchliessen();
+         EXPECT_EQ(t.form->BilderDBFOeffnen(), 1);
+     },
+     nullptr, {}, {}, false},
+};
+
+// The same commands over an album whose index another program laid out
+// (the album's tags in reverse order), the grid showing the entries by their
+// description while the saved order is another tag. At the open after the
+// command the index is gone and made anew in the album's own layout, where
+// the description's tag has another number: the grid shows the entries by
+// their description all the same.
+class SortierungBleibtTest : public HaltEndeTest {};
+
+TEST_P(SortierungBleibtTest, TheShownOrderStaysByItsTagsNameWhenTheIndexIsMadeAnew)
+{
+    const THaltFall& fall = *GetParam().Fall;
+    TBenutzer benutzer;
+    this->benutzer = &benutzer;
+    TDbe* const dbe = form->DbeBilder;
+    {
+        const std::vector<TAlbumTag> andere(kAlbumTags.rbegin(), kAlbumTags.rend());
+        form->Album().AllesSchliessen();
+        ASSERT_TRUE(form->BereichBilder().IndexNeuAufbauen(andere));
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+    }
+    const int vorher = dbe->TagArea("SHORTDESC");
+    ASSERT_EQ(vorher, kAlbumTagAnzahl - 5);
+    form->BilderIndexWechsel("SHORTNAME");
+    form->DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+    ASSERT_EQ(dbe->TagName(dbe->IndexOrd()), "SHORTDESC");
+    ASSERT_NE(form->BereichBilder().Sortierung(), dbe->IndexOrd());
+    benutzer.gezeigt.clear();
+
+    bool geschlossen = false;
+    bool neu = false;
+    form->TableBilder->AfterClose = [&](TDataSet*) { geschlossen = true; };
+    form->TableBilder->BeforeOpen = [&](TDataSet* ds) {
+        if (geschlossen && !neu && !static_cast<TTable*>(ds)->Exclusive()) {
+            neu = true;
+            fs::remove(dir.path() / "ALBUMB.CDX");
+        }
+    };
+    fall.Befehl(*this);
+    form->TableBilder->BeforeOpen = nullptr;
+    form->TableBilder->AfterClose = nullptr;
+    benutzer.Dialog = nullptr;
+
+    ASSERT_TRUE(neu) << "the command did not open the album again: " << benutzer.Alle().toStdString();
+    ASSERT_TRUE(form->TableBilder->Active()) << benutzer.Alle().toStdString();
+    EXPECT_EQ(dbe->TagArea("SHORTDESC"), 6) << benutzer.Alle().toStdString();
+    EXPECT_EQ(dbe->TagName(dbe->IndexOrd()), "SHORTDESC") << benutzer.Alle().toStdString();
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(3)->Text(), "Sortierung=SHORTDESC");
+}
+
+std::vector<THaltParam> NeuOeffnende()
+{
+    std::vector<THaltParam> faelle;
+    for (const THaltFall& fall : kFaelle)
+        if (fall.Neuaufbau)
+            faelle.push_back({&fall, false});
+    for (const THaltFall& fall : kWiederOeffnen)
+        faelle.push_back({&fall, false});
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexNeu, SortierungBleibtTest, ::testing::ValuesIn(NeuOeffnende()),
+                         [](const auto& info) { return std::string(info.param.Fall->Name); });
 
 }  // namespace
