@@ -353,6 +353,7 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     TZuordnung z;
     z.Ziel.assign(zeilen.size(), 0);
     z.Uebergehen.assign(zeilen.size(), false);
+    z.AndereNotiz.assign(zeilen.size(), false);
     const bool nachBild = feldPfad_ >= 0 && feldKennung_ >= 0;
     if (!(nachBild ? NachBildZuordnen(zeilen, z) : DerReiheNachZuordnen(zeilen, aufSatz ? start : 0, z))) {
         if (z.Halt.isEmpty())
@@ -524,6 +525,29 @@ QString BildSchluessel(QByteArrayView pfad, QByteArrayView kennung)
 // The texts of a line's (or a record's) fields joined, memo fields empty.
 constexpr char kWerteTrenner = '\x1F';
 
+// Texts as "a, b und c".
+QString Aufzaehlen(QStringList teile)
+{
+    if (teile.size() < 2)
+        return teile.join(QString());
+    const QString letzte = teile.takeLast();
+    return teile.join(QStringLiteral(", ")) + QStringLiteral(" und ") + letzte;
+}
+
+// Whether the note of the record the album's area stands on is `notiz`.
+bool NotizIst(const QByteArray& notiz)
+{
+    const long laenge = dbe_GetBlobLength("NOTIZ");
+    if (laenge < 0 || laenge != notiz.size())
+        return false;
+    if (laenge == 0)
+        return true;
+    char* alt = dbe_GetMemo("NOTIZ", 0);
+    const bool ja = alt && QByteArrayView(alt, laenge) == notiz;
+    dbe_MemDealloc(alt);
+    return ja;
+}
+
 // Line numbers as "3, 5-9 und 12" (at most ten ranges, then "und weitere").
 QString ZeilenListe(const std::vector<int>& nummern)
 {
@@ -540,10 +564,7 @@ QString ZeilenListe(const std::vector<int>& nummern)
                          : QStringLiteral("%1-%2").arg(nummern[i]).arg(nummern[j]));
         i = j + 1;
     }
-    if (teile.size() < 2)
-        return teile.join(QString());
-    const QString letzte = teile.takeLast();
-    return teile.join(QStringLiteral(", ")) + QStringLiteral(" und ") + letzte;
+    return Aufzaehlen(teile);
 }
 
 }  // namespace
@@ -572,6 +593,7 @@ void TBilderAsciiImport::SatzLesen(TSatzBild& satz, bool mitWerten) const
                 werte += dbe_GetTrimString(felder_[i].EngineName.constData());
         }
         satz.Werte = werte;
+        satz.MitNotiz = dbe_GetBlobLength("NOTIZ") > 0;
     }
     if (feldPfad_ >= 0 && feldKennung_ >= 0) {
         // (An engine text holds until the engine's next call.)
@@ -610,96 +632,209 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
     for (uint32_t n : gezeigt)
         if (n >= 1 && n <= saetze.size() && saetze[n - 1].Satz == n)
             saetze[n - 1].Gezeigt = !saetze[n - 1].Geloescht;
-    // Per picture: its shown entries and its other records, in record order.
+    // Per picture: its records in record order and its lines in file order.
     struct TBild {
-        std::vector<TSatzBild*> Gezeigt;
-        std::vector<TSatzBild*> Andere;
-        size_t Naechster = 0;               // the next shown entry to give a line
-        std::vector<bool> AndererVergeben;  // a deleted record's line was found
-        bool MitGeloeschten = false;        // the picture has a deleted record
+        std::vector<TSatzBild*> Saetze;
+        std::vector<size_t> Zeilen;
+        bool MitGeloeschten = false;
     };
     QHash<QString, TBild> bilder;
     for (TSatzBild& s : saetze) {
         TBild& b = bilder[s.Bild];
-        (s.Gezeigt ? b.Gezeigt : b.Andere).push_back(&s);
+        b.Saetze.push_back(&s);
         b.MitGeloeschten = b.MitGeloeschten || s.Geloescht;
     }
-    // The values of the records of pictures with a deleted record: a line
-    // that holds a deleted record's values is known by them.
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        const auto it = bilder.find(BildSchluessel(zeilen[i][size_t(feldPfad_)], zeilen[i][size_t(feldKennung_)]));
+        if (it != bilder.end())
+            it->Zeilen.push_back(i);
+        // (The line of a picture the album has no record of is appended.)
+    }
+    // Where a picture has more than one record or line, or a deleted
+    // record, its lines are told apart by the values of its records; the
+    // one line of a picture's one shown entry is that entry's whatever it
+    // holds.
+    const auto nachWerten = [](const TBild& b) {
+        return !b.Zeilen.empty() && (b.MitGeloeschten || b.Saetze.size() > 1 || b.Zeilen.size() > 1);
+    };
     {
         TAlbumBereich bereich(album_.Tabelle());
         const uint32_t vorher = dbe_RecNo();
         bool ok = true;
         for (TBild& b : bilder) {
-            b.AndererVergeben.assign(b.Andere.size(), false);
-            if (!b.MitGeloeschten)
+            if (!nachWerten(b))
                 continue;
-            for (const auto* liste : {&b.Gezeigt, &b.Andere})
-                for (TSatzBild* s : *liste) {
-                    if (ok && dbe_Go(s->Satz) != 1)
-                        ok = lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, s->Satz);
-                    if (ok)
-                        SatzLesen(*s, true);
-                }
+            for (TSatzBild* s : b.Saetze) {
+                if (ok && dbe_Go(s->Satz) != 1)
+                    ok = lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, s->Satz);
+                if (ok)
+                    SatzLesen(*s, true);
+            }
         }
         dbe_Go(vorher);
         if (!ok)
             return false;
     }
 
-    for (size_t i = 0; i < zeilen.size(); ++i) {
-        const std::vector<QByteArray>& teile = zeilen[i];
-        const auto it = bilder.find(BildSchluessel(teile[size_t(feldPfad_)], teile[size_t(feldKennung_)]));
-        if (it == bilder.end())
-            continue;  // a picture the album has no record of: appended
-        TBild& b = *it;
-        const QByteArray werte = b.MitGeloeschten ? ZeilenWerte(teile) : QByteArray();
-        const TSatzBild* naechster = b.Naechster < b.Gezeigt.size() ? b.Gezeigt[b.Naechster] : nullptr;
-        // The line of the picture's next shown entry, in line order.
-        if (naechster && (!b.MitGeloeschten || naechster->Werte == werte)) {
-            z.Ziel[i] = naechster->Satz;
-            ++b.Naechster;
-            continue;
+    // The first line (in file order) that cannot be matched stops the
+    // import; its message names it.
+    size_t haltBei = zeilen.size();
+    const auto halten = [&](size_t zeile, const QString& text) {
+        if (zeile < haltBei) {
+            haltBei = zeile;
+            z.Halt = text + QStringLiteral(" Es wurde nichts importiert.");
         }
-        // A deleted record's line as an export without marks writes it (or
-        // that of an entry another program deleted since): it holds that
-        // record's values and is passed over.
-        bool geloeschterSatz = false;
-        for (size_t k = 0; k < b.Andere.size() && !geloeschterSatz; ++k)
-            if (!b.AndererVergeben[k] && b.Andere[k]->Geloescht && b.Andere[k]->Werte == werte) {
-                b.AndererVergeben[k] = true;
-                geloeschterSatz = true;
+    };
+    const auto bildNennen = [&](size_t zeile) {
+        return QStringLiteral("(PFAD \"%1\", LABELKENNU \"%2\")")
+            .arg(Win1252Decode(zeilen[zeile][size_t(feldPfad_)]).trimmed(),
+                 Win1252Decode(zeilen[zeile][size_t(feldKennung_)]).trimmed());
+    };
+    // A line that names a record the grid does not show, or a deleted one
+    // with other values: appended, it would stand beside that record as a
+    // second entry of its picture.
+    const auto nichtGezeigt = [&](size_t zeile, const TSatzBild& s) {
+        halten(zeile, QStringLiteral("Zeile %1 der Importdatei nennt den Eintrag Satz Nr. %2 %3 %4, %5; sie würde als "
+                                     "neuer Eintrag angefügt.")
+                          .arg(zeilenNr_[zeile])
+                          .arg(s.Satz)
+                          .arg(Beschreibung(s.Satz), bildNennen(zeile),
+                               s.Geloescht ? QStringLiteral("der gelöscht ist und andere Werte hat")
+                                           : QStringLiteral("der nicht angezeigt wird (Filter oder Abfrage)")));
+    };
+    const auto zeilenNennen = [&](const std::vector<size_t>& welche) {
+        std::vector<int> nummern;
+        for (size_t i : welche)
+            nummern.push_back(zeilenNr_[i]);
+        return (welche.size() == 1 ? QStringLiteral("Zeile %1 der Importdatei gleicht")
+                                   : QStringLiteral("Die Zeilen %1 der Importdatei gleichen"))
+                   .arg(ZeilenListe(nummern)) +
+               QStringLiteral(" keinem Eintrag ihres Bildes ") + bildNennen(welche.front()) +
+               QStringLiteral(", der noch ohne Zeile ist");
+    };
+    const auto satzNennen = [&](const TSatzBild& s) {
+        return QStringLiteral("Satz Nr. %1 %2").arg(s.Satz).arg(Beschreibung(s.Satz));
+    };
+    // A list of records named: ten at most, then how many more.
+    const auto kappen = [](QStringList& liste) {
+        if (liste.size() > 10) {
+            const qsizetype mehr = liste.size() - 10;
+            liste.resize(10);
+            liste << QStringLiteral("%1 weitere").arg(mehr);
+        }
+    };
+
+    // A line holding the values of several records of its picture is the
+    // shown entry's, then that of a record the grid does not show, then a
+    // deleted one's.
+    const auto rang = [](const TSatzBild& s) { return s.Gezeigt ? 0 : s.Geloescht ? 2 : 1; };
+    const bool mitMarken = geloeschteZeilen_ > 0;  // the file marks the lines of deleted records
+    for (TBild& b : bilder) {
+        if (b.Zeilen.empty())
+            continue;
+        const bool werte = nachWerten(b);
+        const size_t keine = zeilen.size();
+        std::vector<QByteArray> zeilenWerte(b.Zeilen.size());
+        if (werte)
+            for (size_t n = 0; n < b.Zeilen.size(); ++n)
+                zeilenWerte[n] = ZeilenWerte(zeilen[b.Zeilen[n]]);
+        // The line each record's values are given to, and the lines left:
+        // those that hold no record's values (changed lines) and those that
+        // hold the values of a record another line has.
+        std::vector<size_t> zeileDes(b.Saetze.size(), keine);
+        std::vector<size_t> uebrig;
+        bool doppelt = false;
+        for (size_t n = 0; n < b.Zeilen.size(); ++n) {
+            const size_t i = b.Zeilen[n];
+            // The first record without a line whose values the line holds.
+            size_t k = b.Saetze.size();
+            bool gleicht = false;
+            if (werte) {
+                for (int r = 0; r < 3 && k == b.Saetze.size(); ++r)
+                    for (size_t j = 0; j < b.Saetze.size() && k == b.Saetze.size(); ++j)
+                        if (rang(*b.Saetze[j]) == r && b.Saetze[j]->Werte == zeilenWerte[n]) {
+                            gleicht = true;
+                            if (zeileDes[j] == keine)
+                                k = j;
+                        }
             }
-        if (geloeschterSatz) {
-            z.Uebergehen[i] = true;
-            continue;
-        }
-        if (naechster) {
-            z.Ziel[i] = naechster->Satz;
-            ++b.Naechster;
-            continue;
-        }
-        // No shown entry is left for the line, but it names a record the
-        // grid does not show: appended, it would stand beside that record
-        // as a second entry of its picture.
-        for (size_t k = 0; k < b.Andere.size(); ++k) {
-            if (b.AndererVergeben[k])
+            if (k == b.Saetze.size()) {
+                uebrig.push_back(i);
+                doppelt = doppelt || gleicht;
                 continue;
-            const TSatzBild& s = *b.Andere[k];
-            z.Halt = QStringLiteral("Zeile %1 der Importdatei nennt den Eintrag Satz Nr. %2 %3 (PFAD \"%4\", "
-                                    "LABELKENNU \"%5\"), %6; sie würde als neuer Eintrag angefügt. Es wurde nichts "
-                                    "importiert.")
-                         .arg(zeilenNr_[i])
-                         .arg(s.Satz)
-                         .arg(Beschreibung(s.Satz),
-                              Win1252Decode(teile[size_t(feldPfad_)]).trimmed(),
-                              Win1252Decode(teile[size_t(feldKennung_)]).trimmed(),
-                              s.Geloescht ? QStringLiteral("der gelöscht ist und andere Werte hat")
-                                          : QStringLiteral("der nicht angezeigt wird (Filter oder Abfrage)"));
-            return false;
+            }
+            zeileDes[k] = i;
+            const TSatzBild& s = *b.Saetze[k];
+            if (s.Gezeigt)
+                z.Ziel[i] = s.Satz;
+            else if (s.Geloescht)
+                z.Uebergehen[i] = true;  // a deleted record's line, as an export without marks writes it
+            else
+                nichtGezeigt(i, s);
         }
+        if (!uebrig.empty()) {
+            // A record whose values a line holds is that line's, also where
+            // another record with the same values has it: a changed line
+            // goes only to the one record of its picture no line holds (a
+            // deleted record is no changed line's).
+            std::vector<size_t> gehalten = zeileDes;
+            for (size_t k = 0; k < b.Saetze.size(); ++k)
+                for (size_t n = 0; n < b.Zeilen.size() && werte && gehalten[k] == keine; ++n)
+                    if (zeilenWerte[n] == b.Saetze[k]->Werte)
+                        gehalten[k] = b.Zeilen[n];
+            std::vector<const TSatzBild*> frei;
+            const TSatzBild* geloescht = nullptr;
+            for (size_t k = 0; k < b.Saetze.size(); ++k) {
+                if (gehalten[k] != keine)
+                    continue;
+                if (!b.Saetze[k]->Geloescht)
+                    frei.push_back(b.Saetze[k]);
+                else if (!geloescht)
+                    geloescht = b.Saetze[k];
+            }
+            if (uebrig.size() == 1 && !doppelt && frei.size() == 1) {
+                if (frei.front()->Gezeigt)
+                    z.Ziel[uebrig.front()] = frei.front()->Satz;
+                else
+                    nichtGezeigt(uebrig.front(), *frei.front());
+            } else if (frei.empty() && geloescht && !doppelt) {
+                nichtGezeigt(uebrig.front(), *geloescht);
+            } else if (frei.empty()) {
+                QStringList mitZeile;
+                for (size_t k = 0; k < b.Saetze.size(); ++k)
+                    if (b.Saetze[k]->Gezeigt)
+                        mitZeile << satzNennen(*b.Saetze[k]) + QStringLiteral(": Zeile %1").arg(zeilenNr_[gehalten[k]]);
+                kappen(mitZeile);
+                halten(uebrig.front(),
+                       zeilenNennen(uebrig) + QStringLiteral(": jeder Eintrag des Bildes hat seine Zeile (") +
+                           mitZeile.join(QStringLiteral(", ")) +
+                           (uebrig.size() == 1 ? QStringLiteral("). Sie würde als weiterer Eintrag des Bildes angefügt.")
+                                               : QStringLiteral("). Sie würden als weitere Einträge des Bildes "
+                                                                "angefügt.")));
+            } else {
+                QStringList ohneZeile;
+                for (const TSatzBild* s : frei)
+                    ohneZeile << satzNennen(*s) + (s->Gezeigt ? QString() : QStringLiteral(" (nicht angezeigt)"));
+                kappen(ohneZeile);
+                halten(uebrig.front(),
+                       zeilenNennen(uebrig) +
+                           (frei.size() == 1 ? QStringLiteral(". Ohne Zeile ist dort nur der Eintrag ")
+                                             : QStringLiteral(". Ohne Zeile sind dort die Einträge ")) +
+                           Aufzaehlen(ohneZeile) +
+                           QStringLiteral(": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen."));
+            }
+        }
+        // The export names a memo file after the picture, so where another
+        // record of the picture has a note, the file may be that record's.
+        // An export that marks deleted records writes a deleted record's
+        // note only where no entry of its picture has a line.
+        if (werte)
+            for (size_t i : b.Zeilen)
+                z.AndereNotiz[i] = z.Ziel[i] != 0 && std::any_of(b.Saetze.begin(), b.Saetze.end(), [&](const auto* s) {
+                                       return s->Satz != z.Ziel[i] && s->MitNotiz && !(s->Geloescht && mitMarken);
+                                   });
     }
-    return true;
+    return z.Halt.isEmpty();
 }
 
 bool TBilderAsciiImport::DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start,
@@ -767,10 +902,25 @@ bool TBilderAsciiImport::DerReiheNachZuordnen(const std::vector<std::vector<QByt
     return ok && z.Halt.isEmpty();
 }
 
+bool TBilderAsciiImport::HatNotiz(uint32_t satz, const QString& datei)
+{
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray notiz = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    TAlbumBereich bereich(album_.Tabelle());
+    const uint32_t vorher = dbe_RecNo();
+    const bool ja = dbe_Go(satz) == 1 && NotizIst(notiz);
+    dbe_Go(vorher);
+    return ja;
+}
+
 QString TBilderAsciiImport::GeteilteNotizen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
                                             const QString& textOrdner)
 {
-    notizGeteilt_.clear();
+    notizUnklar_.clear();
     const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
         return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
     });
@@ -790,29 +940,58 @@ QString TBilderAsciiImport::GeteilteNotizen(const std::vector<std::vector<QByteA
                                  feldKennung_ >= 0 ? Win1252Decode(zeilen[i][size_t(feldKennung_)]) : QString());
         ++wieOft[namen[i].toUpper()];
     }
-    // A file that several lines name belongs to none of them alone: their
-    // entries keep their notes.
-    QStringList dateien;
-    int eintraege = 0;
+    // A file that several lines name belongs to none of them alone; a file
+    // of a picture that has another record with a note may have been
+    // written from that record (the export names the file after the
+    // picture, a later record's note overwriting an earlier one's). Their
+    // lines' entries keep their notes; the second kind is told only where
+    // the file holds another note than the entry has.
+    QStringList geteilt, fremd;
+    int geteilteEintraege = 0;
+    std::vector<uint32_t> fremdeSaetze;
     for (size_t i = 0; i < zeilen.size(); ++i) {
-        if (namen[i].isEmpty() || wieOft.value(namen[i].toUpper()) < 2 || !QFileInfo::exists(textOrdner + namen[i]))
+        if (namen[i].isEmpty())
             continue;
-        notizGeteilt_.insert(zeilenNr_[i]);
-        ++eintraege;
-        if (!dateien.contains(namen[i], Qt::CaseInsensitive))
-            dateien << namen[i];
+        const bool mehrere = wieOft.value(namen[i].toUpper()) > 1;
+        if ((!mehrere && !z.AndereNotiz[i]) || !QFileInfo::exists(textOrdner + namen[i]))
+            continue;
+        notizUnklar_.insert(zeilenNr_[i]);
+        if (mehrere) {
+            ++geteilteEintraege;
+            if (!geteilt.contains(namen[i], Qt::CaseInsensitive))
+                geteilt << namen[i];
+        } else if (!HatNotiz(z.Ziel[i], textOrdner + namen[i])) {
+            fremdeSaetze.push_back(z.Ziel[i]);
+            fremd << namen[i];
+        }
     }
-    if (dateien.isEmpty())
-        return QString();
-    const QString welche = dateien.size() == 1 ? QStringLiteral("Die Notizdatei %1 gehört").arg(dateien.front())
-                           : dateien.size() == 2
-                               ? QStringLiteral("Die Notizdateien %1 und %2 gehören").arg(dateien.at(0), dateien.at(1))
-                               : QStringLiteral("Die Notizdateien %1 und %2 weitere gehören")
-                                     .arg(dateien.front())
-                                     .arg(dateien.size() - 1);
-    return welche + QStringLiteral(" zu mehreren Zeilen und keinem Eintrag allein: die Notizen dieser %1 Einträge "
-                                   "wurden nicht geändert.")
-                        .arg(eintraege);
+    const auto dateienNennen = [](const QStringList& dateien, const QString& einzahl, const QString& mehrzahl) {
+        return dateien.size() == 1   ? QStringLiteral("Die Notizdatei %1 ").arg(dateien.front()) + einzahl
+               : dateien.size() == 2 ? QStringLiteral("Die Notizdateien %1 und %2 ").arg(dateien.at(0), dateien.at(1)) +
+                                           mehrzahl
+                                     : QStringLiteral("Die Notizdateien %1 und %2 weitere ")
+                                               .arg(dateien.front())
+                                               .arg(dateien.size() - 1) +
+                                           mehrzahl;
+    };
+    QStringList saetze;
+    if (!geteilt.isEmpty())
+        saetze << dateienNennen(geteilt, QStringLiteral("gehört"), QStringLiteral("gehören")) +
+                      QStringLiteral(" zu mehreren Zeilen und keinem Eintrag allein: die Notizen dieser %1 Einträge "
+                                     "wurden nicht geändert.")
+                          .arg(geteilteEintraege);
+    if (fremd.size() == 1)
+        saetze << dateienNennen(fremd, QStringLiteral("kann"), QStringLiteral("können")) +
+                      QStringLiteral(" auch von einem anderen Eintrag ihres Bildes stammen: die Notiz von Satz Nr. %1 %2 "
+                                     "wurde nicht geändert.")
+                          .arg(fremdeSaetze.front())
+                          .arg(Beschreibung(fremdeSaetze.front()));
+    else if (!fremd.isEmpty())
+        saetze << dateienNennen(fremd, QStringLiteral("kann"), QStringLiteral("können")) +
+                      QStringLiteral(" auch von anderen Einträgen ihrer Bilder stammen: die Notizen dieser %1 Einträge "
+                                     "wurden nicht geändert.")
+                          .arg(fremd.size());
+    return saetze.join(QLatin1Char(' '));
 }
 
 QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernommen, const TZuordnung& z,
@@ -885,7 +1064,7 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
     const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
         return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
     });
-    if (hatNotiz && !notizGeteilt_.contains(zeile)) {
+    if (hatNotiz && !notizUnklar_.contains(zeile)) {
         QStringList kandidaten;
         if (!pfad.isEmpty())
             kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
@@ -904,18 +1083,7 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
     }
     // The note the entry has: rewritten only when it differs (a note
     // written again would take new room in the memo file).
-    const auto notizGleich = [&] {
-        const long laenge = dbe_GetBlobLength("NOTIZ");
-        if (laenge < 0 || laenge != notiz->size())
-            return false;
-        if (laenge == 0)
-            return true;
-        char* alt = dbe_GetMemo("NOTIZ", 0);
-        const bool ja = alt && QByteArrayView(alt, laenge) == *notiz;
-        dbe_MemDealloc(alt);
-        return ja;
-    };
-    const bool notizSchreiben = notiz && (angefuegt || !notizGleich());
+    const bool notizSchreiben = notiz && (angefuegt || !NotizIst(*notiz));
     // An entry that holds the line already is left as it is: a round trip
     // of an unchanged album writes nothing.
     if (gleich && !notizSchreiben)

@@ -19,21 +19,27 @@
 // over, and the question and the closing message count it as such.
 //
 // Which line goes to which entry is settled before the first is written:
-// - When the field list holds PFAD and LABELKENNU, a line goes to the shown
+// - When the field list holds PFAD and LABELKENNU, a line goes to a shown
 //   entry (a row of the grid) of its picture: its path (trimmed, compared
-//   in upper case by the program's rules) and its medium. The k-th line of
-//   a picture goes to the k-th shown entry of that picture in record order,
-//   the order the export writes its lines in, so neither the grid's order
-//   nor its current row nor a filter moves a line into another entry. A
-//   line that holds the values of a deleted record of its picture, where
-//   that picture has no shown entry holding them, is that record's line in
-//   an export without marks (or the line of an entry another program
-//   deleted since the export): it is passed over like a marked line. A
-//   line whose picture has no record in the album is appended. A line left
-//   without a shown entry whose picture has a record the grid does not show
-//   (a deleted one with other values, or one a filter or query hides) would
-//   stand beside it as a second entry of the picture: the import stops
-//   before it writes and names the line and that record.
+//   in upper case by the program's rules) and its medium. Among the
+//   records of one picture (two live entries of one picture are ordinary,
+//   a merge of two albums makes them) a line goes to the entry whose
+//   values it holds (each field's text as the export writes it), so
+//   neither the grid's order nor its current row, a filter at the export,
+//   lines removed or sorted by hand move a line into another entry. A line
+//   that holds the values of a deleted record of its picture is that
+//   record's line in an export without marks (or the line of an entry
+//   another program deleted since the export): it is passed over like a
+//   marked line. A line that holds no record's values (a changed line)
+//   goes to the one record of its picture that no line holds, and only
+//   when exactly one is left. A line whose picture has no record in the
+//   album is appended. Anything else stops the import before it writes,
+//   naming the first line at fault: a line of a record the grid does not
+//   show (one a filter or query hides, or a deleted one with other values:
+//   appended, it would stand beside that record as a second entry of the
+//   picture), a changed line whose picture's entries all have their lines,
+//   and changed lines with more than one record of their picture left,
+//   named with those records.
 // - A file without them cannot be matched to entries: its lines go in turn
 //   to the shown entries from the current one on (the rest are appended),
 //   only after a question that says so and names the first of them. When
@@ -46,9 +52,15 @@
 //
 // A record's note comes from the memo file beside the text file, named as
 // the export names it (path and medium) or record number + ".MEM"; without
-// one the note stays as it is. A memo file that several lines name (entries
-// of one picture and medium share it) belongs to none of them alone: those
-// entries keep their notes, and the closing message says so.
+// one the note stays as it is. The export names the file after the picture
+// alone, and of several entries of one picture the later one's note
+// overwrites the earlier's: a memo file that several lines name, or whose
+// picture has another record with a note than the line's entry, may be
+// that record's and goes to no line (a deleted record's only in a file
+// without marks: the export that marks them writes a deleted record's note
+// only where no entry of its picture has a line). Those entries keep their
+// notes, and the closing message says so (where the file holds another
+// note than the entry has).
 //
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h), the entries by record number in the order of
@@ -121,20 +133,24 @@ private:
     TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
                                 const QString& textOrdner, bool angefuegt);
     // What the import knows of a record before it writes: deleted, shown,
-    // its picture (path and medium as the album compares them) and the
-    // texts of the list's fields as the export writes them.
+    // its picture (path and medium as the album compares them), the texts
+    // of the list's fields as the export writes them and whether it has a
+    // note.
     struct TSatzBild {
         uint32_t Satz = 0;
         bool Geloescht = false;
         bool Gezeigt = false;
+        bool MitNotiz = false;
         QString Bild;
         QByteArray Werte;
     };
     // Where each line goes: its entry (0: appended), passed over as a
-    // deleted record's line, or why the import cannot match file and album.
+    // deleted record's line, or why the import cannot match file and album;
+    // and which lines' pictures have another record with a note.
     struct TZuordnung {
         std::vector<uint32_t> Ziel;
         std::vector<bool> Uebergehen;
+        std::vector<bool> AndereNotiz;
         QString Halt;
     };
     // By picture (PFAD and LABELKENNU in the list); false when a collecting
@@ -143,15 +159,18 @@ private:
     // In turn from record `start` on (0: none, all appended); false as above.
     bool DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start, TZuordnung& z);
     // The record the album's area stands on (`mitWerten`: its field texts
-    // too).
+    // and whether it has a note too).
     void SatzLesen(TSatzBild& satz, bool mitWerten) const;
     // A line's field texts joined as SatzLesen joins a record's.
     QByteArray ZeilenWerte(const std::vector<QByteArray>& teile) const;
     // A record's description in quotes, for the question and messages.
     QString Beschreibung(uint32_t satz);
-    // Marks the lines whose memo file other lines name too (its file in
-    // `textOrdner` exists); the closing message's sentence about them, or
-    // empty.
+    // Whether record `satz` has the note that file `datei` holds.
+    bool HatNotiz(uint32_t satz, const QString& datei);
+    // Marks the lines whose memo file (in `textOrdner`, as the export names
+    // it) may be another record's: other lines name it too, or the line's
+    // picture has another record with a note. The closing message's
+    // sentences about them, or empty.
     QString GeteilteNotizen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
                             const QString& textOrdner);
     // Which lines a stopped import did not take: those it did not come to,
@@ -175,5 +194,5 @@ private:
     int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
     int feldPfad_ = -1;                  // PFAD's column, -1 when not in the list
     int feldKennung_ = -1;               // LABELKENNU's column
-    QSet<int> notizGeteilt_;             // the file lines whose memo file other lines name too
+    QSet<int> notizUnklar_;              // the file lines whose memo file may be another record's
 };

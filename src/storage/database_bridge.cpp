@@ -4,6 +4,7 @@
 
 #include "storage/database_bridge.h"
 
+#include "platform/core/error_text.h"
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
@@ -197,6 +198,12 @@ DBIResult DbiInit()
 {
     dbe_SetStringType(1);
     dbe_ErrorLevel(1);
+    // Every engine message that reaches the user names its files as the
+    // user knows them (the Windows form over the drive map) and the
+    // system's reasons in German.
+    dbe_SetMessageForm(
+        [](const std::string& path) { return LinuxToWinOrSelf(QString::fromStdString(path)).toStdString(); },
+        [](int error) { return FileErrorText(error).toStdString(); });
     const QByteArray version = QByteArray(dbe_Version()).left(8);
     g_engineWorkBuffer.assign(static_cast<size_t>(std::max<intptr_t>(dbe_SysProp(DBE_PROP_ENGINE_BUFSIZE, 0), 0)), 0);
     bool ok = false;
@@ -211,6 +218,7 @@ DBIResult DbiInit()
 DBIResult DbiExit()
 {
     dbe_CloseAll();
+    dbe_SetMessageForm(nullptr, nullptr);
     for (uint32_t a = 0; a < 256; ++a)
         FreeArea(a);
     g_engineWorkBuffer.clear();

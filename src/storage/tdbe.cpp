@@ -584,7 +584,7 @@ bool TDbe::WholeTable(int (*change)())
     TAreaScope scope(*this);
     BrowseMode();
     const bool ok = change() != 0;
-    packFailure_ = ok ? QString() : QString::fromLocal8Bit(dbe_LastError());
+    packFailure_ = ok ? QString() : QString::fromUtf8(dbe_LastError());
     RefreshDataSet();
     return ok;
 }

@@ -136,7 +136,7 @@ protected:
         dbe_Close();
         dbe_Select(vorher);
     }
-    bool Vorgemerkt() const { return fs::exists(Datei("TEST.IA-pending")); }
+    bool Vorgemerkt() const { return !Marken().empty(); }
     // The records marked beside the index.
     std::vector<int> Marken() const
     {

@@ -1,16 +1,24 @@
 // The ASCII export and import dialogs: their look (screenshots), the field
 // lists and moving fields between them, a whole export and import driven
-// through the start buttons, and Esc in the dialog.
+// through the start buttons, two entries of one picture imported through
+// the dialog from files exported under a filter or edited by hand, and Esc
+// in the dialog.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include "album_fixture.h"
+#include "ascii_fixture.h"
 #include "import_album.h"
+#include "album/eintrags_lauf.h"
 #include "dialogs/ascii_dialogs.h"
+#include "dialogs/ascii_export.h"
+#include "platform/dbf/dbe.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/prompt_script.h"
 #include "platform/ui/test_input.h"
 
@@ -129,6 +137,175 @@ TEST_F(AsciiDialogTest, CancelledFileChoiceStillEndsWithTheClosingMessage)
     imp.BitBtnImportStart()->Click();
     EXPECT_EQ(offen.Dbe().RecCount(), 2u);
 }
+
+// Two entries of one picture and medium, as a merge of two albums makes
+// them: record 1 "Kirsche" (not marked, "Notiz A") and record 2 "Apfel"
+// (marked, "Notiz B"). Whatever lines of the picture the file has and in
+// whatever order, each goes to the entry whose values it holds, or the
+// import stops before it writes; no entry takes another's text, mark or
+// note. The dialog is driven through its start button; its screenshot
+// beside the closing message it showed is written per case.
+namespace {
+
+enum class TBearbeitung { Keine, ErsteZeileWeg, Vertauscht, NeueZeileDavor };
+
+struct TPaarFall {
+    const char* Name;
+    bool MarkierteExportiert;  // the export under the filter "markierte"
+    TBearbeitung Bearbeitung;  // of the text file by hand
+    const char* Frage;         // the question before the import writes; "" when none is asked
+    const char* Meldung;       // the closing message
+};
+
+void PrintTo(const TPaarFall& f, std::ostream* os) { *os << f.Name; }
+
+class AsciiImportPaarTest : public AlbumTest, public ::testing::WithParamInterface<TPaarFall> {
+protected:
+    // Each record as "<description>|<mark>|<note>".
+    static std::vector<QString> Saetze(TDbe& dbe)
+    {
+        std::vector<QString> saetze;
+        for (uint32_t n = 1; n <= dbe.RecCount(); ++n) {
+            dbe.Go(n);
+            char* notiz = dbe.GetMemo("NOTIZ");
+            const QString text = notiz ? QString::fromLatin1(notiz, int(dbe.GetBlobLength("NOTIZ"))) : QString();
+            dbe.MemDealloc(notiz);
+            saetze.push_back(dbe.GetTrimString("SHORTDESC") + u'|' + dbe.GetTrimString("MARKIERT") + u'|' + text);
+        }
+        return saetze;
+    }
+};
+
+}  // namespace
+
+TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
+{
+    const TPaarFall& fall = GetParam();
+    MakeAlbum("PAAR.DBF", {{"C:\\Bilder\\Obst.jpg", "1", "Kirsche", "Notiz A"},
+                           {"C:\\Bilder\\Obst.jpg", "1", "Apfel", "Notiz B"}});
+    {
+        ASSERT_NE(dbe_Use((dir / "PAAR.DBF").c_str(), "PAAR", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        const char nein = 'F';
+        ASSERT_EQ(dbe_Go(1), 1);
+        ASSERT_EQ(dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &nein), 1);
+        ASSERT_EQ(dbe_Commit(), 1);
+        dbe_Close();
+    }
+    TImportAlbum album(dir.path());
+    album.Oeffnen(WinDir(), "PAAR.DBF");
+    const std::vector<QString> vorher = Saetze(album.Dbe());
+    ASSERT_EQ(vorher, (std::vector<QString>{"Kirsche|F|Notiz A", "Apfel|T|Notiz B"}));
+    const auto filter = [&](const char* abfrage) {
+        {
+            TAlbumBereich bereich(album.Bereich().Tabelle());
+            ASSERT_EQ(dbe_Query(abfrage), 1);
+        }
+        album.teile.tabelle.Refresh();
+    };
+    const QString ordner = WinDir("export");
+    if (fall.MarkierteExportiert)
+        filter("MARKIERT");
+    {
+        TPromptScript exportSkript;
+        TBilderAsciiExport x(&album.Dbe(), ordner);
+        ASSERT_TRUE(x.SchreibeText());
+    }
+    if (fall.MarkierteExportiert)
+        filter("");
+    const QString text = *WinToLinux(ordner + "Bilder.TXT");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> zeilen = f.readAll().split('\n');
+    f.close();
+    zeilen.removeLast();
+    ASSERT_EQ(zeilen.size(), fall.MarkierteExportiert ? 1 : 2);
+    switch (fall.Bearbeitung) {
+    case TBearbeitung::Keine:
+        break;
+    case TBearbeitung::ErsteZeileWeg:
+        zeilen.removeFirst();
+        break;
+    case TBearbeitung::Vertauscht:
+        zeilen.swapItemsAt(0, 1);
+        break;
+    case TBearbeitung::NeueZeileDavor:
+        zeilen.prepend(QByteArray(zeilen.front()).replace("Kirsche;", "Birne;"));
+        break;
+    }
+    WriteBytes(text, zeilen.join('\n') + '\n');
+
+    TBilderDBFImportForm form(nullptr, album.Bereich(), album.dienste, ordner, "C:\\Prog\\");
+    form.Show();
+    std::vector<TPromptRecord> gezeigt;
+    {
+        TPromptScript script;
+        script.AnswerValue(text);
+        if (*fall.Frage)
+            script.Answer(mrYes, QString::fromUtf8(fall.Frage));
+        script.Answer(mrOk);
+        form.BitBtnImportStart()->Click();
+        ASSERT_EQ(script.Records().size(), *fall.Frage ? 3u : 2u);
+        EXPECT_EQ(script.Records().back().Text, QString::fromUtf8(fall.Meldung));
+        gezeigt.assign(script.Records().begin() + 1, script.Records().end());
+    }
+    EXPECT_EQ(form.Caption(), "Bilderdatenbank als ASCII importieren");
+    EXPECT_EQ(Saetze(album.Dbe()), vorher);
+
+    // The dialog after the import beside the question and the message it
+    // showed, as the program's message boxes show them.
+    const QPixmap dialog = form.Handle()->grab();
+    std::vector<QPixmap> boxen;
+    int breite = dialog.width(), hoehe = 0;
+    for (const TPromptRecord& r : gezeigt) {
+        const bool frage = r.DlgType == mtConfirmation;
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox(
+            r.Caption, r.Text,
+            frage ? QMessageBox::Question : r.DlgType == mtError ? QMessageBox::Critical : QMessageBox::Warning,
+            frage ? std::vector<std::pair<QString, int>>{{"&Ja", mrYes}, {"&Nein", mrNo}}
+                  : std::vector<std::pair<QString, int>>{{"OK", mrOk}},
+            0, frage ? mrNo : mrOk);
+        box->show();
+        boxen.push_back(box->grab());
+        breite = std::max(breite, dialog.width() + 8 + boxen.back().width());
+        hoehe += boxen.back().height() + 8;
+    }
+    QImage bild(breite, std::max(dialog.height(), hoehe), QImage::Format_RGB32);
+    bild.fill(Qt::darkGray);
+    QPainter p(&bild);
+    p.drawPixmap(0, 0, dialog);
+    for (int i = 0, y = 0; i < int(boxen.size()); y += boxen[size_t(i)].height() + 8, ++i)
+        p.drawPixmap(dialog.width() + 8, y, boxen[size_t(i)]);
+    p.end();
+    const QString shots = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(shots);
+    EXPECT_TRUE(bild.save(shots + "/ascii_import_paar_" + fall.Name + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, AsciiImportPaarTest,
+    ::testing::Values(
+        TPaarFall{"MarkierteExportiert", true, TBearbeitung::Keine,
+                  "Die Importdatei hat 1 Zeilen: 1 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 2 \"Apfel\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen !"},
+        TPaarFall{"ErsteZeileEntfernt", false, TBearbeitung::ErsteZeileWeg,
+                  "Die Importdatei hat 1 Zeilen: 1 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 2 \"Apfel\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen !"},
+        TPaarFall{"ZeilenVertauscht", false, TBearbeitung::Vertauscht,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 2 \"Apfel\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_OBST.JPG_1234567890.MEM gehört zu mehreren "
+                  "Zeilen und keinem Eintrag allein: die Notizen dieser 2 Einträge wurden nicht geändert."},
+        TPaarFall{"NeueZeileDavor", false, TBearbeitung::NeueZeileDavor, "",
+                  "Zeile 1 der Importdatei gleicht keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst.jpg\", "
+                  "LABELKENNU \"1234567890\"), der noch ohne Zeile ist: jeder Eintrag des Bildes hat seine Zeile (Satz "
+                  "Nr. 1 \"Kirsche\": Zeile 2, Satz Nr. 2 \"Apfel\": Zeile 3). Sie würde als weiterer Eintrag des "
+                  "Bildes angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert."}),
+    [](const ::testing::TestParamInfo<TPaarFall>& info) { return std::string(info.param.Name); });
 
 // On an album open read-only the start button says so before a file is
 // chosen, and nothing is imported.

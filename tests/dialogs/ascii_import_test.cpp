@@ -33,26 +33,46 @@ using lxtest::TAlbumHalter;
 using lxtest::THalteArt;
 using lxtest::TSchnelleWartezeit;
 
-// The short descriptions of an album's records by record number, read in an
-// area of its own ("*" before a deleted one).
-std::vector<std::string> Kurz(const std::string& datei)
+// What `lesen` reads of each record of an album, by record number, in an
+// area of its own.
+template <typename T>
+std::vector<T> JeSatz(const std::string& datei, const std::function<T()>& lesen)
 {
-    std::vector<std::string> kurz;
+    std::vector<T> werte;
     const uint16_t vorher = dbe_WorkArea(nullptr);
     const uint16_t area = dbe_Use(datei.c_str(), "LESEN", DBE_SHARED, DBE_TYPE_FOX);
     EXPECT_NE(area, 0) << dbe_LastError();
     if (area == 0)
-        return kurz;
+        return werte;
     for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
         dbe_Go(n);
-        std::string text = dbe_GetTrimString("SHORTDESC");
-        if (dbe_Deleted())
-            text.insert(text.begin(), '*');
-        kurz.push_back(text);
+        werte.push_back(lesen());
     }
     dbe_Close();
     dbe_Select(vorher);
-    return kurz;
+    return werte;
+}
+
+// The short descriptions ("*" before a deleted one).
+std::vector<std::string> Kurz(const std::string& datei)
+{
+    return JeSatz<std::string>(datei, [] {
+        std::string text = dbe_GetTrimString("SHORTDESC");
+        if (dbe_Deleted())
+            text.insert(text.begin(), '*');
+        return text;
+    });
+}
+
+// The notes.
+std::vector<QByteArray> Notizen(const std::string& datei)
+{
+    return JeSatz<QByteArray>(datei, [] {
+        char* memo = dbe_GetMemo("NOTIZ", 0);
+        const QByteArray notiz = memo ? QByteArray(memo, qsizetype(dbe_GetBlobLength("NOTIZ"))) : QByteArray();
+        dbe_MemDealloc(memo);
+        return notiz;
+    });
 }
 
 // The full-text entries of a word, as record numbers.
@@ -290,6 +310,71 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
         EXPECT_EQ(antworten.Frage, fall.Frage);
         EXPECT_EQ(antworten.Texte, QStringList{fall.Meldung});
         EXPECT_EQ(Kurz(File("ALBUM.DBF")), fall.Danach);
+        album.Bereich().Tabelle()->Close();
+        album.Fts().Close();
+    }
+}
+
+// The memo file of an entry edited by hand goes into its note, also where
+// its picture has a deleted record with a note: an export that marks the
+// lines of deleted records writes no deleted record's note where an entry
+// of its picture has a line. A memo file of two entries of one picture
+// stays out of both (the export names it after the picture).
+TEST_F(AsciiImportTest, AnEditedMemoFileGoesToTheEntryItCanOnlyBelongTo)
+{
+    struct TFall {
+        const char* Name;
+        bool ZweiterLebt;        // record 1 is a live entry too, else deleted
+        const char* NotizDanach; // record 2's note afterwards
+        const char* Meldung;
+    } faelle[] = {
+        {"neben einem geloeschten Satz", false, "Notiz, von Hand ge\xE4ndert",
+         "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen."},
+        {"neben einem zweiten Eintrag", true, "Notiz",
+         "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_URLAUB.JPG_1234567890.MEM kann auch von einem anderen "
+         "Eintrag ihres Bildes stammen: die Notiz von Satz Nr. 2 \"Neu\" wurde nicht geändert."},
+    };
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        MakeAlbum("ALBUM.DBF", {{"C:\\Bilder\\Urlaub.jpg", "1", "Alt", "Notiz von früher"},
+                                {"C:\\Bilder\\Urlaub.jpg", "1", "Neu", "Notiz"}});
+        if (!fall.ZweiterLebt) {
+            ASSERT_NE(dbe_Use((dir / "ALBUM.DBF").c_str(), "LOESCHEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0);
+            ASSERT_EQ(dbe_Go(1), 1);
+            ASSERT_EQ(dbe_Delete(), 1);
+            ASSERT_EQ(dbe_Commit(), 1);
+            dbe_Close();
+        }
+        TImportAlbum album(dir.path());
+        Oeffnen(album, "ALBUM.DBF");
+        {
+            TImportAntworten exportAntworten;
+            TBilderAsciiExport x(&album.Dbe(), Out());
+            ASSERT_TRUE(x.SchreibeText());
+        }
+        // The export has written record 2's note into the picture's file.
+        const QString mem = *WinToLinux(Out()) + "/C_BILDER_URLAUB.JPG_1234567890.MEM";
+        QFile f(mem);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(f.readAll(), QByteArray("Notiz"));
+        f.close();
+        if (fall.ZweiterLebt) {
+            // Only record 2's line is left.
+            const QString text = *WinToLinux(Out() + "Bilder.TXT");
+            QFile t(text);
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            QList<QByteArray> zeilen = t.readAll().split('\n');
+            t.close();
+            ASSERT_EQ(zeilen.size(), 3);
+            WriteBytes(text, zeilen[1] + '\n');
+        }
+        WriteBytes(mem, "Notiz, von Hand ge\xE4ndert");
+        TImportAntworten antworten;
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Ausfuehren(Out() + "Bilder.TXT");
+        EXPECT_EQ(antworten.Texte, QStringList{fall.Meldung}) << antworten.Text();
+        EXPECT_EQ(Notizen(File("ALBUM.DBF")),
+                  (std::vector<QByteArray>{Win1252EncodeOrThrow(QStringLiteral("Notiz von früher")), fall.NotizDanach}));
         album.Bereich().Tabelle()->Close();
         album.Fts().Close();
     }

@@ -4,10 +4,13 @@
 // the program (a process of its own) deleting or recalling an entry between
 // export and import, a file exported with no marks for deleted records, an
 // import from the third entry, two entries of one picture with different
-// notes (or one without), a changed line and a new picture; and the files
-// that cannot be matched to the album (a line of an entry the grid does not
-// show, a deleted entry whose line has other values, a file without PFAD
-// and LABELKENNU, a line whose file name names another entry). Each run
+// notes (or one without), a changed line and a new picture, two entries of
+// one picture whose file was exported under a filter or edited (a line
+// removed, two lines swapped); and the files that cannot be matched to the
+// album (a line of an entry the grid does not show, a deleted entry whose
+// line has other values, a file without PFAD and LABELKENNU, a line whose
+// file name names another entry, a changed line with two entries of its
+// picture left, a line added for a picture whose entries have theirs). Each run
 // changes no record that it should not: the records are compared byte for
 // byte as they stand in the table file and as python3-dbfread reads them
 // (with their notes and thumbnails), and the table, memo and index files of
@@ -76,8 +79,24 @@ const std::set<int> kGeloescht = {3, 7};
 const std::set<int> kNichtMarkiert = {2, 8};
 
 enum class TSicht { Wie, Natuerlich, Beschreibung, Markierte };
-enum class TDoppelt { Nein, MitNotiz, OhneNotiz };
-enum class TDazwischen { Nichts, Loeschen5, Zurueckholen3, AlteDatei, Aendern, Loeschen5UndAendern };
+// Two entries of one picture and medium: records 9 and 10 (both marked),
+// with notes or 10 without; or records 8 (not marked) and 9 (marked), both
+// with notes, as a merge of two albums makes them.
+enum class TDoppelt { Nein, MitNotiz, OhneNotiz, MelonePaar };
+enum class TDazwischen {
+    Nichts,
+    Loeschen5,
+    Zurueckholen3,
+    AlteDatei,
+    Aendern,
+    Loeschen5UndAendern,
+    // The text file edited by hand or by a spreadsheet.
+    Ohne8,               // the line of record 8 removed
+    Ohne9,               // the line of record 9 removed
+    Tausch8und9,         // the lines of records 8 and 9 swapped (a sort)
+    VorKirsche,          // a new line of record 6's picture before its line
+    Ohne9Aendern8,       // record 9's line removed, record 8's changed
+};
 
 struct TFall {
     const char* Name;
@@ -111,7 +130,9 @@ protected:
         std::vector<TTestEintrag> eintraege;
         for (int n = 1; n <= kObst; ++n) {
             TTestEintrag e;
-            const char* bild = doppelt != TDoppelt::Nein && n == 10 ? kName[8] : kName[n - 1];
+            const char* bild = doppelt == TDoppelt::MelonePaar                     ? (n == 9 ? kName[7] : kName[n - 1])
+                               : doppelt != TDoppelt::Nein && n == 10 ? kName[8]
+                                                                       : kName[n - 1];
             e.Pfad = QStringLiteral("C:\\Bilder\\Obst\\%1.jpg").arg(bild);
             e.Kurz = kName[n - 1];
             if (!(doppelt == TDoppelt::OhneNotiz && n == 10))
@@ -280,6 +301,30 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
             zeilen[4].replace(0, 7, "Orangen;");
         });
         break;
+    case TDazwischen::Ohne8:
+    case TDazwischen::Ohne9:
+    case TDazwischen::Ohne9Aendern8:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_EQ(zeilen.size(), kObst);
+            ASSERT_TRUE(zeilen[7].startsWith("Melone;") && zeilen[8].startsWith("Birne;"));
+            if (fall.Dazwischen == TDazwischen::Ohne9Aendern8)
+                zeilen[7].replace(0, 7, "Honigmelone;");
+            zeilen.removeAt(fall.Dazwischen == TDazwischen::Ohne8 ? 7 : 8);
+        });
+        break;
+    case TDazwischen::Tausch8und9:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_EQ(zeilen.size(), kObst);
+            zeilen.swapItemsAt(7, 8);
+        });
+        break;
+    case TDazwischen::VorKirsche:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_TRUE(zeilen[5].startsWith("Kirsche;"));
+            QByteArray neu = zeilen[5];
+            zeilen.insert(5, neu.replace(0, 8, "Sauerkirsche;").replace("R06", "R11"));
+        });
+        break;
     }
 
     // The files as the import finds them (another copy's change in them).
@@ -420,7 +465,49 @@ INSTANTIATE_TEST_SUITE_P(
               "Zeile 1 der Importdatei nennt einen anderen Eintrag als Satz Nr. 2 \"Apfel\", in den sie geschrieben "
               "würde: DATEI \"Pflaume.jpg\" statt \"Apfel.jpg\". Die Zeilen lassen sich den angezeigten Einträgen ab "
               "Satz Nr. 2 nicht zuordnen, es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
-              kWieVorher, {}, true, 2}),
+              kWieVorher, {}, true, 2},
+        // Records 8 ("Melone", not marked) and 9 ("Birne", marked) are
+        // entries of one picture and medium: each line goes to the entry
+        // whose values it holds, whichever lines of the picture the file
+        // has and in whatever order. The filter "markierte" at the export
+        // leaves record 8's line out.
+        TFall{"EinBildZweiEintraegeMarkierteExportiert", TSicht::Markierte, TSicht::Natuerlich, 1, TDazwischen::Nichts,
+              TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
+        TFall{"EinBildZweiEintraegeErsteZeileEntfernt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne8,
+              TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
+        TFall{"EinBildZweiEintraegeZeilenVertauscht", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Tausch8und9,
+              TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+              "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
+              "Notizen dieser 2 Einträge wurden nicht geändert.",
+              kWieVorher, {}, true, 1},
+        // The memo file of the picture was written from record 9 (the
+        // later one); record 8's line alone does not take it.
+        TFall{"EinBildZweiEintraegeZweiteZeileEntfernt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne9,
+              TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+              "C_BILDER_OBST_MELONE.JPG_1234567890.MEM kann auch von einem anderen Eintrag ihres Bildes stammen: die "
+              "Notiz von Satz Nr. 8 \"Melone\" wurde nicht geändert.",
+              kWieVorher, {}, true, 1},
+        // A changed line with two entries of its picture left: which one it
+        // is meant for cannot be told.
+        TFall{"EinBildZweiEintraegeGeaenderteZeile", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne9Aendern8,
+              TDoppelt::MelonePaar, {}, mrYes, "",
+              "Zeile 8 der Importdatei gleicht keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst\\Melone.jpg\", "
+              "LABELKENNU \"1234567890\"), der noch ohne Zeile ist. Ohne Zeile sind dort die Einträge Satz Nr. 8 "
+              "\"Melone\" und Satz Nr. 9 \"Birne\": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen. Es "
+              "wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 1},
+        // A line added for a picture whose one entry has its line.
+        TFall{"ZeileVorDerEinesBildesEingefuegt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::VorKirsche,
+              TDoppelt::Nein, {}, mrYes, "",
+              "Zeile 6 der Importdatei gleicht keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst\\Kirsche.jpg\", "
+              "LABELKENNU \"1234567890\"), der noch ohne Zeile ist: jeder Eintrag des Bildes hat seine Zeile (Satz "
+              "Nr. 6 \"Kirsche\": Zeile 7). Sie würde als weiterer Eintrag des Bildes angefügt. Es wurde nichts "
+              "importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 1}),
     [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------

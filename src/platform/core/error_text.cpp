@@ -11,7 +11,7 @@ QString FileErrorText(int error)
     case EACCES:
     case EPERM: return QStringLiteral("keine Berechtigung");
     case ENOSPC:
-    case EDQUOT: return QStringLiteral("Datenträger voll");
+    case EDQUOT: return QStringLiteral("kein Platz mehr auf dem Datenträger");
     case EFBIG: return QStringLiteral("Datei zu groß");
     case EROFS: return QStringLiteral("Datenträger schreibgeschützt");
     case EIO: return QStringLiteral("Ein-/Ausgabefehler (Datenträger beschädigt oder entfernt?)");

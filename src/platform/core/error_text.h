@@ -7,7 +7,7 @@
 #include <QFileDevice>
 #include <QString>
 
-// The reason for `error` ("keine Berechtigung", "Datenträger voll", ...);
+// The reason for `error` ("keine Berechtigung", "kein Platz mehr auf dem Datenträger", ...);
 // for a value without a text of its own, "Systemfehler <n>".
 QString FileErrorText(int error);
 // The reason a call of `file` failed: of errno as it was right after the

@@ -54,10 +54,11 @@ std::unique_ptr<CdxFile> CdxFile::Open(const std::string& path, bool readOnly, c
 {
     const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)
-        throw CdxError("Indexdatei " + path + " lässt sich nicht öffnen: " + std::strerror(errno));
+        throw CdxError("Indexdatei " + dbf::FileText(path) + " lässt sich nicht öffnen: " + dbf::ErrnoText());
     std::unique_ptr<CdxFile> file(new CdxFile(fd, true, readOnly, collation));
     file->path_ = path;
     file->shared_ = shared;
+    file->session_ = dbf::CacheSessionOf(fd);
     // Shared: read under the lock, so no half-done change of another
     // process is seen.
     file->ReadAccess([&] {
@@ -237,7 +238,7 @@ void CdxFile::AcquireIndexLock(bool handedOver, bool write)
             return;
         }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
+            throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + dbf::ErrnoText());
         // A wait ran out (or was stopped) a short while ago. While the
         // holder made no progress since (its beat stands: it is stopped),
         // busy at once, without waiting again. A holder that runs again
@@ -326,7 +327,7 @@ bool CdxFile::RetryIndexLock(short type, GoOn&& goOn)
         if (IndexLock(fd_, type))
             return true;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + std::strerror(errno));
+            throw CdxError(std::string("Die Indexdatei lässt sich nicht sperren: ") + dbf::ErrnoText());
         if (!goOn(std::chrono::duration_cast<std::chrono::milliseconds>(dbf::LockWaitNow() - start)))
             return false;
         dbf::LockWaitPause(step);
@@ -537,12 +538,7 @@ void CdxFile::ReleaseLease()
             LeaseRegistry::AccessEnds();
             file.held_ = false;
             LeaseRegistry::Released(file);
-            if (file.fd_ >= 0)
-                IndexLock(file.fd_, F_UNLCK);
-            LeaseRegistry::BeatEnds(file);
-            file.lockMode_ = LockMode::None;
-            file.released_ = true;
-            file.releasedAt_ = dbf::LockWaitNow();
+            file.GiveLockBack();
         }
     } done{*this};
     if (leaseOwner_)
@@ -555,6 +551,16 @@ void CdxFile::ReleaseLease()
             brokenReason_ = error.what();
         throw;
     }
+}
+
+void CdxFile::GiveLockBack()
+{
+    if (fd_ >= 0)
+        IndexLock(fd_, F_UNLCK);
+    LeaseRegistry::BeatEnds(*this);
+    lockMode_ = LockMode::None;
+    released_ = true;
+    releasedAt_ = dbf::LockWaitNow();
 }
 
 void CdxFile::ForgetLeaseAfterFork()
@@ -699,10 +705,17 @@ void CdxFile::MarkChanging()
     // the mark left by one that died reads the file again.
     if (shared_)
         ++directory_->version_;
+    // (Every process writes a clean mark that vouches in every session only
+    // after it synced its pages, and syncs a dirty mark over it before the
+    // table changes: over any other header, the disk holds none.)
+    const bool overSeal = headerClean_ && headerSession_ == 0;
     WriteHeader(*directory_, true);
     // On disk before the table changes: whatever of the change a crash
     // leaves, the next open finds the mark (once until the next flush).
-    Sync();
+    // Over a header that vouches only in its session, a cut leaves what an
+    // open in the next session rebuilds anyway.
+    if (overSeal)
+        Sync();
     marksUnsynced_ = false;
     directoryMarkSynced_ = true;
     directory_->dirtyOnDisk_ = true;
@@ -723,7 +736,23 @@ void CdxFile::SetTable(IndexedTable* table)
 
 void CdxFile::CheckCoverage()
 {
-    if (!table_ || !coveredKnown_ || cutShort_)
+    if (!table_ || cutShort_)
+        return;
+    // A clean mark that vouches only within another session: unless its
+    // writer may still be at work (another process has the table open, as
+    // one on the machine that serves the file does), that session ended
+    // and a cut may have kept any part of what it left unsynced.
+    if (otherSession_) {
+        otherSession_ = false;
+        if (!table_->OpenElsewhere()) {
+            cutShort_ = true;
+            cutShortReason_ = "Die Indexdatei wurde nach ihrer letzten Änderung nicht geschlossen, und der Rechner "
+                              "wurde seither neu gestartet oder ihr Datenträger neu verbunden";
+            TakeOverCutShortChange();
+            return;
+        }
+    }
+    if (!coveredKnown_)
         return;
     const std::uint32_t count = table_->TableRecordCount();
     if (count == covered_)
@@ -754,7 +783,7 @@ void CdxFile::Refresh()
     pendingFree_.clear();
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
-        throw CdxError(std::string("Indexdatei lässt sich nicht lesen: ") + std::strerror(errno));
+        throw CdxError(std::string("Indexdatei lässt sich nicht lesen: ") + dbf::ErrnoText());
     fileEnd_ = static_cast<std::uint64_t>(st.st_size);
     ReadTagHeader(*directory_, true);
     ++directory_->stamp_;
@@ -816,9 +845,10 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& path, const CdxColla
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw CdxError("Indexdatei " + path + " lässt sich nicht anlegen: " + std::strerror(errno));
+        throw CdxError("Indexdatei " + dbf::FileText(path) + " lässt sich nicht anlegen: " + dbf::ErrnoText());
     std::unique_ptr<CdxFile> file(new CdxFile(fd, true, false, collation));
     file->path_ = path;
+    file->session_ = dbf::CacheSessionOf(fd);
     file->InitEmpty();
     return file;
 }
@@ -826,6 +856,7 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& path, const CdxColla
 std::unique_ptr<CdxFile> CdxFile::OpenFd(int fd, bool readOnly, const CdxCollation& collation)
 {
     std::unique_ptr<CdxFile> file(new CdxFile(fd, false, readOnly, collation));
+    file->session_ = dbf::CacheSessionOf(fd);
     file->Load();
     return file;
 }
@@ -836,19 +867,22 @@ void CdxFile::ReopenWritable(const std::string& path)
         return;
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw CdxError("Indexdatei " + path + " lässt sich nicht zum Schreiben öffnen: " + std::strerror(errno));
+        throw CdxError("Indexdatei " + dbf::FileText(path) + " lässt sich nicht zum Schreiben öffnen: " +
+                dbf::ErrnoText());
     const int placed = ::dup2(fd, fd_);
     ::close(fd);
     if (placed < 0)
-        throw CdxError("Indexdatei " + path + " lässt sich nicht zum Schreiben öffnen: " + std::strerror(errno));
+        throw CdxError("Indexdatei " + dbf::FileText(path) + " lässt sich nicht zum Schreiben öffnen: " +
+                dbf::ErrnoText());
     readOnly_ = false;
 }
 
 std::unique_ptr<CdxFile> CdxFile::CreateFd(int fd, const CdxCollation& collation)
 {
     if (!dbf::TruncateFile(fd, 0))
-        throw CdxError(std::string("Indexdatei lässt sich nicht leeren: ") + std::strerror(errno));
+        throw CdxError(std::string("Indexdatei lässt sich nicht leeren: ") + dbf::ErrnoText());
     std::unique_ptr<CdxFile> file(new CdxFile(fd, false, false, collation));
+    file->session_ = dbf::CacheSessionOf(fd);
     file->InitEmpty();
     return file;
 }
@@ -881,7 +915,7 @@ void CdxFile::ReadAt(std::uint64_t offset, void* data, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw CdxReadFailed(std::string("Lesefehler in der Indexdatei: ") + std::strerror(errno));
+            throw CdxReadFailed(std::string("Lesefehler in der Indexdatei: ") + dbf::ErrnoText());
         if (n == 0)
             throw CdxReadFailed("Die Indexdatei ist kürzer als ihre Verweise (abgeschnitten)");
         p += n;
@@ -899,14 +933,14 @@ void CdxFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size)
         throw CdxError("Die Indexdatei ist nur zum Lesen gesperrt");
     unsynced_ = true;
     if (!dbf::WriteAt(fd_, data, size, offset))
-        throw CdxError(std::string("Schreibfehler in der Indexdatei: ") + std::strerror(errno));
+        throw CdxError(std::string("Schreibfehler in der Indexdatei: ") + dbf::ErrnoText());
 }
 
 void CdxFile::Sync()
 {
     if (fd_ >= 0 && !readOnly_ && !dbf::SyncFile(fd_))
         throw CdxError(std::string("Die Indexdatei lässt sich nicht auf die Platte schreiben: ") +
-                       std::strerror(errno));
+                       dbf::ErrnoText());
     unsynced_ = false;
 }
 
@@ -976,6 +1010,11 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         cutShort_ = dirty;
         if (dirty)
             cutShortReason_ = "Die Indexdatei wurde bei einer Änderung nicht sauber geschlossen";
+        headerClean_ = !dirty;
+        headerSession_ = ours && !dirty ? std::uint64_t(Le32(h + kEngineSession)) |
+                                              std::uint64_t(Le32(h + kEngineSession + 4)) << 32
+                                        : 0;
+        otherSession_ = headerSession_ != 0 && headerSession_ != session_;
         damageFound_ = ours && h[kEngineDamageFound] == 1;
         coveredKnown_ = ours && h[kEngineCountKnown] == 1;
         covered_ = coveredKnown_ ? Le32(h + kEngineRecordCount) : 0;
@@ -998,7 +1037,7 @@ void CdxFile::Load()
 {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
-        throw CdxError(std::string("Indexdatei lässt sich nicht lesen: ") + std::strerror(errno));
+        throw CdxError(std::string("Indexdatei lässt sich nicht lesen: ") + dbf::ErrnoText());
     if (st.st_size < static_cast<off_t>(kHeaderSize + kPageSize))
         throw CdxError("Die Indexdatei ist zu kurz (" + std::to_string(st.st_size) + " Bytes)");
     if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFE00u)
@@ -1305,6 +1344,10 @@ void CdxFile::WriteHeader(CdxTag& tag, bool dirty)
 {
     const std::string bytes = tag.HeaderBytes(dirty);
     WriteAt(tag.header_, bytes.data(), bytes.size());
+    if (&tag == directory_.get()) {
+        headerClean_ = !dirty;
+        headerSession_ = dirty ? 0 : CleanMarkSession();
+    }
 }
 
 void CdxFile::MarkDirty(CdxTag& tag)
@@ -1441,12 +1484,15 @@ void CdxFile::WritePending()
     // and the pages are synced (shared use too: once per lock turn), and
     // the directory records the table's record count the tags now cover.
     //
-    // While the directory's dirty mark is on disk and synced, it alone makes
-    // the next open rebuild every tag: the tag headers are written with the
-    // pages and synced with them, so the directory header is the one write
-    // after the sync, and the clean mark it carries needs no sync of its own
-    // (lost, it leaves the synced dirty mark).
-    bool cleaning = directory_->dirtyOnDisk_;
+    // While the directory's dirty mark is on disk and synced (or, unsynced,
+    // over a mark that vouches only in its session, which a cut ends), it
+    // alone makes the next open after a cut rebuild every tag: the tag
+    // headers are written with the pages and synced with them, so the
+    // directory header is the one write after the sync, and the clean mark
+    // it carries needs no sync of its own (lost, it leaves the dirty mark
+    // or the mark of the session).
+    // (A seal cleans a mark of a session, with the same syncs.)
+    bool cleaning = directory_->dirtyOnDisk_ || (sealing_ && headerClean_ && headerSession_ != 0);
     for (auto& tag : tags_)
         cleaning = cleaning || tag->dirtyOnDisk_;
     const bool directoryCovers =
@@ -1483,6 +1529,39 @@ void CdxFile::WritePending()
     }
 }
 
+void CdxFile::Seal()
+{
+    const dbf::EngineLock lock;
+    if (fd_ < 0 || readOnly_ || !directory_ || !brokenReason_.empty() || !table_ || accessDepth_ > 0)
+        return;
+    sealing_ = true;
+    struct Done {
+        bool& sealing;
+        ~Done() { sealing = false; }
+    } done{sealing_};
+    if (!shared_) {
+        if (headerClean_ && headerSession_ != 0)
+            directory_->headerChanged_ = true;
+        WritePending();
+        return;
+    }
+    if (held_)
+        ReleaseLease();
+    if (!IndexLock(fd_, F_WRLCK))
+        return;
+    lockMode_ = LockMode::Write;
+    LeaseRegistry::BeatStarts(*this);
+    struct Unlock {
+        CdxFile& file;
+        ~Unlock() { file.GiveLockBack(); }
+    } unlock{*this};
+    if (mustRefresh_ || DiskVersion() != seenVersion_ || !headerClean_ || headerSession_ == 0)
+        return;
+    directory_->headerChanged_ = true;
+    WritePending();
+    seenVersion_ = directory_->version_;
+}
+
 void CdxFile::Close()
 {
     const dbf::EngineLock lock;
@@ -1501,6 +1580,17 @@ void CdxFile::Close()
         }
     } closing{*this};
     Flush();
+}
+
+bool CdxFile::RecordedTableCount(const std::string& path, std::uint32_t& count)
+{
+    const dbf::FileHandle fd(dbf::OpenExisting(path, O_RDONLY));
+    std::uint8_t h[kEngineRecordCount + 4];
+    if (!fd.valid() || !dbf::ReadAt(fd.get(), h, sizeof h, 0) ||
+        std::memcmp(h + kEngineMark, kEngineMagic, sizeof kEngineMagic) != 0 || h[kEngineCountKnown] != 1)
+        return false;
+    count = Le32(h + kEngineRecordCount);
+    return true;
 }
 
 }  // namespace dbfcdx

@@ -346,6 +346,11 @@ public:
     // number, so nothing holding it changes). No-op when already writable.
     void ReopenWritable(const std::string& path);
     static std::unique_ptr<CdxFile> CreateFd(int fd, const CdxCollation& collation = CdxCollation());
+    // The table's record count that the index file at `path` recorded at
+    // its last clean flush (which put the table's records on disk first):
+    // false when the file holds none (missing, another program's, an
+    // earlier engine's). Read without the index lock, for the table's open.
+    static bool RecordedTableCount(const std::string& path, std::uint32_t& count);
 
     ~CdxFile();  // closes (flushing what is pending; errors are swallowed here)
     CdxFile(const CdxFile&) = delete;
@@ -363,10 +368,16 @@ public:
     void SyncChanges();
     // Before the table changes in a way the tags must follow (a record
     // written or appended): the file's dirty mark (in the directory header)
-    // is written and synced, if it is not set yet; the next flush clears it
-    // after the tags are written and synced. An open that finds it set rebuilds every tag, so a
-    // table change whose keys never reached the file is never hidden behind
-    // a clean index.
+    // is written, if it is not set yet; the next flush clears it after the
+    // tags and the table's records are written and synced. An open that
+    // finds it set rebuilds every tag, so a table change whose keys never
+    // reached the file is never hidden behind a clean index. The mark is
+    // synced before the table changes where the disk may hold a clean mark
+    // that vouches in every session (see Seal); over a clean mark of a
+    // session (or a dirty one) it needs no sync: what a cut leaves, an open
+    // in a new session rebuilds, and within the session every process
+    // reads the mark written. So a commit syncs the file once, the first
+    // change after a seal twice.
     void MarkChanging();
     // Whether MarkChanging would write the mark (it is not set yet, and
     // the file can take it): a change whose mark is set already needs no
@@ -380,6 +391,15 @@ public:
     // broken for this session (nothing more is written), so whatever happens
     // next, the tags are rebuilt rather than trusted.
     void MarkForRebuild(const std::string& reason);
+    // At the close of the table: a clean mark that vouches only within its
+    // session (dbf::CacheSessionOf; what every flush writes) is written
+    // anew as one that vouches in every session, after the table's records
+    // and the file are synced, so an open after a restart trusts it. In
+    // shared use only when the index lock is free at once and no other
+    // process wrote since this one last looked (that one seals at its own
+    // close); a mark left so only makes an open in a new session rebuild
+    // every tag.
+    void Seal();
     void Close();
 
     // Tags in the order of their creation. Under shared use the list follows
@@ -515,6 +535,9 @@ public:
     public:
         // The table's record count as on disk now.
         virtual std::uint32_t TableRecordCount() = 0;
+        // Whether another process has the table open now (false when that
+        // cannot be asked).
+        virtual bool OpenElsewhere() = 0;
         // Puts the table's records on disk and gives their count; raises
         // CdxError when they cannot be written.
         virtual std::uint32_t SyncTableRecords() = 0;
@@ -683,6 +706,9 @@ private:
     // the parent; nothing of it is written here.
     void ForgetLeaseAfterFork();
     friend struct LeaseRegistry;
+    // The index lock goes back (and the beat with it); noted as given back
+    // now.
+    void GiveLockBack();
     // Drops what is cached (pages whose bytes are known are kept, marked
     // stale) and reads the headers again (another process changed the file).
     void Refresh();
@@ -812,9 +838,26 @@ private:
     std::uint32_t covered_ = 0;  // the table's record count the tags cover
     bool marksUnsynced_ = false;  // dirty marks written since the last sync
     bool unsynced_ = false;       // anything written since (see SyncChanges)
-    // The directory's dirty mark was synced by MarkChanging: it alone makes
-    // the next open rebuild every tag, so the tags' own marks need no sync.
+    // The directory's dirty mark was written by MarkChanging over a header
+    // that vouches for nothing after a cut (synced where it did): it alone
+    // makes the next open after a cut rebuild every tag, so the tags' own
+    // marks need no sync.
     bool directoryMarkSynced_ = false;
+    // The session of the page cache that holds this file's unsynced writes
+    // (dbf::CacheSessionOf; 0: none known, every clean mark vouches in every
+    // session and is written after its sync).
+    std::uint64_t session_ = 0;
+    // The directory header as last read or written: whether it is clean,
+    // and the session its clean mark vouches in (0: every one).
+    bool headerClean_ = false;
+    std::uint64_t headerSession_ = 0;
+    // A clean mark of another session was read: judged once the table is
+    // known (CheckCoverage).
+    bool otherSession_ = false;
+    // The next clean mark is the seal's (see Seal).
+    bool sealing_ = false;
+    // The session a clean directory header written now vouches in.
+    std::uint64_t CleanMarkSession() const { return sealing_ ? 0 : session_; }
     int accessDepth_ = 0;
     std::uint32_t seenVersion_ = 0;  // directory version of what is cached
     bool held_ = false;              // the lock is kept across accesses

@@ -49,6 +49,11 @@ inline constexpr std::size_t kEnginePageChecks = 492;
 // Directory header only: 1 when a process found a tree of the file damaged
 // and could not make the file anew (another program used the table).
 inline constexpr std::size_t kEngineDamageFound = 493;
+// Directory header only, with a clean dirty mark: the session of the page
+// cache (dbf::CacheSessionOf) within which the mark vouches for the file, 8
+// bytes little-endian; 0: in every session (the mark was written after its
+// sync, or by another program).
+inline constexpr std::size_t kEngineSession = 464;
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

@@ -1057,8 +1057,14 @@ std::string CdxTag::HeaderBytes(bool dirty) const
         p[kEngineCountKnown] = 1;
         PutLe32(p + kEngineRecordCount, file_.covered_);
     }
-    if (this == file_.directory_.get())
+    if (this == file_.directory_.get()) {
         p[kEnginePagesLost] = file_.pagesLost_ ? 1 : 0;
+        if (!dirty) {
+            const std::uint64_t session = file_.CleanMarkSession();
+            PutLe32(p + kEngineSession, std::uint32_t(session));
+            PutLe32(p + kEngineSession + 4, std::uint32_t(session >> 32));
+        }
+    }
     PutLe16(p + 502, descending_ ? 1 : 0);
     const std::size_t keyText = keyExpression_.size() + 1;
     const std::size_t forText = forExpression_.size() + 1;

@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Engine start and end
@@ -72,6 +74,14 @@ enum : int {
 };
 // Code of the failure dbe_LastError reports; set and cleared with it.
 int dbe_LastErrorCode();
+// The form in which dbe_LastError shows the parts of its text that the
+// program shows in its own way: each file it names (the engine's path of the
+// user's file; an empty function: the path) and each reason the system gave
+// (an errno value; an empty function: the C library's text). The program
+// sets it once at its start (src/storage); the engine itself knows neither
+// the program's names of files nor its language.
+void dbe_SetMessageForm(std::function<std::string(const std::string& path)> file,
+                        std::function<std::string(int error)> reason);
 
 // ---------------------------------------------------------------------------
 // Work areas

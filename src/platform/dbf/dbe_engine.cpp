@@ -208,12 +208,12 @@ bool ReadWholeFile(const char* file, std::string& out)
     if (!file || !*file) return Fail("Kein Dateiname angegeben");
     std::string why;
     FileHandle fd(OpenExisting(file, O_RDONLY, &why));
-    if (!fd.valid()) return Fail(std::string("Datei ") + file + " lässt sich nicht öffnen: " + why);
+    if (!fd.valid()) return Fail(std::string("Datei ") + FileText(file) + " lässt sich nicht öffnen: " + why);
     std::int64_t size = FileSize(fd.get());
-    if (size < 0 || size > 0x7FFFFFF0) return Fail(std::string("Datei ") + file + " ist zu groß");
+    if (size < 0 || size > 0x7FFFFFF0) return Fail(std::string("Datei ") + FileText(file) + " ist zu groß");
     out.resize(std::size_t(size));
     if (size > 0 && !ReadAt(fd.get(), out.data(), out.size(), 0))
-        return Fail(std::string("Datei ") + file + " lässt sich nicht lesen: " + ErrnoText());
+        return Fail(std::string("Datei ") + FileText(file) + " lässt sich nicht lesen: " + ErrnoText());
     return true;
 }
 
@@ -440,7 +440,31 @@ void dbe_CloseAll()
     }
 }
 
-const char* dbe_LastError() { const EngineLock engineLock; return E().lastError.c_str(); }
+namespace {
+
+MessageForm& Form()
+{
+    static MessageForm form;
+    return form;
+}
+
+}  // namespace
+
+const char* dbe_LastError()
+{
+    const EngineLock engineLock;
+    // (Valid until this thread asks again.)
+    thread_local std::string shown;
+    shown = FormMessage(E().lastError, Form());
+    return shown.c_str();
+}
+
+void dbe_SetMessageForm(std::function<std::string(const std::string& path)> file,
+                        std::function<std::string(int error)> reason)
+{
+    const EngineLock engineLock;
+    Form() = MessageForm{std::move(file), std::move(reason)};
+}
 
 int dbe_LastErrorCode() { const EngineLock engineLock; return E().lastErrorCode; }
 

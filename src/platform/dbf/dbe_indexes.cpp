@@ -115,7 +115,7 @@ int dbe_IndexOpen(const char* file)
         if (!f) return Fail(error);
         a->extraFiles().push_back(f);
     }
-    if (f->tags.empty()) return Fail("Indexdatei " + path + " enthält keine Tags");
+    if (f->tags.empty()) return Fail("Indexdatei " + FileText(path) + " enthält keine Tags");
     int order = OrderOf(a, f, f->tags.front()->spec.name);
     a->SetOrderNumber(order);
     return order;

@@ -211,12 +211,13 @@ int dbe_BlobToFile(const char* name, const char* file)
     // old contents are cut off only once it is known to be a plain file.
     FileHandle fd(::open(file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd.valid() && errno == ELOOP)
-        return Fail(std::string("Datei ") + file + " ist ein Verweis und wird nicht überschrieben");
+        return Fail(std::string("Datei ") + FileText(file) + " ist ein Verweis und wird nicht überschrieben");
     struct stat st;
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
-        return Fail(std::string("Datei ") + file + " ist keine gewöhnliche Datei und wird nicht überschrieben");
+        return Fail(std::string("Datei ") + FileText(file) +
+                " ist keine gewöhnliche Datei und wird nicht überschrieben");
     if (!fd.valid() || !WriteAt(fd.get(), data.data(), data.size(), 0) || ::ftruncate(fd.get(), off_t(data.size())) != 0)
-        return Fail(std::string("Datei ") + file + " lässt sich nicht schreiben: " + ErrnoText());
+        return Fail(std::string("Datei ") + FileText(file) + " lässt sich nicht schreiben: " + ErrnoText());
     return 1;
 }
 

@@ -109,7 +109,7 @@ bool TableWritesUnsafe(const std::string& path, std::string& reason)
 {
     std::string mount;
     if (!WritesUnsafe(path, mount)) return false;
-    reason = "Tabelle " + path + " liegt auf dem " + mount;
+    reason = "Tabelle " + FileText(path) + " liegt auf dem " + mount;
     return true;
 }
 
@@ -121,7 +121,7 @@ bool DbfTable::FreeOfOtherOpeners(const std::string& path, std::string& error)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        error = "Tabelle " + path + " nicht gefunden";
+        error = "Tabelle " + FileText(path) + " nicht gefunden";
         return false;
     }
     auto it = Registry().find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
@@ -131,18 +131,19 @@ bool DbfTable::FreeOfOtherOpeners(const std::string& path, std::string& error)
         std::string why;
         own.Reset(OpenExisting(path, O_RDONLY, &why));
         if (!own.valid()) {
-            error = "Tabelle " + path + " lässt sich nicht öffnen: " + why;
+            error = "Tabelle " + FileText(path) + " lässt sich nicht öffnen: " + why;
             return false;
         }
     }
     errno = 0;
     if (LockedByOther(own.valid() ? own.get() : open->fd_.get(), F_WRLCK, kUseLock)) {
         if (MediumCannot(errno)) {
-            error = NoteMediumRefusal("Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" +
+            error = NoteMediumRefusal("Tabelle " + FileText(path) +
+                    " liegt auf einem Datenträger, der keine Sperren kennt (" +
                                       ErrnoText() + ")");
             return false;
         }
-        error = NoteBusy("Tabelle " + path + " wird von einem anderen Programm benutzt");
+        error = NoteBusy("Tabelle " + FileText(path) + " wird von einem anderen Programm benutzt");
         return false;
     }
     return true;
@@ -164,12 +165,14 @@ bool DbfTable::MediumRefuses(const std::string& path, std::string& reason)
     FileHandle fd(OpenExisting(path, O_RDWR));
     if (!fd.valid()) {
         if (errno != EROFS) return false;
-        reason = "Tabelle " + path + " liegt auf einem schreibgeschützten Datenträger (" + ErrnoText() + ")";
+        reason =
+            "Tabelle " + FileText(path) + " liegt auf einem schreibgeschützten Datenträger (" + ErrnoText() + ")";
         return true;
     }
     errno = 0;
     if (LockedByOther(fd.get(), F_RDLCK, kUseLock) && MediumCannot(errno)) {
-        reason = "Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" + ErrnoText() + ")";
+        reason = "Tabelle " + FileText(path) + " liegt auf einem Datenträger, der keine Sperren kennt (" +
+                ErrnoText() + ")";
         return true;
     }
     return WritesNeedProbe(path) && !MediumTakesWrites(fd.get(), path, reason);
@@ -215,7 +218,13 @@ bool DbfTable::Foreign() const { return ownerPid_ != ProcessId(); }
 
 std::string DbfTable::ReadOnlyReason() const
 {
-    return broken_ ? brokenReason_ : "Tabelle " + path_ + " ist schreibgeschützt geöffnet";
+    return broken_ ? brokenReason_ : "Tabelle " + FileText(path_) + " ist schreibgeschützt geöffnet";
+}
+
+bool DbfTable::OpenElsewhere() const
+{
+    std::uint64_t at = 0;
+    return !exclusive_ && fd_.valid() && LockHeldByOtherAt(fd_.get(), kUseLock, 1, at);
 }
 
 DbfTable::~DbfTable()
@@ -224,6 +233,7 @@ DbfTable::~DbfTable()
     std::string ignored;
     if (!Foreign()) {
         const bool flushed = FlushHeader(ignored);
+        if (flushed && indexes_ && writable_) indexes_->Seal();
         // The table got its last write: the memo file's clean mark may name it.
         if (flushed && memo_ && writable_)
             if (const auto stamp = StampOfTable(fd_.get())) memo_->MarkClean(*stamp);
@@ -260,7 +270,7 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        error = "Tabelle " + path + " nicht gefunden";
+        error = "Tabelle " + FileText(path) + " nicht gefunden";
         return nullptr;
     }
     Key key{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
@@ -280,7 +290,8 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
             // areas here as a shared table; one a command holds, or asks
             // for, serves nobody else.
             if ((table->exclusive_ && !table->exclusiveForMedium_) || mode == OpenMode::Exclusive) {
-                error = NoteBusy("Tabelle " + path + " ist bereits geöffnet und kann nicht exklusiv benutzt werden",
+                error = NoteBusy("Tabelle " + FileText(path) +
+                        " ist bereits geöffnet und kann nicht exklusiv benutzt werden",
                                  BusyKind::OpenHere);
                 return nullptr;
             }
@@ -310,12 +321,13 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
     std::string noSharing, sharingNote;
     if (mode == OpenMode::Shared && !LocksReachOtherOpeners(path, noSharing)) {
         mode = OpenMode::Exclusive;
-        sharingNote = "Tabelle " + path + " liegt auf einem " + noSharing + " und wird deshalb exklusiv geöffnet";
+        sharingNote = "Tabelle " + FileText(path) + " liegt auf einem " + noSharing +
+                " und wird deshalb exklusiv geöffnet";
     }
     std::string why;
     int fd = OpenExisting(path, writable ? O_RDWR : O_RDONLY, &why);
     if (fd < 0) {
-        error = "Tabelle " + path + " lässt sich nicht öffnen: " + why;
+        error = "Tabelle " + FileText(path) + " lässt sich nicht öffnen: " + why;
         return nullptr;
     }
     std::shared_ptr<DbfTable> table(new DbfTable);
@@ -338,11 +350,12 @@ std::shared_ptr<DbfTable> DbfTable::Open(const std::string& path, OpenMode mode,
     if (!LockByte(fd, table->exclusive_ ? F_WRLCK : F_RDLCK, kUseLock)) {
         if (!MediumCannot(errno)) {
             error = NoteBusy(table->exclusive_
-                                 ? "Tabelle " + path + " wird von einem anderen Programm benutzt"
-                                 : "Tabelle " + path + " wird von einem anderen Programm exklusiv benutzt");
+                                 ? "Tabelle " + FileText(path) + " wird von einem anderen Programm benutzt"
+                                 : "Tabelle " + FileText(path) + " wird von einem anderen Programm exklusiv benutzt");
             return nullptr;
         }
-        refused = "Tabelle " + path + " liegt auf einem Datenträger, der keine Sperren kennt (" + ErrnoText() + ")";
+        refused = "Tabelle " + FileText(path) + " liegt auf einem Datenträger, der keine Sperren kennt (" +
+                ErrnoText() + ")";
         lockless = true;
     } else if (!unsafe.empty()) {
         refused = unsafe;
@@ -371,36 +384,44 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
 {
     std::int64_t size = FileSize(fd_.get());
     if (size < 0) {
-        error = "Tabelle " + path_ + ": " + ErrnoText();
+        error = "Tabelle " + FileText(path_) + ": " + ErrnoText();
         return false;
     }
     std::string bytes(std::size_t(std::min<std::int64_t>(size, 65536 + 32)), '\0');
     if (!bytes.empty() && !ReadAt(fd_.get(), bytes.data(), bytes.size(), 0)) {
-        error = "Tabelle " + path_ + " lässt sich nicht lesen: " + ErrnoText();
+        error = "Tabelle " + FileText(path_) + " lässt sich nicht lesen: " + ErrnoText();
         return false;
     }
     auto parsed = ParseHeader(bytes, error);
     if (!parsed) {
-        error = "Tabelle " + path_ + ": " + error;
+        error = "Tabelle " + FileText(path_) + ": " + error;
         return false;
     }
     if (parsed->encrypted) {
-        error = "Tabelle " + path_ + " ist verschlüsselt; verschlüsselte Tabellen werden nicht unterstützt";
+        error =
+            "Tabelle " + FileText(path_) + " ist verschlüsselt; verschlüsselte Tabellen werden nicht unterstützt";
         return false;
     }
     header_ = std::move(*parsed);
     // Records are written before the header count, so the file may hold
     // fewer whole records than the count says only after damage; never read
-    // past the last whole record. Nor are trailing records counted whose
-    // deletion flag is neither blank nor "*": a power cut that kept the
-    // file's length but not its data (a FAT stick may) leaves the records
-    // appended since the last sync as zero bytes, which must not open as
-    // entries. The size is taken after the count was read: an append of
-    // another process in between only makes it larger.
+    // past the last whole record. Nor are records counted whose deletion
+    // flag is neither blank nor "*" where they may be the remains of an
+    // append cut short: a power cut that kept the file's length but not its
+    // data (a FAT stick may) leaves of the records appended since the last
+    // sync any blocks as zero bytes, which must not open as entries. Past
+    // the count the index recorded at its last clean flush (the table was
+    // synced then) the count ends before the first such record; without
+    // that count, the trailing ones go. The size is taken after the count
+    // was read: an append of another process in between only makes it
+    // larger.
+    std::uint32_t synced = 0;
+    const bool syncedKnown = dbfcdx::CdxFile::RecordedTableCount(SiblingPath(path_, ".CDX"), synced);
     struct Look {
         std::uint32_t header = 0;
         std::uint64_t whole = 0;
         std::uint32_t held = 0;
+        std::uint32_t beforeTrailing = 0;  // the count without the trailing remains alone
     };
     auto look = [&](std::uint32_t headerCount) {
         Look l;
@@ -411,7 +432,8 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
                                        : 0;
         l.whole = data / header_.recordLength;
         const auto whole = std::uint32_t(std::min<std::uint64_t>(headerCount, l.whole));
-        l.held = RecordsBeforeCutAppend(whole, 0);
+        l.held = l.beforeTrailing = RecordsBeforeCutAppend(whole);
+        if (syncedKnown && synced < l.held) l.held = RecordsBeforeRemains(synced, l.held);
         return l;
     };
     Look found = look(header_.recordCount);
@@ -441,27 +463,28 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
             return true;
         }
         cutAppendOnDisk_ = !onDisk;
-        std::string what = "Tabelle " + path_ + " repariert: Satzanzahl im Kopf " + std::to_string(found.header);
+        std::string what = "Tabelle " + FileText(path_) + " repariert: Satzanzahl im Kopf " +
+                std::to_string(found.header);
         if (found.whole < found.header)
             what += ", die Datei enthält " + std::to_string(found.whole) + " vollständige Sätze";
         const std::uint64_t whole = std::min<std::uint64_t>(found.header, found.whole);
         if (found.held < whole)
-            what += ", die letzten " + std::to_string(whole - found.held) +
-                    " davon ohne gültige Löschmarke (Reste eines abgebrochenen Anfügens); gezählt werden " +
-                    std::to_string(found.held);
+            what += ", die letzten " + std::to_string(whole - found.held) + " davon ohne gültige Löschmarke" +
+                    (found.held < found.beforeTrailing ? " oder hinter einem Satz ohne sie" : "") +
+                    " (Reste eines abgebrochenen Anfügens); gezählt werden " + std::to_string(found.held);
         note += (note.empty() ? "" : "; ") + what + unwritten;
     }
     return true;
 }
 
-std::uint32_t DbfTable::RecordsBeforeCutAppend(std::uint32_t count, std::uint32_t floor)
+std::uint32_t DbfTable::RecordsBeforeCutAppend(std::uint32_t count)
 {
     const std::size_t size = header_.recordLength;
     const std::uint32_t perRead = std::uint32_t(std::max<std::size_t>(1, (std::size_t(64) << 10) / size));
     std::vector<char> bytes;
     std::uint32_t held = count;
-    while (held > floor) {
-        const std::uint32_t n = std::min(perRead, held - floor);
+    while (held > 0) {
+        const std::uint32_t n = std::min(perRead, held);
         const std::uint32_t first = held - n + 1;
         bytes.resize(std::size_t(n) * size);
         if (!ReadAt(fd_.get(), bytes.data(), bytes.size(),
@@ -476,11 +499,30 @@ std::uint32_t DbfTable::RecordsBeforeCutAppend(std::uint32_t count, std::uint32_
     return held;
 }
 
+std::uint32_t DbfTable::RecordsBeforeRemains(std::uint32_t floor, std::uint32_t count)
+{
+    const std::size_t size = header_.recordLength;
+    const std::uint32_t perRead = std::uint32_t(std::max<std::size_t>(1, (std::size_t(64) << 10) / size));
+    std::vector<char> bytes;
+    for (std::uint32_t first = floor + 1; first <= count;) {
+        const std::uint32_t n = std::min(perRead, count - first + 1);
+        bytes.resize(std::size_t(n) * size);
+        if (!ReadAt(fd_.get(), bytes.data(), bytes.size(), header_.headerLength + std::uint64_t(first - 1) * size))
+            return count;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const char flag = bytes[std::size_t(i) * size];
+            if (flag != ' ' && flag != '*') return first + i - 1;
+        }
+        first += n;
+    }
+    return count;
+}
+
 bool DbfTable::OpenMemo(std::string& error)
 {
     memoPath_ = MemoPathFor(path_);
     if (!FileExists(memoPath_)) {
-        error = "Memodatei " + memoPath_ + " fehlt; Memofelder sind nicht lesbar";
+        error = "Memodatei " + FileText(memoPath_) + " fehlt; Memofelder sind nicht lesbar";
         return false;
     }
     memo_ = MemoFile::Open(memoPath_, writable_, error, exclusive_, StampOfTable(fd_.get()));
@@ -519,7 +561,7 @@ std::uint32_t DbfTable::RecordCount()
                 // short (see LoadHeader): until a writer wrote the count,
                 // records beyond the known ones are looked at.
                 if (cutAppendOnDisk_ && disk > header_.recordCount) {
-                    const std::uint32_t held = RecordsBeforeCutAppend(disk, header_.recordCount);
+                    const std::uint32_t held = RecordsBeforeRemains(header_.recordCount, disk);
                     if (held == disk) cutAppendOnDisk_ = false;
                     disk = held;
                 }
@@ -634,7 +676,7 @@ bool DbfTable::ScanRecords(std::uint32_t count,
     count = std::min(count, header_.recordCount);
     const std::uint32_t size = header_.recordLength;
     if (count && ReadFaulted(path_)) {
-        error = "Sätze von " + path_ + " lassen sich nicht lesen";
+        error = "Sätze von " + FileText(path_) + " lassen sich nicht lesen";
         return false;
     }
     // Records on disk are looked at where the page cache holds them; the
@@ -750,7 +792,7 @@ bool DbfTable::WriteRecord(std::uint32_t recno, char* image, const TableClient* 
     if (!exclusive_ && base) {
         // Without indexes the append lock serialises the read and the write.
         if (!LockByteWait(fd_.get(), F_WRLCK, kAppendLock, 5000)) {
-            error = NoteBusy("Tabelle " + path_ + ": Satz " + std::to_string(recno) + " ist gesperrt");
+            error = NoteBusy("Tabelle " + FileText(path_) + ": Satz " + std::to_string(recno) + " ist gesperrt");
             return false;
         }
         bool ok = write();
@@ -841,7 +883,7 @@ bool DbfTable::AppendShared(const char* image, std::uint32_t& recno, std::string
     // under the lock, so no record of another process is overwritten.
     if (!appendLockHeld_) {
         if (!LockByteWait(fd_.get(), F_WRLCK, kAppendLock, 5000)) {
-            error = NoteBusy("Tabelle " + path_ + ": Anfügen nicht möglich, die Tabelle ist gesperrt");
+            error = NoteBusy("Tabelle " + FileText(path_) + ": Anfügen nicht möglich, die Tabelle ist gesperrt");
             return false;
         }
         RecordCount();
@@ -864,7 +906,7 @@ bool DbfTable::AppendShared(const char* image, std::uint32_t& recno, std::string
     std::copy(c.begin(), c.end(), head + 3);
     bool ok = WriteTable(appendBytes_.data(), appendBytes_.size(), offset) &&
               WriteTable(head, sizeof head, 1);
-    if (!ok) error = "Tabelle " + path_ + ": Satz lässt sich nicht anfügen: " + ErrnoText();
+    if (!ok) error = "Tabelle " + FileText(path_) + ": Satz lässt sich nicht anfügen: " + ErrnoText();
     if (!ok || !keep) ReleaseAppendLock();
     if (!ok) return false;
     header_.recordCount = count + 1;
@@ -933,7 +975,7 @@ bool DbfTable::WriteTail(std::string& error)
     std::string c = Le32Bytes(tailRecno_);
     std::copy(c.begin(), c.end(), head + 3);
     if (!WriteTable(bytes.data(), bytes.size(), offset) || !WriteTable(head, sizeof head, 1)) {
-        error = "Tabelle " + path_ + ": Satz lässt sich nicht anfügen: " + ErrnoText();
+        error = "Tabelle " + FileText(path_) + ": Satz lässt sich nicht anfügen: " + ErrnoText();
         return false;
     }
     tailRecno_ = 0;
@@ -966,7 +1008,7 @@ bool DbfTable::FlushHeader(std::string& error)
         char onDisk[sizeof head];
         const bool same = ReadAt(fd_.get(), onDisk, length, 1) && std::equal(head, head + length, onDisk);
         bool ok = same || WriteTable(head, length, 1);
-        if (!ok) step = "Tabellenkopf von " + path_ + " lässt sich nicht schreiben: " + ErrnoText();
+        if (!ok) step = "Tabellenkopf von " + FileText(path_) + " lässt sich nicht schreiben: " + ErrnoText();
         else headerDirty_ = false;
         keep(ok);
     }
@@ -1006,7 +1048,7 @@ bool DbfTable::SyncRecords(bool forIndex, std::string& error)
         return false;
     if (!table) return true;
     if (!SyncFile(fd_.get())) {
-        error = "Tabelle " + path_ + " lässt sich nicht auf die Platte schreiben: " + ErrnoText();
+        error = "Tabelle " + FileText(path_) + " lässt sich nicht auf die Platte schreiben: " + ErrnoText();
         return false;
     }
     unsynced_ = false;
@@ -1227,7 +1269,7 @@ bool DbfTable::EnsureExclusiveUse(std::string& error)
     if (exclusive_) return true;
     // Upgrading our read lock fails while any other process has it open.
     if (exclusiveHolds_ == 0 && !LockByte(fd_.get(), F_WRLCK, kUseLock)) {
-        error = NoteBusy("Tabelle " + path_ + " wird noch von einem anderen Programm benutzt");
+        error = NoteBusy("Tabelle " + FileText(path_) + " wird noch von einem anderen Programm benutzt");
         return false;
     }
     ++exclusiveHolds_;
@@ -1248,12 +1290,12 @@ bool DbfTable::ReadOnlyOnMedium(const std::string& reason, bool lockless, std::s
     std::string why;
     FileHandle fd(OpenExisting(path_, O_RDONLY, &why));
     if (!fd.valid()) {
-        error = "Tabelle " + path_ + " lässt sich nicht öffnen: " + why;
+        error = "Tabelle " + FileText(path_) + " lässt sich nicht öffnen: " + why;
         return false;
     }
     if (!lockless && !LockByte(fd.get(), F_RDLCK, kUseLock)) {
         if (!MediumCannot(errno)) {
-            error = NoteBusy("Tabelle " + path_ + " wird von einem anderen Programm exklusiv benutzt");
+            error = NoteBusy("Tabelle " + FileText(path_) + " wird von einem anderen Programm exklusiv benutzt");
             return false;
         }
         lockless = true;
@@ -1283,7 +1325,7 @@ bool DbfTable::BecomeWritable(std::string& error)
     std::string why;
     int fd = OpenExisting(path_, O_RDWR, &why);
     if (fd < 0) {
-        error = "Tabelle " + path_ + " lässt sich nicht zum Schreiben öffnen: " + why;
+        error = "Tabelle " + FileText(path_) + " lässt sich nicht zum Schreiben öffnen: " + why;
         return false;
     }
     // A medium that refuses the writes keeps the table read-only (see Open).
@@ -1296,11 +1338,11 @@ bool DbfTable::BecomeWritable(std::string& error)
     if (!LockByte(fd, F_RDLCK, kUseLock)) {
         ::close(fd);
         if (MediumCannot(errno)) {
-            mediumReason_ = "Tabelle " + path_ + " liegt auf einem Datenträger, der keine Sperren kennt (" +
+            mediumReason_ = "Tabelle " + FileText(path_) + " liegt auf einem Datenträger, der keine Sperren kennt (" +
                             ErrnoText() + ")";
             return true;
         }
-        error = NoteBusy("Tabelle " + path_ + " wird von einem anderen Programm exklusiv benutzt");
+        error = NoteBusy("Tabelle " + FileText(path_) + " wird von einem anderen Programm exklusiv benutzt");
         return false;
     }
     if (indexes_ && !indexes_->BecomeWritable(error)) {
@@ -1347,7 +1389,8 @@ bool DbfTable::FinishRewrite(const std::string& path, std::string& error)
         RewriteFiles with(path, memoPath);
         bool ok = (memoPath.empty() || !FileExists(with.memo) || RenameFile(with.memo, memoPath)) &&
                   (!FileExists(with.table) || RenameFile(with.table, path)) && UnlinkFile(with.done);
-        if (!ok) error = "Das unterbrochene Packen von " + path + " lässt sich nicht abschließen: " + ErrnoText();
+        if (!ok) error = "Das unterbrochene Packen von " + FileText(path) + " lässt sich nicht abschließen: " +
+                ErrnoText();
         return ok;
     }
     // Never marked complete: the old files stand; the new ones go.
@@ -1355,7 +1398,8 @@ bool DbfTable::FinishRewrite(const std::string& path, std::string& error)
     bool ok = (!FileExists(with.table) || UnlinkFile(with.table)) &&
               (with.memo.empty() || !FileExists(with.memo) || UnlinkFile(with.memo)) &&
               (!FileExists(with.done) || UnlinkFile(with.done));
-    if (!ok) error = "Reste eines unterbrochenen Packens von " + path + " lassen sich nicht löschen: " + ErrnoText();
+    if (!ok) error = "Reste eines unterbrochenen Packens von " + FileText(path) + " lassen sich nicht löschen: " +
+            ErrnoText();
     return ok;
 }
 
@@ -1380,12 +1424,12 @@ bool DbfTable::Rewrite(bool keepLive, const Progress& progress, std::string& err
     RewriteFiles files(path_, memoPath_);
     std::string head(header_.headerLength, '\0');
     if (!ReadAt(fd_.get(), head.data(), head.size(), 0)) {
-        error = "Tabelle " + path_ + " lässt sich nicht lesen: " + ErrnoText();
+        error = "Tabelle " + FileText(path_) + " lässt sich nicht lesen: " + ErrnoText();
         return false;
     }
     FileHandle out(::open(files.table.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!out.valid()) {
-        error = "Hilfsdatei " + files.table + " lässt sich nicht anlegen: " + ErrnoText();
+        error = "Die Hilfsdatei zum Packen von " + FileText(path_) + " lässt sich nicht anlegen: " + ErrnoText();
         return false;
     }
     auto fail = [&](const std::string& why) {
@@ -1397,7 +1441,8 @@ bool DbfTable::Rewrite(bool keepLive, const Progress& progress, std::string& err
     // The new table is ours alone from the start: whoever opens it after
     // the rename waits until its indexes are rebuilt.
     if (!LockByte(out.get(), F_WRLCK, kUseLock))
-        return fail(NoteBusy("Hilfsdatei " + files.table + " wird von einem anderen Programm benutzt"));
+        return fail(NoteBusy("Die Hilfsdatei zum Packen von " + FileText(path_) +
+                " wird von einem anderen Programm benutzt"));
     std::unique_ptr<MemoFile> newMemo;
     bool memoFields = hasMemoFields() && memo_ && memo_->usable();
     if (memoFields) {
@@ -1417,7 +1462,8 @@ bool DbfTable::Rewrite(bool keepLive, const Progress& progress, std::string& err
         buffer.clear();
         return ok;
     };
-    const std::string writeError = "Hilfsdatei " + files.table + " lässt sich nicht schreiben: ";
+    const std::string writeError =
+        "Die Hilfsdatei zum Packen von " + FileText(path_) + " lässt sich nicht schreiben: ";
     if (progress) progress(0, count);
     for (std::uint32_t r = 1; r <= count; ++r) {
         if (progress && r % 256 == 0) progress(r, count);
@@ -1460,7 +1506,7 @@ bool DbfTable::Rewrite(bool keepLive, const Progress& progress, std::string& err
     // done. Before it, a crash leaves the old files; after it, the next open
     // finishes the renames.
     if (!WriteNewFile(files.done, (files.memo.empty() ? std::string() : memoPath_) + kRewriteDone)) {
-        std::string why = "Packen von " + path_ + " lässt sich nicht abschließen: " + ErrnoText();
+        std::string why = "Packen von " + FileText(path_) + " lässt sich nicht abschließen: " + ErrnoText();
         UnlinkFile(files.done);
         return fail(why);
     }
@@ -1469,7 +1515,7 @@ bool DbfTable::Rewrite(bool keepLive, const Progress& progress, std::string& err
     if (!renamed) {
         // The old memo file may be gone already: this object must not go on
         // with the old table. The next open finishes the pack.
-        Break("Packen von " + path_ + " ist unterbrochen (" + ErrnoText() +
+        Break("Packen von " + FileText(path_) + " ist unterbrochen (" + ErrnoText() +
               "); die Tabelle wird beim nächsten Öffnen fertig gepackt");
         error = brokenReason_;
         return false;
@@ -1523,7 +1569,7 @@ bool DbfTable::Create(const std::string& path, const std::vector<FieldDef>& fiel
     if (::stat(path.c_str(), &st) == 0) {
         auto it = Registry().find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
         if (it != Registry().end() && !it->second.expired()) {
-            error = "Tabelle " + path + " ist geöffnet und kann nicht neu angelegt werden";
+            error = "Tabelle " + FileText(path) + " ist geöffnet und kann nicht neu angelegt werden";
             return false;
         }
     }
@@ -1534,24 +1580,24 @@ bool DbfTable::Create(const std::string& path, const std::vector<FieldDef>& fiel
     }
     FileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.valid()) {
-        error = "Tabelle " + path + " lässt sich nicht anlegen: " + ErrnoText();
+        error = "Tabelle " + FileText(path) + " lässt sich nicht anlegen: " + ErrnoText();
         return false;
     }
     if (!LockByte(fd.get(), F_WRLCK, kUseLock)) {
-        error = NoteBusy("Tabelle " + path + " wird von einem anderen Programm benutzt");
+        error = NoteBusy("Tabelle " + FileText(path) + " wird von einem anderen Programm benutzt");
         return false;
     }
     TableHeader h = MakeHeader(fields);
     std::string bytes = BuildHeader(h);
     bytes.push_back(kFileEnd);
     if (::ftruncate(fd.get(), 0) != 0 || !WriteAt(fd.get(), bytes.data(), bytes.size(), 0)) {
-        error = "Tabelle " + path + " lässt sich nicht schreiben: " + ErrnoText();
+        error = "Tabelle " + FileText(path) + " lässt sich nicht schreiben: " + ErrnoText();
         return false;
     }
     // A production index of an earlier table of this name would not match.
     std::string cdx = SiblingPath(path, ".CDX");
     if (FileExists(cdx) && !UnlinkFile(cdx)) {
-        error = "Alte Indexdatei " + cdx + " lässt sich nicht löschen: " + ErrnoText();
+        error = "Alte Indexdatei " + FileText(cdx) + " lässt sich nicht löschen: " + ErrnoText();
         return false;
     }
     bool memo = std::any_of(fields.begin(), fields.end(),
@@ -1578,7 +1624,7 @@ bool DbfTable::MarkProductionIndex(bool on, std::string& error)
     if (flags == header_.tableFlags || !writable_) return true;
     char b = char(flags);
     if (!WriteTable(&b, 1, 28)) {
-        error = "Tabellenkopf von " + path_ + " lässt sich nicht schreiben: " + ErrnoText();
+        error = "Tabellenkopf von " + FileText(path_) + " lässt sich nicht schreiben: " + ErrnoText();
         return false;
     }
     header_.tableFlags = flags;

@@ -13,7 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace dbf {
@@ -507,7 +510,8 @@ bool MediumTakesWrites(int fd, const std::string& path, std::string& reason)
     // (from the memo file's clean mark too, which compares it).
     if (WriteAt(fd, &version, 1, 0)) return true;
     if (!MediumCannot(errno)) return true;
-    reason = "Tabelle " + path + " liegt auf einem Datenträger, der keine Schreibzugriffe annimmt (" + ErrnoText() +
+    reason = "Tabelle " + FileText(path) + " liegt auf einem Datenträger, der keine Schreibzugriffe annimmt (" +
+            ErrnoText() +
              ")";
     return false;
 }
@@ -571,7 +575,138 @@ std::int64_t FileSize(int fd)
     return st.st_size;
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+namespace {
+
+// A part of a message: kPartStart, its kind, its text, kPartEnd (bytes that
+// occur in no path or message).
+constexpr char kPartStart = '\x1D';
+constexpr char kPartEnd = '\x1E';
+constexpr char kFilePart = 'F';
+constexpr char kReasonPart = 'E';
+
+std::string Part(char kind, const std::string& text)
+{
+    std::string part(1, kPartStart);
+    part += kind;
+    part += text;
+    part += kPartEnd;
+    return part;
+}
+
+}  // namespace
+
+std::string FileText(const std::string& path)
+{
+    for (const char* temporary : {".pk$", ".pk!", ".tm$"}) {
+        const std::size_t n = std::strlen(temporary);
+        if (path.size() > n && path.compare(path.size() - n, n, temporary) == 0)
+            return Part(kFilePart, path.substr(0, path.size() - n));
+    }
+    return Part(kFilePart, path);
+}
+
+std::string ErrnoText()
+{
+    const int code = errno;
+    std::string text = ErrnoText(code);
+    errno = code;
+    return text;
+}
+
+std::string ErrnoText(int code) { return Part(kReasonPart, std::to_string(code)); }
+
+std::string FormMessage(const std::string& text, const MessageForm& form)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find(kPartStart, at);
+        const std::size_t end = start == std::string::npos ? start : text.find(kPartEnd, start);
+        if (end == std::string::npos || end < start + 2) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        out.append(text, at, start - at);
+        const std::string part = text.substr(start + 2, end - start - 2);
+        if (text[start + 1] == kReasonPart) {
+            const int code = std::atoi(part.c_str());
+            out += form.reason ? form.reason(code) : std::string(std::strerror(code));
+        } else {
+            out += form.file ? form.file(part) : part;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+namespace {
+
+CacheSessionRule& SessionRule()
+{
+    static auto* rule = new CacheSessionRule;  // never destroyed, as FaultHook
+    return *rule;
+}
+
+std::string FirstLineOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::uint64_t Fnv(const std::string& text)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The real rule: the boot, and the sequence number of the disk that holds
+// the file (of the partition's disk for a partition), or a file system in
+// memory, which ends with the boot.
+std::uint64_t RealCacheSession(int fd)
+{
+    static const std::string boot = FirstLineOf("/proc/sys/kernel/random/boot_id");
+    struct stat st {};
+    struct statfs fs {};
+    if (boot.empty() || ::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0) return 0;
+    std::string disk;
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) {
+        disk = "memory " + std::to_string(st.st_dev);
+    } else if (major(st.st_dev) != 0) {
+        const std::string dev = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                                std::to_string(minor(st.st_dev));
+        std::string seq = FirstLineOf(dev + "/diskseq");
+        if (seq.empty()) {
+            char* real = ::realpath(dev.c_str(), nullptr);
+            if (real) {
+                const std::string partition(real);
+                std::free(real);
+                seq = FirstLineOf(partition.substr(0, partition.find_last_of('/')) + "/diskseq");
+            }
+        }
+        if (seq.empty()) return 0;
+        disk = "disk " + seq + " " + std::to_string(st.st_dev);
+    } else {
+        return 0;
+    }
+    const std::uint64_t session = Fnv(boot + " " + disk);
+    return session != 0 ? session : 1;
+}
+
+}  // namespace
+
+void SetCacheSessionRule(CacheSessionRule rule) { SessionRule() = std::move(rule); }
+
+std::uint64_t CacheSessionOf(int fd)
+{
+    const CacheSessionRule& rule = SessionRule();
+    return rule ? rule(fd) : RealCacheSession(fd);
+}
 
 void FileHandle::Reset(int fd)
 {

@@ -102,6 +102,19 @@ bool MountInfoWritesUnsafe(const std::string& mountInfo, const std::string& file
 // for another reason (then the writes that follow report it); false, with
 // the reason, when MediumCannot.
 bool MediumTakesWrites(int fd, const std::string& path, std::string& reason);
+// The session of the page cache that holds the unsynced writes of the file
+// `fd`: a number that stays the same while this machine runs and the disk
+// that holds the file stays attached (the kernel's boot and the disk's
+// sequence number, which the kernel counts up at every attachment), and
+// differs after a restart or a new attachment of the disk. Within one
+// session every process reads what every other wrote, synced or not; a
+// new session may find any part of the unsynced writes lost (a power cut,
+// a disk pulled out). 0 when it cannot be told (a network or FUSE mount, a
+// file system the kernel numbers no disk for). Tests replace the rule (a
+// rule that answers otherwise plays a restart); empty: the real one.
+using CacheSessionRule = std::function<std::uint64_t(int fd)>;
+void SetCacheSessionRule(CacheSessionRule rule);
+std::uint64_t CacheSessionOf(int fd);
 // Opens an existing file of the engine (a table, memo or index file, a file
 // a value is read from) with `flags` and O_CLOEXEC, without ever waiting: only
 // a regular file opens. A folder, FIFO, device or socket of that name fails
@@ -186,8 +199,23 @@ bool MountInfoLocksReach(const std::string& mountInfo, const std::string& file, 
 void ReleaseHeldIndexLocks();
 // Size of the open file, or -1.
 std::int64_t FileSize(int fd);
-// Text of errno for messages.
+// The parts of the engine's messages that the program shows in its own
+// form: a file the message names, and the reason the system gave (an errno
+// value). The engine writes them marked into its texts; FormMessage gives a
+// text with each part in a form (dbe_LastError: the one the program set
+// with dbe_SetMessageForm). A temporary file of the engine (".pk$", ".pk!",
+// ".tm$" beside its file) is named as the file it stands for: the user's.
+std::string FileText(const std::string& path);
+// The reason errno gives (errno stays as it is).
 std::string ErrnoText();
+std::string ErrnoText(int code);
+struct MessageForm {
+    // The file at a path (empty: the path itself).
+    std::function<std::string(const std::string& path)> file;
+    // The reason an errno value gives (empty: the C library's text).
+    std::function<std::string(int code)> reason;
+};
+std::string FormMessage(const std::string& text, const MessageForm& form);
 
 class FileHandle {
 public:

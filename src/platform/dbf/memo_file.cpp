@@ -137,7 +137,7 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, bool writable,
     std::string why;
     int fd = OpenExisting(path, writable ? O_RDWR : O_RDONLY, &why);
     if (fd < 0) {
-        error = "Memodatei " + path + " lässt sich nicht öffnen: " + why;
+        error = "Memodatei " + FileText(path) + " lässt sich nicht öffnen: " + why;
         return nullptr;
     }
     std::unique_ptr<MemoFile> memo(new MemoFile);
@@ -149,13 +149,13 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, bool writable,
     unsigned char head[8];
     if (!ReadAt(fd, head, sizeof head, 0)) {
         // A damaged header leaves the table usable; memo access then fails.
-        error = "Memodatei " + path + " ist beschädigt (Kopf unvollständig)";
+        error = "Memodatei " + FileText(path) + " ist beschädigt (Kopf unvollständig)";
         return memo;
     }
     std::uint32_t size = (std::uint32_t(head[6]) << 8) | head[7];
     if (size == 0 || size > 16384) {
         // FoxPro stores the block size in bytes; 0 or a huge value is damage.
-        error = "Memodatei " + path + " ist beschädigt (Blockgröße " + std::to_string(size) + ")";
+        error = "Memodatei " + FileText(path) + " ist beschädigt (Blockgröße " + std::to_string(size) + ")";
         return memo;
     }
     memo->blockSize_ = size;
@@ -193,13 +193,13 @@ bool MemoFile::Create(const std::string& path, std::uint32_t blockSize, std::str
 {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "Memodatei " + path + " lässt sich nicht anlegen: " + ErrnoText();
+        error = "Memodatei " + FileText(path) + " lässt sich nicht anlegen: " + ErrnoText();
         return false;
     }
     FileHandle h(fd);
     std::string head = HeaderBytes(FirstBlock(blockSize), blockSize);
     if (!WriteAt(fd, head.data(), head.size(), 0)) {
-        error = "Memodatei " + path + " lässt sich nicht schreiben: " + ErrnoText();
+        error = "Memodatei " + FileText(path) + " lässt sich nicht schreiben: " + ErrnoText();
         return false;
     }
     return true;
@@ -209,7 +209,7 @@ bool MemoFile::Locate(std::uint32_t block, std::uint32_t& type, std::uint32_t& l
                       std::string& error)
 {
     if (!usable()) {
-        error = "Memodatei " + path_ + " ist nicht lesbar";
+        error = "Memodatei " + FileText(path_) + " ist nicht lesbar";
         return false;
     }
     std::int64_t size = FileSize(fd_.get());
@@ -220,7 +220,7 @@ bool MemoFile::Locate(std::uint32_t block, std::uint32_t& type, std::uint32_t& l
     }
     unsigned char head[8];
     if (!ReadAt(fd_.get(), head, 8, offset)) {
-        error = "Memodatei " + path_ + " lässt sich nicht lesen: " + ErrnoText();
+        error = "Memodatei " + FileText(path_) + " lässt sich nicht lesen: " + ErrnoText();
         return false;
     }
     type = Be32(head);
@@ -251,7 +251,7 @@ bool MemoFile::Read(std::uint32_t block, std::string& out, std::uint32_t* type, 
     if (length > 0 &&
         !ReadAt(fd_.get(), out.data(), length, std::uint64_t(block) * blockSize_ + 8)) {
         out.clear();
-        error = "Memodatei " + path_ + " lässt sich nicht lesen: " + ErrnoText();
+        error = "Memodatei " + FileText(path_) + " lässt sich nicht lesen: " + ErrnoText();
         return false;
     }
     if (type) *type = t;
@@ -282,7 +282,7 @@ bool MemoFile::NoteAppending(std::string& error)
 {
     if (exclusive_ || appending_) return true;
     if (!fd_.valid() || !LockByteWait(fd_.get(), F_RDLCK, kMemoAppenders, 5000)) {
-        error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
+        error = NoteBusy("Memodatei " + FileText(path_) + " ist gesperrt");
         return false;
     }
     appending_ = true;
@@ -293,13 +293,13 @@ bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint
                             std::string& error)
 {
     if (!usable() || !writable_) {
-        error = "Memodatei " + path_ + " ist nicht beschreibbar";
+        error = "Memodatei " + FileText(path_) + " ist nicht beschreibbar";
         return false;
     }
     if (!NoteAppending(error)) return false;
     const bool lockHere = !exclusive_ && !lockHeld_;
     if (lockHere && !LockAppend(fd_.get(), F_WRLCK)) {
-        error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
+        error = NoteBusy("Memodatei " + FileText(path_) + " ist gesperrt");
         return false;
     }
     const AppendLockRelease release{fd_.get(), lockHere};
@@ -316,7 +316,7 @@ bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint
         if (exclusive_ || nextFree_ == 0 || size < 0 || std::uint64_t(size) != nextFree_ * blockSize_) {
             unsigned char head[4];
             if (!ReadAt(fd_.get(), head, 4, 0)) {
-                error = "Memodatei " + path_ + " lässt sich nicht lesen: " + ErrnoText();
+                error = "Memodatei " + FileText(path_) + " lässt sich nicht lesen: " + ErrnoText();
                 return false;
             }
             header = Be32(head);
@@ -337,7 +337,7 @@ bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint
     start = std::max(start, floor_);
     std::uint64_t blocks = (8 + std::uint64_t(data.size()) + blockSize_ - 1) / blockSize_;
     if (start + blocks > 0xFFFFFFFFull || data.size() > 0xFFFFFFF0u) {
-        error = "Memodatei " + path_ + " ist voll";
+        error = "Memodatei " + FileText(path_) + " ist voll";
         return false;
     }
     // Memo bytes padded to whole blocks, then the header: the new block is
@@ -349,7 +349,7 @@ bool MemoFile::AppendBlocks(std::string_view data, std::uint32_t type, std::uint
     std::copy(data.begin(), data.end(), bytes.begin() + 8);
     unsynced_ = true;
     if (!WriteAt(fd_.get(), bytes.data(), bytes.size(), start * blockSize_)) {
-        error = "Memodatei " + path_ + " lässt sich nicht schreiben: " + ErrnoText();
+        error = "Memodatei " + FileText(path_) + " lässt sich nicht schreiben: " + ErrnoText();
         return false;
     }
     nextFree_ = start + blocks;
@@ -376,7 +376,7 @@ bool MemoFile::Flush(std::string& error)
         // Other processes may have appended since: the header never goes
         // back, and takes the file's end.
         if (lockHere && !LockAppend(fd_.get(), F_WRLCK)) {
-            error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
+            error = NoteBusy("Memodatei " + FileText(path_) + " ist gesperrt");
             return false;
         }
         unsigned char head[4];
@@ -389,7 +389,7 @@ bool MemoFile::Flush(std::string& error)
     PutBe32(head, std::uint32_t(next));
     unsynced_ = true;
     const bool ok = WriteAt(fd_.get(), head, 4, 0);
-    if (!ok) error = "Memodatei " + path_ + " lässt sich nicht schreiben: " + ErrnoText();
+    if (!ok) error = "Memodatei " + FileText(path_) + " lässt sich nicht schreiben: " + ErrnoText();
     if (lockHere) LockAppend(fd_.get(), F_UNLCK);
     if (!ok) return false;
     headerDirty_ = false;
@@ -447,7 +447,7 @@ bool MemoFile::HoldLock(std::string& error)
     if (exclusive_ || lockHeld_) return true;
     if (!NoteAppending(error)) return false;
     if (!fd_.valid() || !LockAppend(fd_.get(), F_WRLCK)) {
-        error = NoteBusy("Memodatei " + path_ + " ist gesperrt");
+        error = NoteBusy("Memodatei " + FileText(path_) + " ist gesperrt");
         return false;
     }
     lockHeld_ = true;
@@ -472,7 +472,7 @@ bool MemoFile::Sync(std::string& error)
         syncedSize_ = size;
         return true;
     }
-    error = "Memodatei " + path_ + " lässt sich nicht auf die Platte schreiben: " + ErrnoText();
+    error = "Memodatei " + FileText(path_) + " lässt sich nicht auf die Platte schreiben: " + ErrnoText();
     return false;
 }
 
@@ -484,7 +484,7 @@ bool MemoFile::GrewSinceSync() const
 bool MemoFile::Clear(std::string& error)
 {
     if (!usable() || !writable_) {
-        error = "Memodatei " + path_ + " ist nicht beschreibbar";
+        error = "Memodatei " + FileText(path_) + " ist nicht beschreibbar";
         return false;
     }
     std::string head = HeaderBytes(FirstBlock(blockSize_), blockSize_);
@@ -495,7 +495,7 @@ bool MemoFile::Clear(std::string& error)
     unsynced_ = true;
     if (!WriteAt(fd_.get(), head.data(), head.size(), 0) ||
         !TruncateFile(fd_.get(), head.size())) {
-        error = "Memodatei " + path_ + " lässt sich nicht schreiben: " + ErrnoText();
+        error = "Memodatei " + FileText(path_) + " lässt sich nicht schreiben: " + ErrnoText();
         return false;
     }
     return true;

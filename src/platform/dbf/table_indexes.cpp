@@ -72,6 +72,20 @@ TableIndexes::~TableIndexes()
 
 std::uint32_t TableIndexes::TableRecordCount() { return table_.RecordCount(); }
 
+bool TableIndexes::OpenElsewhere() { return table_.OpenElsewhere(); }
+
+void TableIndexes::Seal()
+{
+    for (auto& f : files_) {
+        if (!f->cdx || f->cdx->Broken()) continue;
+        try {
+            f->cdx->Seal();
+        } catch (const std::exception&) {
+            // (The mark of the session stays.)
+        }
+    }
+}
+
 std::uint32_t TableIndexes::SyncTableRecords()
 {
     std::uint32_t count = 0;
@@ -322,7 +336,7 @@ bool TableIndexes::Load(IndexFile& file, std::string& error)
         tag->spec.descending = t.Descending();
         tag->spec.keyLength = t.KeyLength();
         if (!CompileTag(*tag, error)) {
-            error = "Index " + file.path + ", Tag " + t.Name() + ": " + error;
+            error = "Index " + FileText(file.path) + ", Tag " + t.Name() + ": " + error;
             return false;
         }
         tag->spec.keyType = KeyTypeOf(tag->key->Type());
@@ -407,7 +421,7 @@ bool TableIndexes::RemakeAlone(IndexFile& file, bool& done, std::string& error)
     try {
         file.cdx = dbfcdx::CdxFile::Open(file.path, false, CurrentCollation(), !table_.exclusive());
     } catch (const dbfcdx::CdxError& e) {
-        error = failed + "; Indexdatei " + file.path + ": " + e.what();
+        error = failed + "; Indexdatei " + FileText(file.path) + ": " + e.what();
         return false;
     }
     repairingInPlace_ = true;
@@ -450,7 +464,7 @@ bool TableIndexes::MakeUsable(IndexFile& file, IndexTag& tag, std::string& error
         error = BusyText(e);
         return false;
     } catch (const dbfcdx::CdxError& e) {
-        error = "Indexdatei " + file.path + ": " + e.what();
+        error = "Indexdatei " + FileText(file.path) + ": " + e.what();
         MarkBroken(file, error);
         return false;
     }
@@ -493,7 +507,8 @@ bool TableIndexes::OpenProduction(std::string& note, std::string& error)
         // Every tag must be made anew, which a read-only opener cannot do:
         // the table opens without the index, as with one it cannot read,
         // until a writer rebuilds it.
-        note += (note.empty() ? "" : "; ") + std::string("Indexdatei ") + path + " muss neu aufgebaut werden (" +
+        note += (note.empty() ? "" : "; ") + std::string("Indexdatei ") + FileText(path) +
+                " muss neu aufgebaut werden (" +
                 file->cdx->CutShortReason() + "); die Tabelle ist ohne Index geöffnet";
         Release(file);
         return true;
@@ -537,10 +552,10 @@ bool TableIndexes::OpenProduction(std::string& note, std::string& error)
     std::string aside = path + ".bad";
     if (!RenameFile(path, aside)) {
         note += (note.empty() ? "" : "; ") + why + "; die Indexdatei lässt sich nicht nach " +
-                aside + " verschieben (" + ErrnoText() + "), die Tabelle ist ohne Index geöffnet";
+                FileText(aside) + " verschieben (" + ErrnoText() + "), die Tabelle ist ohne Index geöffnet";
         return true;
     }
-    note += (note.empty() ? "" : "; ") + why + "; die Indexdatei wurde nach " + aside +
+    note += (note.empty() ? "" : "; ") + why + "; die Indexdatei wurde nach " + FileText(aside) +
             " verschoben";
     return true;
 }
@@ -557,7 +572,7 @@ IndexFile* TableIndexes::OpenFile(const std::string& path, std::string& error, b
     // waiting for ever.
     std::string notFile;
     if (NoRegularFile(path, notFile)) {
-        error = "Indexdatei " + path + " lässt sich nicht öffnen: " + notFile;
+        error = "Indexdatei " + FileText(path) + " lässt sich nicht öffnen: " + notFile;
         return nullptr;
     }
     auto file = std::make_unique<IndexFile>();
@@ -577,7 +592,7 @@ IndexFile* TableIndexes::OpenFile(const std::string& path, std::string& error, b
         } catch (const dbfcdx::CdxError& e) {
             file->cdx.reset();
             if (attempt == 0) continue;
-            error = "Indexdatei " + path + " ist beschädigt: " + e.what();
+            error = "Indexdatei " + FileText(path) + " ist beschädigt: " + e.what();
             return nullptr;
         }
     }
@@ -596,7 +611,7 @@ IndexFile* TableIndexes::CreateFile(const std::string& path, std::string& error)
         file->cdx->SetTable(this);
         file->cdx->SetShared(!table_.exclusive());
     } catch (const dbfcdx::CdxError& e) {
-        error = "Indexdatei " + path + " lässt sich nicht anlegen: " + e.what();
+        error = "Indexdatei " + FileText(path) + " lässt sich nicht anlegen: " + e.what();
         return nullptr;
     }
     file->users = 1;
@@ -693,11 +708,11 @@ bool TableIndexes::RebuildFile(IndexFile& file, const Progress& progress, std::s
     // The file is replaced by a new one: no other process may hold the old
     // one open meanwhile, and nobody may be in the middle of using it here.
     if (file.cdx && file.cdx->InAccess()) {
-        error = "Indexdatei " + file.path + " wird gerade benutzt und wird später neu aufgebaut";
+        error = "Indexdatei " + FileText(file.path) + " wird gerade benutzt und wird später neu aufgebaut";
         return false;
     }
     if (!table_.EnsureExclusiveUse(error)) {
-        error = "Indexdatei " + file.path + " kann nicht neu aufgebaut werden, solange andere "
+        error = "Indexdatei " + FileText(file.path) + " kann nicht neu aufgebaut werden, solange andere "
                 "Programme die Tabelle benutzen: " + error;
         return false;
     }
@@ -733,13 +748,13 @@ bool TableIndexes::RebuildFile(IndexFile& file, const Progress& progress, std::s
         file.cdx->Sync();
         file.cdx->SetShared(!table_.exclusive());
         if (RenameFile(building, file.path)) return true;
-        error = "Indexdatei " + file.path + " lässt sich nicht ersetzen: " + ErrnoText();
+        error = "Indexdatei " + FileText(file.path) + " lässt sich nicht ersetzen: " + ErrnoText();
         return false;
     };
     try {
         if (build()) return Load(file, error);
     } catch (const dbfcdx::CdxError& e) {
-        error = "Indexdatei " + file.path + ": " + e.what();
+        error = "Indexdatei " + FileText(file.path) + ": " + e.what();
     }
     file.tags.clear();
     file.cdx.reset();
@@ -778,7 +793,7 @@ bool TableIndexes::Flush(std::string& error)
                     // call does not report the same failure again.
                     if (!f->cdx->Broken()) throw;
                     const std::string why = e.what();
-                    error = "Indexdatei " + f->path + ": " + why + "; der Index wird neu aufgebaut";
+                    error = "Indexdatei " + FileText(f->path) + ": " + why + "; der Index wird neu aufgebaut";
                     MarkBroken(*f, why);
                     return false;
                 }
@@ -791,7 +806,7 @@ bool TableIndexes::Flush(std::string& error)
             error = BusyText(e);
             return false;
         } catch (const dbfcdx::CdxError& e) {
-            error = "Indexdatei " + f->path + ": " + e.what();
+            error = "Indexdatei " + FileText(f->path) + ": " + e.what();
             return false;
         }
     }
@@ -805,7 +820,7 @@ bool TableIndexes::Sync(std::string& error)
         try {
             if (f->cdx && !f->cdx->Broken()) f->cdx->SyncChanges();
         } catch (const dbfcdx::CdxError& e) {
-            error = "Indexdatei " + f->path + ": " + e.what();
+            error = "Indexdatei " + FileText(f->path) + ": " + e.what();
             return false;
         }
     }
@@ -903,7 +918,7 @@ void TableIndexes::RebuildAfterError(IndexFile& file, const dbfcdx::CdxError& wh
 
 std::string TableIndexes::ReadFailed(IndexFile& file, const dbfcdx::CdxError& why)
 {
-    const std::string reason = "Indexdatei " + file.path + " lässt sich nicht lesen: " + why.what();
+    const std::string reason = "Indexdatei " + FileText(file.path) + " lässt sich nicht lesen: " + why.what();
     const std::string outcome = MarkBroken(file, why.what());
     TakeError();  // (told by this call, with the read's reason)
     return reason + "; " + outcome;
@@ -923,7 +938,7 @@ bool TableIndexes::MarkChanging(std::string& error)
         try {
             if (f->cdx) f->cdx->MarkChanging();
         } catch (const dbfcdx::CdxError& e) {
-            error = "Indexdatei " + f->path + ": " + e.what();
+            error = "Indexdatei " + FileText(f->path) + ": " + e.what();
             return false;
         }
     }
@@ -937,7 +952,7 @@ bool TableIndexes::MarkForRebuild(std::string& error)
         try {
             if (f->cdx) f->cdx->MarkForRebuild("die Satznummern der Tabelle ändern sich");
         } catch (const dbfcdx::CdxError& e) {
-            error = "Indexdatei " + f->path + ": " + e.what();
+            error = "Indexdatei " + FileText(f->path) + ": " + e.what();
             return false;
         }
     }
@@ -983,7 +998,7 @@ std::string TableIndexes::MarkBroken(IndexFile& file, const std::string& why)
     // failure told stays the change's: never the album reported busy when
     // its disk failed.
     const bool othersUseTable = BusyKindOf(error) != BusyKind::None;
-    const std::string failed = "Indexdatei " + file.path + ": " + why + "; ";
+    const std::string failed = "Indexdatei " + FileText(file.path) + ": " + why + "; ";
     std::string outcome = !othersUseTable ? "Neuaufbau fehlgeschlagen: " + error
                           : cutShort      ? "der Index wird neu aufgebaut"
                                           : kRebuiltWhenAlone;
@@ -1024,7 +1039,7 @@ bool TableIndexes::Reopen(IndexFile& file, std::string& error)
     // (A FIFO or device of the name would keep the open waiting.)
     std::string notFile;
     if (NoRegularFile(file.path, notFile)) {
-        error = "Indexdatei " + file.path + " lässt sich nicht öffnen: " + notFile;
+        error = "Indexdatei " + FileText(file.path) + " lässt sich nicht öffnen: " + notFile;
     } else {
         try {
             file.cdx = dbfcdx::CdxFile::Open(file.path, !table_.writable(), CurrentCollation(),
@@ -1034,7 +1049,7 @@ bool TableIndexes::Reopen(IndexFile& file, std::string& error)
             error = BusyText(e);
             file.cdx.reset();
         } catch (const dbfcdx::CdxError& e) {
-            error = "Indexdatei " + file.path + ": " + e.what();
+            error = "Indexdatei " + FileText(file.path) + ": " + e.what();
             file.cdx.reset();
         }
     }

@@ -159,6 +159,11 @@ public:
     // Writes pending index pages; a file left broken by a failed change is
     // reported too.
     bool Flush(std::string& error);
+    // At the table's close, after the last flush: each file's clean mark
+    // made to vouch in every session (CdxFile::Seal). A file that cannot be
+    // sealed keeps its mark of the session (an open after a restart then
+    // rebuilds its tags): nothing to report.
+    void Seal();
     // Flush, then fdatasync of every index file that holds unsynced changes.
     bool Sync(std::string& error);
     // Before a record write or append: every open index file carries its
@@ -236,6 +241,7 @@ public:
     // file's clean marks, and their count.
     std::uint32_t TableRecordCount() override;
     std::uint32_t SyncTableRecords() override;
+    bool OpenElsewhere() override;
 
 private:
     bool Load(IndexFile& file, std::string& error);

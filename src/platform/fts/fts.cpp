@@ -676,6 +676,7 @@ private:
 
 bool SyncFolderOf(const std::string& path) {
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    FtsNoteSync(folder);
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
@@ -1097,6 +1098,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
         }
     }
     made.Disconnect();  // the last connection: the log goes into the file
+    FtsNoteSync(path);
     return ::fsync(fd) == 0 && SyncFolderOf(path) ? 0 : kFtsErrWrite;
 }
 

@@ -109,7 +109,9 @@
 // "written". Marks are on the disk when the call that made them returns
 // (the file synced), so a record written after its mark is never on the
 // disk without it. The file outlives the program that made the mark, and it
-// can be written while another program holds the index for a build. A
+// can be written while another program holds the index for a build; once
+// made it stays (with no mark in it when all are dropped), so only the mark
+// that makes it syncs its folder. A
 // search checks every marked record against its text as it is now
 // (FtsPending: recNos). Whichever program writes the index next, ends a
 // build of it or opens it puts the entries of the "free" marks from the
@@ -254,6 +256,16 @@ struct FtsEntry {
     std::string text;
 };
 int FtsPutMany(int handle, const std::vector<FtsEntry>& entries);
+
+// Told of every sync the full-text engine makes (fsync or fdatasync of the
+// index file or its log through SQLite, of the marks file, of a folder),
+// with the path synced, just before it is made; for the tests and benches
+// that count them. Only connections opened while an observer is set tell
+// their index's syncs. Empty (the default): nobody is told.
+using FtsSyncObserver = std::function<void(const std::string& path)>;
+void FtsSetSyncObserver(FtsSyncObserver observer);
+// Tells the observer of a sync of `path` (the engine's own syncs).
+void FtsNoteSync(const std::string& path);
 
 // An index file as it is: its identity, size and time of change. Equal
 // stamps: the same file, unchanged.

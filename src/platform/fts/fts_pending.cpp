@@ -5,10 +5,11 @@
 // about to write it) and the mark's identity (its program, "/", a number
 // counted up in that program); a line of a number alone (an older file's)
 // counts as "w". A drop removes the lines that were read by putting a new
-// file with the rest in place (or removing the file when nothing else is in
-// it): the marked lines by their identity, a number alone by its place in
-// the file read, so a drop that comes late finds another tag and removes
-// none of those.
+// file with the rest in place (or, when nothing else is in it, by writing
+// the file anew in place with a new tag alone: the file is made once, and
+// only then is its folder synced): the marked lines by their identity, a
+// number alone by its place in the file read, so a drop that comes late
+// finds another tag and removes none of those.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -261,6 +262,7 @@ bool WriteAll(int fd, const std::string& bytes, off_t at) {
 
 bool SyncFolderOf(const std::string& path) {
     const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    FtsNoteSync(folder);
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
@@ -362,7 +364,7 @@ int FtsMarkPending(const char* indexFileName, const std::vector<int>& recNos, bo
     }
     // The marks are on the disk before the call returns: a record written
     // after it is never on the disk without them.
-    if (WriteAll(file.fd, lines, info.st_size) && ::fdatasync(file.fd) == 0 &&
+    if (WriteAll(file.fd, lines, info.st_size) && (FtsNoteSync(path), ::fdatasync(file.fd) == 0) &&
         (info.st_size > 0 || SyncFolderOf(path))) {
         std::sort(marks.recNos.begin(), marks.recNos.end());
         marks.recNos.erase(std::unique(marks.recNos.begin(), marks.recNos.end()), marks.recNos.end());
@@ -441,7 +443,14 @@ int FtsDropPending(const char* indexFileName, const FtsPendingMarks& marks) {
     // (A line cut short at the end stays as it is: its writer may still add
     // to it.)
     rest.append(bytes, last, std::string::npos);
-    if (rest.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : kFtsErrWrite;
+    if (rest.empty()) {
+        // The file stays for the next mark, which then needs no sync of the
+        // folder: emptied first, so a cut in between leaves no mark at all
+        // (an empty file, which the next mark takes as made anew) or the
+        // old ones (put again, and dropped once more).
+        const std::string tag = NewGeneration();
+        return ::ftruncate(file.fd, 0) == 0 && WriteAll(file.fd, tag, 0) ? 0 : kFtsErrWrite;
+    }
     // The marks that stay, in a new file put in its place.
     rest = NewGeneration() + rest;
     // (Whatever a drop that died left under the new file's name goes first;
@@ -451,9 +460,14 @@ int FtsDropPending(const char* indexFileName, const FtsPendingMarks& marks) {
     Descriptor neu;
     neu.fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (neu.fd < 0) return OpenError(errno);
-    if (!WriteAll(neu.fd, rest, 0) || ::fsync(neu.fd) != 0 || ::rename(made.c_str(), path.c_str()) != 0) {
+    if (!WriteAll(neu.fd, rest, 0) || (FtsNoteSync(made), ::fsync(neu.fd) != 0) ||
+        ::rename(made.c_str(), path.c_str()) != 0) {
         ::unlink(made.c_str());
         return kFtsErrWrite;
     }
+    // The new name on the disk too: the next mark goes into the new file
+    // without a sync of the folder. (The drop is made whatever this answers;
+    // a folder that cannot be synced is a disk that fails the next write.)
+    (void)SyncFolderOf(path);
     return 0;
 }

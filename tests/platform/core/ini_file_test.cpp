@@ -429,7 +429,7 @@ TEST(IniFile, ASettingsFileThatCannotBeReplacedStaysWholeAndTheReasonIsGerman)
         {"read-only file", TSafeFileStep::Create, 0, "keine Berechtigung"},
         {"read-only medium", TSafeFileStep::Create, EROFS, "Datenträger schreibgeschützt"},
         {"folder of another user", TSafeFileStep::Create, EACCES, "keine Berechtigung"},
-        {"medium full", TSafeFileStep::Write, ENOSPC, "Datenträger voll"},
+        {"medium full", TSafeFileStep::Write, ENOSPC, "kein Platz mehr auf dem Datenträger"},
         {"medium pulled", TSafeFileStep::Sync, EIO, "Ein-/Ausgabefehler"},
         {"name taken away", TSafeFileStep::Rename, EPERM, "keine Berechtigung"},
         {"no text of its own", TSafeFileStep::Rename, EPROTO, "Systemfehler"},

@@ -9,8 +9,8 @@
 // - or a power cut is played through the I/O seam (dbf::SetIoChangeObserver):
 //   of the writes since each file's last sync, all, none, a random part, or
 //   a random part with one page torn reach the disk; or each file keeps its
-//   length, but what was appended to it reads as zero bytes (but for a
-//   part of it).
+//   length, but what was appended to it reads as zero bytes (but for some
+//   of its blocks: none, the first few, or any).
 // Then a writer opens the table and the check runs: no record is counted
 // whose deletion flag is neither blank nor "*"; every record's key is
 // sought in every tag that should hold it before any walk; every order is
@@ -42,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -355,8 +356,8 @@ private:
 // What of the writes since the last sync a power cut keeps. LengthOnly:
 // what a file system keeps that writes a file's new length before its new
 // data (a FAT stick may): the blocks within the synced size as written, the
-// file as long as it was, but of what was appended only a part, the rest
-// zero bytes.
+// file as long as it was, but of what was appended only some blocks, the
+// rest zero bytes.
 enum class Kept { All, None, Part, Torn, LengthOnly };
 
 inline const char* KeptName(Kept kept)
@@ -370,18 +371,26 @@ inline const char* KeptName(Kept kept)
     }
 }
 
-// The file as a power cut leaves it that kept its length but not what was
-// appended since the last sync (`synced`): the blocks wholly within the
-// synced size as `now`, the first `keptBlocks` blocks from there on too;
-// the rest as at the sync (the block that held its end) or zero bytes.
-inline std::string LengthWithoutData(const std::string& synced, const std::string& now, std::size_t keptBlocks)
+// The file as a power cut leaves it that kept its length but not all that
+// was appended since the last sync (`synced`): the blocks wholly within the
+// synced size as `now`; of the blocks from there on (the one that held the
+// synced end is block 0), those that `kept` names as `now` too, the others
+// as at the sync (the block that held its end) or zero bytes.
+inline std::string LengthWithBlocks(const std::string& synced, const std::string& now,
+                                    const std::function<bool(std::size_t block)>& kept)
 {
     if (now.size() <= synced.size()) return now;
     std::string out = now;
     const std::size_t block = DiskModel::kBlock;
-    const std::size_t from = std::min(now.size(), (synced.size() / block + keptBlocks) * block);
-    for (std::size_t at = from; at < out.size(); ++at) out[at] = at < synced.size() ? synced[at] : '\0';
+    for (std::size_t at = synced.size() / block * block; at < out.size(); ++at)
+        if (!kept(at / block - synced.size() / block)) out[at] = at < synced.size() ? synced[at] : '\0';
     return out;
+}
+
+// The same with the first `keptBlocks` of those blocks kept.
+inline std::string LengthWithoutData(const std::string& synced, const std::string& now, std::size_t keptBlocks)
+{
+    return LengthWithBlocks(synced, now, [&](std::size_t b) { return b < keptBlocks; });
 }
 
 // The file after a power cut, from its state at the last sync and now. Of
@@ -400,8 +409,17 @@ inline bool Mix(const std::string& synced, const std::string& now, Kept kept, st
     }
     const std::size_t block = DiskModel::kBlock;
     if (kept == Kept::LengthOnly) {
+        // None of the appended blocks, the first few, or any of them.
         const std::size_t blocks = now.size() > synced.size() ? (now.size() - synced.size()) / block + 1 : 0;
-        out = LengthWithoutData(synced, now, rng() % 3 == 0 ? 0 : rng() % (blocks + 1));
+        switch (rng() % 3) {
+        case 0: out = LengthWithoutData(synced, now, 0); break;
+        case 1: out = LengthWithoutData(synced, now, rng() % (blocks + 1)); break;
+        default: {
+            std::vector<bool> any(blocks + 1);
+            for (std::size_t b = 0; b < any.size(); ++b) any[b] = rng() % 2 == 0;
+            out = LengthWithBlocks(synced, now, [&](std::size_t b) { return b < any.size() && any[b]; });
+        }
+        }
         return true;
     }
     out = synced;
@@ -747,10 +765,10 @@ private:
         return ", an Stelle " + std::to_string(i) + " Satz " + at(a, i) + " statt " + at(b, i);
     }
 
-    // Every committed record and memo as committed; the last record
-    // counted has a deletion flag blank or "*" (trailing ones with another
-    // flag are the remains of an append cut short: zero bytes where the
-    // file kept its length only).
+    // Every committed record and memo as committed; every record counted
+    // has a deletion flag blank or "*" (records with another flag are the
+    // remains of an append cut short: zero bytes where the file kept its
+    // length only, also before records whose blocks it kept).
     std::string Records()
     {
         const std::uint32_t count = dbe_RecCount();
@@ -759,11 +777,13 @@ private:
         const std::string bytes = DiskModel::Read(TablePath(folder_));
         const std::size_t header = std::size_t(std::uint8_t(bytes.at(8))) | std::size_t(std::uint8_t(bytes.at(9))) << 8;
         const std::size_t length = std::size_t(std::uint8_t(bytes.at(10))) | std::size_t(std::uint8_t(bytes.at(11))) << 8;
-        const std::size_t last = header + std::size_t(count - 1) * length;
-        const char flag = count == 0 ? ' ' : last < bytes.size() ? bytes[last] : '\0';
-        if (flag != ' ' && flag != '*')
-            return "Satz " + std::to_string(count) + ", der letzte: Löschmarke " +
-                   std::to_string(int(std::uint8_t(flag))) + " gezählt";
+        for (std::uint32_t recno = 1; recno <= count; ++recno) {
+            const std::size_t at = header + std::size_t(recno - 1) * length;
+            const char flag = at < bytes.size() ? bytes[at] : '\0';
+            if (flag != ' ' && flag != '*')
+                return "Satz " + std::to_string(recno) + " von " + std::to_string(count) + ": Löschmarke " +
+                       std::to_string(int(std::uint8_t(flag))) + " gezählt";
+        }
         for (const auto& [recno, s] : e_.exact) {
             if (dbe_Go(recno) != 1) return Failed("Go " + std::to_string(recno));
             const std::string where = "Satz " + std::to_string(recno) + ": ";
@@ -869,11 +889,23 @@ private:
     const Expected& e_;
 };
 
+// The session of the page cache (dbf::CacheSessionOf) the writers run in,
+// and the one a check after a power cut runs in: the cut ended the writers'
+// (the machine was started again), so what they left unsynced may be lost.
+// A check after a kill runs in the writers' session.
+inline constexpr std::uint64_t kWritersSession = 0x5E55105A;
+inline constexpr std::uint64_t kSessionAfterCut = 0x5E55105B;
+inline void RunInSession(std::uint64_t session)
+{
+    dbf::SetCacheSessionRule([session](int) { return session; });
+}
+
 // The hooks a writer sets, cleared (in the process that checks).
 inline void ResetHooks()
 {
     dbf::SetIoFaultHook(nullptr);
     dbf::SetIoChangeObserver(nullptr);
+    dbf::SetCacheSessionRule(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -923,6 +955,7 @@ public:
             return {Outcome{"Stromausfall", false, "nur mit einem Schreiber", false}};
         std::vector<Outcome> outcomes;
         std::filesystem::remove_all(folder_);
+        RunInSession(kWritersSession);
         const std::string made = MakeTable(folder_, c_.width);
         if (!made.empty()) return {Outcome{"anlegen", false, made, false}};
         dbe_CloseAll();
@@ -977,7 +1010,9 @@ public:
             }
             if (!made) continue;  // nothing to tear
             Outcome o{KeptName(kept), true, "", false};
+            RunInSession(kSessionAfterCut);
             o.wrong = Check(variant, e).Go(o.silent);
+            RunInSession(kWritersSession);
             outcomes.push_back(o);
             std::filesystem::remove_all(variant);
         }

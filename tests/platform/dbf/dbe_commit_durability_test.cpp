@@ -120,7 +120,9 @@ protected:
     // with every write and sync recorded, and opens every file set a power
     // cut during that can leave: for every point between two file
     // operations, each file as its last sync left it, with every write
-    // since, or with only the newest write since (the disk wrote it first).
+    // since, with only the newest write since (the disk wrote it first), or
+    // as it stood after an earlier write since (the disk wrote it back then
+    // and not again), the others with every write.
     // The table file gets the time of last change that the memo file's clean
     // mark names, if it has one (a cut may keep the table's bytes and lose
     // the time it got later). `check` gets the entries each state shows
@@ -131,9 +133,23 @@ protected:
     void ForEachCutState(int mode, const std::function<void()>& change,
                          const std::function<void(const Entries& entries, bool committed)>& check)
     {
+        ForEachCutState(mode, std::vector<std::function<void()>>{change},
+                        [&](const Entries& entries, std::size_t committed) { check(entries, committed == 1); });
+    }
+    // The same for `changes`, each committed on its own in one session of
+    // the page cache (see dbf::CacheSessionOf); the files a cut leaves open
+    // in a new one (the machine was started again). `check` gets how many
+    // of the commits had returned.
+    void ForEachCutState(int mode, const std::vector<std::function<void()>>& changes,
+                         const std::function<void(const Entries& entries, std::size_t committed)>& check)
+    {
         const fs::path folder = dir_.path();
         Write(folder, before_);
         SetTimeTheMarkNames(file_, before_[1]);
+        struct Sessions {
+            Sessions() { dbf::SetCacheSessionRule([](int) { return std::uint64_t(1); }); }
+            ~Sessions() { dbf::SetCacheSessionRule(nullptr); }
+        } sessions;
         // The files before every write and sync, and after the close.
         struct Step {
             bool sync;
@@ -149,12 +165,16 @@ protected:
             steps->push_back({op == dbf::IoOp::Sync, file, Read(folder)});
             return false;
         });
-        change();
-        ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
-        const std::size_t committed = steps->size();
+        std::vector<std::size_t> committedAt;  // the steps made when each commit returned
+        for (const auto& change : changes) {
+            change();
+            ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+            committedAt.push_back(steps->size());
+        }
         ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
         dbf::SetIoFaultHook(nullptr);
         const FileSet after = Read(folder);
+        dbf::SetCacheSessionRule([](int) { return std::uint64_t(2); });
 
         std::set<FileSet> seen;
         for (std::size_t point = 0; point <= steps->size(); ++point) {
@@ -166,6 +186,7 @@ protected:
                 if (step.sync) synced[step.file] = newestOnly[step.file] = step.files[step.file];
                 else newestOnly[step.file] = WithWrite(synced[step.file], step.files[step.file], next[step.file]);
             }
+            std::vector<std::pair<FileSet, std::string>> states;
             for (int kept = 0; kept < 27; ++kept) {
                 FileSet state = synced;
                 std::string how;
@@ -174,16 +195,35 @@ protected:
                     if (k % 3 == 2) state[f] = newestOnly[f];
                     how += "-an"[k % 3];
                 }
+                states.emplace_back(std::move(state), how);
+            }
+            // A file the disk wrote back at an earlier step and not since
+            // (a block written twice since its sync may be on the disk in
+            // its first form), beside the others' every write.
+            for (std::size_t f = 0; f < current.size(); ++f) {
+                std::size_t since = 0;  // the first step after the file's last sync
+                for (std::size_t i = 0; i < point; ++i)
+                    if ((*steps)[i].sync && (*steps)[i].file == f) since = i + 1;
+                for (std::size_t i = since; i < point; ++i) {
+                    if ((*steps)[i].sync || (*steps)[i].file != f) continue;
+                    FileSet state = current;
+                    state[f] = i + 1 < steps->size() ? (*steps)[i + 1].files[f] : after[f];
+                    states.emplace_back(std::move(state), std::string("aaa").replace(f, 1, 1, 'w') +
+                                                              " (as after step " + std::to_string(i) + ")");
+                }
+            }
+            for (const auto& [state, how] : states) {
                 if (!seen.insert(state).second) continue;
                 SCOPED_TRACE("crash point " + std::to_string(point) + " of " + std::to_string(steps->size()) +
-                             ", unsynced writes kept (DBF FPT CDX; a all, n newest): " + how);
+                             ", unsynced writes kept (DBF FPT CDX; a all, n newest, w written back earlier): " + how);
                 const fs::path cut = folder / std::string("cut").append(std::to_string(seen.size()));
                 Write(cut, state);
                 const std::string table = (cut / "ALBUM.DBF").string();
                 SetTimeTheMarkNames(table, state[1]);
                 ASSERT_NE(dbe_Use(table.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
                 const Entries entries = ReadEntries();
-                check(entries, point >= committed);
+                check(entries, std::size_t(std::count_if(committedAt.begin(), committedAt.end(),
+                                                         [&](std::size_t at) { return point >= at; })));
                 if (::testing::Test::HasFatalFailure()) return;
                 // The index shows every record in its order (rebuilt where
                 // the cut left it marked dirty).
@@ -267,6 +307,50 @@ TEST_F(CommitDurabilityTest, ACommitSyncsTheMarkTheMemoTheTableAndTheIndexPages)
     }
 }
 
+// Within one session of the page cache (dbf::CacheSessionOf) the index's
+// dirty mark needs a sync only over a mark that vouches in every session:
+// the first commit after an open makes four syncs, each later one three
+// (memo, table, index pages); the close seals the mark, so the next open's
+// first commit syncs the dirty mark again. Where the session cannot be told,
+// every commit syncs the dirty mark.
+TEST_F(CommitDurabilityTest, ALaterCommitOfTheSessionSyncsTheIndexOnce)
+{
+    const std::vector<std::string> four{".CDX", ".FPT", ".DBF", ".CDX"}, three{".FPT", ".DBF", ".CDX"};
+    struct Row {
+        const char* name;
+        std::uint64_t session;
+        std::vector<std::string> later;
+    };
+    const Row rows[] = {{"session known", 7, three}, {"session unknown", 0, four}};
+    for (const Row& row : rows)
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(std::string(mode.name) + ", " + row.name);
+        const std::uint64_t session = row.session;
+        dbf::SetCacheSessionRule([session](int) { return session; });
+        auto syncs = std::make_shared<std::vector<std::string>>();
+        dbf::SetIoFaultHook([syncs](dbf::IoOp op, const std::string& path) {
+            if (op == dbf::IoOp::Sync) syncs->push_back(dbetest::KindOfIoPath(path));
+            return false;
+        });
+        auto commit = [&](const char* name) {
+            syncs->clear();
+            Add(name, std::string("Notiz ") + name);
+            EXPECT_EQ(dbe_Commit(), 1) << dbe_LastError();
+            return *syncs;
+        };
+        for (int open = 1; open <= 2; ++open) {
+            SCOPED_TRACE("open " + std::to_string(open));
+            ASSERT_NE(dbe_Use(file_.c_str(), "", mode.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+            EXPECT_EQ(commit("Erst"), four);
+            EXPECT_EQ(commit("Dann"), row.later);
+            EXPECT_EQ(commit("Zuletzt"), row.later);
+            ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        }
+        dbf::SetIoFaultHook(nullptr);
+        dbf::SetCacheSessionRule(nullptr);
+    }
+}
+
 // The files a power cut during the commit of one appended record (and the
 // close after it) can leave (see ForEachCutState): each state opens with the
 // old entries whole, the new one whole, absent, or with its memo reported
@@ -289,6 +373,40 @@ TEST_F(CommitDurabilityTest, EveryCrashPointLeavesWholeEntriesAndNoSharedMemoBlo
                 EXPECT_TRUE(entries.back().first == "Neu" || entries.back().first.empty()) << entries.back().first;
                 const std::string& memo = entries.back().second;
                 EXPECT_TRUE(memo == "Notiz neu" || memo.empty() || memo == kDamaged) << memo;
+            }
+        });
+    }
+}
+
+// The same for two commits in one session of the page cache, the second
+// with the index's dirty mark unsynced (the cut ends the session):
+// every entry whose commit returned is whole, the index shows every record.
+TEST_F(CommitDurabilityTest, EveryCrashPointOfLaterCommitsOfASessionLeavesWholeEntries)
+{
+    constexpr int kChanged = 7;
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        const std::vector<std::function<void()>> changes{
+            [] { Add("Neu", "Notiz neu"); },
+            [] {
+                ASSERT_EQ(dbe_Go(kChanged), 1) << dbe_LastError();
+                ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, "A7 anders"), 1) << dbe_LastError();
+            },
+        };
+        ForEachCutState(mode.mode, changes, [](const Entries& entries, std::size_t committed) {
+            ASSERT_GE(entries.size(), std::size_t(kRecords) + (committed >= 1 ? 1 : 0));
+            ASSERT_LE(entries.size(), std::size_t(kRecords) + 1);
+            for (int nr = 1; nr <= kRecords; ++nr) {
+                if (nr == kChanged) {
+                    const std::string& name = entries[nr - 1].first;
+                    EXPECT_TRUE(name == "A7 anders" || (committed < 2 && name == NameOf(nr))) << name;
+                    EXPECT_EQ(entries[nr - 1].second, MemoOf(nr));
+                } else {
+                    EXPECT_EQ(entries[nr - 1], std::make_pair(NameOf(nr), MemoOf(nr)));
+                }
+            }
+            if (committed >= 1) {
+                EXPECT_EQ(entries.back(), std::make_pair(std::string("Neu"), std::string("Notiz neu")));
             }
         });
     }

@@ -7,8 +7,11 @@
 // end or without keys of records the table holds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -178,18 +181,33 @@ TEST_F(PowerCutTest, TableCutShortUnderACleanIndex)
 }
 
 // A power cut on a file system that keeps a file's new length without its
-// data (a FAT stick may), played through the I/O seam: the records appended
-// after the last commit come back as zero bytes, the header counting them.
-// The open counts them out as the remains of an append cut short, the tags
-// hold none of their keys (the index's dirty mark makes every tag be
-// rebuilt from the records counted), and the next append takes their place.
+// data (a FAT stick may), played through the I/O seam: of the records
+// appended after the last commit, those whose blocks the disk did not get
+// come back as zero bytes (or the old end-of-file byte), the header
+// counting them all; the disk may have got later blocks and not earlier
+// ones. The open counts out every record from the first such one on as the
+// remains of an append cut short, the tags hold none of their keys (the
+// index's dirty mark makes every tag be rebuilt from the records counted),
+// and the next append takes their place.
 TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
 {
     const std::string pristine = lxtest::ReadFile(file_), index = lxtest::ReadFile(cdx_);
     const std::string cut = Path("cut");
+    struct Kept {
+        const char* name;
+        std::function<bool(std::size_t block)> kept;  // of the blocks from the one that held the synced end
+        const char* note;
+    };
+    const Kept kKept[] = {
+        {"no appended block reached the disk", [](std::size_t) { return false; },
+         "die letzten 37 davon ohne gültige Löschmarke (Reste"},
+        {"every block but the first reached the disk", [](std::size_t block) { return block > 0; },
+         "die letzten 37 davon ohne gültige Löschmarke oder hinter einem Satz ohne sie (Reste"},
+    };
+    for (const Kept& k : kKept)
     for (const Opening& opening : kOpenings) {
         if (!opening.recordedCount) continue;
-        SCOPED_TRACE(opening.name);
+        SCOPED_TRACE(std::string(opening.name) + ", " + k.name);
         lxtest::WriteFile(file_, pristine);
         lxtest::WriteFile(cdx_, index);
         // What each file held at its last sync, followed through the seam.
@@ -210,14 +228,14 @@ TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
         dbf::SetIoChangeObserver(nullptr);
         dbe_CloseAll();
         for (const std::string& name : {std::string("ALBUM.DBF"), std::string("ALBUM.CDX")})
-            lxtest::WriteFile(Path(name), crashmodel::LengthWithoutData(lxtest::ReadFile(cut + "/" + name + ".synced"),
-                                                                       lxtest::ReadFile(cut + "/" + name + ".now"), 0));
+            lxtest::WriteFile(Path(name), crashmodel::LengthWithBlocks(lxtest::ReadFile(cut + "/" + name + ".synced"),
+                                                                      lxtest::ReadFile(cut + "/" + name +
+                                                                              ".now"), k.kept));
         ASSERT_EQ(HeaderCount(), kRecords + 37);
         ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
         EXPECT_EQ(dbe_RecCount(), uint32_t(kRecords));
         EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 1);
-        EXPECT_NE(std::string(dbe_LastError()).find("37 davon ohne gültige Löschmarke"), std::string::npos)
-            << dbe_LastError();
+        EXPECT_NE(std::string(dbe_LastError()).find(k.note), std::string::npos) << dbe_LastError();
         ExpectWholeOrders(kRecords);
         Append(kRecords + 1, kRecords + 1);
         ExpectWholeOrders(kRecords + 1);
@@ -341,6 +359,99 @@ TEST_F(PowerCutTest, CommitSyncsTheMarkFirstAndCleansItLast)
         // Nothing follows it, no sync either: a clean mark the disk lost
         // leaves the dirty one, which only makes the next open rebuild.
         EXPECT_EQ(clean, s.size() - 1);
+    }
+}
+
+// The index a program leaves that ended without closing it (killed) after
+// later commits of its session, whose dirty marks were not synced: the clean
+// mark vouches within the session of the page cache it was written in
+// (dbf::CacheSessionOf). In that session (a kill loses nothing unsynced)
+// the index is used as it is; in a new one (the machine was started again,
+// the disk attached anew) every tag is rebuilt, unless another process still
+// has the table open (its writer may be at work on the machine that serves
+// the file).
+TEST_F(PowerCutTest, ACleanMarkOfASessionVouchesWithinItOnly)
+{
+    struct Row {
+        const char* name;
+        std::uint64_t session;
+        bool otherOpener;
+        bool trusted;
+    };
+    const Row rows[] = {
+        {"the same session", 1, false, true},
+        {"a new session", 2, false, false},
+        {"a new session, another process has the table open", 2, true, true},
+    };
+    const std::string pristine = lxtest::ReadFile(file_), pristineIndex = lxtest::ReadFile(cdx_);
+    for (const Opening& opening : kOpenings) {
+        if (!opening.recordedCount) continue;
+        SCOPED_TRACE(opening.name);
+        lxtest::WriteFile(file_, pristine);
+        lxtest::WriteFile(cdx_, pristineIndex);
+        crashmodel::RunInSession(1);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            dbe_CloseAll();
+            const int32_t value = 99;
+            const bool ok = dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX) && dbe_Go(3) == 1 &&
+                            dbe_Replace("NR", DBE_REPL_LONG, &value) == 1 && dbe_Commit() == 1 && dbe_Go(5) == 1 &&
+                            dbe_Replace("NAME", DBE_REPL_TEXT, "N00") == 1 && dbe_Commit() == 1;
+            if (!ok) std::_Exit(1);
+            ::raise(SIGKILL);
+        }
+        ASSERT_EQ(dbetest::ExitCode(writer), 100 + SIGKILL);
+        const std::string table = lxtest::ReadFile(file_), index = lxtest::ReadFile(cdx_);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            lxtest::WriteFile(file_, table);
+            lxtest::WriteFile(cdx_, index);
+            crashmodel::RunInSession(row.session);
+            dbetest::Pipe toHolder, fromHolder;
+            pid_t holder = 0;
+            if (row.otherOpener) {
+                holder = ::fork();
+                if (holder == 0) {
+                    dbe_CloseAll();
+                    const bool ok = dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX) != 0;
+                    fromHolder.Send(ok ? 'o' : 'f');
+                    toHolder.Receive();
+                    std::_Exit(0);
+                }
+                ASSERT_EQ(fromHolder.Receive(), 'o');
+            }
+            ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+            const std::string note = dbe_LastError();
+            if (row.trusted) {
+                EXPECT_EQ(std::string(dbe_TagName(1)), "NAME") << note;
+                EXPECT_EQ(note.find("neu gestartet"), std::string::npos) << note;
+                dbe_SetOrder(2);
+                EXPECT_NE(dbe_Seek("99"), 0) << dbe_LastError();
+            } else {
+                EXPECT_NE(note.find("nicht geschlossen, und der Rechner wurde seither neu gestartet"),
+                          std::string::npos)
+                    << note;
+            }
+            dbe_CloseAll();
+            if (holder > 0) {
+                toHolder.Send('q');
+                EXPECT_EQ(dbetest::ExitCode(holder), 0);
+            }
+            // A writer of that session uses or rebuilds the index: every
+            // record in every order.
+            ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+            std::vector<std::string> names;
+            for (int nr = 1; nr <= kRecords; ++nr) names.push_back(nr == 5 ? "N00" : NameOf(nr));
+            std::vector<std::string> sorted = names;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(Walk(1), sorted);
+            EXPECT_EQ(Walk(2).size(), names.size());
+            dbe_SetOrder(2);
+            EXPECT_NE(dbe_Seek("99"), 0) << dbe_LastError();
+            dbe_CloseAll();
+            dbetest::ExpectSoundIndex(cdx_);
+        }
+        crashmodel::ResetHooks();
     }
 }
 

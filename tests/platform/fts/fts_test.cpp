@@ -1499,8 +1499,9 @@ TEST_F(FtsIndex, MarksOfEntriesLeftForLaterStayUntilTheOnesReadAreDropped) {
     FtsPendingMarks later;
     ASSERT_EQ(FtsPending(file.c_str(), later), 0);
     EXPECT_EQ(FtsDropPending(file.c_str(), later), 0);
-    EXPECT_FALSE(fs::exists(marksFile));
-    // A new file with the same bytes after the mark: the old read takes none.
+    EXPECT_TRUE(PendingNow(file).empty());
+    // The file made anew (its first line new) with the same bytes after the
+    // mark: the old read takes none.
     EXPECT_EQ(FtsMarkPending(file.c_str(), 9), 0);
     ASSERT_EQ(FtsPending(file.c_str(), read), 0);
     EXPECT_EQ(FtsDropPending(file.c_str(), read), 0);
@@ -1682,7 +1683,9 @@ TEST_F(FtsIndex, OwnedMarksAreLeftToTheirProgramWhileItRuns) {
     EXPECT_EQ(PendingNow(file), (std::vector<int>{2, 6}));
     ASSERT_EQ(FtsDropPending(file.c_str(), mine), 0);
     EXPECT_TRUE(PendingNow(file).empty());
-    EXPECT_FALSE(fs::exists(file.string() + "-pending"));
+    // The file stays, for the next mark to write into without a sync of
+    // its folder.
+    EXPECT_TRUE(fs::exists(file.string() + "-pending"));
 }
 
 // Many entries stored in one change: all of them, or none when one cannot

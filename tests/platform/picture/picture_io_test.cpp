@@ -610,7 +610,7 @@ TEST(PictureIo, ASaveThatFailsHalfwayLeavesTheOldPicture)
         EXPECT_FALSE(PicWrite(neu, file, pfBMP, 0, err));
         SafeFileHookSet({});
         EXPECT_EQ(err.Code, peWriteFailed);
-        EXPECT_TRUE(err.Text.contains("Datenträger voll")) << err.Text.toStdString();
+        EXPECT_TRUE(err.Text.contains("kein Platz mehr auf dem Datenträger")) << err.Text.toStdString();
         EXPECT_TRUE(ReadBytes(file) == alt);
         EXPECT_EQ(QDir(Path(dir, "")).entryList(QDir::Files | QDir::Hidden), QStringList{"bild.bmp"});
     }
