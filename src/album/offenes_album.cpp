@@ -27,7 +27,9 @@
 #include "storage/tfts.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -113,6 +115,8 @@ void TOffenesAlbum::EingabeSichern()
 
 void TOffenesAlbum::TabellenSchliessen()
 {
+    if (bilder_.Tabelle()->Active())
+        SortierungMerken();
     EingabeSichern();
     // A save whose post failed: its entry is put while its record can be read.
     speichern_.reset();
@@ -137,25 +141,30 @@ QString TWiederOeffnung::Satz(const QString& was) const
     if (Still())
         return QString();
     const QString album = QStringLiteral("Das Fotoalbum ") + Dbf;
-    QString text;
-    if (!Offen) {
-        text = album + (was.isEmpty() ? QStringLiteral(" konnte danach nicht wieder geöffnet werden")
-                                      : QLatin1Char(' ') + was +
-                                            QStringLiteral(", konnte danach aber nicht wieder geöffnet werden"));
+    QStringList teile;
+    if (Versucht && !Offen) {
+        QString text = album + (was.isEmpty() ? QStringLiteral(" konnte danach nicht wieder geöffnet werden")
+                                              : QLatin1Char(' ') + was +
+                                                    QStringLiteral(", konnte danach aber nicht wieder geöffnet werden"));
         text += Gruende.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + Gruende;
         if (VolltextFehlt)
             text += QStringLiteral(" Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut.");
-        return text;
+        teile << text;
+    } else if (Versucht) {
+        if (!was.isEmpty())
+            teile << album + QLatin1Char(' ') + was + QStringLiteral(" und wieder geöffnet.");
+        if (!Gruende.isEmpty())
+            teile << Gruende;
+        if (!Volltext)
+            teile << (VolltextFehlt ? QStringLiteral("Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird "
+                                                     "beim nächsten Öffnen des Fotoalbums neu aufgebaut.")
+                                    : QStringLiteral("Sein Volltextindex konnte jetzt nicht geöffnet werden."));
+    } else if (!was.isEmpty()) {
+        teile << album + QLatin1Char(' ') + was + QLatin1Char('.');
     }
-    QStringList teile;
-    if (!was.isEmpty())
-        teile << album + QLatin1Char(' ') + was + QStringLiteral(" und wieder geöffnet.");
-    if (!Gruende.isEmpty())
-        teile << Gruende;
-    if (!Volltext)
-        teile << (VolltextFehlt ? QStringLiteral("Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim "
-                                                 "nächsten Öffnen des Fotoalbums neu aufgebaut.")
-                                : QStringLiteral("Sein Volltextindex konnte jetzt nicht geöffnet werden."));
+    if (!AnzeigeGelesen)
+        teile << QStringLiteral("Die Anzeige konnte danach nicht neu gelesen werden") +
+                     (Anzeige.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + Anzeige);
     return teile.join(QLatin1Char(' '));
 }
 
@@ -164,8 +173,10 @@ TWiederOeffnung TOffenesAlbum::WiederOeffnen() noexcept
     TWiederOeffnung ergebnis;
     try {
         ergebnis.Dbf = bilder_.Dateien().Dbf();
-        if (IstOffen() || !FileExists(ergebnis.Dbf))
+        if (IstOffen() || !FileExists(ergebnis.Dbf)) {
+            AnsichtenZurueck(ergebnis);
             return ergebnis;
+        }
         ergebnis.Versucht = true;
         // What the open says is kept for the command's message: a box of
         // its own would come before that message and ask to try again what
@@ -198,10 +209,54 @@ TWiederOeffnung TOffenesAlbum::WiederOeffnen() noexcept
         ergebnis.VolltextFehlt = !FileExists(bilder_.Dateien().Ia());
         if (!ergebnis.Offen)
             dienste_.Protokoll(QStringLiteral("Fehler"), ergebnis.Satz());
+        AnsichtenZurueck(ergebnis);
     } catch (...) {
         // What could not be found out is not told.
     }
     return ergebnis;
+}
+
+void TOffenesAlbum::AnsichtenZurueck(TWiederOeffnung& ergebnis) noexcept
+{
+    try {
+        // Shown again (and taller, once the command's gauge and panels are
+        // gone), the grid reads rows for its size: another program may have
+        // taken the album's index right after the open. What that meets
+        // waits for the command's message, as what the open met does.
+        QStringList texte;
+        {
+            TMeldungenSammeln meldungen;
+            // Each step also when the one before failed.
+            const std::function<void()> schritte[] = {[this] { ansicht_.GridZeigen(); },
+                                                      [this] { ansicht_.EinzelsatzWiederherstellen(); },
+                                                      [] { Application->ProcessMessages(); }};
+            QStringList ausnahmen;
+            for (const auto& schritt : schritte) {
+                try {
+                    schritt();
+                } catch (...) {
+                    ausnahmen << TEintragsLauf::AktuellerGrund();
+                }
+            }
+            meldungen.Beenden();
+            texte = meldungen.Texte() + ausnahmen;
+        }
+        if (texte.isEmpty())
+            return;
+        ergebnis.AnzeigeGelesen = false;
+        // A reason the open told already is not told twice.
+        QStringList neu;
+        for (const QString& text : texte)
+            if (!ergebnis.Gruende.contains(MeldungenAlsGruende({text})))
+                neu << text;
+        ergebnis.Anzeige = MeldungenAlsGruende(neu);
+        dienste_.Protokoll(QStringLiteral("Fehler"), ergebnis.Dbf +
+                                                       QStringLiteral(", die Anzeige konnte danach nicht neu gelesen "
+                                                                      "werden: ") +
+                                                       MeldungenAlsGruende(texte));
+    } catch (...) {
+        // What could not be found out is not told.
+    }
 }
 
 bool TOffenesAlbum::IstOffen() const { return bilder_.Tabelle()->Active(); }
@@ -239,9 +294,13 @@ TAlbumExklusiv::TAlbumExklusiv(TOffenesAlbum& album, const TAlbumDateien& dateie
     : album_(album), tabelle_(tabelle)
 {
     if (!Frei(dateien, belegt_)) {
-        frei_ = true;  // nothing was closed, nothing is to be opened again
+        // Nothing was closed, nothing is to be opened again; the open
+        // album's views, which the command may have hidden for its work,
+        // come back at the end.
+        nurAnsichten_ = album_.IstGeoeffnet(dateien.Ordner(), dateien.Name());
         return;
     }
+    angefangen_ = true;
     wiederOeffnen_ = album_.AnsichtenSchliessen(dateien);
     tabelle_->Close();
     try {
@@ -262,15 +321,17 @@ TAlbumExklusiv::~TAlbumExklusiv() { Beenden(); }
 
 TWiederOeffnung TAlbumExklusiv::Beenden() noexcept
 {
-    if (frei_)
+    if (beendet_)
         return ende_;
-    frei_ = true;
-    try {
-        tabelle_->Close();
-    } catch (...) {
-        // The table's handle is given back by the engine all the same.
+    beendet_ = true;
+    if (angefangen_) {
+        try {
+            tabelle_->Close();
+        } catch (...) {
+            // The table's handle is given back by the engine all the same.
+        }
     }
-    if (wiederOeffnen_)
+    if (wiederOeffnen_ || nurAnsichten_)
         ende_ = album_.WiederOeffnen();
     return ende_;
 }
@@ -308,6 +369,8 @@ void TOffenesAlbum::ZielSchliessen()
 int TOffenesAlbum::NeuOeffnen()
 {
     EingabeSichern();
+    if (bilder_.Tabelle()->Active())
+        SortierungMerken();
     bilder_.Tabelle()->Close();
     return Oeffnen();
 }
@@ -377,9 +440,15 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
         ShowMessage(QStringLiteral("Ungültiges Fotoalbum (Bilderdatenbank)!"));
         return 0;
     }
-    int gemerkteOrder = 0;
-    if (tabelle->Active())
-        gemerkteOrder = dbe->SetOrder(0);
+    if (tabelle->Active() && wiederholen) {
+        // An open over the open table keeps its order; in the natural order
+        // it takes the saved one.
+        if (dbe->IndexOrd() > 0)
+            SortierungMerken();
+        else
+            sortierungWieder_.reset();
+        dbe->SetOrder(0);
+    }
     // A new album asked for its pick lists already, and so did the run
     // before a rebuild.
     if (!neuErzeugt && picklistenFragen)
@@ -470,7 +539,8 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
             if (!inBenutzung.isEmpty() && !tabelle->Active())
                 return 0;
             if (inBenutzung.isEmpty()) {
-                // The rerun restores the saved order, not the last tag built.
+                // The rerun restores the kept or the saved order, not the
+                // last tag built.
                 if (tabelle->Active())
                     dbe->SetOrder(0);
                 const int ergebnis = OeffnenLauf(false, false);
@@ -481,7 +551,16 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
     }
 
     if (tabelle->Active()) {
-        dbe->SetOrder(gemerkteOrder == 0 ? bilder_.Sortierung() : gemerkteOrder);
+        int order = bilder_.Sortierung();
+        // The order kept for this album, found by its tag's name; a tag the
+        // index no longer has leaves the saved order.
+        if (const auto wieder = std::exchange(sortierungWieder_, std::nullopt);
+            wieder && wieder->Dbf.compare(bilder_.Dateien().Dbf(), Qt::CaseInsensitive) == 0) {
+            const int tag = wieder->Tag.isEmpty() ? 0 : dbe->TagArea(wieder->Tag);
+            if (wieder->Tag.isEmpty() || tag > 0)
+                order = tag;
+        }
+        dbe->SetOrder(order);
         // An order whose tag cannot be read (left half-written by a writer
         // that stopped, and the album is read-only) is not taken: the
         // album shows its entries unsorted and says why.
@@ -523,6 +602,13 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
     ansicht_.SatzAnzahlZeigen();
     ansicht_.AlbumGeoeffnet(tabelle->TableName());
     return 1;
+}
+
+void TOffenesAlbum::SortierungMerken()
+{
+    TDbe* const dbe = bilder_.Dbe();
+    const int order = dbe->IndexOrd();
+    sortierungWieder_ = TSortierungWieder{bilder_.Dateien().Dbf(), order > 0 ? dbe->TagName(order) : QString()};
 }
 
 int TOffenesAlbum::ZweiteAnsichtOeffnen()

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "album/volltext_pflege.h"
 #include "album/volltext_pruefung.h"
@@ -54,10 +55,15 @@ struct TWiederOeffnung {
     // each once, ending with a stop, without the engine's "nothing was
     // changed, try again later" (the command did change something).
     QString Gruende;
+    // The window's views of the album (the grid's rows, the single-record
+    // view) were read again afterwards; when not, what reading them met
+    // beyond the reasons above, as reasons too.
+    bool AnzeigeGelesen = true;
+    QString Anzeige;
 
     // Nothing to tell: nothing was to be opened, or the album is open whole
-    // and the open said nothing.
-    bool Still() const { return !Versucht || (Ganz && Gruende.isEmpty()); }
+    // and the open said nothing; and the views were read.
+    bool Still() const { return (!Versucht || (Ganz && Gruende.isEmpty())) && AnzeigeGelesen; }
     // What a command's closing message says of it; empty when Still().
     // Without `was`: "Das Fotoalbum <dbf> konnte danach nicht wieder
     // geöffnet werden: <reasons>" and, when its full-text file is missing,
@@ -65,7 +71,8 @@ struct TWiederOeffnung {
     // it is not open. With `was` (what the command did to it, "wurde
     // gepackt (5 Einträge)"), one sentence says both: "Das Fotoalbum <dbf>
     // <was>, konnte danach aber nicht wieder geöffnet werden: ..." or
-    // "... <was> und wieder geöffnet. ...".
+    // "... <was> und wieder geöffnet. ...". Views that could not be read
+    // add "Die Anzeige konnte danach nicht neu gelesen werden: <reasons>".
     QString Satz(const QString& was = QString()) const;
 };
 
@@ -141,9 +148,14 @@ public:
     bool AnsichtenSchliessen(const TAlbumDateien& album);
     // Opens the album of Bilder() with its second view and full-text index
     // again after AllesSchliessen, when its table file is there; nothing
-    // when it is open. It shows no message and raises nothing: what the open
-    // found is the outcome, for the message of the command that closed the
-    // album (a failed open is also logged).
+    // when it is open. Then the window's views come back as the user has
+    // them (the grid, the single-record view) and the events that wait are
+    // let through, so the grid reads its rows here. It shows no message and
+    // raises nothing: what the open found, and what reading the views met
+    // (another program that took the album's index right after the open),
+    // is the outcome, for the message of the command that closed the album
+    // (a failed open is also logged). So nothing after the end of a hold
+    // has a box of its own before that message.
     TWiederOeffnung WiederOeffnen() noexcept;
     // Opens the second view over the open album: 1 open, 0 not (told).
     int ZweiteAnsichtOeffnen();
@@ -257,6 +269,12 @@ public:
 
 private:
     int OeffnenLauf(bool wiederholen, bool picklistenFragen);
+    // Keeps the order the open album's rows stand in now, for the open that
+    // brings the album back (sortierungWieder_).
+    void SortierungMerken();
+    // The views back after WiederOeffnen's open, what they met kept in
+    // `ergebnis`.
+    void AnsichtenZurueck(TWiederOeffnung& ergebnis) noexcept;
     // Writes the gathered figures into the album's row of the manager table:
     // false when that cannot be done now (a row is being edited, the write
     // failed); true when written, or when the table or the row is gone.
@@ -279,6 +297,17 @@ private:
     // AfterPost.
     std::unique_ptr<TVolltextPflege> speichern_;
     std::unique_ptr<TVolltextPruefung> volltextPruefung_;
+    // The order the rows of the open album stood in before it was closed
+    // (TabellenSchliessen, NeuOeffnen) or before an open over its open
+    // table: the open of that album sets it again. It is kept by its tag's
+    // name ("" for the natural order): the index may be built anew on the
+    // way, and a number can then name another tag. Any open sets or drops
+    // it.
+    struct TSortierungWieder {
+        QString Dbf;
+        QString Tag;
+    };
+    std::optional<TSortierungWieder> sortierungWieder_;
 };
 
 // An album held exclusively for a command that removes, replaces, rebuilds or
@@ -294,10 +323,13 @@ private:
 // exclusively on the table given; when that is refused all the same, it is
 // not held and Belegt() has the message. Beenden closes that table and
 // opens the open album with its views again when they were closed for the
-// hold and its table is still there; it shows nothing and raises nothing,
-// and gives what the open found back to the command, whose one closing
-// message tells it. The end of the scope does the same when the command did
-// not (it keeps the outcome; a failed open is logged).
+// hold and its table is still there (TOffenesAlbum::WiederOeffnen, which
+// also brings the window's views back and reads them; a hold on the open
+// album refused before anything was closed brings only the views back); it
+// shows nothing and raises nothing, and gives what the open and the views
+// met back to the command, whose one closing message tells it. The end of
+// the scope does the same when the command did not (it keeps the outcome; a
+// failed open is logged).
 class TAlbumExklusiv {
 public:
     // Whether the album could be held now: false when another program uses
@@ -330,8 +362,12 @@ private:
     TOffenesAlbum& album_;
     TdkTable* tabelle_;
     bool gehalten_ = false;
+    // The views of this program were closed and the album asked for.
+    bool angefangen_ = false;
     bool wiederOeffnen_ = false;
-    bool frei_ = false;
+    // Refused before anything was closed, on the open album.
+    bool nurAnsichten_ = false;
+    bool beendet_ = false;
     QString belegt_;
     TWiederOeffnung ende_;
 };

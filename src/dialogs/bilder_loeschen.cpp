@@ -360,7 +360,6 @@ void TBilderLoeschenForm::AlleLoeschen()
     AnsichtGelesen = true;
     const bool filterVorher = FilterGesetzt(bilder);
     const uint32_t gemerkt = bilder.Dbe()->RecNo();
-    const int order = bilder.Dbe()->IndexOrd();
     std::set<uint32_t> entfernt;
     const QString caption = Caption();
     TLaufEnde ende = TLaufEnde::Fertig;
@@ -390,12 +389,11 @@ void TBilderLoeschenForm::AlleLoeschen()
             lauf_.Zurueck(name, cursor);
         ruht.Ende();
         // Every shown entry is gone: the album is opened again, in the
-        // order the grid showed before the run (not the one last saved).
+        // order the grid shows (NeuOeffnen keeps it).
         if (ende == TLaufEnde::Fertig && lauf_.Geaendert() == saetze.size())
             lauf_.Nachlauf(
                 name,
                 [&] {
-                    bilder.SortierungSetzen(order);
                     if (album_.NeuOeffnen() != 1)
                         throw Exception(QStringLiteral("Das Fotoalbum ist nicht geöffnet."));
                 },

@@ -260,10 +260,10 @@ void TBilderWartung::AlleBilderSaetzeLoeschen1Click(TObject* Sender)
         geleert = Dbe()->Zap();
         fehler = Dbe()->PackFailure();
         // The album opened again with its second view and its full-text
-        // index (made anew after the delete); what that found is told below.
+        // index (made anew after the delete), its views read again with the
+        // events let through; what that found is told below.
         wieder = halt.Beenden();
     }
-    Application->ProcessMessages();
     busy.Verbergen();
     if (!geleert) {
         QString text = QStringLiteral("Fehler beim Löschen aller Einträge, das Fotoalbum ist unverändert! ") + fehler;
@@ -403,13 +403,9 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         TAlbumExklusiv halt(album_, bereich_.Dateien(), Tabelle(), Dbe(), true);
         if (!halt) {
             // Another program uses the album: nothing of it is changed, and
-            // the album is opened again as it was.
+            // the album is opened again as it was, with its views.
             wieder = halt.Beenden();
             ExklusivAbgelehnt(name, halt.Belegt(), wieder.Satz());
-            ansicht_.GridLayoutZuruecklesen();
-            ansicht_.SatzAnzahlZeigen();
-            ansicht_.GridZeigen();
-            ansicht_.EinzelsatzWiederherstellen();
             return;
         }
         // The full-text file goes only now that the album is held
@@ -450,15 +446,13 @@ void TBilderWartung::BilderDBFpacken1Click(TObject* Sender)
         ansicht_.SatzAnzahlZeigen();
         Application->ProcessMessages();
         // The album opened again, its compound index and its full-text index
-        // built anew from the records that stayed. Between the hold and this
-        // open another program may take the album: what the open found is
+        // built anew from the records that stayed, its grid layout read back
+        // and its views shown. Between the hold and this open another
+        // program may take the album: what the open and the views found is
         // told in the one message below.
         wieder = halt.Beenden();
     }
-    ansicht_.GridLayoutZuruecklesen();
     Screen->SetCursor(crDefault);
-    ansicht_.GridZeigen();
-    ansicht_.EinzelsatzWiederherstellen();
     if (!kurzNamenOk) {
         QStringList teile = kurzNamenMeldung;
         if (!wieder.Still())

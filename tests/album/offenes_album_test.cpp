@@ -9,7 +9,9 @@
 #include "album_halter.h"
 #include "bridge_test.h"
 #include "album/album_record.h"
+#include "platform/core/exceptions.h"
 #include "platform/dbf/dbe.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/prompt_script.h"
 
 #include <fcntl.h>
@@ -459,6 +461,93 @@ TEST_F(OffenesAlbumTest, TheEndOfAHoldShowsNothingAndGivesTheOutcomeBack)
         EXPECT_TRUE(werkstatt->dienste.Aufrufe.contains("Fehler: " + satz)) << werkstatt->dienste.Aufrufe.join(" | ").toStdString();
         EXPECT_EQ(halter->Loslassen(), 0);
         halter.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The end of a hold on the open album brings back the window's views (a
+// command may have hidden them for its work): the grid shown, the
+// single-record view as the user has it. The grid reads its rows when it
+// shows; what that meets (another program took the album's index right
+// after the open) is no box of its own but part of the outcome the command
+// tells. A hold refused before anything was closed brings the views back
+// too, with nothing to tell.
+struct TAnsichtFall {
+    const char* Name;
+    // Another program uses the album before the hold: it is refused.
+    bool Abgelehnt;
+    // What showing the grid meets.
+    std::function<void()> BeimGrid;
+    // The outcome's sentence for "wurde gepackt (2 Einträge)", the album's
+    // table file given.
+    std::function<QString(const QString& dbf)> Satz;
+};
+
+const QString kGridBelegt = "Das Album TEST.DBF wird gerade von einem anderen Programm benutzt: die Indexdatei "
+                            "TEST.CDX blieb 30 Sekunden lang gesperrt.";
+
+const TAnsichtFall kAnsichtFaelle[] = {
+    {"Abgelehnt", true, nullptr, [](const QString&) { return QString(); }},
+    {"GridMeldetEtwas", false,
+     [] { ShowMessage(kGridBelegt + " Es wurde nichts geändert; bitte später noch einmal versuchen."); },
+     [](const QString& dbf) {
+         return "Das Fotoalbum " + dbf +
+                " wurde gepackt (2 Einträge) und wieder geöffnet. Die Anzeige konnte danach nicht neu gelesen werden: " +
+                kGridBelegt;
+     }},
+    {"GridWirftAus", false, [] { throw Exception(kGridBelegt); },
+     [](const QString& dbf) {
+         return "Das Fotoalbum " + dbf +
+                " wurde gepackt (2 Einträge) und wieder geöffnet. Die Anzeige konnte danach nicht neu gelesen werden: " +
+                kGridBelegt;
+     }},
+};
+
+TEST_F(OffenesAlbumTest, TheViewsComeBackAtTheEndOfAHoldAndWhatTheyMeetIsTheCommandsToTell)
+{
+    AlbumMitIndex({"eins", "zwei"});
+    for (const TAnsichtFall& fall : kAnsichtFaelle) {
+        SCOPED_TRACE(fall.Name);
+        {
+            TPromptScript still;
+            ASSERT_EQ(Album().Oeffnen(), 1);
+            ASSERT_EQ(Album().ZweiteAnsichtOeffnen(), 1);
+            Album().VolltextOeffnen();
+        }
+        std::unique_ptr<TAlbumHalter> halter;
+        if (fall.Abgelehnt) {
+            halter = std::make_unique<TAlbumHalter>(Datei("TEST.DBF").string(), THalteArt::Geteilt);
+            ASSERT_TRUE(halter->Haelt());
+        }
+        ansicht.Aufrufe.clear();
+        ansicht.BeiGridZeigen = fall.BeimGrid;
+        TWiederOeffnung ende;
+        {
+            TPromptScript keineMeldung;  // every prompt fails the test
+            {
+                TAlbumExklusiv halt(Album(), Bilder().Dateien(), &Tabelle(), Dbe(), true);
+                ASSERT_EQ(bool(halt), !fall.Abgelehnt);
+                // The command hides the grid for its work.
+                ansicht.GridVerbergen();
+                ende = halt.Beenden();
+            }
+            ansicht.BeiGridZeigen = nullptr;
+            EXPECT_TRUE(keineMeldung.Records().empty());
+        }
+        EXPECT_TRUE(Album().IstOffen());
+        // Shown again after it was hidden, the single-record view with it.
+        const qsizetype verborgen = ansicht.Aufrufe.lastIndexOf("GridVerbergen");
+        EXPECT_GT(ansicht.Aufrufe.lastIndexOf("GridZeigen"), verborgen) << ansicht.Aufrufe.join(" | ").toStdString();
+        EXPECT_GT(ansicht.Aufrufe.lastIndexOf("EinzelsatzWiederherstellen"), verborgen);
+        const QString satz = fall.Satz(Bilder().Dateien().Dbf());
+        EXPECT_EQ(ende.Still(), satz.isEmpty());
+        EXPECT_EQ(ende.Satz("wurde gepackt (2 Einträge)").toStdString(), satz.toStdString());
+        if (halter) {
+            EXPECT_EQ(halter->Loslassen(), 0);
+        }
     }
 }
 

@@ -2,22 +2,28 @@
 // program that takes the album right after the command's work: when the
 // command has given the album back and opens it again (or, where nothing is
 // opened again, when it tells its end). The other copy is a process of its
-// own that opens the album exclusively (album_halter.h in the test support
-// folder), started from the open album's table at the moment its open
-// begins. Each command ends with exactly one message: what it did, with the
-// counts the files hold afterwards, and, when the album could not be opened
+// own (album_halter.h in the test support folder) that opens the album
+// exclusively, started from the open album's table at the moment its open
+// begins; or, for each command that opens the open album again, one that
+// takes the album's index the moment this program has the album open again
+// and keeps it while the window reads its views (the grid's rows). Each
+// command ends with exactly one message: what it did, with the counts the
+// files hold afterwards, and, when the album could not be opened or read
 // again, why and what waits for the next open; no box of the engine asks to
-// try again what was done.
+// try again what was done, nor comes before that message.
 #include "main_form_fixture.h"
 
 #include "album_halter.h"
+#include "album/album_record.h"
 #include "dialogs/album_manager.h"
+#include "dialogs/bilder_loeschen.h"
 #include "dialogs/cdr_form.h"
 #include "platform/core/drive_map.h"
 #include "platform/data/table.h"
 #include "platform/ui/list_view.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/qk_ini.h"
+#include "shared/short_name.h"
 
 #include <QImage>
 
@@ -70,6 +76,8 @@ public:
             if (Vorher)
                 Vorher(notiz->Label1->Caption());
             gezeigt.push_back({TPromptKind::Modal, notiz->Label1->Caption()});
+        } else if (Dialog) {
+            Dialog(f);
         }
         return mrOk;
     }
@@ -84,6 +92,8 @@ public:
     std::vector<TGezeigt> gezeigt;
     QString datei;
     std::function<void(const QString&)> Vorher;
+    // Works a command's own dialog (any modal form but a notice).
+    std::function<void(TCustomForm&)> Dialog;
 
 private:
     TPromptService* vorher_;
@@ -99,7 +109,8 @@ struct THaltFall {
     // else when a prompt with this text comes.
     const char* Ausloeser;
     std::function<void(HaltEndeTest&)> Befehl;
-    // The parts of the one message, from the files as they are afterwards.
+    // The parts of the one message, from the files as they are afterwards
+    // and as the other copy took the album (HaltEndeTest::index).
     std::function<QStringList(HaltEndeTest&)> Meldung;
     // What the user meets before that message (the command's questions and
     // what its work tells on the way), and after it (questions that belong
@@ -108,11 +119,21 @@ struct THaltFall {
     QStringList Danach;
     // The open album could not be opened again.
     bool Geschlossen;
+    // The command opens the open album again with its index made anew (its
+    // table stays writable).
+    bool Neuaufbau = true;
 };
 
-void PrintTo(const THaltFall& fall, std::ostream* os) { *os << fall.Name; }
+// A command and how the other copy meets it: it takes the album
+// exclusively at the reopen, or (Index) its index after the reopen.
+struct THaltParam {
+    const THaltFall* Fall;
+    bool Index;
+};
 
-class HaltEndeTest : public MainFormTest, public ::testing::WithParamInterface<THaltFall> {
+void PrintTo(const THaltParam& p, std::ostream* os) { *os << p.Fall->Name << (p.Index ? " (Index)" : ""); }
+
+class HaltEndeTest : public MainFormTest, public ::testing::WithParamInterface<THaltParam> {
 protected:
     void SetUp() override
     {
@@ -162,6 +183,9 @@ protected:
             ASSERT_TRUE(img.save(QString::fromStdString((dir.path() / "bilder" / b.Name).string()), "JPG"));
             TTestEintrag e{std::string("Bild ") + b.Name};
             e.Pfad = Win(dir.path() / "bilder" / b.Name).toStdString();
+            // Short names as the program writes them: the pack has none to
+            // mend, and shows the grid only after its hold.
+            e.KurzName = StringToCRC32(QString::fromStdString(e.Pfad)).toStdString();
             e.Geloescht = b.Geloescht;
             eintraege.push_back(e);
         }
@@ -227,34 +251,63 @@ public:
     {
         return "Das Album " + Dbf(name) + " wird gerade von einem anderen Programm benutzt.";
     }
+    // The engine's reason for the index the other copy keeps locked.
+    static QString IndexBelegt(const char* name)
+    {
+        const QString tabelle = QString(name);
+        return "Das Album " + tabelle + " wird gerade von einem anderen Programm benutzt: die Indexdatei " +
+               QString(tabelle).replace(".DBF", ".CDX") + " blieb 30 Sekunden lang gesperrt.";
+    }
+    // What a command's message says after its own words of the album opened
+    // again: it could not be opened, or (its index taken after the open) it
+    // is open but its full-text index is not.
+    QString WiederOeffnen(const char* name) const
+    {
+        if (!index)
+            return " Das Fotoalbum " + Dbf(name) + " konnte danach nicht wieder geöffnet werden: " + Belegt(name);
+        return " " + IndexBelegt(name) + " Sein Volltextindex konnte jetzt nicht geöffnet werden.";
+    }
 
     std::unique_ptr<TAlbumHalter> halter;
     TBenutzer* benutzer = nullptr;
     uint32_t vorherB = 0;  // ALBUMB's entries (not deleted) before the command
+    // The other copy takes the album's index after the reopen (else the
+    // album at the reopen), and the blank entry it appends for that (the
+    // entry stays).
+    bool index = false;
+    uint32_t fremd = 0;
 };
 
 const THaltFall kFaelle[] = {
     {"Packen", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) { t.form->Handler("BilderDBFpacken1Click")(nullptr); },
      [](HaltEndeTest& t) {
-         return QStringList{"Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
-                                QString(" wurde gepackt (%1 Einträge), konnte danach aber nicht wieder geöffnet werden: ")
-                                    .arg(t.Saetze("ALBUMB.DBF")),
-                            t.Belegt("ALBUMB.DBF"),
-                            " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
+         const QString album = "Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
+                               QString(" wurde gepackt (%1 Einträge)").arg(t.Saetze("ALBUMB.DBF") - t.fremd);
+         if (!t.index)
+             return QStringList{album + ", konnte danach aber nicht wieder geöffnet werden: ", t.Belegt("ALBUMB.DBF"),
+                                " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
+         // The grid, hidden during the pack, could not read its rows.
+         return QStringList{album + " und wieder geöffnet. ", HaltEndeTest::IndexBelegt("ALBUMB.DBF"),
+                            " Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim nächsten Öffnen des "
+                            "Fotoalbums neu aufgebaut.",
+                            " Die Anzeige konnte danach nicht neu gelesen werden."};
      },
      {"Fotoalbum wirklich packen?"},
      {}, true},
     {"AlleEintraegeLoeschen", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) { t.form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); },
      [](HaltEndeTest& t) {
-         EXPECT_EQ(t.Saetze("ALBUMB.DBF"), 0u);
-         return QStringList{"Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
-                                QString(" wurde geleert (%1 Einträge gelöscht), konnte danach aber nicht wieder "
-                                        "geöffnet werden: ")
-                                    .arg(t.vorherB - t.Saetze("ALBUMB.DBF", false)),
-                            t.Belegt("ALBUMB.DBF"),
-                            " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
+         EXPECT_EQ(t.Saetze("ALBUMB.DBF"), t.fremd);
+         const QString album = "Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
+                               QString(" wurde geleert (%1 Einträge gelöscht)")
+                                   .arg(t.vorherB - (t.Saetze("ALBUMB.DBF", false) - t.fremd));
+         if (!t.index)
+             return QStringList{album + ", konnte danach aber nicht wieder geöffnet werden: ", t.Belegt("ALBUMB.DBF"),
+                                " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
+         return QStringList{album + " und wieder geöffnet. ", HaltEndeTest::IndexBelegt("ALBUMB.DBF"),
+                            " Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim nächsten Öffnen des "
+                            "Fotoalbums neu aufgebaut."};
      },
      {"Wollen Sie wirklich alle Einträge"},
      {}, true},
@@ -265,11 +318,10 @@ const THaltFall kFaelle[] = {
          m->BitBtnMergeClick();
      },
      [](HaltEndeTest& t) {
-         const uint32_t neu = t.Saetze("ALBUMB.DBF") - 3;
+         const uint32_t neu = t.Saetze("ALBUMB.DBF") - 3 - t.fremd;
          EXPECT_EQ(neu, t.Saetze("ALBUMA.DBF"));
          return QStringList{QString("Es wurden %1 Einträge an %2 angehängt.").arg(neu).arg(t.Dbf("ALBUMB.DBF")),
-                            " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
-                            t.Belegt("ALBUMB.DBF")};
+                            t.WiederOeffnen("ALBUMB.DBF")};
      },
      {"fügt alle markierten Fotoalben an ein anderes", ""},
      {}, true},
@@ -285,7 +337,7 @@ const THaltFall kFaelle[] = {
                             " Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"};
      },
      {"fügt alle markierten Fotoalben an ein anderes", "", "ZIEL.DBF nicht gefunden, jetzt erstellen ?"},
-     {}, false},
+     {}, false, false},
     {"Sichern", "ALBUMB.DBF", "Alle Dateien zu ",
      [](HaltEndeTest& t) {
          auto m = t.Manager({2});
@@ -298,7 +350,7 @@ const THaltFall kFaelle[] = {
          return QStringList{"Alle Dateien zu " + HaltEndeTest::Win(archiv) + " gepackt !"};
      },
      {"packt (zippt) alle markierten Fotoalben", "Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen"},
-     {}, true},
+     {}, true, false},
     {"LoeschenImManager", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
          // The album's table is write-protected: its files stay, and the
@@ -312,13 +364,16 @@ const THaltFall kFaelle[] = {
          m->AlbumLoeschen1Click();
      },
      [](HaltEndeTest& t) {
-         EXPECT_EQ(t.Saetze("ALBUMB.DBF"), 3u);
-         return QStringList{"Beim löschen von " + t.Dbf("ALBUMB.*") + " ist irgendwas schief gegangen!",
-                            " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
-                            t.Belegt("ALBUMB.DBF")};
+         EXPECT_EQ(t.Saetze("ALBUMB.DBF"), 3u + t.fremd);
+         QStringList teile{"Beim löschen von " + t.Dbf("ALBUMB.*") + " ist irgendwas schief gegangen!"};
+         // Open again, it is told how.
+         if (t.index)
+             teile << " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
+                          " ist schreibgeschützt und wird im \"Nur lesen Modus\" geöffnet !";
+         return teile << t.WiederOeffnen("ALBUMB.DBF");
      },
      {"(ALBUMB.DBF) auch löschen ?", "jetzt schließen und dann löschen?"},
-     {}, true},
+     {}, true, false},
     {"CdrKopie", "ALBUMB.DBF", nullptr,
      [](HaltEndeTest& t) {
          TCDRForm cdr(nullptr, t.form->Album(), t.form->Dienste(), t.U());
@@ -334,20 +389,21 @@ const THaltFall kFaelle[] = {
      [](HaltEndeTest& t) {
          const fs::path medium = t.dir.path() / "cdr" / "Data" / "Database";
          EXPECT_EQ(t.Saetze(medium / "ALBUMA" / "ALBUMA.DBF"), t.Saetze("ALBUMA.DBF", false));
-         EXPECT_EQ(t.Saetze(medium / "ALBUMB" / "ALBUMB.DBF"), t.Saetze("ALBUMB.DBF", false));
+         EXPECT_EQ(t.Saetze(medium / "ALBUMB" / "ALBUMB.DBF"), t.Saetze("ALBUMB.DBF", false) - t.fremd);
          return QStringList{QString("Die CD-R-Zusammenstellung in %1\\ ist vollständig, %2 Bilder wurden kopiert.")
                                 .arg(HaltEndeTest::Win(t.dir.path() / "cdr"))
                                 .arg(t.KopierteBilder()),
-                            " Das Fotoalbum " + t.Dbf("ALBUMB.DBF") + " konnte danach nicht wieder geöffnet werden: ",
-                            t.Belegt("ALBUMB.DBF")};
+                            t.WiederOeffnen("ALBUMB.DBF")};
      },
      {"Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", "Vorher das gesamte CDR-Zielverzeichnis löschen ?", "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.", "2 Schlüssel für Volltextsuche in ALBUMB.IA eingeführt."},
      {"als Root (Wurzelverzeichnis) !", "Soll der CDR-Dialog jetzt geschlossen werden ?"}, true},
 };
 
+
 TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
 {
-    const THaltFall& fall = GetParam();
+    const THaltFall& fall = *GetParam().Fall;
+    index = GetParam().Index;
     vorherB = Saetze("ALBUMB.DBF", false);
     lxtest::TSchnelleWartezeit schnell;
     TBenutzer benutzer;
@@ -356,20 +412,33 @@ TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
     const auto nehmen = [&] {
         if (halter)
             return;
-        halter = std::make_unique<TAlbumHalter>(File(fall.Album), THalteArt::Exklusiv);
+        // Its index: the other copy appends an entry and keeps the lock,
+        // after this program gave back the index locks it keeps between
+        // calls (the other copy waits for them in real time); then it is
+        // stopped in the middle of that change, as a debugger stops it.
+        if (index)
+            dbf::ReleaseHeldIndexLocks();
+        halter = std::make_unique<TAlbumHalter>(File(fall.Album), index ? THalteArt::Indexsperre : THalteArt::Exklusiv);
+        fremd = index ? 1 : 0;
         ab = benutzer.gezeigt.size();
         EXPECT_TRUE(halter->Haelt());
+        if (index) {
+            EXPECT_TRUE(halter->Anhalten());
+        }
     };
     bool geschlossen = false;
     if (!fall.Ausloeser) {
         // The other copy takes the album when this program opens its table
-        // again for the open album after the command closed it.
+        // again for the open album after the command closed it; its index
+        // once that table is open.
         form->TableBilder->AfterClose = [&](TDataSet*) { geschlossen = true; };
-        form->TableBilder->BeforeOpen = [&](TDataSet* ds) {
+        auto& wann = index ? form->TableBilder->AfterOpen : form->TableBilder->BeforeOpen;
+        wann = [&](TDataSet* ds) {
             if (geschlossen && !static_cast<TTable*>(ds)->Exclusive())
                 nehmen();
         };
     } else {
+        ASSERT_FALSE(index);
         benutzer.Vorher = [&](const QString& text) {
             if (text.contains(QString::fromUtf8(fall.Ausloeser)))
                 nehmen();
@@ -377,6 +446,7 @@ TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
     }
     fall.Befehl(*this);
     form->TableBilder->BeforeOpen = nullptr;
+    form->TableBilder->AfterOpen = nullptr;
     form->TableBilder->AfterClose = nullptr;
     benutzer.Vorher = nullptr;
     ASSERT_TRUE(halter) << "the command did not open the album again: " << benutzer.Alle().toStdString();
@@ -401,10 +471,118 @@ TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
     const QString meldung = schluss.Text;
     // It says exactly what the row's parts say.
     EXPECT_EQ(meldung.toStdString(), fall.Meldung(*this).join("").toStdString());
-    EXPECT_EQ(form->TableBilder->Active(), !fall.Geschlossen);
+    // Taken only after the open, the index leaves the album open.
+    EXPECT_EQ(form->TableBilder->Active(), index || !fall.Geschlossen);
 }
 
-INSTANTIATE_TEST_SUITE_P(AndereKopie, HaltEndeTest, ::testing::ValuesIn(kFaelle),
-                         [](const auto& info) { return std::string(info.param.Name); });
+// Each command as the other copy takes the album at the reopen; each that
+// opens the open album again (no row trigger of its own) also as the other
+// copy takes its index after the reopen.
+std::vector<THaltParam> Arten()
+{
+    std::vector<THaltParam> arten;
+    for (const THaltFall& fall : kFaelle) {
+        arten.push_back({&fall, false});
+        if (!fall.Ausloeser)
+            arten.push_back({&fall, true});
+    }
+    return arten;
+}
+
+INSTANTIATE_TEST_SUITE_P(AndereKopie, HaltEndeTest, ::testing::ValuesIn(Arten()), [](const auto& info) {
+    return std::string(info.param.Fall->Name) + (info.param.Index ? "_Index" : "");
+});
+
+// Commands that open the open album again without another copy in the way,
+// beside those above: the delete dialog over every shown entry, and the
+// album opened again over itself.
+const THaltFall kWiederOeffnen[] = {
+    {"LoeschDialogAlle", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         t.benutzer->Dialog = [](TCustomForm& f) {
+             auto* d = dynamic_cast<TBilderLoeschenForm*>(&f);
+             ASSERT_NE(d, nullptr) << f.Name.toStdString();
+             d->RadioButtonAlleSaetzeLoeschen->SetChecked(true);
+             d->CheckBoxBilderMitloeschen->SetChecked(false);
+             d->CheckBoxJedesBildVorLoeschenAnzeigen->SetChecked(false);
+             d->BitBtnDeleteClick(nullptr);
+         };
+         t.form->BilderLoeschenClick(nullptr);
+     },
+     nullptr, {}, {}, false},
+    // Without its second view: the index is made anew only where this
+    // program has the album alone.
+    {"Oeffnen", "ALBUMB.DBF", nullptr,
+     [](HaltEndeTest& t) {
+         t.form->Album().NebenAnsichtenSchliessen();
+         EXPECT_EQ(t.form->BilderDBFOeffnen(), 1);
+     },
+     nullptr, {}, {}, false},
+};
+
+// The same commands over an album whose index another program laid out
+// (the album's tags in reverse order), the grid showing the entries by their
+// description while the saved order is another tag. At the open after the
+// command the index is gone and made anew in the album's own layout, where
+// the description's tag has another number: the grid shows the entries by
+// their description all the same.
+class SortierungBleibtTest : public HaltEndeTest {};
+
+TEST_P(SortierungBleibtTest, TheShownOrderStaysByItsTagsNameWhenTheIndexIsMadeAnew)
+{
+    const THaltFall& fall = *GetParam().Fall;
+    TBenutzer benutzer;
+    this->benutzer = &benutzer;
+    TDbe* const dbe = form->DbeBilder;
+    {
+        const std::vector<TAlbumTag> andere(kAlbumTags.rbegin(), kAlbumTags.rend());
+        form->Album().AllesSchliessen();
+        ASSERT_TRUE(form->BereichBilder().IndexNeuAufbauen(andere));
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+        ASSERT_EQ(form->Bilder2DBFOeffnen(), 1);
+        form->OeffneBilderFTS();
+    }
+    const int vorher = dbe->TagArea("SHORTDESC");
+    ASSERT_EQ(vorher, kAlbumTagAnzahl - 5);
+    form->BilderIndexWechsel("SHORTNAME");
+    form->DBGridBilderTitleButtonClick(nullptr, "SHORTDESC");
+    ASSERT_EQ(dbe->TagName(dbe->IndexOrd()), "SHORTDESC");
+    ASSERT_NE(form->BereichBilder().Sortierung(), dbe->IndexOrd());
+    benutzer.gezeigt.clear();
+
+    bool geschlossen = false;
+    bool neu = false;
+    form->TableBilder->AfterClose = [&](TDataSet*) { geschlossen = true; };
+    form->TableBilder->BeforeOpen = [&](TDataSet* ds) {
+        if (geschlossen && !neu && !static_cast<TTable*>(ds)->Exclusive()) {
+            neu = true;
+            fs::remove(dir.path() / "ALBUMB.CDX");
+        }
+    };
+    fall.Befehl(*this);
+    form->TableBilder->BeforeOpen = nullptr;
+    form->TableBilder->AfterClose = nullptr;
+    benutzer.Dialog = nullptr;
+
+    ASSERT_TRUE(neu) << "the command did not open the album again: " << benutzer.Alle().toStdString();
+    ASSERT_TRUE(form->TableBilder->Active()) << benutzer.Alle().toStdString();
+    EXPECT_EQ(dbe->TagArea("SHORTDESC"), 6) << benutzer.Alle().toStdString();
+    EXPECT_EQ(dbe->TagName(dbe->IndexOrd()), "SHORTDESC") << benutzer.Alle().toStdString();
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(3)->Text(), "Sortierung=SHORTDESC");
+}
+
+std::vector<THaltParam> NeuOeffnende()
+{
+    std::vector<THaltParam> faelle;
+    for (const THaltFall& fall : kFaelle)
+        if (fall.Neuaufbau)
+            faelle.push_back({&fall, false});
+    for (const THaltFall& fall : kWiederOeffnen)
+        faelle.push_back({&fall, false});
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexNeu, SortierungBleibtTest, ::testing::ValuesIn(NeuOeffnende()),
+                         [](const auto& info) { return std::string(info.param.Fall->Name); });
 
 }  // namespace

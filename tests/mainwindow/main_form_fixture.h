@@ -37,6 +37,7 @@ struct TTestEintrag {
     bool Markiert = false;
     std::string Label{};    // LABEL, written when set
     std::string Kennung{};  // LABELKENNU (the medium id), written when set
+    std::string KurzName{}; // SHORTNAME, written when set
 };
 
 class MainFormTest : public ::testing::Test {
@@ -88,6 +89,8 @@ protected:
                 dbe_Replace("LABEL", DBE_REPL_TEXT, e.Label.c_str());
             if (!e.Kennung.empty())
                 dbe_Replace("LABELKENNU", DBE_REPL_TEXT, e.Kennung.c_str());
+            if (!e.KurzName.empty())
+                dbe_Replace("SHORTNAME", DBE_REPL_TEXT, e.KurzName.c_str());
             if (!e.Notiz.empty()) {
                 ASSERT_EQ(dbe_ReplaceBlob("NOTIZ", e.Notiz.data(), uint32_t(e.Notiz.size()), 0), 1);
             }

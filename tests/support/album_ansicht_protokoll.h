@@ -24,6 +24,8 @@ public:
     std::function<void()> BeiFortschritt;
     // Runs when the grid's layout is saved (an album's open does so first).
     std::function<void()> BeiGridLayoutSichern;
+    // Runs when the grid is shown (as the grid reads its rows then).
+    std::function<void()> BeiGridZeigen;
 
     bool Gerufen(const QString& name) const { return Aufrufe.contains(name); }
 
@@ -41,7 +43,12 @@ public:
     void VorschaubildZeigen() override { Aufrufe << "VorschaubildZeigen"; }
     void VorschaubilderVeraltet() override { Aufrufe << "VorschaubilderVeraltet"; }
     void GridVerbergen() override { Aufrufe << "GridVerbergen"; }
-    void GridZeigen() override { Aufrufe << "GridZeigen"; }
+    void GridZeigen() override
+    {
+        Aufrufe << "GridZeigen";
+        if (BeiGridZeigen)
+            BeiGridZeigen();
+    }
     void SatzAnzahlTextZeigen(const QString& text) override { Aufrufe << "SatzAnzahlText " + text; }
     void GridFokussieren() override { Aufrufe << "GridFokussieren"; }
     QString GridFeld() const override { return QString(); }
