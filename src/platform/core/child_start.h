@@ -32,8 +32,10 @@ inline int OfdLockCall(int fd, int command, struct flock* range)
     return ::fcntl(fd, command, range);
 }
 
-// Held from before the start of a child process until it runs its own
-// program (posix_spawn returns then; a QProcess once waitForStarted has).
+// Held from before the start of a child process until it has closed its
+// copies of the program's files: posix_spawn with a closefrom action
+// returns so; a tool started by StartTool (desktop_tool.h) closes them
+// before its program and has run it when waitForStarted returns.
 class TChildStart {
 public:
     TChildStart() : turn_(ChildStartMutex()) {}

@@ -4,7 +4,12 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +28,35 @@ const char kHalteDatei[] = "LUMADEX_PROGRAMM_SPERRE";
 // removal of the folder takes the lock exclusively, and none can while the
 // program's own lock is held.
 void HaltenImKind() { (void)::flock(STDOUT_FILENO, LOCK_SH | LOCK_NB); }
+
+// Runs in the started tool before its program: closes the program's files
+// it got (descriptors 3 and up that are regular files; the pipes Qt still
+// needs stay), so their locks are not held a moment longer by this process
+// than the start takes. Only calls that are safe after a fork.
+void DateienSchliessenImKind()
+{
+    const int ordner = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (ordner < 0)
+        return;
+    // Small: the tool may start on a small stack of its own.
+    alignas(8) char puffer[512];
+    for (long n; (n = ::getdents64(ordner, puffer, sizeof puffer)) > 0;) {
+        for (long at = 0; at < n;) {
+            const auto* eintrag = reinterpret_cast<const struct dirent64*>(puffer + at);
+            at += eintrag->d_reclen;
+            int fd = 0;
+            bool zahl = eintrag->d_name[0] != '\0';
+            for (const char* c = eintrag->d_name; *c && zahl; ++c) {
+                zahl = *c >= '0' && *c <= '9';
+                fd = fd * 10 + (*c - '0');
+            }
+            struct stat info;
+            if (zahl && fd > STDERR_FILENO && fd != ordner && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+                ::close(fd);
+        }
+    }
+    ::close(ordner);
+}
 
 }  // namespace
 
@@ -91,12 +125,19 @@ bool StartDesktopToolDetached(const QString& program, const QStringList& argumen
                                    QStringLiteral("sh"), program} +
                        arguments);
     }
+    p.setChildProcessModifier(DateienSchliessenImKind);
     const lx::TChildStart turn;
     return p.startDetached(pid);
 }
 
 bool StartTool(QProcess& p, int timeoutMs)
 {
+    const std::function<void()> vorher = p.childProcessModifier();
+    p.setChildProcessModifier([vorher] {
+        DateienSchliessenImKind();
+        if (vorher)
+            vorher();
+    });
     const lx::TChildStart turn;
     p.start();
     return p.waitForStarted(timeoutMs);

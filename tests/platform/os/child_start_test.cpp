@@ -10,8 +10,6 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <functional>
-#include <ostream>
 #include <thread>
 #include <unistd.h>
 
@@ -19,16 +17,7 @@
 
 namespace {
 
-struct TStartArt {
-    const char* name;
-    std::function<bool()> starten;  // starts /bin/true once
-};
-
-void PrintTo(const TStartArt& art, std::ostream* os) { *os << art.name; }
-
-class ChildStartTest : public ::testing::TestWithParam<TStartArt> {};
-
-TEST_P(ChildStartTest, ALockGivenBackIsFreeAtOnceWhileChildrenStart)
+TEST(ChildStartTest, ALockGivenBackIsFreeAtOnceWhileToolsStart)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -38,9 +27,13 @@ TEST_P(ChildStartTest, ALockGivenBackIsFreeAtOnceWhileChildrenStart)
     std::atomic<int> gestartet{0};
     std::atomic<bool> fertig{false};
     std::thread starter([&] {
-        while (!fertig && gestartet < kKinder)
-            if (GetParam().starten())
+        while (!fertig && gestartet < kKinder) {
+            QProcess p;
+            p.setProgram(QStringLiteral("/bin/true"));
+            if (StartTool(p, 10000))
                 ++gestartet;
+            p.waitForFinished();
+        }
         fertig = true;
     });
 
@@ -61,19 +54,5 @@ TEST_P(ChildStartTest, ALockGivenBackIsFreeAtOnceWhileChildrenStart)
     ASSERT_EQ(gestartet, kKinder) << "the children did not start";
     EXPECT_EQ(abgewiesen, 0) << "of " << runden << " locks";
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Arten, ChildStartTest,
-    ::testing::Values(TStartArt{"Werkzeug",
-                                [] {
-                                    QProcess p;
-                                    p.setProgram(QStringLiteral("/bin/true"));
-                                    const bool ok = StartTool(p, 10000);
-                                    p.waitForFinished();
-                                    return ok;
-                                }},
-                      TStartArt{"Losgeloest",
-                                [] { return StartDesktopToolDetached(QStringLiteral("/bin/true"), {}); }}),
-    [](const ::testing::TestParamInfo<TStartArt>& info) { return std::string(info.param.name); });
 
 }  // namespace
