@@ -93,18 +93,26 @@ void TVolltextPruefung::Arbeiten()
             signal_.wait(lock);
             continue;
         }
-        const auto ab = auftraege_.front().ab;
-        if (std::chrono::steady_clock::now() < ab) {
-            signal_.wait_until(lock, ab);
-            continue;
+        // Begun checks first: a search may wait for them. (Those to be tried
+        // again stand in the order of their time.)
+        auto naechster = std::find_if(auftraege_.begin(), auftraege_.end(),
+                                      [](const TAuftrag& a) { return a.ticket > 0; });
+        if (naechster == auftraege_.end()) {
+            naechster = auftraege_.begin();
+            if (std::chrono::steady_clock::now() < naechster->ab) {
+                signal_.wait_until(lock, naechster->ab);
+                continue;
+            }
         }
-        const TAuftrag auftrag = auftraege_.front();
-        auftraege_.pop_front();
+        const TAuftrag auftrag = *naechster;
+        auftraege_.erase(naechster);
         laeuft_ = true;
         lock.unlock();
         // (A file found damaged answers every search so from now on; one
         // found sound has its stamp kept once this program has closed it.)
-        const int ticket = auftrag.ticket > 0 ? auftrag.ticket : FtsCheckBegin(auftrag.datei.c_str());
+        // (Begun here without waiting for the engine: a search may hold it
+        // while it waits for a check begun before, which runs after this.)
+        const int ticket = auftrag.ticket > 0 ? auftrag.ticket : FtsCheckBegin(auftrag.datei.c_str(), false);
         const int antwort = ticket > 0 ? FtsCheckRun(ticket) : ticket;
         lock.lock();
         laeuft_ = false;

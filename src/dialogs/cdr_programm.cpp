@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/fts/fts.h"
+#include "platform/os/desktop_tool.h"
 
 namespace {
 
@@ -75,8 +76,9 @@ QMap<QString, QString> BenoetigteBibliotheken(const QString& datei, QString& feh
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     ldd.setProcessEnvironment(env);
-    ldd.start(QStringLiteral("ldd"), {datei});
-    if (!ldd.waitForFinished(60000) || ldd.exitStatus() != QProcess::NormalExit || ldd.exitCode() != 0) {
+    ldd.setProgram(QStringLiteral("ldd"));
+    ldd.setArguments({datei});
+    if (!StartTool(ldd, 60000) || !ldd.waitForFinished(60000) || ldd.exitStatus() != QProcess::NormalExit || ldd.exitCode() != 0) {
         fehler = QStringLiteral("Die Bibliotheken von ") + datei + QStringLiteral(" können nicht ermittelt werden.");
         return libs;
     }
@@ -101,10 +103,12 @@ QList<TProgrammDatei> ProgrammDateienFuerDatentraeger(const QString& programm, c
                                                       const QString& uebersetzungsOrdner, QString& fehler)
 {
     QList<TProgrammDatei> dateien{{programm, QString::fromLatin1(kCdrProgrammName)}};
-    // The program that checks a full-text index in a process of its own
-    // lies beside the program, which looks for it there.
-    const QString pruefer = QFileInfo(programm).path() + QLatin1Char('/') + QString::fromLatin1(kFtsCheckProgramName);
-    if (QFileInfo(pruefer).isExecutable())
+    // The program that checks a full-text index in a process of its own,
+    // as this program uses it; on the medium it lies beside the program,
+    // which looks for it there.
+    const QString pruefer = QString::fromStdString(FtsCheckProgram());
+    const bool prueferDa = QFileInfo(pruefer).isExecutable();
+    if (prueferDa)
         dateien << TProgrammDatei{pruefer, QString::fromLatin1(kFtsCheckProgramName)};
     else
         fehler = QStringLiteral("Das Programm ") + pruefer + QStringLiteral(" fehlt.");
@@ -112,7 +116,7 @@ QList<TProgrammDatei> ProgrammDateienFuerDatentraeger(const QString& programm, c
     for (const QString& qm : QDir(uebersetzungsOrdner).entryList({QStringLiteral("qtbase_de.qm")}, QDir::Files))
         dateien << TProgrammDatei{uebersetzungsOrdner + QLatin1Char('/') + qm, QStringLiteral("translations/") + qm};
     QStringList elf{programm};
-    if (dateien.size() > 1)
+    if (prueferDa)
         elf << pruefer;
     for (const char* art : kPluginArten) {
         const QString ordner = pluginOrdner + QLatin1Char('/') + QString::fromLatin1(art);

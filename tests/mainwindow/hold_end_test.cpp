@@ -135,6 +135,14 @@ void PrintTo(const THaltParam& p, std::ostream* os) { *os << p.Fall->Name << (p.
 
 class HaltEndeTest : public MainFormTest, public ::testing::WithParamInterface<THaltParam> {
 protected:
+    // Runs the row's command as the program runs a command: a user action
+    // of its own, whose waits its message tells as its own.
+    void BefehlAusfuehren(const THaltFall& fall)
+    {
+        form->Dienste().Lauf().BefehlBeginnt();
+        fall.Befehl(*this);
+        form->Dienste().Lauf().BefehlEndet();
+    }
     void SetUp() override
     {
         lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
@@ -444,7 +452,7 @@ TEST_P(HaltEndeTest, OneMessageSaysWhatTheCommandDidAndWhyTheAlbumIsNotOpen)
                 nehmen();
         };
     }
-    fall.Befehl(*this);
+    BefehlAusfuehren(fall);
     form->TableBilder->BeforeOpen = nullptr;
     form->TableBilder->AfterOpen = nullptr;
     form->TableBilder->AfterClose = nullptr;
@@ -559,7 +567,7 @@ TEST_P(SortierungBleibtTest, TheShownOrderStaysByItsTagsNameWhenTheIndexIsMadeAn
             fs::remove(dir.path() / "ALBUMB.CDX");
         }
     };
-    fall.Befehl(*this);
+    BefehlAusfuehren(fall);
     form->TableBilder->BeforeOpen = nullptr;
     form->TableBilder->AfterClose = nullptr;
     benutzer.Dialog = nullptr;

@@ -511,12 +511,7 @@ void CdxFile::EndAccess()
             held_ = false;
             LeaseRegistry::Released(*this);
         }
-        if (fd_ >= 0)
-            IndexLock(fd_, F_UNLCK);
-        LeaseRegistry::BeatEnds(*this);
-        lockMode_ = LockMode::None;
-        released_ = true;
-        releasedAt_ = dbf::LockWaitNow();
+        GiveLockBack();
     }
     dbf::EngineMutex().unlock();
 }

@@ -1643,8 +1643,12 @@ void FtsSetWaiting(FtsWaiting waiting) {
     gWaiting = std::move(waiting);
 }
 
-int FtsCheckBegin(const char* fileName) {
-    const std::lock_guard lock(gMutex);
+int FtsCheckBegin(const char* fileName, bool waitForEngine) {
+    std::unique_lock lock(gMutex, std::defer_lock);
+    if (waitForEngine)
+        lock.lock();
+    else if (!lock.try_lock())
+        return kFtsErrBusy;
     if (gObserving) return kFtsErrBusy;
     ReleaseCheckHolds();
     if (!fileName || !*fileName) return kFtsErrArgument;

@@ -298,7 +298,10 @@ int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
 // "Checks of the structures"); the file must be open through a handle of
 // this program. A ticket for FtsCheckRun (which must follow), or a negative
 // error code (kFtsErrArgument when no handle has the file open).
-int FtsCheckBegin(const char* fileName);
+// `waitForEngine` false: kFtsErrBusy at once while another call holds the
+// engine (a search that waits for a begun check holds it: whoever runs the
+// checks must not wait for it).
+int FtsCheckBegin(const char* fileName, bool waitForEngine = true);
 // Runs the check of the ticket, on any thread, in a process of its own. 0
 // when the file is sound, kFtsErrUnusable when it is damaged, or its
 // process died or ran past its limit (every handle of this program answers

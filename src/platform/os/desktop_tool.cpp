@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -32,15 +33,15 @@ void HaltenImKind() { (void)::flock(STDOUT_FILENO, LOCK_SH | LOCK_NB); }
 // Runs in the started tool before its program: closes the program's files
 // it got (descriptors 3 and up that are regular files; the pipes Qt still
 // needs stay), so their locks are not held a moment longer by this process
-// than the start takes. Only calls that are safe after a fork.
+// than the start takes. Plain system calls only: this runs after a fork,
+// maybe on a small stack of the tool's own.
 void DateienSchliessenImKind()
 {
-    const int ordner = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int ordner = int(::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (ordner < 0)
         return;
-    // Small: the tool may start on a small stack of its own.
     alignas(8) char puffer[512];
-    for (long n; (n = ::getdents64(ordner, puffer, sizeof puffer)) > 0;) {
+    for (long n; (n = ::syscall(SYS_getdents64, ordner, puffer, sizeof puffer)) > 0;) {
         for (long at = 0; at < n;) {
             const auto* eintrag = reinterpret_cast<const struct dirent64*>(puffer + at);
             at += eintrag->d_reclen;
@@ -51,11 +52,12 @@ void DateienSchliessenImKind()
                 fd = fd * 10 + (*c - '0');
             }
             struct stat info;
-            if (zahl && fd > STDERR_FILENO && fd != ordner && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-                ::close(fd);
+            if (zahl && fd > STDERR_FILENO && fd != ordner && ::syscall(SYS_fstat, fd, &info) == 0 &&
+                S_ISREG(info.st_mode))
+                ::syscall(SYS_close, fd);
         }
     }
-    ::close(ordner);
+    ::syscall(SYS_close, ordner);
 }
 
 }  // namespace
