@@ -33,9 +33,9 @@ inline int OfdLockCall(int fd, int command, struct flock* range)
 }
 
 // Held from before the start of a child process until it has closed its
-// copies of the program's files: posix_spawn with a closefrom action
-// returns so; a tool started by StartTool (desktop_tool.h) closes them
-// before its program and has run it when waitForStarted returns.
+// copies of the program's files (posix_spawn with a closefrom action
+// returns so), or at least runs its own program (a QProcess once
+// waitForStarted has: the system closes them as that program starts).
 class TChildStart {
 public:
     TChildStart() : turn_(ChildStartMutex()) {}

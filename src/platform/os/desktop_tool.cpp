@@ -4,13 +4,7 @@
 
 #include <QFileInfo>
 
-#include <functional>
-
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -29,36 +23,6 @@ const char kHalteDatei[] = "LUMADEX_PROGRAMM_SPERRE";
 // removal of the folder takes the lock exclusively, and none can while the
 // program's own lock is held.
 void HaltenImKind() { (void)::flock(STDOUT_FILENO, LOCK_SH | LOCK_NB); }
-
-// Runs in the started tool before its program: closes the program's files
-// it got (descriptors 3 and up that are regular files; the pipes Qt still
-// needs stay), so their locks are not held a moment longer by this process
-// than the start takes. Plain system calls only: this runs after a fork,
-// maybe on a small stack of the tool's own.
-void DateienSchliessenImKind()
-{
-    const int ordner = int(::syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (ordner < 0)
-        return;
-    alignas(8) char puffer[512];
-    for (long n; (n = ::syscall(SYS_getdents64, ordner, puffer, sizeof puffer)) > 0;) {
-        for (long at = 0; at < n;) {
-            const auto* eintrag = reinterpret_cast<const struct dirent64*>(puffer + at);
-            at += eintrag->d_reclen;
-            int fd = 0;
-            bool zahl = eintrag->d_name[0] != '\0';
-            for (const char* c = eintrag->d_name; *c && zahl; ++c) {
-                zahl = *c >= '0' && *c <= '9';
-                fd = fd * 10 + (*c - '0');
-            }
-            struct stat info;
-            if (zahl && fd > STDERR_FILENO && fd != ordner && ::syscall(SYS_fstat, fd, &info) == 0 &&
-                S_ISREG(info.st_mode))
-                ::syscall(SYS_close, fd);
-        }
-    }
-    ::syscall(SYS_close, ordner);
-}
 
 }  // namespace
 
@@ -127,19 +91,12 @@ bool StartDesktopToolDetached(const QString& program, const QStringList& argumen
                                    QStringLiteral("sh"), program} +
                        arguments);
     }
-    p.setChildProcessModifier(DateienSchliessenImKind);
     const lx::TChildStart turn;
     return p.startDetached(pid);
 }
 
 bool StartTool(QProcess& p, int timeoutMs)
 {
-    const std::function<void()> vorher = p.childProcessModifier();
-    p.setChildProcessModifier([vorher] {
-        DateienSchliessenImKind();
-        if (vorher)
-            vorher();
-    });
     const lx::TChildStart turn;
     p.start();
     return p.waitForStarted(timeoutMs);

@@ -40,8 +40,7 @@ QString ProgramHoldFile(const QProcessEnvironment& own);
 // output set afterwards takes the holder's place.
 void PrepareDesktopTool(QProcess& p, ToolLifetime lifetime);
 // Starts `p` (program and arguments set) and waits up to `timeoutMs` until
-// it runs its program; the tool closes the program's files first, and no
-// lock call of this program runs meanwhile (see
+// it runs its program; no lock call of this program runs meanwhile (see
 // platform/core/child_start.h). False when it did not start.
 bool StartTool(QProcess& p, int timeoutMs);
 // Starts a desktop tool that runs on by itself (QProcess::startDetached),

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/child_start.h"
 #include "platform/fts/fts.h"
 #include "platform/fts/fts_text.h"
 #include "volltext_pruefung_helfer.h"
@@ -1972,6 +1974,43 @@ TEST_F(FtsIndex, TheCheckProcessHoldsNoDescriptorOfThisProgram) {
     EXPECT_EQ(FtsSet(h, "urlaub"), 300);
     FtsClose(h);
     ::close(held);
+}
+
+// A lock this program gives back (its descriptor closed) is free at once
+// for its next lock while checks start their processes on another thread,
+// though each process begins with copies of the program's descriptors.
+TEST_F(FtsIndex, ALockGivenBackIsFreeAtOnceWhileChecksStart) {
+    FtsClose(Build(file, ThreeHundred()));
+    const std::string album = (dir.path() / "album.dbf").string();
+    const int h = FtsOpen(file.c_str(), 20, 0);
+    ASSERT_GT(h, 0);
+    constexpr int kChecks = 60;
+    std::atomic<int> started{0};
+    std::atomic<bool> done{false};
+    std::thread checks([&] {
+        while (!done && started < kChecks) {
+            const int ticket = FtsCheckBegin(file.c_str());
+            if (ticket <= 0 || FtsCheckRun(ticket) != 0) break;
+            ++started;
+        }
+        done = true;
+    });
+    int refused = 0, locks = 0;
+    while (!done) {
+        const int fd = ::open(album.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        struct flock byte {};
+        byte.l_type = F_WRLCK;
+        byte.l_whence = SEEK_SET;
+        byte.l_len = 1;
+        if (lx::OfdLockCall(fd, F_OFD_SETLK, &byte) != 0) ++refused;
+        ::close(fd);
+        ++locks;
+    }
+    checks.join();
+    FtsClose(h);
+    ASSERT_EQ(started, kChecks) << "the checks did not run";
+    EXPECT_EQ(refused, 0) << "of " << locks << " locks";
 }
 
 // A search of a file whose check runs waits for it and says so: the
