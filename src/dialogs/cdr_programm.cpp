@@ -78,7 +78,8 @@ QMap<QString, QString> BenoetigteBibliotheken(const QString& datei, QString& feh
     ldd.setProcessEnvironment(env);
     ldd.setProgram(QStringLiteral("ldd"));
     ldd.setArguments({datei});
-    if (!StartTool(ldd, 60000) || !ldd.waitForFinished(60000) || ldd.exitStatus() != QProcess::NormalExit || ldd.exitCode() != 0) {
+    if (!StartTool(ldd, 60000) || !ldd.waitForFinished(60000) || ldd.exitStatus() != QProcess::NormalExit ||
+        ldd.exitCode() != 0) {
         fehler = QStringLiteral("Die Bibliotheken von ") + datei + QStringLiteral(" können nicht ermittelt werden.");
         return libs;
     }
