@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -32,15 +33,32 @@ inline int OfdLockCall(int fd, int command, struct flock* range)
     return ::fcntl(fd, command, range);
 }
 
+// A mutex that lock calls may be made under and that the program's fork
+// handlers take (the engine's): a start by fork takes it before its turn,
+// in the order the lock calls take them.
+inline std::atomic<std::recursive_mutex*>& LockCallsMutex()
+{
+    static std::atomic<std::recursive_mutex*> mutex{nullptr};
+    return mutex;
+}
+
 // Held from before the start of a child process until it has closed its
 // copies of the program's files (posix_spawn with a closefrom action
 // returns so), or at least runs its own program (a QProcess once
 // waitForStarted has: the system closes them as that program starts).
+// `byFork`: the start runs the fork handlers (fork, QProcess), not
+// posix_spawn.
 class TChildStart {
 public:
-    TChildStart() : turn_(ChildStartMutex()) {}
+    explicit TChildStart(bool byFork = true)
+    {
+        if (std::recursive_mutex* first = LockCallsMutex().load(); byFork && first)
+            first_ = std::unique_lock(*first);
+        turn_ = std::unique_lock(ChildStartMutex());
+    }
 
 private:
+    std::unique_lock<std::recursive_mutex> first_;
     std::unique_lock<std::shared_mutex> turn_;
 };
 

@@ -5,6 +5,8 @@
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/file_io.h"
 
+#include "platform/core/child_start.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +35,7 @@ std::recursive_mutex& EngineMutex() { return *engineMutex; }
 void WatchForks()
 {
     static const bool watched = [] {
+        lx::LockCallsMutex() = engineMutex;
         ::pthread_atfork([] { EngineMutex().lock(); }, [] { EngineMutex().unlock(); },
                          [] {
                              new (engineMutex) std::recursive_mutex;

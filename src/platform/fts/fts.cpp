@@ -895,7 +895,7 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
     pid_t pid = 0;
     int spawned = 0;
     {
-        const lx::TChildStart turn;
+        const lx::TChildStart turn(false);  // (posix_spawn runs no fork handlers)
         spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
     }
     posix_spawn_file_actions_destroy(&actions);
