@@ -278,7 +278,7 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
             std::uint8_t* out = buffer.data() + (written + p) * kPageSize;
             const bool fits = node.leaf ? CdxEncodeLeaf(node, tag.format_, counts.data() + leaves[p].first, out)
                                         : CdxEncodePage(node, tag.format_, out);
-            if (!fits || !CdxStampPage(out, page, tag.header_, keyLength))
+            if (!fits || (!EarlierEngine() && !CdxStampPage(out, page, tag.header_, keyLength)))
                 throw CdxError("Interner Fehler: Indexseite läuft beim Aufbau über");
             if (node.Count() > 0) {
                 const std::size_t last = node.Count() - 1;
@@ -300,9 +300,12 @@ std::uint32_t CdxFile::BuildTree(CdxTag& tag, CdxKeySet& keys)
     tag.pages_ = static_cast<std::uint32_t>(pageCount);
     tag.countKnown_ = true;
     // Every page of the tree carries its check now, and the tree is this
-    // engine's (its leaves state their free bytes exactly).
+    // engine's (its leaves state their free bytes exactly); but where
+    // another program writes the file, it is read as that program's trees
+    // are (see OtherWriters).
     tag.pageChecks_ = true;
-    tag.format_.exact = true;
+    tag.ownTree_ = true;
+    TrustOf(tag);
     return pages[pageCount - 1];
 }
 

@@ -28,6 +28,37 @@ using namespace internal;
 // CdxFile
 
 namespace {
+std::atomic<bool> earlierEngine{false};
+}  // namespace
+
+bool internal::EarlierEngine() { return earlierEngine.load(std::memory_order_relaxed); }
+
+void CdxFile::SetEarlierEngineForTests(bool on) { earlierEngine = on; }
+
+std::uint64_t CdxEntryHash(std::string_view key, std::uint32_t recno)
+{
+    // FNV-1a over the key bytes and the record number, mixed at the end.
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const char c : key)
+        h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001B3ull;
+    for (int i = 0; i < 4; ++i)
+        h = (h ^ ((recno >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+void CdxEntrySum::Add(std::string_view key, std::uint32_t recno)
+{
+    const std::uint64_t h = CdxEntryHash(key, recno);
+    ++count;
+    sum += h;
+    if (perEntry)
+        entries.emplace_back(recno, h);
+}
+
+namespace {
 // The numbers ChangesSeen gives: never the same twice in a process.
 std::uint64_t NextChangesSeen()
 {
@@ -750,7 +781,7 @@ void CdxFile::CheckCoverage()
     if (!coveredKnown_)
         return;
     const std::uint32_t count = table_->TableRecordCount();
-    if (count == covered_)
+    if (count == covered_ || ChangedByOtherWriter())
         return;
     cutShort_ = true;
     cutShortReason_ = "Die Indexdatei deckt " + std::to_string(covered_) + " Sätze ab, die Tabelle hat " +
@@ -793,6 +824,7 @@ void CdxFile::Refresh()
         ++tag->stamp_;
         ReadTagHeader(*tag, false);
     }
+    NoteHeaderForms();
     CheckCoverage();
     TakeOverCutShortChange();
     seenVersion_ = directory_->version_;
@@ -891,6 +923,8 @@ void CdxFile::InitEmpty()
     dir.options_ = 0x20 | 0x40;
     dir.format_ = {kDirectoryKeyLength, ' ', true};
     dir.pageChecks_ = true;
+    dir.ownTree_ = true;
+    freeBytes_ = FreeBytes::Exact;
     directoryChecks_ = countsKept_ = freePagesKnown_ = true;
     freePages_ = 0;
     dir.root_ = AppendPages(1);
@@ -975,6 +1009,9 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
     tag.root_ = Le32(h);
     const bool ours = std::memcmp(h + kEngineMark, kEngineMagic, sizeof kEngineMagic) == 0;
     const bool dirty = ours && h[kEngineDirty] != 0;
+    // The counts and marks of this engine's form (an engine that does not
+    // know them writes zeros there).
+    const bool form = ours && h[kEngineForm] == 1 && !EarlierEngine();
     // (A header of an earlier version of the engine has no checksum.)
     if (ours && (h[kEngineCheckKnown] > 1 || (h[kEngineCheckKnown] == 1 && DefinitionChecksum(h) != Le32(h + kEngineCheck))))
         throw CdxError(which + " ist beschädigt: seine Prüfsumme stimmt nicht");
@@ -992,15 +1029,19 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
     tag.keyExpression_ = PoolText(h + 512, Le16(h + 508), Le16(h + 510));
     tag.forExpression_ = PoolText(h + 512, Le16(h + 504), Le16(h + 506));
     tag.format_.keyLength = keyLength;
-    tag.format_.exact = ours;
+    // Another program writes the file: said by any header of it.
+    if (form && h[kEngineOtherWriters] == 1)
+        otherWriters_ = true;
     // A tag's checks and counts hold while the directory says so too: an
     // engine that knows neither writes the directory header (always) and
     // the pages it changes, but not every tag header (see kEngineCountsKept).
     tag.pageChecks_ = ours && h[kEnginePageChecks] == 1 && (directory || directoryChecks_);
+    tag.ownTree_ = ours;
     if (!directory) {
-        tag.countKnown_ = ours && !dirty && h[kEngineCountsKept] == 1 && countsKept_;
+        tag.countKnown_ = form && !dirty && h[kEngineCountsKept] == 1 && countsKept_;
         tag.count_ = Le32(h + kEngineKeyCount);
         tag.pages_ = Le32(h + kEngineTreePages);
+        tagForm_ = tagForm_ || form;
     }
     if (ours && ValidKeyType(static_cast<char>(h[kEngineKeyType]))) {
         tag.keyType_ = static_cast<CdxKeyType>(h[kEngineKeyType]);
@@ -1024,16 +1065,27 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         coveredKnown_ = ours && h[kEngineCountKnown] == 1;
         covered_ = coveredKnown_ ? Le32(h + kEngineRecordCount) : 0;
         freeHead_ = ours && !dirty ? Le32(h + 4) : kNoPage;  // a foreign free list is not trusted
-        pagesLost_ = ours && h[kEnginePagesLost] != 0;
+        pagesLost_ = form && h[kEnginePagesLost] != 0;
         foreignDirectory_ = !ours;
+        directoryForm_ = form;
+        directoryWithoutChecks_ = ours && !form && h[kEnginePageChecks] == 0;
+        otherWritersOnDisk_ = form && h[kEngineOtherWriters] == 1;
+        tagForm_ = false;
         if (freeHead_ == 0)
             freeHead_ = kNoPage;
         directoryChecks_ = tag.pageChecks_;
-        countsKept_ = ours && !dirty && h[kEngineCountsKept] == 1;
+        countsKept_ = form && !dirty && h[kEngineCountsKept] == 1;
         freePagesKnown_ = countsKept_ || freeHead_ == kNoPage;
         freePages_ = countsKept_ && freeHead_ != kNoPage ? Le32(h + kEngineFreePages) : 0;
+        // This engine's leaves state their free bytes exactly; so does a
+        // program that writes into its files (else its leaves read as
+        // damaged, see NoteFreeBytes).
+        if (ours && freeBytes_ == FreeBytes::Unknown)
+            freeBytes_ = FreeBytes::Exact;
+        TrustOf(tag);
         return;
     }
+    TrustOf(tag);
     if (dirty && tag.rebuildReason_.empty()) {
         tag.staleOnly_ = h[kEngineDirty] == kDirtyStale;
         tag.rebuildReason_ = tag.staleOnly_ ? "Der Index " + tag.name_ + " hat Änderungen der Tabelle versäumt"
@@ -1086,16 +1138,90 @@ void CdxFile::Load()
     directory_->count_ = tags_.size();
     directory_->countKnown_ = true;
     std::sort(tags_.begin(), tags_.end(), [](const auto& a, const auto& b) { return a->header_ < b->header_; });
+    NoteHeaderForms();
     TakeOverCutShortChange();
     for (auto& tag : tags_) {
-        if (!tag->NeedsRebuild()) {
-            try {
-                Node(*tag, tag->root_);
-            } catch (const CdxError& error) {
-                tag->rebuildReason_ = error.what();
+        if (tag->NeedsRebuild())
+            continue;
+        try {
+            // A root that does not match its check but decodes is judged
+            // by the first read of its tree (which holds it against the
+            // table's records, not known yet): another program's write, or
+            // damage.
+            std::uint8_t bytes[kPageSize];
+            if (tag->root_ % kPageSize == 0 && tag->root_ >= kHeaderSize && tag->root_ + std::uint64_t{kPageSize} <= fileEnd_ &&
+                (tag->pageChecks_ || (directoryWithoutChecks_ && !otherWriters_ && !EarlierEngine()))) {
+                ReadAt(tag->root_, bytes, sizeof bytes);
+                const bool holds = CdxPageCheckHolds(bytes, tag->root_, tag->header_, tag->format_.keyLength);
+                if (tag->pageChecks_ && !holds) {
+                    CdxDecodePage(bytes, tag->format_, tag->root_);
+                    continue;
+                }
+                // (A page of this engine in a file whose directory header
+                // says no tree carries checks: see NoteHeaderForms.)
+                if (!tag->pageChecks_ && holds) {
+                    otherWritersFound_ = true;
+                    EnterOtherWriters();
+                }
             }
+            Node(*tag, tag->root_);
+        } catch (const CdxReadFailed&) {
+            throw;
+        } catch (const CdxError& error) {
+            tag->rebuildReason_ = error.what();
         }
     }
+}
+
+void CdxFile::NoteHeaderForms()
+{
+    if (otherWriters_ || EarlierEngine())
+        return;
+    // An engine that knows neither the counts and marks nor the page checks
+    // (an earlier version) wrote the file after this one: tag headers of
+    // this engine's form under a directory header of another (it writes
+    // the directory header at every change, a tag header where a root
+    // moved or, used alone, where the tree changed), or under a directory
+    // header that says no tree carries checks, a page that carries its
+    // check (the directory's own page: it changes only with the tag list).
+    if ((!directoryForm_ && tagForm_) || (directoryWithoutChecks_ && CarriesCheck(*directory_, directory_->root_))) {
+        otherWritersFound_ = true;
+        EnterOtherWriters();
+    }
+}
+
+bool CdxFile::ChangedByOtherWriter()
+{
+    if (otherWriters_)
+        return true;
+    if (EarlierEngine() || cutShort_)
+        return false;
+    // Every tree read with its checks: a page another program wrote does
+    // not match its check, and its tree is then held against the records
+    // (OtherWriteFound). A tree that fails, or none that another program
+    // wrote, leaves the count to tell of a change cut short.
+    try {
+        for (auto& tag : tags_)
+            if (!tag->NeedsRebuild())
+                CountTreePages(*tag);
+    } catch (const CdxBusy&) {
+        throw;
+    } catch (const CdxReadFailed&) {
+        throw;
+    } catch (const CdxError&) {
+        return false;
+    }
+    TrimCache();
+    return otherWriters_;
+}
+
+bool CdxFile::CarriesCheck(const CdxTag& tag, std::uint32_t page)
+{
+    if (page % kPageSize != 0 || page < kHeaderSize || page + std::uint64_t{kPageSize} > fileEnd_)
+        return false;
+    std::uint8_t bytes[kPageSize];
+    ReadAt(page, bytes, sizeof bytes);
+    return CdxPageCheckHolds(bytes, page, tag.header_, tag.format_.keyLength);
 }
 
 CdxFile::CachedNode* CdxFile::Cached(std::uint32_t page)
@@ -1155,11 +1281,171 @@ CdxNode& CdxFile::LookUpNode(const CdxTag& tag, std::uint32_t page)
     return Remember(tag, page, bytes);
 }
 
-void CdxFile::CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes) const
+void CdxFile::CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes)
 {
-    if (tag.pageChecks_ && !CdxPageCheckHolds(bytes, page, tag.header_, tag.format_.keyLength))
-        throw CdxError((tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_) +
-                       " ist beschädigt: Seite " + std::to_string(page) + " passt nicht zu ihrer Prüfsumme");
+    if (!tag.pageChecks_ || CdxPageCheckHolds(bytes, page, tag.header_, tag.format_.keyLength))
+        return;
+    // Damage, or a page another program wrote: one that writes its pages
+    // without the check and leaves the header saying "checked" as it read
+    // it. Its tree then reads as sound with the checks that need none.
+    std::string why;
+    if (OtherWriteFound(const_cast<CdxTag&>(tag), why))
+        return;
+    throw CdxError((tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_) +
+                   " ist beschädigt: Seite " + std::to_string(page) + " passt nicht zu ihrer Prüfsumme (" + why + ")");
+}
+
+bool CdxFile::OtherWriteFound(CdxTag& tag, std::string& why)
+{
+    // What EnterOtherWriters changes, put back where the tree is damaged.
+    struct Trust {
+        CdxTag* tag;
+        bool pageChecks, ownTree, countKnown, exact;
+    };
+    std::vector<Trust> saved;
+    auto keep = [&](CdxTag& t) { saved.push_back({&t, t.pageChecks_, t.ownTree_, t.countKnown_, t.format_.exact}); };
+    keep(*directory_);
+    for (auto& t : tags_)
+        keep(*t);
+    for (auto& t : retiredTags_)
+        keep(*t);
+    const bool directoryChecks = directoryChecks_, countsKept = countsKept_;
+    const FreeBytes freeBytes = freeBytes_;
+    auto restore = [&] {
+        otherWriters_ = false;
+        directoryChecks_ = directoryChecks;
+        countsKept_ = countsKept;
+        freeBytes_ = freeBytes;
+        for (const Trust& t : saved) {
+            t.tag->pageChecks_ = t.pageChecks;
+            t.tag->ownTree_ = t.ownTree;
+            t.tag->countKnown_ = t.countKnown;
+            t.tag->format_.exact = t.exact;
+        }
+    };
+    EnterOtherWriters();
+    try {
+        // The tree's pages, links, levels and order, without checks; its
+        // entries against the records (a tag's: each of a record that
+        // makes its key, every record its condition takes in).
+        std::vector<std::uint8_t> seen(fileEnd_ / kPageSize, 0);
+        CdxEntrySum sum;
+        sum.perEntry = tag.Unique();
+        const bool directory = &tag == directory_.get();
+        VerifyTag(tag, seen, directory ? nullptr : &sum);
+        if (!directory && table_)
+            table_->HoldAgainstRecords(tag, sum);
+    } catch (const CdxBusy&) {
+        restore();
+        throw;
+    } catch (const CdxReadFailed&) {
+        restore();
+        throw;
+    } catch (const CdxError& error) {
+        restore();
+        why = error.what();
+        return false;
+    }
+    otherWritersFound_ = true;
+    return true;
+}
+
+void CdxFile::EnterOtherWriters()
+{
+    otherWriters_ = true;
+    directoryChecks_ = countsKept_ = false;
+    if (directory_)
+        TrustOf(*directory_);
+    for (auto& tag : tags_)
+        TrustOf(*tag);
+    for (auto& tag : retiredTags_)
+        TrustOf(*tag);
+}
+
+void CdxFile::TrustOf(CdxTag& tag)
+{
+    if (otherWriters_ || EarlierEngine()) {
+        tag.pageChecks_ = false;
+        tag.ownTree_ = false;
+        if (&tag != directory_.get())
+            tag.countKnown_ = false;
+    }
+    tag.format_.exact = tag.ownTree_ || freeBytes_ == FreeBytes::Exact;
+}
+
+CdxNode CdxFile::Decode(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes)
+{
+    if (tag.format_.exact || freeBytes_ == FreeBytes::Loose)
+        return CdxDecodePage(bytes, tag.format_, page);
+    bool exact = true;
+    CdxNode node = CdxDecodePage(bytes, tag.format_, page, &exact);
+    if (node.leaf) {
+        if (exact && ++exactLeaves_ < kExactLeaves)
+            return node;
+        if (exact) {
+            SetFreeBytes(FreeBytes::Exact);
+            return node;
+        }
+        // A leaf whose stated free bytes are not what its entries leave
+        // (its key count changed: entries hidden, or read that are none),
+        // in a file whose leaves state them exactly, is damaged. Whether
+        // they do is told by the leaves read so far, or by its siblings.
+        int neighbours = 0, exactNeighbours = 0;
+        for (const std::uint32_t sibling : {node.left, node.right}) {
+            const int stated = SiblingStatesFreeBytes(tag, sibling);
+            neighbours += stated >= 0;
+            exactNeighbours += stated == 1;
+        }
+        if (neighbours > 0 ? exactNeighbours == neighbours : exactLeaves_ > 0) {
+            SetFreeBytes(FreeBytes::Exact);
+            throw CdxError("Indexseite " + std::to_string(page) +
+                           " ist beschädigt: freie Bytes passen nicht zu den Schlüsseln");
+        }
+        SetFreeBytes(FreeBytes::Loose);
+    }
+    return node;
+}
+
+int CdxFile::SiblingStatesFreeBytes(const CdxTag& tag, std::uint32_t sibling)
+{
+    if (sibling == kNoPage || sibling % kPageSize != 0 || sibling < kHeaderSize ||
+        sibling + std::uint64_t{kPageSize} > fileEnd_)
+        return -1;
+    std::uint8_t bytes[kPageSize];
+    ReadAt(sibling, bytes, sizeof bytes);
+    CdxPageFormat format = tag.format_;
+    format.exact = false;
+    bool exact = true;
+    try {
+        if (!CdxDecodePage(bytes, format, sibling, &exact).leaf)
+            return -1;
+    } catch (const CdxError&) {
+        return -1;
+    }
+    return exact ? 1 : 0;
+}
+
+void CdxFile::SetFreeBytes(FreeBytes state)
+{
+    freeBytes_ = state;
+    if (directory_)
+        TrustOf(*directory_);
+    for (auto& tag : tags_)
+        TrustOf(*tag);
+    for (auto& tag : retiredTags_)
+        TrustOf(*tag);
+}
+
+void CdxFile::RecordOtherWriters()
+{
+    const dbf::EngineLock lock;
+    if (fd_ < 0 || readOnly_ || !brokenReason_.empty() || !directory_ || !otherWriters_ || otherWritersOnDisk_ ||
+        EarlierEngine())
+        return;
+    // Written with the next flush (in shared use the next change's: the
+    // directory header goes out with every one).
+    if (!shared_)
+        directory_->headerChanged_ = true;
 }
 
 CdxNode& CdxFile::Remember(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes)
@@ -1168,7 +1454,7 @@ CdxNode& CdxFile::Remember(const CdxTag& tag, std::uint32_t page, const std::uin
     // read and reported again by every use, never taken for an empty page
     // the next time.
     CheckPage(tag, page, bytes);
-    CdxNode node = CdxDecodePage(bytes, tag.format_, page);
+    CdxNode node = Decode(tag, page, bytes);
     CachedNode& cached = cache_[page];
     cached.node = std::move(node);
     cached.format = tag.format_;
@@ -1411,22 +1697,61 @@ bool CdxFile::AllChecked() const
 bool CdxFile::WantsRemaking()
 {
     const dbf::EngineLock lock;
-    if (!directory_ || fd_ < 0)
+    if (!directory_ || fd_ < 0 || EarlierEngine())
         return false;
-    if (pagesLost_ || damageFound_ || !AllChecked() || !CountsKnown())
+    if (pagesLost_ || damageFound_)
         return true;
-    // Every page is a header's, a tree's or on the free list.
-    std::uint64_t pages = 2 + std::uint64_t{freePages_};
-    for (const auto& tag : tags_)
-        pages += 2 + std::uint64_t{tag->pages_};
     try {
+        if (otherWriters_) {
+            // Not for lacking checks or counts: the other program writes
+            // the file again without them. But where an engine that does
+            // not know the mark of lost pages wrote the directory header,
+            // the pages are counted.
+            return !directoryForm_ && ReadAccess([&] { return PagesOutsideTrees(); });
+        }
+        if (!AllChecked() || !CountsKnown())
+            return true;
+        // Every page is a header's, a tree's or on the free list.
+        std::uint64_t pages = 2 + std::uint64_t{freePages_};
+        for (const auto& tag : tags_)
+            pages += 2 + std::uint64_t{tag->pages_};
         pages += ReadAccess([&] { return CountTreePages(*directory_); });
+        if (pages == fileEnd_ / kPageSize)
+            return false;
+        // Pages lost whose mark went, or trees another program changed
+        // (one that keeps the header bytes as it read them: the counts stay
+        // as they were, the pages it wrote do not match their checks). The
+        // trees read with their checks tell.
+        return ReadAccess([&] { return PagesOutsideTrees(); }) || !otherWriters_;
     } catch (const CdxBusy&) {
+        throw;
+    } catch (const CdxReadFailed&) {
         throw;
     } catch (const CdxError&) {
         return true;
     }
-    return pages != fileEnd_ / kPageSize;
+}
+
+bool CdxFile::PagesOutsideTrees()
+{
+    std::uint64_t pages = 2 + std::uint64_t{CountTreePages(*directory_)};
+    for (const auto& tag : tags_) {
+        pages += 2;
+        if (!tag->TreeUntrusted())
+            pages += CountTreePages(*tag);
+    }
+    const std::uint64_t total = fileEnd_ / kPageSize;
+    for (std::uint32_t page = freeHead_; page != kNoPage && pages <= total; ++pages) {
+        if (page % kPageSize != 0 || page < kHeaderSize || page + std::uint64_t{kPageSize} > fileEnd_)
+            return true;
+        std::uint8_t link[4];
+        ReadAt(page, link, sizeof link);
+        page = Le32(link);
+        if (page == 0)
+            page = kNoPage;
+    }
+    TrimCache();
+    return pages != total;
 }
 
 void CdxFile::LosePages()
@@ -1444,6 +1769,8 @@ void CdxFile::WriteHeader(CdxTag& tag, bool dirty)
     if (&tag == directory_.get()) {
         headerClean_ = !dirty;
         headerSession_ = dirty ? 0 : CleanMarkSession();
+        directoryForm_ = !EarlierEngine();
+        otherWritersOnDisk_ = otherWriters_ && directoryForm_;
     }
 }
 
@@ -1556,7 +1883,7 @@ void CdxFile::WritePending()
         // without room for it (a full page of another program's tree, which
         // carries no checks) goes without; were it of a tree with checks,
         // the tree's header says so no more.
-        if (!CdxStampPage(cached.image.data(), page, cached.owner, cached.format.keyLength)) {
+        if (!EarlierEngine() && !CdxStampPage(cached.image.data(), page, cached.owner, cached.format.keyLength)) {
             CdxTag* owner = TagAt(cached.owner);
             if (owner && owner->pageChecks_) {
                 owner->pageChecks_ = false;

@@ -78,6 +78,20 @@ void CdxSortKeys(const char* keys, std::size_t total, int keyLength, const std::
 
 class CdxTag;
 
+// What a tree's entries hold, summed so that the same entries in any order
+// give the same sum: their number and the sum of a hash of each (its key as
+// stored and its record number, CdxEntryHash). Of a unique tag, whose
+// entries are held against the records one by one, also each entry's
+// record number and hash.
+struct CdxEntrySum {
+    std::size_t count = 0;
+    std::uint64_t sum = 0;
+    bool perEntry = false;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> entries;  // when perEntry
+    void Add(std::string_view key, std::uint32_t recno);
+};
+std::uint64_t CdxEntryHash(std::string_view key, std::uint32_t recno);
+
 // A position in a tag. It stays usable across changes of the tag: the next
 // move finds its key and record number again.
 class CdxCursor {
@@ -208,6 +222,8 @@ public:
     // Calls `visit` with the record number of every entry, leaf by leaf; at
     // the end their number is compared with the known key count.
     void ForEachRecord(const std::function<void(std::uint32_t)>& visit);
+    // The same with each entry's key (in stored form, valid during the call).
+    void ForEachEntry(const std::function<void(std::string_view, std::uint32_t)>& visit);
     // The tree's levels (1: the root is a leaf) and leaf pages: what a
     // descent and a walk over the entries cost.
     struct Shape {
@@ -233,6 +249,8 @@ private:
         bool (*call)(void*, std::string_view, std::uint32_t);
     };
     void ScanFrom(CdxCursor& cursor, ScanVisitor visit);
+    // ForEachRecord's and ForEachEntry's walk (`keys`: with the keys).
+    void WalkLeaves(bool keys, const std::function<void(std::string_view, std::uint32_t)>& visit);
     struct Position {
         std::uint32_t page = kNoPage;
         std::size_t index = 0;
@@ -328,8 +346,11 @@ private:
     CdxPageFormat format_;
     // Every page of the tree carries its check (CdxStampPage): a tree this
     // engine built (recorded in its header); a page read that does not match
-    // it is damaged.
+    // it is damaged, or written by another program (see CdxFile::CheckPage).
     bool pageChecks_ = false;
+    // The tree is held to what this engine keeps (see CheckChild): a tree
+    // of this engine in a file no other program writes.
+    bool ownTree_ = false;
     CdxCollation collation_;
     std::uint32_t collationChecksum_ = 0;
     std::string rebuildReason_;    // damaged, dirty, other key type
@@ -589,6 +610,14 @@ public:
         // record); false when it cannot tell. Asked for trees whose header
         // records no key count.
         virtual bool ExpectedKeyCount(const CdxTag& tag, std::size_t& count) = 0;
+        // Raises CdxError naming the difference when the entries of `tag`
+        // (a tree read without page checks), summed in `sum`, are not the
+        // ones the table's records call for: each of a record the tag's FOR
+        // condition takes in, holding the key that record makes, no record
+        // twice, and (a tag that is not unique) every such record. Reads
+        // the table where what it found for the table as it stands is not
+        // kept; a read the user stopped raises CdxBusy (CheckStopped).
+        virtual void HoldAgainstRecords(const CdxTag& tag, const CdxEntrySum& sum) = 0;
 
     protected:
         ~IndexedTable() = default;
@@ -655,6 +684,32 @@ public:
     // tree by a repair in place, also where an older engine's write of the
     // directory header cleared PagesLost's mark).
     bool WantsRemaking();
+    // Another program writes the file too: one that writes its pages
+    // without the engine's checks and its keys without the counts, and
+    // leaves the header bytes it does not know as it read them (the albums'
+    // own program) or writes them as zeros (an earlier version of this
+    // engine). Known from the file's mark (kEngineOtherWriters), from a
+    // directory header of an engine that does not know the counts over tag
+    // headers written by this one, or found where a page does not match
+    // its check while its tree, read with the checks that need none (its
+    // pages, links and order, its entries against the table's records),
+    // is sound (see CheckPage). From then on every tree of the file is read
+    // without page checks and counts, the headers written say so and carry
+    // the mark, and the file is not made anew for lacking them.
+    bool OtherWriters() const { return otherWriters_; }
+    // True once after a read of this process found the file written by
+    // another program (the caller tells the user).
+    bool TakeOtherWritersFound() { return std::exchange(otherWritersFound_, false); }
+    // The mark of OtherWriters goes into the directory header where it is
+    // not there, with the next flush (in shared use with the next change;
+    // a read-only file records nothing).
+    void RecordOtherWriters();
+    // Tests: this process reads and writes index files as an engine that
+    // knows neither page checks nor kept counts (an earlier version): the
+    // pages it writes carry no checks, its headers none of the bytes of
+    // either, it holds no tree to them and makes no file anew for lacking
+    // them.
+    static void SetEarlierEngineForTests(bool on);
     // Shared use: an access keeps the lock after it ends (not when the file
     // is read-only or broken).
     bool KeepsLockAfterAccess() const
@@ -678,6 +733,7 @@ public:
 
 private:
     friend class CdxTag;
+    enum class FreeBytes { Unknown, Exact, Loose };
     struct CachedNode {
         CdxNode node;
         CdxPageFormat format;  // of the tag whose tree holds the page
@@ -813,9 +869,38 @@ private:
     // Decodes the page's bytes into the cache (the page is not cached), once
     // they match the page's check where the tree carries checks.
     CdxNode& Remember(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes);
-    // Raises CdxError when the tag's tree carries checks and `bytes`, read
-    // from `page`, do not match the page's.
-    void CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes) const;
+    // When the tag's tree carries checks and `bytes`, read from `page`, do
+    // not match the page's: CdxError (damage), unless the tree reads as
+    // sound without page checks (OtherWriteFound).
+    void CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes);
+    // A page of `tag` did not match its check: whether its tree, read with
+    // the checks that need none, is sound (then another program wrote it,
+    // and the file is read as one it writes); else the reason of the damage
+    // in `why`. CdxReadFailed and a stopped check are raised.
+    bool OtherWriteFound(CdxTag& tag, std::string& why);
+    // Every tree of the file read without page checks and counts, and no
+    // tree held to this engine's rules (see OtherWriters).
+    void EnterOtherWriters();
+    void TrustOf(CdxTag& tag);
+    // The page, decoded for `tag`. A leaf of a file whose leaves are not
+    // known to state their free bytes exactly tells whether it does (see
+    // freeBytes_): one that does not, where the others do, is damaged.
+    CdxNode Decode(const CdxTag& tag, std::uint32_t page, const std::uint8_t* bytes);
+    // Whether the leaf at `sibling` states its free bytes exactly (1) or
+    // not (0); -1: no such leaf.
+    int SiblingStatesFreeBytes(const CdxTag& tag, std::uint32_t sibling);
+    void SetFreeBytes(FreeBytes state);
+    // After the headers were read: tag headers of this engine's form under
+    // a directory header of another mean another program (see
+    // OtherWriters).
+    void NoteHeaderForms();
+    // The table's record count differs from the one the directory header
+    // recorded: whether another program wrote the file (its trees, read
+    // with their checks, hold pages it wrote, and are sound without them).
+    bool ChangedByOtherWriter();
+    // Whether `page` of `tag`'s tree carries its check (as this engine
+    // wrote it).
+    bool CarriesCheck(const CdxTag& tag, std::uint32_t page);
     // The tag whose header is at `header` (the directory for 0), null when
     // none is.
     CdxTag* TagAt(std::uint32_t header);
@@ -865,7 +950,11 @@ private:
     bool CountsKnown() const;
     // Whether every tree carries its page checks.
     bool AllChecked() const;
-    void VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen);
+    // `sum` (when given) gets the tree's entries.
+    void VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen, CdxEntrySum* sum = nullptr);
+    // The pages of every tree and of the free list, counted by reading
+    // them: whether the file holds other pages.
+    bool PagesOutsideTrees();
     void SetupTag(CdxTag& tag, const CdxTagSpec& spec);
     void NormalizeDirectory();
 
@@ -877,6 +966,25 @@ private:
     std::uint64_t fileEnd_ = 0;
     std::uint32_t freeHead_ = kNoPage;
     bool foreignDirectory_ = false;  // written by another program
+    // See OtherWriters; found by a read of this process and not told yet.
+    bool otherWriters_ = false;
+    bool otherWritersFound_ = false;
+    bool otherWritersOnDisk_ = false;  // the directory header carries the mark
+    // Whether the directory header (as last read) was written by this
+    // engine in its form, and whether a tag header was (see kEngineForm).
+    bool directoryForm_ = false;
+    bool tagForm_ = false;
+    // The directory header is this engine's mark without its form, saying
+    // that no tree carries checks: an earlier version wrote it.
+    bool directoryWithoutChecks_ = false;
+    // Whether the leaves of the file state their free bytes exactly: those
+    // of this engine do; in a file of another program it is found from the
+    // leaves read (a leaf that does not while the others do is damage).
+    FreeBytes freeBytes_ = FreeBytes::Unknown;
+    // Leaves read that stated them exactly while that was unknown; this
+    // many make it known.
+    std::size_t exactLeaves_ = 0;
+    static constexpr std::size_t kExactLeaves = 4;
     // The directory header as read says that every tree carries its page
     // checks (a tag's own mark is trusted only then), and that every tag's
     // counts are kept (see kEngineCountsKept).

@@ -39,31 +39,45 @@ inline constexpr std::size_t kEngineRecordCount = 484;
 // key expression, an option or the order flag would read as another tag.
 inline constexpr std::size_t kEngineCheckKnown = 483;
 inline constexpr std::size_t kEngineCheck = 488;
-// Directory header only: 1 when pages may lie in no tree and off the free
-// list (a tree rebuilt in place that could not be followed, a free list not
-// trusted); the next open that has the table alone makes the file anew.
-inline constexpr std::size_t kEnginePagesLost = 494;
 // Every header: 1 when every page of the tree carries its check (a tree this
 // engine built; see CdxStampPage).
 inline constexpr std::size_t kEnginePageChecks = 492;
 // Directory header only: 1 when a process found a tree of the file damaged
 // and could not make the file anew (another program used the table).
 inline constexpr std::size_t kEngineDamageFound = 493;
+// The counts and marks below lie in bytes that no xBase program's header
+// layout names (456-463; another runtime reads a code page and a case flag
+// at 494-499, which this engine leaves zero). kEngineForm says that the
+// header was written with them: an engine that does not know them (an
+// earlier version) writes whole headers, with zeros there.
+inline constexpr std::size_t kEngineForm = 463;
 // Counts kept with the trees. A tag header: 1 when the tree's number of
 // keys (at 484, which only the directory uses otherwise) and of pages (at
-// 496) are recorded. The directory header: 1 when every tag's counts are
-// recorded and kept by each change, and the free list's length is at 496.
-// An engine that does not keep them writes zeros there (it writes whole
-// headers), so a tag's counts hold only while the directory says so too.
-inline constexpr std::size_t kEngineCountsKept = 495;
+// 456) are recorded. The directory header: 1 when every tag's counts are
+// recorded and kept by each change, and the free list's length is at 456.
+// An engine that does not keep them writes zeros there, so a tag's counts
+// hold only while the directory says so too.
+inline constexpr std::size_t kEngineCountsKept = 460;
 inline constexpr std::size_t kEngineKeyCount = 484;
-inline constexpr std::size_t kEngineTreePages = 496;
-inline constexpr std::size_t kEngineFreePages = 496;
+inline constexpr std::size_t kEngineTreePages = 456;
+inline constexpr std::size_t kEngineFreePages = 456;
+// Directory header only: 1 when pages may lie in no tree and off the free
+// list (a tree rebuilt in place that could not be followed, a free list not
+// trusted); the next open that has the table alone makes the file anew.
+inline constexpr std::size_t kEnginePagesLost = 461;
+// Every header the engine writes while it knows that another program
+// writes the file too (its pages without the engine's checks, its keys
+// without the counts): 1. Such a file is read without page checks and
+// counts, and is not made anew for lacking them (see CdxFile::OtherWriters).
+inline constexpr std::size_t kEngineOtherWriters = 462;
 // Directory header only, with a clean dirty mark: the session of the page
 // cache (dbf::CacheSessionOf) within which the mark vouches for the file, 8
 // bytes little-endian; 0: in every session (the mark was written after its
 // sync, or by another program).
 inline constexpr std::size_t kEngineSession = 464;
+
+// Tests only: see CdxFile::SetEarlierEngineForTests.
+bool EarlierEngine();
 
 // The checksum of a header's defining bytes: key length and options, the
 // sort-weight table's checksum, the key type, the order flag and the

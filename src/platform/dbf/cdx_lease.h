@@ -45,8 +45,9 @@ constexpr auto kWriterTurn = std::chrono::milliseconds(50);
 class CdxBusy : public CdxError {
 public:
     CdxBusy(const std::string& path, dbf::IndexBusyCause cause)
-        : CdxError(cause == dbf::IndexBusyCause::WaitStopped
-                       ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
+        : CdxError(cause == dbf::IndexBusyCause::WaitStopped ? "Das Warten auf die Indexdatei " + path + " wurde abgebrochen"
+                   : cause == dbf::IndexBusyCause::CheckStopped
+                       ? "Die Prüfung der Indexdatei " + path + " an den Sätzen wurde abgebrochen"
                        : "Die Indexdatei " + path + " ist von einem anderen Programm gesperrt"),
           path_(path), cause_(cause)
     {
@@ -59,7 +60,8 @@ public:
 private:
     static bool Stopped(dbf::IndexBusyCause cause)
     {
-        return cause == dbf::IndexBusyCause::WaitStopped || cause == dbf::IndexBusyCause::StillAfterStop;
+        return cause == dbf::IndexBusyCause::WaitStopped || cause == dbf::IndexBusyCause::StillAfterStop ||
+               cause == dbf::IndexBusyCause::CheckStopped;
     }
     std::string path_;
     dbf::IndexBusyCause cause_;

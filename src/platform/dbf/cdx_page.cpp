@@ -568,7 +568,8 @@ bool CdxPageCheckHolds(const std::uint8_t* page, std::uint32_t offset, std::uint
     return slot != 0 && Le32(page + slot) == PageHash(page, slot, offset, owner);
 }
 
-CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std::uint32_t offset)
+CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std::uint32_t offset,
+                      bool* freeBytesExact)
 {
     const int keyLength = format.keyLength;
     CdxNode node;
@@ -633,8 +634,11 @@ CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std
         // This engine's leaves state their free bytes exactly: a key count
         // changed by damage leaves them other than the entries and key data
         // it decodes.
-        if (format.exact && Le16(page + 12) != dataStart - entriesEnd)
+        const bool stated = Le16(page + 12) == dataStart - entriesEnd;
+        if (format.exact && !stated)
             Fail(offset, "freie Bytes passen nicht zu den Schlüsseln");
+        if (freeBytesExact)
+            *freeBytesExact = stated;
     }
     for (std::size_t i = 1; i < count; ++i) {
         const int c = std::memcmp(node.keys.data() + (i - 1) * keyLength, node.keys.data() + i * keyLength,

@@ -38,8 +38,9 @@ public:
 
 // What a tag's pages need to be read: the key length and the byte that the
 // leaves drop from the end of keys (blank for character keys, 0 for binary).
-// `exact`: the tree was written by this engine, whose leaves state their free
-// bytes exactly (a leaf whose key count was changed then does not decode).
+// `exact`: the tree's leaves state their free bytes exactly (every leaf this
+// engine writes does, and so do those of a file that states them so, see
+// CdxFile): a leaf whose key count was changed then does not decode.
 struct CdxPageFormat {
     int keyLength = 10;
     std::uint8_t padByte = ' ';
@@ -86,8 +87,11 @@ struct CdxNode {
     }
 };
 
-// Decodes the page at `offset` (used in messages only).
-CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std::uint32_t offset);
+// Decodes the page at `offset` (used in messages only). A leaf of a format
+// that is not `exact` tells in `freeBytesExact` (when given) whether it
+// states its free bytes exactly.
+CdxNode CdxDecodePage(const std::uint8_t* page, const CdxPageFormat& format, std::uint32_t offset,
+                      bool* freeBytesExact = nullptr);
 // The record numbers of a leaf page, in order, without its keys; `left` and
 // `right` are set to its siblings. Throws CdxError for a page that is no
 // sound leaf.

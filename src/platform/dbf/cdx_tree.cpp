@@ -128,7 +128,7 @@ void CdxTag::CheckChild(const CdxNode& node, bool root, const CdxNode* parent, s
     // (A tree's root and only its root carries the root mark.)
     if (node.root != root)
         throw CdxError("Der Index " + name_ + " ist beschädigt: Wurzelkennung falsch gesetzt");
-    const bool ours = format_.exact;
+    const bool ours = ownTree_;
     if (ours && ((node.left == kNoPage) != leftEdge || (node.right == kNoPage) != rightEdge))
         throw CdxError("Der Index " + name_ + " ist beschädigt: Geschwisterverweise passen nicht zur Lage der Seite");
     if (!parent)
@@ -616,18 +616,29 @@ CdxTag::Shape CdxTag::TreeShape()
 
 void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
 {
+    WalkLeaves(false, [&](std::string_view, std::uint32_t recno) { visit(recno); });
+}
+
+void CdxTag::ForEachEntry(const std::function<void(std::string_view, std::uint32_t)>& visit)
+{
+    WalkLeaves(true, visit);
+}
+
+void CdxTag::WalkLeaves(bool keys, const std::function<void(std::string_view, std::uint32_t)>& visit)
+{
     CheckUsable();
     file_.TrimCache();
     // Leaves that are not cached are read ahead in runs of pages (a build
     // writes them one after the other). Of a tree that carries checks only
-    // their record numbers are decoded, once each leaf matched its check
-    // (its counts, keys, record numbers and links are as this engine wrote
-    // them). A leaf of a tree without checks is decoded whole (the order of
-    // its keys is checked), and its first entry must lie above the last one
-    // before it. Cached leaves are taken as they are (they may hold changes
-    // not yet written; each was checked when it was read). Every leaf links
-    // back to the one the walk came from (the first one to none), so a
-    // right link changed to another leaf of the level is found.
+    // their record numbers are decoded (unless the keys are asked for),
+    // once each leaf matched its check (its counts, keys, record numbers
+    // and links are as this engine wrote them). A leaf of a tree without
+    // checks is decoded whole (the order of its keys is checked), and its
+    // first entry must lie above the last one before it. Cached leaves are
+    // taken as they are (they may hold changes not yet written; each was
+    // checked when it was read). Every leaf links back to the one the walk
+    // came from (the first one to none), so a right link changed to another
+    // leaf of the level is found.
     constexpr std::size_t kReadAhead = 128 * kPageSize;
     std::vector<std::uint8_t> ahead;
     std::uint64_t aheadStart = 0;
@@ -653,6 +664,10 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
         lastKey.assign(node.Key(node.Count() - 1, keyLength));
         lastRecno = node.recnos.back();
     };
+    auto visitNode = [&](const CdxNode& node) {
+        for (std::size_t i = 0; i < node.Count(); ++i)
+            visit(node.Key(i, keyLength), node.recnos[i]);
+    };
     std::size_t seen = 0;
     const std::uint64_t maxHops = file_.fileEnd_ / kPageSize + 1;
     for (std::uint64_t hops = 0; page != kNoPage; ++hops) {
@@ -666,8 +681,7 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
             linked(node.left);
             if (!pageChecks_)
                 ordered(node);
-            for (const std::uint32_t recno : node.recnos)
-                visit(recno);
+            visitNode(node);
             seen += node.Count();
             previous = page;
             page = node.right;
@@ -683,22 +697,25 @@ void CdxTag::ForEachRecord(const std::function<void(std::uint32_t)>& visit)
         }
         const std::uint8_t* bytes = ahead.data() + (page - aheadStart);
         std::uint32_t right = kNoPage;
-        if (pageChecks_) {
+        // (A page that does not match its check may be another program's:
+        // the file is then read as such, this page too.)
+        if (pageChecks_)
             file_.CheckPage(*this, page, bytes);
+        if (pageChecks_ && !keys) {
             std::uint32_t left = kNoPage;
             CdxLeafRecords(bytes, page, records, left, right);
             linked(left);
             for (const std::uint32_t recno : records)
-                visit(recno);
+                visit(std::string_view(), recno);
             seen += records.size();
         } else {
-            const CdxNode node = CdxDecodePage(bytes, format_, page);
+            const CdxNode node = file_.Decode(*this, page, bytes);
             if (!node.leaf)
                 throw CdxError("Der Index " + name_ + " ist beschädigt: Blattverweis zeigt auf inneren Knoten");
             linked(node.left);
-            ordered(node);
-            for (const std::uint32_t recno : node.recnos)
-                visit(recno);
+            if (!pageChecks_)
+                ordered(node);
+            visitNode(node);
             seen += node.Count();
             right = node.right;
         }
@@ -1136,9 +1153,16 @@ std::string CdxTag::HeaderBytes(bool dirty) const
         p[kEngineCountKnown] = 1;
         PutLe32(p + kEngineRecordCount, file_.covered_);
     }
+    // (An earlier version of the engine knows neither the counts nor the
+    // marks of this form, nor the page checks: tests write as it did.)
+    const bool form = !EarlierEngine();
+    if (form)
+        p[kEngineForm] = 1;
+    if (form && file_.otherWriters_)
+        p[kEngineOtherWriters] = 1;
     if (this == file_.directory_.get()) {
-        p[kEnginePagesLost] = file_.pagesLost_ ? 1 : 0;
-        if (file_.CountsKnown()) {
+        p[kEnginePagesLost] = form && file_.pagesLost_ ? 1 : 0;
+        if (form && file_.CountsKnown()) {
             p[kEngineCountsKept] = 1;
             PutLe32(p + kEngineFreePages, file_.freePages_);
         }
@@ -1147,7 +1171,7 @@ std::string CdxTag::HeaderBytes(bool dirty) const
             PutLe32(p + kEngineSession, std::uint32_t(session));
             PutLe32(p + kEngineSession + 4, std::uint32_t(session >> 32));
         }
-    } else if (countKnown_) {
+    } else if (form && countKnown_) {
         p[kEngineCountsKept] = 1;
         PutLe32(p + kEngineKeyCount, static_cast<std::uint32_t>(count_));
         PutLe32(p + kEngineTreePages, pages_);
@@ -1162,7 +1186,7 @@ std::string CdxTag::HeaderBytes(bool dirty) const
     std::memcpy(p + 512, keyExpression_.data(), keyExpression_.size());
     std::memcpy(p + 512 + keyText, forExpression_.data(), forExpression_.size());
     // (The directory's says so of every tree: a tag's own is trusted only then.)
-    p[kEnginePageChecks] = (this == file_.directory_.get() ? file_.AllChecked() : pageChecks_) ? 1 : 0;
+    p[kEnginePageChecks] = form && (this == file_.directory_.get() ? file_.AllChecked() : pageChecks_) ? 1 : 0;
     if (this == file_.directory_.get() && file_.damageFound_)
         p[kEngineDamageFound] = 1;
     p[kEngineCheckKnown] = 1;

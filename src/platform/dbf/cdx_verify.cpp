@@ -21,7 +21,7 @@ namespace dbfcdx {
 
 using namespace internal;
 
-void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen)
+void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen, CdxEntrySum* sum)
 {
     const int keyLength = tag.format_.keyLength;
     const std::string what = tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_;
@@ -70,7 +70,7 @@ void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen)
                         if (c > 0 || (c == 0 && child.recnos.back() > node.recnos[k]))
                             throw CdxError(what + " ist beschädigt: innerer Schlüssel kleiner als sein Teilbaum");
                         // (This engine keeps the entry equal to the child's last one.)
-                        if (tag.format_.exact && (c != 0 || child.recnos.back() != node.recnos[k]))
+                        if (tag.ownTree_ && (c != 0 || child.recnos.back() != node.recnos[k]))
                             throw CdxError(what + " ist beschädigt: innerer Schlüssel größer als sein Teilbaum");
                         c = child.Key(0, keyLength).compare(lastKey);
                         if (haveLast && (c < 0 || (c == 0 && child.recnos.front() <= lastRecno)))
@@ -82,8 +82,12 @@ void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen)
                 lastRecno = node.recnos[k];
                 haveLast = true;
             }
-            if (node.leaf)
+            if (node.leaf) {
                 count += node.Count();
+                if (sum)
+                    for (std::size_t k = 0; k < node.Count(); ++k)
+                        sum->Add(node.Key(k, keyLength), node.recnos[k]);
+            }
         }
         if (leafLevel && !next.empty())
             throw CdxError(what + " ist beschädigt");

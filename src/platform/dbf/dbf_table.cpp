@@ -529,6 +529,8 @@ bool DbfTable::OpenMemo(std::string& error)
     return memo_ && memo_->usable();
 }
 
+bool DbfTable::FileStamp(struct stat& st) const { return ::fstat(fd_.get(), &st) == 0; }
+
 std::uint32_t DbfTable::RecordCount()
 {
     // (No other process appends while this one holds the append lock.)
@@ -675,6 +677,7 @@ bool DbfTable::ScanRecords(std::uint32_t count,
 {
     count = std::min(count, header_.recordCount);
     const std::uint32_t size = header_.recordLength;
+    scans_ += count > 0;
     if (count && ReadFaulted(path_)) {
         error = "Sätze von " + FileText(path_) + " lassen sich nicht lesen";
         return false;

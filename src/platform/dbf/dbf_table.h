@@ -5,6 +5,8 @@
 // (index tags, query bitmaps) in step and refresh the other areas' buffers.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,6 +104,9 @@ public:
 
     // Record count; re-read from the header when other processes may append.
     std::uint32_t RecordCount();
+    // The table file's device, inode, size and times of change (false when
+    // they cannot be read): while they stand, no record changed.
+    bool FileStamp(struct stat& st) const;
     // Counts record writes, packs and zaps (for caches of positions).
     std::uint64_t changeCount() const { return changes_; }
     // The count as last known, without looking at the file.
@@ -151,6 +156,8 @@ public:
     bool ScanRecords(std::uint32_t count,
                      const std::function<void(std::uint32_t, const char*)>& visit,
                      std::string& error);
+    // How often ScanRecords read the records (a read of the whole table).
+    std::uint64_t ScansDone() const { return scans_; }
     // Writes record `recno`; `writer` is the client whose buffer already holds it.
     // Shared, with `base` (the record as the writer last read it): only the
     // bytes that differ between `base` and `image` are written over the
@@ -369,6 +376,7 @@ private:
     bool WriteJustAppended(std::uint32_t recno, const char* image, const TableClient* writer,
                            std::string& error);
     // The file mapped for reading by ScanRecords and MapRecords (null: none).
+    std::uint64_t scans_ = 0;  // see ScansDone
     void* map_ = nullptr;
     std::uint64_t mapLength_ = 0;
     void DropMap();

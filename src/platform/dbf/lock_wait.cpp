@@ -50,6 +50,9 @@ std::string MakeBusyMessage(const std::string& tablePath, const std::string& ind
     case IndexBusyCause::OthersReading:
         return "Das Album " + table + " wird gerade von einem anderen Programm gelesen: die Indexdatei " + index +
                " lässt sich deshalb jetzt nicht ändern. Es wurde nichts geändert; bitte später noch einmal versuchen.";
+    case IndexBusyCause::CheckStopped:
+        return "Die Prüfung der Indexdatei " + index + " an den Sätzen des Albums " + table +
+               " wurde abgebrochen. Es wurde nichts geändert.";
     case IndexBusyCause::WaitRanOut:
         break;
     }

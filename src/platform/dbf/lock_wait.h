@@ -35,6 +35,11 @@ struct LockWaitState {
     // The wait is for this program's check of a full-text file's
     // structures (the file named), not for another program.
     bool check = false;
+    // The wait is for this program's read of a table (`file` its index
+    // file) that holds the index's trees against its records, `percent`
+    // of it done.
+    bool records = false;
+    int percent = 0;
 };
 using LockWaitObserver = std::function<bool(const LockWaitState& state)>;
 void SetLockWaitObserver(LockWaitObserver observer);
@@ -71,6 +76,7 @@ enum class IndexBusyCause {
     StillAfterStop,  // the user stopped a wait a short while ago and the file is still locked
                      // (told as still locked: neither this call's wait nor its stop)
     OthersReading,   // a change within a read: other processes read the file now (nothing waited)
+    CheckStopped,    // the user stopped this program's read that holds the index against the table's records
 };
 
 // The German message for a table whose index lock another process kept,

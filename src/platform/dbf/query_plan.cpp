@@ -711,17 +711,11 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
     // A tag without FOR condition that is not unique holds every record
     // once: its tree is read only where its pages carry no checks (which
     // hold its record numbers). A tree without them (another program's, an
-    // earlier version's) is held against the records.
+    // earlier version's) is held against what the records call for.
     const bool everyRecord = !tag.tag->HasFor() && !tag.tag->Unique() && !tag.condition;
     if (everyRecord && tag.tag->PageChecks())
         return nullptr;
     IndexTag::Entries& e = tag.entries;
-    if ((e.stamp != tag.tag->Stamp() || e.records.Size() != count) && !tag.tag->PageChecks()) {
-        e.stamp = 0;
-        table.Indexes().CheckAgainstRecords(tag, count, e.records);
-        e.stamp = tag.tag->Stamp();
-        ListMissing(e, count);
-    }
     if (e.stamp != tag.tag->Stamp() || e.records.Size() != count) {
         e.records = QueryBitmap(count);
         e.stamp = 0;  // (until the scan is through: one that fails leaves no entries behind)
@@ -731,7 +725,7 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
         // was read, or damage.
         std::uint32_t entries = 0;
         std::uint32_t tableCount = count;
-        tag.tag->ForEachRecord([&](std::uint32_t r) {
+        auto take = [&](std::uint32_t r) {
             if (r > count) {
                 if (r > tableCount)
                     tableCount = table.RecordCount();
@@ -741,7 +735,21 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
             }
             e.records.Set(r);
             ++entries;
-        });
+        };
+        if (tag.tag->PageChecks()) {
+            tag.tag->ForEachRecord(take);
+        } else {
+            // Its entries, summed, are what the table's records call for:
+            // each of a record that makes its key and passes the condition,
+            // and every such record (see TableIndexes::HoldAgainstRecords).
+            dbfcdx::CdxEntrySum sum;
+            sum.perEntry = tag.tag->Unique();
+            tag.tag->ForEachEntry([&](std::string_view key, std::uint32_t r) {
+                take(r);
+                sum.Add(key, r);
+            });
+            table.Indexes().HoldAgainstRecords(*tag.tag, sum);
+        }
         if (e.records.Count() != entries)
             throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: ein Satz hat mehr als einen Eintrag");
         e.stamp = tag.tag->Stamp();
@@ -781,6 +789,7 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
             known.file = &cdx;
         }
         table.Indexes().RebuildDeferred();
+        table.Indexes().RecordOtherWriters();
         return true;
     } catch (const dbfcdx::CdxError& e) {
         if (damage && !dynamic_cast<const dbfcdx::CdxBusy*>(&e))

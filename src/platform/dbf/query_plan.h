@@ -84,7 +84,7 @@ IndexAnswer AnswerFromIndexes(DbfTable& table, const std::vector<OpenTag>& tags,
 // collected from its leaves and kept while the tag is unchanged (a record
 // with two entries and an entry past the table are damage: CdxError); a
 // tree without page checks is held against the records (see
-// TableIndexes::CheckAgainstRecords). Call within an access of the tag's
+// TableIndexes::HoldAgainstRecords). Call within an access of the tag's
 // file.
 const dbfexpr::QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count);
 

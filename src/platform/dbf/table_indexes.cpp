@@ -1,7 +1,10 @@
 #include "platform/dbf/table_indexes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <list>
+#include <memory>
 #include <cstring>
 #include <utility>
 #include <sys/stat.h>
@@ -78,96 +81,237 @@ TableIndexes::~TableIndexes()
 
 std::uint32_t TableIndexes::TableRecordCount() { return table_.RecordCount(); }
 
+std::uint32_t TableIndexes::CountWithKeys()
+{
+    // (Read from the file now: the caller holds the index's lock, so the
+    // count is the one the trees it reads were written for.)
+    return table_.RecordCount() - pendingCount_ - (joiningRun_ != 0 ? 1 : 0);
+}
+
 bool TableIndexes::ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& count)
 {
     // A tag without FOR condition that is not unique holds one entry per
     // record, but for the appended records whose keys still wait.
     if (!tag.HasFor() && !tag.Unique()) {
-        count = table_.RecordCount() - pendingCount_ - (joiningRun_ != 0 ? 1 : 0);
+        count = CountWithKeys();
         return true;
     }
-    // Of another one, what its records called for when they were last held
-    // against it, while it is unchanged since.
+    // Of another one that is not unique, the records its condition takes
+    // in (a unique tag kept change by change may lack a key whose first
+    // record changed it away; a rebuild would take the next record of it).
+    IndexTag* indexTag = TagOf(tag);
+    if (tag.Unique() || !indexTag || pendingCount_ != 0 || joiningRun_ != 0) return false;
+    count = CallOf(*indexTag).count;
+    return true;
+}
+
+IndexTag* TableIndexes::TagOf(const dbfcdx::CdxTag& tag)
+{
     for (const auto& f : files_)
         for (const auto& t : f->tags)
-            if (t->tag == &tag && t->entries.expectedStamp == tag.Stamp()) {
-                count = t->entries.expected;
-                return true;
-            }
-    return false;
+            if (t->tag == &tag && t->key) return t.get();
+    return nullptr;
 }
 
-void TableIndexes::CheckAgainstRecords(IndexTag& tag, std::uint32_t count, dbfexpr::QueryBitmap& entries)
+namespace {
+
+// A tag's definition as the records' keys depend on it.
+std::string DefinitionOf(const IndexTag& tag)
 {
-    const std::string name = "Der Index " + tag.spec.name + " ist beschädigt: ";
-    tag.entries.expectedStamp = 0;
-    // The entries, by record number (a record appended since the count was
-    // read has its entry past it; past the table's count it is damage).
-    std::vector<std::pair<std::uint32_t, std::string>> held;
-    std::uint32_t tableCount = count;
-    dbfcdx::CdxCursor cursor;
-    if (tag.tag->First(cursor)) {
-        tag.tag->Scan(cursor, [&](std::string_view key, std::uint32_t recno) {
-            if (recno > count) {
-                if (recno > tableCount) tableCount = table_.RecordCount();
-                if (recno > tableCount) throw dbfcdx::CdxError(PastTheTable(tag.spec.name, recno, tableCount));
-                return true;
-            }
-            held.emplace_back(recno, std::string(key));
-            return true;
-        });
+    const dbfcdx::CdxTag& t = *tag.tag;
+    return t.Name() + '\0' + t.KeyExpression() + '\0' + t.ForExpression() + '\0' + (t.Unique() ? 'U' : '-') +
+           char(t.KeyType()) + std::to_string(t.KeyLength()) + '/' + std::to_string(t.CollationChecksum());
+}
+
+// What the records of a table called for, kept while the table file is
+// unchanged: by device and inode, with the size, the times of last change
+// (content and inode) and the record count it had then.
+struct KeptCalls {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    std::uint32_t records = 0;
+    std::vector<std::shared_ptr<const void>> calls;  // RecordsCall
+};
+
+std::list<KeptCalls>& Kept()
+{
+    static std::list<KeptCalls> kept;
+    return kept;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// How often the read of the records tells the program of itself.
+constexpr auto kTellRecordsEvery = std::chrono::milliseconds(25);
+
+}  // namespace
+
+const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
+{
+    const std::string definition = DefinitionOf(tag);
+    struct stat st {};
+    const bool stamped = table_.FileStamp(st);
+    const std::uint32_t records = table_.RecordCount();
+    // (Not kept while keys of appended records wait: those records are in
+    // no tag yet, and the file is the same once they are.)
+    const bool keep = stamped && pendingCount_ == 0 && joiningRun_ == 0;
+    auto& kept = Kept();
+    auto same = kept.end();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (stamped && it->device == st.st_dev && it->inode == st.st_ino) same = it;
+    if (keep && same != kept.end() && same->size == st.st_size && SameTime(same->modified, st.st_mtim) &&
+        SameTime(same->changed, st.st_ctim) && same->records == records) {
+        for (const auto& c : same->calls) {
+            const auto* call = static_cast<const RecordsCall*>(c.get());
+            if (call->definition == definition) return *call;
+        }
     }
-    std::sort(held.begin(), held.end());
-    // The records, in one pass: each entry's record makes its key and passes
-    // the condition (a record's second entry meets no record), and the
-    // records the condition takes in are counted.
-    entries = dbfexpr::QueryBitmap(count);
-    std::size_t next = 0, passing = 0;
-    std::string key, stored, fault;
+    // One read of the table for every tag of the table's index files whose
+    // tree carries no page checks, the one asked for among them.
+    struct Making {
+        IndexTag* tag;
+        std::shared_ptr<RecordsCall> call;
+    };
+    std::vector<Making> making;
+    auto add = [&](IndexTag& t) {
+        for (const Making& m : making)
+            if (m.tag == &t) return;
+        auto call = std::make_shared<RecordsCall>();
+        call->definition = DefinitionOf(t);
+        if (t.tag->Unique()) call->keyOf.assign(records, 0);
+        making.push_back({&t, std::move(call)});
+    };
+    add(tag);
+    for (const auto& f : files_)
+        for (const auto& t : f->tags)
+            if (t->tag && t->key && !t->tag->PageChecks() && !t->tag->NeedsRebuild()) add(*t);
     dbfexpr::ExprContext context = Context(0);
     const auto size = table_.recordLength();
+    std::string key, stored;
+    // Told to the program's wait observer (its notice, Esc) as a wait.
+    dbf::LockWaitState state;
+    for (const auto& f : files_)
+        for (const auto& t : f->tags)
+            if (t.get() == &tag) state.file = f->path;
+    state.records = true;
+    const auto started = dbf::LockWaitNow();
+    auto toldAt = started;
+    bool told = false;
+    struct Over {
+        dbf::LockWaitState& state;
+        bool& told;
+        ~Over()
+        {
+            if (!told) return;
+            state.over = true;
+            dbf::TellLockWait(state);
+        }
+    } over{state, told};
+    struct Stopped {};
     std::string error;
-    const bool read = table_.ScanRecords(
-        count,
-        [&](std::uint32_t r, const char* image) {
-            // (Records whose keys wait for their run have no entry yet.)
-            if (r == joiningRun_ || KeysWaitFor(r) || !fault.empty()) return;
-            const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
-            context.recNo = r;
-            bool in = true;
-            if (tag.condition && !tag.condition->EvaluateLogical(rec, size, context, in)) in = false;
-            passing += in;
-            if (next >= held.size() || held[next].first != r) return;
-            if (!tag.key->MakeKey(rec, size, context, key)) key.clear();
-            tag.tag->FormKeyInto(key, stored);
-            if (!in || stored != held[next].second)
-                fault = name + "sein Eintrag für Satz " + std::to_string(r) + " passt nicht zum Satz";
-            entries.Set(r);
-            ++next;
-        },
-        error);
+    bool read = false;
+    try {
+        read = table_.ScanRecords(
+            records,
+            [&](std::uint32_t r, const char* image) {
+                if ((r & 1023) == 0) {
+                    const auto now = dbf::LockWaitNow();
+                    if (now - toldAt >= kTellRecordsEvery) {
+                        toldAt = now;
+                        told = true;
+                        state.waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
+                        state.percent = int(std::uint64_t(r) * 100 / records);
+                        if (!dbf::TellLockWait(state)) throw Stopped{};
+                    }
+                }
+                // (Records whose keys wait for their run have no entry yet.)
+                if (r == joiningRun_ || KeysWaitFor(r)) return;
+                const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
+                context.recNo = r;
+                for (Making& m : making) {
+                    bool in = true;
+                    if (m.tag->condition && !m.tag->condition->EvaluateLogical(rec, size, context, in)) in = false;
+                    if (!in) continue;
+                    if (!m.tag->key->MakeKey(rec, size, context, key)) key.clear();
+                    m.tag->tag->FormKeyInto(key, stored);
+                    const std::uint64_t h = dbfcdx::CdxEntryHash(stored, r);
+                    if (m.tag->tag->Unique()) {
+                        m.call->keyOf[r - 1] = h | 1;
+                    } else {
+                        ++m.call->count;
+                        m.call->sum += h;
+                    }
+                }
+            },
+            error);
+    } catch (const Stopped&) {
+        throw dbfcdx::CdxBusy(state.file, IndexBusyCause::CheckStopped);
+    }
     if (!read) throw dbfcdx::CdxError("Die Sätze zum Index " + tag.spec.name + " lassen sich nicht lesen: " + error);
-    if (fault.empty() && next != held.size())
-        fault = name + "sein Eintrag für Satz " + std::to_string(held[next].first) + " passt zu keinem Satz";
-    if (!fault.empty()) throw dbfcdx::CdxError(fault);
-    // (A unique tag kept change by change may lack a key whose first record
-    // changed it away; a rebuild would take the next record of the key.)
-    if (!tag.spec.unique && held.size() != passing)
-        throw dbfcdx::CdxError(name + "er hat " + std::to_string(held.size()) + " Einträge, die Sätze verlangen " +
-                               std::to_string(passing));
-    tag.entries.expected = held.size();
-    tag.entries.expectedStamp = tag.tag->Stamp();
+    std::shared_ptr<const RecordsCall> asked = making.front().call;
+    if (keep) {
+        if (same == kept.end()) {
+            kept.emplace_front();
+            same = kept.begin();
+            if (kept.size() > 8) kept.pop_back();
+        }
+        same->device = st.st_dev;
+        same->inode = st.st_ino;
+        same->size = st.st_size;
+        same->modified = st.st_mtim;
+        same->changed = st.st_ctim;
+        same->records = records;
+        same->calls.clear();
+        for (const Making& m : making) same->calls.push_back(m.call);
+    } else {
+        lastCall_ = asked;
+    }
+    return *asked;
 }
 
-void TableIndexes::CheckUnchecked(IndexFile& file, IndexTag& tag)
+void TableIndexes::HoldAgainstRecords(const dbfcdx::CdxTag& cdxTag, const dbfcdx::CdxEntrySum& sum)
 {
-    if (!file.cdx || !tag.tag || tag.tag->PageChecks()) return;
-    IndexTag::Entries& e = tag.entries;
-    if (e.checked && e.checkedSeen == file.cdx->ChangesSeen()) return;
-    dbfexpr::QueryBitmap entries;
-    CheckAgainstRecords(tag, table_.RecordCount(), entries);
-    e.checked = true;
-    e.checkedSeen = file.cdx->ChangesSeen();
+    IndexTag* tag = TagOf(cdxTag);
+    if (!tag) return;
+    const std::string name = "Der Index " + tag->spec.name + " ist beschädigt: ";
+    const RecordsCall& call = CallOf(*tag);
+    if (cdxTag.Unique()) {
+        // Each entry of a record the condition takes in, holding the key
+        // it makes (a key a unique tag lacks is what a change of its first
+        // record may leave), no record twice.
+        std::vector<bool> seen(call.keyOf.size(), false);
+        for (const auto& [recno, h] : sum.entries) {
+            if (recno == 0 || recno > call.keyOf.size())
+                throw dbfcdx::CdxError(PastTheTable(tag->spec.name, recno, std::uint32_t(call.keyOf.size())));
+            if (seen[recno - 1]) throw dbfcdx::CdxError(name + "ein Satz hat mehr als einen Eintrag");
+            seen[recno - 1] = true;
+            if (call.keyOf[recno - 1] != (h | 1))
+                throw dbfcdx::CdxError(name + "sein Eintrag für Satz " + std::to_string(recno) + " passt nicht zum Satz");
+        }
+        return;
+    }
+    if (sum.count != call.count)
+        throw dbfcdx::CdxError(name + "er hat " + std::to_string(sum.count) + " Einträge, die Sätze verlangen " +
+                               std::to_string(call.count));
+    if (sum.sum != call.sum)
+        throw dbfcdx::CdxError(name + "seine Einträge passen nicht zu den Schlüsseln ihrer Sätze");
+}
+
+void TableIndexes::RecordOtherWriters()
+{
+    for (auto& f : files_) {
+        if (f->cdx && f->cdx->TakeOtherWritersFound()) f->cdx->RecordOtherWriters();
+    }
+}
+
+std::string TableIndexes::OtherWritersNote(const IndexFile& file)
+{
+    if (!file.cdx || !file.cdx->OtherWriters()) return {};
+    return "Die Indexdatei " + FileText(file.path) +
+           " wird auch von einem anderen Programm geschrieben (ohne Prüfsummen ihrer Seiten und ohne die Zahl ihrer "
+           "Schlüssel): sie wird ohne diese gelesen und geprüft und deshalb nicht neu aufgebaut";
 }
 
 bool TableIndexes::OpenElsewhere() { return table_.OpenElsewhere(); }
@@ -627,6 +771,9 @@ bool TableIndexes::OpenProduction(std::string& note, std::string& error, const P
     if (file) {
         file->production = true;
         production_ = file;
+        RecordOtherWriters();
+        const std::string others = OtherWritersNote(*file);
+        if (!others.empty()) note += (note.empty() ? "" : "; ") + others;
         return true;
     }
     // Another process keeps the file's lock: it is sound and in use, and

@@ -47,14 +47,6 @@ struct IndexTag {
         // which an access last found them current.
         const dbfcdx::CdxFile* file = nullptr;
         std::uint64_t turn = 0;
-        // A tree without page checks whose entries were held against the
-        // records (TableIndexes::CheckAgainstRecords): at the tag's stamp
-        // `expectedStamp` it held `expected` entries (0 stamp: not known),
-        // and the file's ChangesSeen was `checkedSeen` (see CheckUnchecked).
-        std::uint64_t expectedStamp = 0;
-        std::size_t expected = 0;
-        bool checked = false;
-        std::uint64_t checkedSeen = 0;
     } entries;
 };
 
@@ -175,6 +167,12 @@ public:
     void RebuildDeferred();
     // The message for an index file another process keeps locked.
     std::string BusyText(const dbfcdx::CdxBusy& busy) const;
+    // Index files found written by another program too (see
+    // CdxFile::OtherWriters) since this was last asked: the mark is
+    // recorded in each where it can be (after the access that found it).
+    void RecordOtherWriters();
+    // What the open tells of a file another program writes too ("" none).
+    static std::string OtherWritersNote(const IndexFile& file);
 
     // Writes pending index pages; a file left broken by a failed change is
     // reported too.
@@ -199,20 +197,18 @@ public:
     bool MarkForRebuild(std::string& error);
 
     // A tree without page checks (another program's, an earlier version's)
-    // that could not be made anew is read with the checks that need none:
-    // every entry is held against its record, which must exist, pass the
-    // tag's FOR condition and make the entry's key; no record has two
-    // entries; and a tag that is not unique holds every record its
-    // condition takes in. `entries` gets the records 1..count with an
-    // entry (entries of records appended since are passed over); CdxError
-    // when the tree does not hold what the records call for (or the table
-    // cannot be read). Call within an access of the tag's file.
-    void CheckAgainstRecords(IndexTag& tag, std::uint32_t count, dbfexpr::QueryBitmap& entries);
-    // Before a seek or walk reads a tree without page checks: it is held
-    // against the records (CheckAgainstRecords) the first time, and again
-    // once another process changed the file; the engine's own changes keep
-    // it in step. Within an access of the file; CdxError on damage.
-    void CheckUnchecked(IndexFile& file, IndexTag& tag);
+    // that cannot be made anew is read with the checks that need none: each
+    // entry a seek or move answers with is held against its record as it
+    // is read, and a walk over every entry (a count, the records a tag
+    // holds for a query) is held against what the table's records call for
+    // (CdxFile::IndexedTable::HoldAgainstRecords): their number at its end,
+    // and its entries summed. What the records call for in every such tag
+    // of the table's index files is found by one read of the table, shown
+    // to the program's wait observer with its progress (Esc stops it: the
+    // call fails as stopped, nothing is judged) and kept while the table
+    // file is unchanged, in this process also across opens. Records whose
+    // keys wait are passed over.
+    void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
 
     // Key (expression form) and FOR result of a record image for a tag.
     bool MakeKey(IndexTag& tag, const char* image, std::string& key);
@@ -281,6 +277,21 @@ public:
     bool OpenElsewhere() override;
 
 private:
+    // What the records call for in `tag` (see HoldAgainstRecords): the
+    // number of records its condition takes in and the sum of their
+    // entries' hashes; of a unique tag each record's hash (0: not taken
+    // in). Within an access of the tag's file.
+    struct RecordsCall {
+        std::string definition;
+        std::size_t count = 0;
+        std::uint64_t sum = 0;
+        std::vector<std::uint64_t> keyOf;  // unique: by record number - 1
+    };
+    const RecordsCall& CallOf(IndexTag& tag);
+    IndexTag* TagOf(const dbfcdx::CdxTag& tag);
+    // The table's record count on disk now (under the caller's lock turn
+    // of the index), but for the records whose keys wait.
+    std::uint32_t CountWithKeys();
     bool Load(IndexFile& file, std::string& error);
     // At a load for writing: a file whose repair in place would leave pages
     // in no tree (a tree that cannot be followed waits for its rebuild), or
@@ -372,6 +383,8 @@ private:
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)
     std::vector<char> pendingImages_;  // their images, one after the other
     std::uint32_t joiningRun_ = 0;  // appended record that starts the next run (see RecordWritten)
+    // What the records called for, found while keys waited (not kept).
+    std::shared_ptr<const RecordsCall> lastCall_;
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;
     std::size_t appendedKeysUsed_ = 0;

@@ -354,13 +354,10 @@ std::uint32_t TagOrder::Guard(F&& step)
                     // again (outside the access) before the step.
                     relist = table_.Indexes().TagListChanged(*file_);
                     if (relist) return 0;
-                    // A tree without page checks is held against the
-                    // records before it is read (once, and again after
-                    // another process changed the file).
-                    if (tag_) table_.Indexes().CheckUnchecked(*file_, *tag_);
                     return InTable(step());
                 });
                 table_.Indexes().RebuildDeferred();
+                table_.Indexes().RecordOtherWriters();
                 if (relist) {
                     table_.Indexes().FollowTagList(*file_);
                     if (!Tag()) {
@@ -470,10 +467,10 @@ bool TagOrder::WalkTag(const std::function<void(IndexTag& tag)>& walk, std::stri
             cdx.ReadAccess([&] {
                 relist = table_.Indexes().TagListChanged(*file_);
                 if (relist) return;
-                table_.Indexes().CheckUnchecked(*file_, *tag);
                 walk(*tag);
             });
             table_.Indexes().RebuildDeferred();
+            table_.Indexes().RecordOtherWriters();
             if (relist) {
                 // Another process added or deleted tags: they are loaded
                 // again, and the walk starts over once.

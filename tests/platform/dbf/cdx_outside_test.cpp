@@ -278,8 +278,16 @@ TEST(CdxOutside, PerlXBaseReadsOurTagsKeysAndRecordNumbers)
     // The engine's counts (reserved area): every tag's keys and pages as its
     // tree holds them, the free list's length; and every page of the file
     // in a header, a tree or the free list. Every tree carries its checks.
+    // Bytes 494-501 of every header stay zero: another runtime's layout
+    // reads a code page (494-498) and a case flag (499) there, and an
+    // expression length (500-501).
+    auto otherFieldsClear = [&](std::uint32_t at) {
+        EXPECT_EQ(file.substr(at + 494, 8), std::string(8, '\0')) << "header at " << at;
+    };
     EXPECT_EQ(file[492], 1);
-    EXPECT_EQ(file[495], 1);
+    EXPECT_EQ(file[460], 1);
+    EXPECT_EQ(file[463], 1);
+    otherFieldsClear(0);
     std::uint64_t pages = 2 + TreeOf(file, 0).pages;
     for (const auto& h : headers) {
         SCOPED_TRACE(h.name);
@@ -287,15 +295,17 @@ TEST(CdxOutside, PerlXBaseReadsOurTagsKeysAndRecordNumbers)
         const Tree tree = TreeOf(file, at);
         EXPECT_EQ(tree.keys, dumped.at(h.name).lines.size());
         EXPECT_EQ(file[at + 492], 1);
-        EXPECT_EQ(file[at + 495], 1);
+        EXPECT_EQ(file[at + 460], 1);
+        EXPECT_EQ(file[at + 463], 1);
         EXPECT_EQ(Le32(file, at + 484), tree.keys);
-        EXPECT_EQ(Le32(file, at + 496), tree.pages);
+        EXPECT_EQ(Le32(file, at + 456), tree.pages);
+        otherFieldsClear(at);
         pages += 2 + tree.pages;
     }
     std::uint32_t free = 0;
     for (std::uint32_t page = Le32(file, 4); page != 0xFFFFFFFFu && free <= file.size() / 512; page = Le32(file, page))
         ++free;
-    EXPECT_EQ(Le32(file, 496), free);
+    EXPECT_EQ(Le32(file, 456), free);
     EXPECT_EQ(pages + free, file.size() / 512);
 }
 

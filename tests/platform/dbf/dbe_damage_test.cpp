@@ -13,6 +13,8 @@
 // flipped bit each place of this engine's trees gets (3).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -544,20 +546,39 @@ const char* KindName(TreeKind kind)
     }
 }
 
+// The four bytes after a page's entries (where this engine keeps its
+// check) cleared, as free space of a page that carries none.
+void ClearCheck(std::string& cdx, std::uint32_t page, int keyLength)
+{
+    const std::size_t count = Le16(cdx, page + 2);
+    const std::size_t slot = (Le16(cdx, page) & 2) ? 24 + count * std::uint8_t(cdx[page + 23])
+                                                   : 12 + count * std::size_t(keyLength + 8);
+    if (slot + 4 <= kPage) std::fill(cdx.begin() + page + slot, cdx.begin() + page + slot + 4, '\0');
+}
+
 // The index as `kind` writes it: the engine's bytes of every header (the
-// directory's and each tag's) cleared as far as that writer knows none.
+// directory's and each tag's) cleared as far as that writer knows none; an
+// earlier version's pages carry no checks.
 std::string AsWrittenBy(std::string cdx, TreeKind kind)
 {
     if (kind == TreeKind::Ours) return cdx;
     std::vector<std::uint32_t> headers{0};
     for (const auto& [name, header] : TagHeaders(cdx)) headers.push_back(header);
+    if (kind == TreeKind::EarlierBuild) {
+        for (const std::uint32_t h : headers) {
+            std::vector<std::uint32_t> leaves, inner;
+            TreePages(cdx, h, leaves, inner);
+            for (const std::uint32_t page : leaves) ClearCheck(cdx, page, Le16(cdx, h + 12));
+            for (const std::uint32_t page : inner) ClearCheck(cdx, page, Le16(cdx, h + 12));
+        }
+    }
     for (const std::uint32_t h : headers) {
         if (kind == TreeKind::OtherProgram) {
-            std::fill(cdx.begin() + h + 472, cdx.begin() + h + 502, '\0');
+            std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
             continue;
         }
         cdx[h + 492] = 0;  // no page checks
-        std::fill(cdx.begin() + h + 495, cdx.begin() + h + 500, '\0');  // no counts
+        std::fill(cdx.begin() + h + 456, cdx.begin() + h + 464, '\0');  // no counts, nor their form
         if (h != 0) std::fill(cdx.begin() + h + 484, cdx.begin() + h + 488, '\0');
     }
     return cdx;
@@ -1050,7 +1071,7 @@ protected:
                 // Made anew (or kept) with every tree's checks and counts.
                 const std::string index = lxtest::ReadFile(cdxPath);
                 EXPECT_EQ(index[492], 1);
-                EXPECT_EQ(index[495], 1);
+                EXPECT_EQ(index[460], 1);
                 if (HasFatalFailure()) return;
             }
         }
@@ -1676,7 +1697,10 @@ TEST_F(SharedDamageTest, DamageFoundWhileAnotherCopyHasTheAlbumOpenIsMadeAnewByT
 // root stays: those still say "checked", with the key count of before. This
 // engine then takes no tree for damaged (no false report, no read refused),
 // while the older one keeps the album open, and answers right; the next
-// open that has the table alone makes the file anew, with checks and counts.
+// open that has the table alone answers right too and does not make the
+// file anew (the older engine would write it again without checks): the
+// file records that another writer writes it, and claims no checks or
+// counts.
 TEST_F(GuardTest, AnOlderEngineWritingBesideThisOneLeavesNoFalseDamage)
 {
     std::vector<std::string> names = MakeTable(300, {{"NAME", "NAME", ""}, {"LIVE", "NAME", ".NOT. DELETED()"}});
@@ -1735,7 +1759,7 @@ TEST_F(GuardTest, AnOlderEngineWritingBesideThisOneLeavesNoFalseDamage)
     ASSERT_GT(unchecked, 0);
     // The directory header as it writes it; a tag header it left as it was.
     older[492] = 0;
-    std::fill(older.begin() + 495, older.begin() + 500, '\0');
+    std::fill(older.begin() + 456, older.begin() + 464, '\0');
     int stale = 0;
     for (const auto& [name, header] : TagHeaders(older)) {
         if (Le32(before, header) != Le32(older, header)) continue;
@@ -1779,18 +1803,19 @@ TEST_F(GuardTest, AnOlderEngineWritingBesideThisOneLeavesNoFalseDamage)
         EXPECT_EQ(olderEngine.End(), 0);
     }
     EXPECT_TRUE(lxtest::ReadFile(cdx_) == older) << "not made anew while the older engine had the album open";
-    // Alone: made anew with checks and counts, answering right.
+    // Alone: answering right, not made anew, and said so.
+    struct stat beforeAlone {};
+    ASSERT_EQ(::stat(cdx_.c_str(), &beforeAlone), 0);
     ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
     answersRight("alone");
     dbe_Close();
-    const std::string remade = lxtest::ReadFile(cdx_);
-    EXPECT_EQ(remade[492], 1);
-    EXPECT_EQ(remade[495], 1);
-    for (const auto& [name, header] : TagHeaders(remade)) {
-        EXPECT_EQ(remade[header + 492], 1) << name;
-        EXPECT_EQ(remade[header + 495], 1) << name;
-        EXPECT_EQ(Le32(remade, header + 484), names.size()) << name;
-    }
+    struct stat afterAlone {};
+    ASSERT_EQ(::stat(cdx_.c_str(), &afterAlone), 0);
+    EXPECT_EQ(afterAlone.st_ino, beforeAlone.st_ino) << "made anew";
+    const std::string kept = lxtest::ReadFile(cdx_);
+    EXPECT_EQ(kept[462], 1) << "another writer recorded";
+    EXPECT_EQ(kept[492], 0);
+    EXPECT_EQ(kept[460], 0);
     dbetest::ExpectSoundIndex(cdx_);
 }
 }  // namespace

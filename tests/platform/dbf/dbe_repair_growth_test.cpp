@@ -157,11 +157,13 @@ TEST_F(RepairGrowthTest, AHundredKillsInARowLeaveAnIndexNoLargerThanTwiceARebuil
     }
 }
 
-// The mark of lost pages (directory header byte 494) cleared by a write of
-// the directory header of an engine that does not know it: the next open
-// that has the table alone finds the file holding more pages than its
+// The mark of lost pages (directory header byte 461) cleared: the next
+// open that has the table alone finds the file holding more pages than its
 // trees, their headers and the free list, and makes it anew all the same;
-// so too where that engine knew no counts either (none to compare).
+// so too where an engine that knows neither the mark nor the counts wrote
+// the directory header (its own form: this engine's bytes 456-463 zero),
+// which makes the file one another program writes (none to compare: the
+// trees' pages are counted).
 TEST_F(RepairGrowthTest, AnOpenAloneReclaimsLostPagesWhoseMarkAnOlderEngineCleared)
 {
     const std::string pristine = folder_ + ".pristine";
@@ -170,7 +172,7 @@ TEST_F(RepairGrowthTest, AnOpenAloneReclaimsLostPagesWhoseMarkAnOlderEngineClear
         const char* what;
         std::size_t from, to;  // directory header bytes an older engine writes as zero
     };
-    for (const Cleared& row : {Cleared{"the mark", 494, 495}, Cleared{"the mark and the counts", 494, 500}}) {
+    for (const Cleared& row : {Cleared{"the mark", 461, 462}, Cleared{"the mark and the counts", 456, 464}}) {
         SCOPED_TRACE(row.what);
         fs::remove_all(folder_);
         fs::copy(pristine, folder_, fs::copy_options::recursive);
@@ -187,7 +189,7 @@ TEST_F(RepairGrowthTest, AnOpenAloneReclaimsLostPagesWhoseMarkAnOlderEngineClear
         done.Send('c');
         ASSERT_EQ(dbetest::ExitCode(holder), 0);
         std::string cdx = lxtest::ReadFile(cdx_);
-        ASSERT_EQ(cdx[494], 1) << "the repairs recorded their lost pages";
+        ASSERT_EQ(cdx[461], 1) << "the repairs recorded their lost pages";
         std::fill(cdx.begin() + std::ptrdiff_t(row.from), cdx.begin() + std::ptrdiff_t(row.to), '\0');
         lxtest::WriteFile(cdx_, cdx);
         const std::uintmax_t grown = cdx.size();

@@ -1,0 +1,329 @@
+// An album's index written by this engine and, alternately or at once, by a
+// writer that knows neither its page checks nor its kept counts: an earlier
+// version of the engine (it writes whole headers without those bytes and
+// its pages without checks), or another program that writes its pages the
+// same way and leaves the header bytes it does not know as it read them
+// (the header then still says "checked" and keeps the counts of before).
+// Such a file is never taken for damaged while its trees are sound, in
+// every open mode, and is not made anew at every open. And such trees are
+// guarded at the cost of the reads the caller asked for: a seek or move
+// reads no other records than its answer's; what a count or a query needs
+// of the whole table is read once and kept while the table is unchanged,
+// with the read shown to the program's wait observer, which may stop it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "dbe_test_util.h"
+#include "platform/dbf/cdx_file.h"
+#include "platform/dbf/dbe_internal.h"
+#include "platform/dbf/lock_wait.h"
+#include "shared_album.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kPage = 512;
+
+std::uint32_t Le32(const std::string& b, std::size_t at)
+{
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+std::uint16_t Le16(const std::string& b, std::size_t at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
+}
+
+// The header offsets of the file's tags, read from the tag directory (one
+// leaf in these files) as the format describes it.
+std::vector<std::uint32_t> TagHeaders(const std::string& cdx)
+{
+    std::vector<std::uint32_t> headers;
+    const std::uint32_t root = Le32(cdx, 0);
+    const int count = Le16(cdx, root + 2);
+    const int bytes = std::uint8_t(cdx[root + 23]), bits = std::uint8_t(cdx[root + 20]);
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t packed = 0;
+        for (int b = 0; b < bytes; ++b) packed |= std::uint64_t(std::uint8_t(cdx[root + 24 + i * bytes + b])) << (8 * b);
+        headers.push_back(std::uint32_t(packed & ((std::uint64_t(1) << bits) - 1)));
+    }
+    return headers;
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The tags of the album: NAME holds every record, LIVE the live ones, NUM a
+// number, FIRST the first record of each kind (unique), KIND the kinds (a
+// tag renames leave alone).
+struct TagDef {
+    const char* name;
+    const char* key;
+    int unique;
+    const char* condition;
+};
+const std::vector<TagDef>& Tags()
+{
+    static const std::vector<TagDef> tags = {{"NAME", "NAME", 0, ""},
+                                             {"LIVE", "NAME", 0, ".NOT. DELETED()"},
+                                             {"NUM", "NUM", 0, ""},
+                                             {"FIRST", "KIND", 1, ""},
+                                             {"KIND", "KIND", 0, ""}};
+    return tags;
+}
+
+// What the open table answers: each order's walk (deleted records shown)
+// and its count with deleted records hidden, the record every name is
+// found at, the records of a query; "" in `failed`, or the first failure.
+struct Answers {
+    std::map<std::string, std::vector<std::uint32_t>> walks;
+    std::map<std::string, std::uint32_t> counts;
+    std::vector<std::uint32_t> sought;
+    std::vector<std::uint32_t> query;
+    std::string failed;
+    bool operator==(const Answers& o) const
+    {
+        return walks == o.walks && counts == o.counts && sought == o.sought && query == o.query;
+    }
+};
+
+Answers Read(const std::vector<std::string>& names)
+{
+    Answers a;
+    auto fail = [&](const std::string& what) {
+        if (a.failed.empty()) a.failed = what + ": " + dbe_LastError();
+    };
+    dbe_SetDeleted(0);
+    dbe_SetExact(1);
+    for (const TagDef& t : Tags()) {
+        dbe_SetOrder(dbe_TagArea(t.name));
+        std::vector<std::uint32_t>& walk = a.walks[t.name];
+        int ok = dbe_GoTop();
+        for (; ok && !dbe_Eof() && walk.size() <= dbe_RecCount(); ok = dbe_Skip(1)) walk.push_back(dbe_RecNo());
+        if (!ok) fail(std::string("Gang in ") + t.name);
+        dbe_SetDeleted(1);
+        a.counts[t.name] = dbe_QueryRecCount();
+        if (dbe_LastErrorCode() != DBE_ERR_NONE) fail(std::string("Zählung in ") + t.name);
+        dbe_SetDeleted(0);
+    }
+    dbe_SetOrder(dbe_TagArea("NAME"));
+    for (const std::string& name : names) {
+        if (!dbe_Seek(name.c_str())) {
+            if (dbe_LastErrorCode() != DBE_ERR_NONE) fail("Suche nach " + name);
+            a.sought.push_back(0);
+            continue;
+        }
+        a.sought.push_back(dbe_RecNo());
+    }
+    dbe_SetOrder(0);
+    if (dbe_Query("NUM = 7 .OR. NAME = 'N10007'") != 1) fail("Abfrage");
+    for (int ok = dbe_GoTop(); ok && !dbe_Eof() && a.query.size() <= dbe_RecCount(); ok = dbe_Skip(1))
+        a.query.push_back(dbe_RecNo());
+    if (dbe_LastErrorCode() != DBE_ERR_NONE) fail("Abfrage");
+    dbe_Query("");
+    return a;
+}
+
+// Another process holds the table open (in `mode`) while it lives: the
+// index cannot be made anew meanwhile.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::string& file, int mode)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            if (!dbe_Use(file.c_str(), "ANDERER", mode, DBE_TYPE_FOX)) std::_Exit(2);
+            toParent_.Send('h');
+            toChild_.Receive();
+            dbe_CloseAll();
+            std::_Exit(0);
+        }
+        open_ = pid_ > 0 && toParent_.Receive() == 'h';
+    }
+    ~OtherCopy() { End(); }
+    bool Open() const { return open_; }
+    int End()
+    {
+        if (pid_ <= 0) return -1;
+        toChild_.Send('g');
+        const int code = dbetest::ExitCode(pid_);
+        pid_ = -1;
+        return code;
+    }
+
+private:
+    dbetest::Pipe toParent_, toChild_;
+    pid_t pid_ = -1;
+    bool open_ = false;
+};
+
+class OtherWritersTest : public dbetest::EngineTest {
+protected:
+    void TearDown() override
+    {
+        dbfcdx::CdxFile::SetEarlierEngineForTests(false);
+        dbf::SetLockWaitObserver(nullptr);
+        dbf::SetLockWaitClock({});
+        dbetest::EngineTest::TearDown();
+    }
+
+    // `count` records "N<5 digits>" in a scrambled order, a number, one of
+    // five kinds; every 9th deleted; the tags of Tags().
+    void MakeAlbum(int count)
+    {
+        folder_ = Path("album");
+        fs::create_directories(folder_);
+        file_ = folder_ + "/ALBUM.DBF";
+        cdx_ = folder_ + "/ALBUM.CDX";
+        Create(file_, {{"Name", 'C', 12, 0}, {"Num", 'N', 5, 0}, {"Kind", 'C', 1, 0}});
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        names_.clear();
+        for (int i = 0; i < count; ++i) {
+            names_.push_back("N" + std::to_string(10000 + (i * 37) % count));
+            ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+            ASSERT_TRUE(Fill(names_.back(), i)) << dbe_LastError();
+        }
+        for (std::uint32_t r = 9; r <= std::uint32_t(count); r += 9) {
+            ASSERT_EQ(dbe_Go(r), 1);
+            ASSERT_EQ(dbe_Delete(), 1) << dbe_LastError();
+        }
+        for (const TagDef& t : Tags()) ASSERT_NE(dbe_IndexTag("", t.name, t.key, 0, t.unique, t.condition), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+    }
+
+    static bool Fill(const std::string& name, int n)
+    {
+        const std::int32_t num = n % 41;
+        const char kind[2] = {char('a' + n % 5), 0};
+        return dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) == 1 && dbe_Replace("NUM", DBE_REPL_LONG, &num) == 1 &&
+               dbe_Replace("KIND", DBE_REPL_TEXT, kind) == 1;
+    }
+
+    // A round of the other writer, in this process as an earlier version of
+    // the engine (alone): renames and an appended record. `keepsHeaders`:
+    // then every header's bytes 16-501 are put back as they were before
+    // (a program that keeps the header bytes it does not know as it read
+    // them).
+    void OtherWrites(int round, bool keepsHeaders)
+    {
+        const std::string before = lxtest::ReadFile(cdx_);
+        dbfcdx::CdxFile::SetEarlierEngineForTests(true);
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        std::mt19937 rng{unsigned(round)};
+        for (int i = 0; i < 6; ++i) {
+            const std::uint32_t r = 1 + rng() % std::uint32_t(names_.size());
+            names_[r - 1] = "M" + std::to_string(20000 + round * 10 + i) + names_[r - 1].substr(1, 3);
+            ASSERT_EQ(dbe_Go(r), 1);
+            ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names_[r - 1].c_str()), 1) << dbe_LastError();
+        }
+        names_.push_back("A" + std::to_string(30000 + round));
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        ASSERT_TRUE(Fill(names_.back(), int(names_.size()))) << dbe_LastError();
+        ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
+        dbfcdx::CdxFile::SetEarlierEngineForTests(false);
+        if (!keepsHeaders) return;
+        std::string after = lxtest::ReadFile(cdx_);
+        std::vector<std::uint32_t> headers{0};
+        for (const std::uint32_t h : TagHeaders(before)) headers.push_back(h);
+        for (const std::uint32_t h : headers) after.replace(h + 16, 486, before, h + 16, 486);
+        lxtest::WriteFile(cdx_, after);
+    }
+
+    // The answers of the table as it is now, from a copy whose tags are
+    // built anew.
+    Answers Sound()
+    {
+        const std::string copy = Path("sound");
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy_file(file_, copy + "/ALBUM.DBF");
+        EXPECT_NE(dbe_Use((copy + "/ALBUM.DBF").c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+        for (const TagDef& t : Tags()) EXPECT_NE(dbe_IndexTag("", t.name, t.key, 0, t.unique, t.condition), 0) << dbe_LastError();
+        Answers a = Read(names_);
+        EXPECT_EQ(a.failed, "");
+        dbe_Close();
+        return a;
+    }
+
+    std::string folder_, file_, cdx_;
+    std::vector<std::string> names_;
+};
+
+// The album as this engine writes it, then changed by the other writer,
+// opened in each mode (read-only; shared beside another process that has
+// it open, so it cannot be made anew; exclusive): every answer right, no
+// error, the file not made anew; and so again after the other writer's
+// next round.
+TEST_F(OtherWritersTest, AFileAnotherWriterChangedIsReadRightInEveryModeAndNotMadeAnew)
+{
+    struct Writer {
+        const char* name;
+        bool keepsHeaders;
+    };
+    struct Mode {
+        const char* name;
+        int mode;
+        bool holder;
+    };
+    const Writer writers[] = {{"frühere Version", false}, {"anderes Programm, Kopfbytes bleiben", true}};
+    const Mode modes[] = {{"nur lesen", DBE_READONLY, false},
+                          {"geteilt neben einem zweiten Prozess", DBE_SHARED, true},
+                          {"exklusiv", DBE_EXCLUSIVE, false}};
+    for (const Writer& w : writers) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(w.name) + ", " + m.name);
+            MakeAlbum(700);
+            if (HasFatalFailure()) return;
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE("Runde " + std::to_string(round));
+                OtherWrites(round, w.keepsHeaders);
+                if (HasFatalFailure()) return;
+                const Answers sound = Sound();
+                const ino_t inode = InodeOf(cdx_);
+                {
+                    std::unique_ptr<OtherCopy> holder;
+                    if (m.holder) {
+                        holder = std::make_unique<OtherCopy>(file_, DBE_READONLY);
+                        ASSERT_TRUE(holder->Open());
+                    }
+                    ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                    const Answers answers = Read(names_);
+                    EXPECT_EQ(answers.failed, "");
+                    EXPECT_TRUE(answers == sound) << "answers differ from a rebuild's";
+                    EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
+                    if (holder) EXPECT_EQ(holder->End(), 0);
+                }
+                EXPECT_EQ(InodeOf(cdx_), inode) << "the index was made anew";
+                const std::string cdx = lxtest::ReadFile(cdx_);
+                if (m.mode == DBE_EXCLUSIVE) {
+                    // The file says so from now on: no checks, no counts.
+                    EXPECT_EQ(cdx[462], 1) << "the mark of another writer";
+                    EXPECT_EQ(cdx[492], 0);
+                    EXPECT_EQ(cdx[460], 0);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
