@@ -794,6 +794,8 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
     } catch (const dbfcdx::CdxError& e) {
         if (damage && !dynamic_cast<const dbfcdx::CdxBusy*>(&e))
             *damage = table.Indexes().ReadFailed(file, e, tag.spec.name);
+        else if (damage && table.Indexes().ReadStopped())
+            *damage = table.Indexes().TakeStoppedRead();
         else
             table.Indexes().RebuildAfterError(file, e, tag.spec.name);
         return false;

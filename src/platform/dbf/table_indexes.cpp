@@ -247,7 +247,9 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
             },
             error);
     } catch (const Stopped&) {
-        throw dbfcdx::CdxBusy(state.file, IndexBusyCause::CheckStopped);
+        const dbfcdx::CdxBusy stopped(state.file, IndexBusyCause::CheckStopped);
+        stoppedRead_ = BusyText(stopped);
+        throw stopped;
     }
     if (!read) throw dbfcdx::CdxError("Die Sätze zum Index " + tag.spec.name + " lassen sich nicht lesen: " + error);
     std::shared_ptr<const RecordsCall> asked = making.front().call;

@@ -209,6 +209,11 @@ public:
     // file is unchanged, in this process also across opens. Records whose
     // keys wait are passed over.
     void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
+    // The message of such a read the user stopped since this was last
+    // asked ("" none): the call it was for fails with it (it answers
+    // nothing from the records instead).
+    std::string TakeStoppedRead() { return std::exchange(stoppedRead_, std::string()); }
+    bool ReadStopped() const { return !stoppedRead_.empty(); }
 
     // Key (expression form) and FOR result of a record image for a tag.
     bool MakeKey(IndexTag& tag, const char* image, std::string& key);
@@ -383,6 +388,7 @@ private:
     std::uint32_t pendingCount_ = 0;  // records from it whose keys wait (0: none)
     std::vector<char> pendingImages_;  // their images, one after the other
     std::uint32_t joiningRun_ = 0;  // appended record that starts the next run (see RecordWritten)
+    std::string stoppedRead_;  // see TakeStoppedRead
     // What the records called for, found while keys waited (not kept).
     std::shared_ptr<const RecordsCall> lastCall_;
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).

@@ -129,6 +129,9 @@ void WorkArea::ReevaluateQuery()
 bool WorkArea::ReadFailed()
 {
     if (tagOrder_ && !tagOrder_->failure().empty() && readError_.empty()) readError_ = tagOrder_->failure();
+    // (A read of the table that holds an index against it, stopped by the
+    // user: the call fails with it.)
+    if (readError_.empty()) readError_ = table_->Indexes().TakeStoppedRead();
     return !readError_.empty();
 }
 
@@ -702,6 +705,12 @@ bool WorkArea::ClearDeleted(dbfexpr::QueryBitmap& bits, const IndexTag*& by, std
     // entries are known already.
     const bool few = bits.Count() <= kFewToLookAt;
     if (IndexUsable() && ClearDeletedByTag(bits, by, !few, members)) return true;
+    // The user stopped the read of the table that a tag's entries needed:
+    // the records are not read in its place.
+    if (table_->Indexes().ReadStopped()) {
+        if (readError_.empty()) readError_ = table_->Indexes().TakeStoppedRead();
+        return false;
+    }
     // The marks this process knows are taken as they are; only the records
     // whose mark is not known are read (through the table's mapping when
     // it can have one: no system call per record). Reading learns them.
@@ -772,9 +781,11 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
     }
     // An unreadable table shows no record as passing beyond what was read.
     c.entriesApplied = nullptr;
+    bool read = true;
     if (HidesDeleted() && !ClearDeleted(c.bits, c.entriesApplied, c.listed ? &c.members : nullptr)) {
         c.bits.ClearAll();
         c.members.clear();
+        read = false;
     }
     c.changes = table_->changeCount();
     c.others = others;
@@ -782,7 +793,9 @@ const dbfexpr::QueryBitmap& WorkArea::PassingRecords(std::uint32_t records)
     c.records = records;
     c.deletedHidden = HidesDeleted();
     c.generation = generation;
-    c.valid = true;
+    // (What a read that failed or was stopped left is not kept: the next
+    // call reads again.)
+    c.valid = read;
     return c.bits;
 }
 

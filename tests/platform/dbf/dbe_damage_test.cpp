@@ -1089,14 +1089,15 @@ protected:
     // other record of the key takes its place), so where its tree records
     // no key count (another program's, an earlier version's) and cannot be
     // made anew (beside a second process, read-only), nothing tells a leaf
-    // that hides entries (its key count lowered, an earlier version of it
-    // put back) from a sound one.
+    // put back as an earlier version of it was (its entries and free bytes
+    // agree) from a sound one. (A leaf whose key count was lowered states
+    // free bytes its entries do not leave: found where the file's leaves
+    // state them exactly.)
     static bool KnownGap(TreeKind kind, bool notMadeAnew, const std::string& tag, const std::string& damage)
     {
         const bool unique = std::any_of(DecodableTags().begin(), DecodableTags().end(),
                                         [&](const DecodableTag& t) { return t.name == tag && t.unique; });
-        return kind != TreeKind::Ours && notMadeAnew && unique &&
-               (damage == "Schlüsselanzahl im Blatt" || damage == "verlorene Seite");
+        return kind != TreeKind::Ours && notMadeAnew && unique && damage == "verlorene Seite";
     }
 
     struct Damaged {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -324,6 +325,233 @@ TEST_F(OtherWritersTest, AFileAnotherWriterChangedIsReadRightInEveryModeAndNotMa
             }
         }
     }
+}
+
+// A tree without page checks that cannot be made anew (another program's,
+// opened read-only) costs no more than the reads the caller asked for:
+// seeks and moves in every order never read the whole table (before: once
+// per tag used and again after each change of another process); the first
+// count that needs what the records call for reads it once, for every tag
+// of the file, and keeps it: the counts and the query that follow, and
+// those of a later open, read nothing more while the table is unchanged.
+// Once another process appended a record, the next count reads it once
+// more, moves still never.
+TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
+{
+    MakeAlbum(3000);
+    if (HasFatalFailure()) return;
+    // As another program writes it: none of the engine's header bytes.
+    std::string cdx = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> headers{0};
+    for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
+    for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
+    lxtest::WriteFile(cdx_, cdx);
+    const Answers sound = Sound();
+    auto scans = [] { return dbf::engine::Current()->table().ScansDone(); };
+    auto moves = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        for (const TagDef& t : Tags()) {
+            dbe_SetOrder(dbe_TagArea(t.name));
+            EXPECT_EQ(dbe_GoTop(), 1) << t.name << ": " << dbe_LastError();
+            for (int i = 0; i < 30; ++i) EXPECT_EQ(dbe_Skip(1), 1) << t.name << ": " << dbe_LastError();
+            EXPECT_EQ(dbe_GoBottom(), 1) << t.name << ": " << dbe_LastError();
+            EXPECT_EQ(dbe_Skip(-5), 1) << t.name << ": " << dbe_LastError();
+        }
+        dbe_SetOrder(dbe_TagArea("NAME"));
+        EXPECT_NE(dbe_Seek(names_[17].c_str()), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_RecNo(), 18u);
+    };
+    auto counts = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        dbe_SetDeleted(1);
+        for (const TagDef& t : Tags()) {
+            dbe_SetOrder(dbe_TagArea(t.name));
+            EXPECT_EQ(dbe_QueryRecCount(), sound.counts.at(t.name)) << t.name << ": " << dbe_LastError();
+        }
+        dbe_SetDeleted(0);
+    };
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    moves("erste Öffnung");
+    EXPECT_EQ(scans(), 0u) << "seeks and moves read the table whole";
+    counts("erste Öffnung");
+    EXPECT_EQ(scans(), 1u) << "the counts read the table once";
+    const Answers answers = Read(names_);
+    EXPECT_EQ(answers.failed, "");
+    EXPECT_TRUE(answers == sound);
+    EXPECT_EQ(scans(), 1u) << "a query, walks and seeks read nothing more";
+    dbe_Close();
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    counts("zweite Öffnung, Tabelle unverändert");
+    EXPECT_EQ(scans(), 0u) << "kept while the table is unchanged";
+    // Another process appends a record and commits, beside this open (so
+    // the file stays another program's): moves read nothing whole, the
+    // next count reads the table once more.
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Z" + std::to_string(99990 + i);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            const bool ok = dbe_Use(file_.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) && dbe_AppendBlank() == 1 &&
+                            Fill(name, 3000 + i) && dbe_Commit() == 1 && dbe_Close() == 1;
+            std::_Exit(ok ? 0 : 2);
+        }
+        ASSERT_EQ(dbetest::ExitCode(writer), 0);
+        names_.push_back(name);
+        const std::uint64_t before = scans();
+        moves("nach dem Anfügen " + std::to_string(i));
+        EXPECT_EQ(scans(), before) << "moves after another process's commit read the table whole";
+    }
+    dbe_Close();
+    const Answers changed = Sound();
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetDeleted(1);
+    dbe_SetOrder(dbe_TagArea("LIVE"));
+    EXPECT_EQ(dbe_QueryRecCount(), changed.counts.at("LIVE")) << dbe_LastError();
+    dbe_SetDeleted(0);
+    EXPECT_EQ(scans(), 1u) << "read once more after the change";
+    dbe_Close();
+}
+
+// The read of the table that a count needs shows itself to the program's
+// wait observer with its progress (the clock moves 30 ms at each look
+// here), and the observer's "stop" (Esc) ends it: the count fails as
+// stopped (busy, not damage, nothing kept); the next one reads it to the
+// end and answers.
+TEST_F(OtherWritersTest, TheReadOfTheTableIsShownAndEscStopsIt)
+{
+    MakeAlbum(3000);
+    if (HasFatalFailure()) return;
+    std::string cdx = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> headers{0};
+    for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
+    for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
+    lxtest::WriteFile(cdx_, cdx);
+    const Answers sound = Sound();
+    auto now = std::make_shared<dbf::LockWaitTime>(std::chrono::steady_clock::now());
+    dbf::SetLockWaitClock({[now] { return *now += std::chrono::milliseconds(30); }, {}});
+    std::vector<dbf::LockWaitState> told;
+    bool stop = true;
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+        if (state.records) told.push_back(state);
+        return !stop;
+    });
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetDeleted(1);
+    dbe_SetOrder(dbe_TagArea("LIVE"));
+    EXPECT_EQ(dbe_QueryRecCount(), 0u);
+    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
+    EXPECT_NE(std::string(dbe_LastError()).find("abgebrochen"), std::string::npos) << dbe_LastError();
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.back().over) << "the end of the read told";
+    EXPECT_NE(told.front().file.find("ALBUM.CDX"), std::string::npos) << told.front().file;
+    told.clear();
+    stop = false;
+    EXPECT_EQ(dbe_QueryRecCount(), sound.counts.at("LIVE")) << dbe_LastError();
+    ASSERT_GE(told.size(), 3u);
+    for (std::size_t i = 1; i + 1 < told.size(); ++i) EXPECT_GE(told[i].percent, told[i - 1].percent);
+    EXPECT_TRUE(told.back().over);
+    dbe_SetDeleted(0);
+    dbe_Close();
+}
+
+// An earlier version of the engine (knowing neither page checks nor
+// counts) appends and renames beside this one in shared use, this one
+// appends, walks every order, counts and seeks meanwhile: no call of
+// either fails (a tree the earlier version changed is never taken for
+// damaged, and a walk's key count is held against the table's record
+// count as it stood under the same lock turn), and at the end every order
+// is a rebuild's. LUMADEX_OLDER_ENGINE_APPENDS sets how many records the
+// earlier version appends (3000: about a minute here).
+TEST_F(OtherWritersTest, AnEarlierVersionAppendingBesideThisOneFailsNoCall)
+{
+    MakeAlbum(300);
+    if (HasFatalFailure()) return;
+    const char* configured = std::getenv("LUMADEX_OLDER_ENGINE_APPENDS");
+    const int appends = configured ? std::max(1, std::atoi(configured)) : 3000;
+    const pid_t older = ::fork();
+    if (older == 0) {
+        dbetest::ForgetWaitsOfTheTest();
+        dbfcdx::CdxFile::SetEarlierEngineForTests(true);
+        int failed = 0;
+        if (!dbe_Use(file_.c_str(), "ALT", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
+        std::mt19937 rng(3);
+        for (int i = 0; i < appends; ++i) {
+            const std::string name = "C" + std::to_string(100000 + i);
+            failed += dbe_AppendBlank() != 1 || !Fill(name, i);
+            if (i % 5 == 0) {
+                const std::uint32_t r = 1 + rng() % 300;
+                const std::string renamed = "R" + std::to_string(100000 + i);
+                failed += dbe_Go(r) != 1 || dbe_Replace("NAME", DBE_REPL_TEXT, renamed.c_str()) != 1;
+            }
+            failed += dbe_Commit() != 1;
+        }
+        failed += dbe_Close() != 1;
+        std::_Exit(failed > 0 ? 3 : 0);
+    }
+    ASSERT_GT(older, 0);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    int failed = 0, rounds = 0;
+    std::uint64_t stepsTaken = 0;
+    std::string firstFailure;
+    auto check = [&](bool ok, const std::string& what) {
+        if (ok) return;
+        if (failed++ == 0) firstFailure = what + ": " + dbe_LastError();
+    };
+    // (Until the earlier version has ended: its exit seen, not reaped.)
+    auto running = [&] {
+        siginfo_t info{};
+        return ::waitid(P_PID, id_t(older), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    };
+    for (; running(); ++rounds) {
+        // A walk of every record in NAME's and LIVE's order, names ascending.
+        for (const char* tag : {"NAME", "LIVE"}) {
+            dbe_SetOrder(dbe_TagArea(tag));
+            dbe_SetDeleted(0);
+            std::string last;
+            int ok = dbe_GoTop();
+            for (; ok && !dbe_Eof(); ok = dbe_Skip(1)) {
+                const std::string name = dbe_GetTrimString("NAME");
+                check(last <= name, std::string("Reihenfolge in ") + tag);
+                last = name;
+                ++stepsTaken;
+            }
+            check(ok != 0, std::string("Gang in ") + tag);
+            dbe_SetDeleted(1);
+            dbe_QueryRecCount();
+            check(dbe_LastErrorCode() == DBE_ERR_NONE, std::string("Zählung in ") + tag);
+            dbe_SetDeleted(0);
+        }
+        dbe_SetOrder(dbe_TagArea("NUM"));
+        const std::int32_t seven = 7;
+        check(dbe_Seek(std::to_string(seven).c_str()) != 0 || dbe_LastErrorCode() == DBE_ERR_NONE, "Suche in NUM");
+        check(dbe_Query("NUM = 7") == 1, "Abfrage");
+        dbe_QueryRecCount();
+        check(dbe_LastErrorCode() == DBE_ERR_NONE, "Zählung der Abfrage");
+        dbe_Query("");
+        if (rounds % 3 == 0) {
+            check(dbe_AppendBlank() == 1 && Fill("P" + std::to_string(100000 + rounds), rounds), "Anfügen");
+            check(dbe_Commit() == 1, "Sichern");
+        }
+    }
+    EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
+    EXPECT_EQ(dbetest::ExitCode(older), 0) << "a call of the earlier version failed";
+    EXPECT_EQ(failed, 0) << rounds << " Runden; zuerst " << firstFailure;
+    std::printf("Frühere Version: %d Sätze angefügt; diese: %d Runden (%llu Schritte), %d fehlgeschlagene Aufrufe\n",
+                appends, rounds, static_cast<unsigned long long>(stepsTaken), failed);
+    std::fflush(stdout);
+    // Every order as a rebuild's.
+    std::vector<std::string> all;
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (std::uint32_t r = 1; r <= dbe_RecCount(); ++r) {
+        dbe_Go(r);
+        all.push_back(dbe_GetTrimString("NAME"));
+    }
+    const Answers answers = Read({});
+    dbe_Close();
+    names_ = {};
+    const Answers sound = Sound();
+    EXPECT_EQ(answers.failed, "");
+    EXPECT_TRUE(answers == sound);
 }
 
 }  // namespace
