@@ -61,13 +61,19 @@ void ConnectLockWaitToUser()
             shown = true;
             before = Screen->Cursor();
             Screen->SetCursor(crHourGlass);
-            if (notice)
+            if (notice && !state.records)
                 notice((state.check ? QStringLiteral("Warte auf die Prüfung der Volltextdatenbank des Albums %1 "
                                                      "(Esc bricht ab) ...")
                                     : QStringLiteral("Warte auf das Album %1, das ein anderes Programm gerade benutzt "
                                                      "(Esc bricht ab) ..."))
                            .arg(AlbumOf(state.file)));
         }
+        // The read that holds an index another program writes against the
+        // album's entries: told with how far it got.
+        if (notice && state.records)
+            notice(QStringLiteral("Prüfe den Index des Albums %1 an seinen Einträgen: %2 % (Esc bricht ab) ...")
+                       .arg(AlbumOf(state.file))
+                       .arg(state.percent));
         return !Application->EscapePressed();
     });
 }
