@@ -1,5 +1,7 @@
 #include "platform/dbf/query_plan.h"
 
+#include "platform/dbf/file_io.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -782,6 +784,9 @@ bool TagEntriesOf(DbfTable& table, IndexFile& file, IndexTag& tag, std::uint32_t
         entries = &known.records;
         return true;
     }
+    // (A named step: a test lets another process change the table here,
+    // after the caller read the record count and before the tag is read.)
+    Step(kStepTagEntries);
     try {
         entries = cdx.ReadAccess([&] { return TagEntries(table, tag, count); });
         if (entries && cdx.Held()) {

@@ -88,6 +88,9 @@ IndexAnswer AnswerFromIndexes(DbfTable& table, const std::vector<OpenTag>& tags,
 // file.
 const dbfexpr::QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t count);
 
+// The step TagEntriesOf names before its access (see dbf::Step).
+inline constexpr const char* kStepTagEntries = "dbf: Einträge eines Tags lesen";
+
 // The same within its own access; false when the tag cannot be read (a
 // damaged file is then rebuilt where the table is had alone). `damage`,
 // when given, gets the reason of a file that could not be read (not busy),

@@ -32,7 +32,9 @@
 #include "dbe_test_util.h"
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/dbe_internal.h"
+#include "platform/dbf/file_io.h"
 #include "platform/dbf/lock_wait.h"
+#include "platform/dbf/query_plan.h"
 #include "shared_album.h"
 
 namespace {
@@ -185,6 +187,7 @@ protected:
         dbfcdx::CdxFile::SetEarlierEngineForTests(false);
         dbf::SetLockWaitObserver(nullptr);
         dbf::SetLockWaitClock({});
+        dbf::SetStepObserver(nullptr);
         dbetest::EngineTest::TearDown();
     }
 
@@ -452,6 +455,60 @@ TEST_F(OtherWritersTest, TheReadOfTheTableIsShownAndEscStopsIt)
     EXPECT_TRUE(told.back().over);
     dbe_SetDeleted(0);
     dbe_Close();
+}
+
+// The records a FOR tag holds (another program's tree: no checks, no
+// counts), taken for a count while another process appends a record
+// between the count's read of the table's record count and its read of the
+// tag: the tag then holds an entry past that count. What its entries are
+// held against (the records it takes in) is read under the same lock turn
+// as the tree: no damage, the count right.
+TEST_F(OtherWritersTest, AnEntryAppendedJustBeforeTheTagIsReadIsNoDamage)
+{
+    MakeAlbum(300);
+    if (HasFatalFailure()) return;
+    std::string cdx = lxtest::ReadFile(cdx_);
+    std::vector<std::uint32_t> headers{0};
+    for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
+    for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
+    lxtest::WriteFile(cdx_, cdx);
+    const Answers sound = Sound();
+    OtherCopy holder(file_, DBE_READONLY);
+    ASSERT_TRUE(holder.Open());
+    // The writer waits for its turn (a process of its own from the start).
+    dbetest::Pipe go, done;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        dbetest::ForgetWaitsOfTheTest();
+        if (go.Receive() != 'g') std::_Exit(3);
+        const bool ok = dbe_Use(file_.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) && dbe_AppendBlank() == 1 &&
+                        Fill("Z99999", 1) && dbe_Commit() == 1 && dbe_Close() == 1;
+        done.Send(ok ? 'd' : 'f');
+        std::_Exit(ok ? 0 : 2);
+    }
+    ASSERT_GT(writer, 0);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    int appended = 0;
+    dbf::SetStepObserver([&](const std::string& step) {
+        if (step != dbf::kStepTagEntries || appended++ > 0) return;
+        // (This process holds no index lock here: the writer's append goes
+        // through.)
+        dbf::ReleaseHeldIndexLocks();
+        go.Send('g');
+        EXPECT_EQ(done.Receive(), 'd');
+    });
+    dbe_SetDeleted(1);
+    dbe_SetOrder(dbe_TagArea("LIVE"));
+    const std::uint32_t count = dbe_QueryRecCount();
+    dbf::SetStepObserver(nullptr);
+    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+    EXPECT_EQ(appended, 1) << "the tag's entries were read for the count";
+    // (Of the records as the count read them, or with the one appended.)
+    EXPECT_TRUE(count == sound.counts.at("LIVE") || count == sound.counts.at("LIVE") + 1) << count;
+    dbe_SetDeleted(0);
+    EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
+    EXPECT_EQ(dbetest::ExitCode(writer), 0);
+    EXPECT_EQ(holder.End(), 0);
 }
 
 // An earlier version of the engine (knowing neither page checks nor
