@@ -2,6 +2,7 @@
 
 #include "platform/dbf/table_indexes.h"
 #include "platform/dbf/lock_wait.h"
+#include "platform/core/child_start.h"
 
 #include <algorithm>
 #include <atomic>
@@ -219,12 +220,6 @@ bool DbfTable::Foreign() const { return ownerPid_ != ProcessId(); }
 std::string DbfTable::ReadOnlyReason() const
 {
     return broken_ ? brokenReason_ : "Tabelle " + FileText(path_) + " ist schreibgeschützt geöffnet";
-}
-
-bool DbfTable::OpenElsewhere() const
-{
-    std::uint64_t at = 0;
-    return !exclusive_ && fd_.valid() && LockHeldByOtherAt(fd_.get(), kUseLock, 1, at);
 }
 
 DbfTable::~DbfTable()
@@ -1331,12 +1326,12 @@ bool DbfTable::BecomeWritable(std::string& error)
     // A medium that refuses the writes keeps the table read-only (see Open).
     std::string refused;
     if (WritesNeedProbe(path_) && !MediumTakesWrites(fd, path_, refused)) {
-        ::close(fd);
+        lx::OfdClose(fd);
         mediumReason_ = refused;
         return true;
     }
     if (!LockByte(fd, F_RDLCK, kUseLock)) {
-        ::close(fd);
+        lx::OfdClose(fd);
         if (MediumCannot(errno)) {
             mediumReason_ = "Tabelle " + FileText(path_) + " liegt auf einem Datenträger, der keine Sperren kennt (" +
                             ErrnoText() + ")";
@@ -1346,7 +1341,7 @@ bool DbfTable::BecomeWritable(std::string& error)
         return false;
     }
     if (indexes_ && !indexes_->BecomeWritable(error)) {
-        ::close(fd);
+        lx::OfdClose(fd);
         return false;
     }
     DropMap();

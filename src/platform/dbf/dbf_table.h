@@ -77,9 +77,6 @@ public:
     // table's own description, whose use lock never conflicts with itself,
     // or through a new one; opens no table and takes no lock.
     static bool FreeOfOtherOpeners(const std::string& path, std::string& error);
-    // Whether another process has this table open now (false when that
-    // cannot be asked).
-    bool OpenElsewhere() const;
     // Whether the medium that holds `path` cannot write or lock it at all
     // (the reason in `reason`): a table open here that found so, an open for
     // writing refused as read-only (EROFS), a lock query the medium cannot
