@@ -186,23 +186,30 @@ TEST_F(PowerCutTest, TableCutShortUnderACleanIndex)
 // come back as zero bytes (or the old end-of-file byte), the header
 // counting them all; the disk may have got later blocks and not earlier
 // ones. The open counts out every record from the first such one on as the
-// remains of an append cut short, the tags hold none of their keys (the
-// index's dirty mark makes every tag be rebuilt from the records counted),
-// and the next append takes their place.
+// remains of an append cut short, and so the record before it whose start
+// the disk got and whose end it did not (its deletion flag is as written,
+// its end zero bytes): the tags hold none of their keys (the index's dirty
+// mark makes every tag be rebuilt from the records counted), the open says
+// so, and the next append takes their place.
 TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
 {
     const std::string pristine = lxtest::ReadFile(file_), index = lxtest::ReadFile(cdx_);
     const std::string cut = Path("cut");
     struct Kept {
         const char* name;
-        std::function<bool(std::size_t block)> kept;  // of the blocks from the one that held the synced end
+        std::function<bool(std::size_t block)> kept;  // of the 512-byte blocks from the one that held the synced end
+        int counted;
         const char* note;
     };
+    // (The synced end lies in the block of bytes 512-1023; record 35 holds
+    // bytes 1015-1041.)
     const Kept kKept[] = {
-        {"no appended block reached the disk", [](std::size_t) { return false; },
+        {"no appended block reached the disk", [](std::size_t) { return false; }, kRecords,
          "die letzten 37 davon ohne gültige Löschmarke (Reste"},
-        {"every block but the first reached the disk", [](std::size_t block) { return block > 0; },
+        {"every block but the first reached the disk", [](std::size_t block) { return block > 0; }, kRecords,
          "die letzten 37 davon ohne gültige Löschmarke oder hinter einem Satz ohne sie (Reste"},
+        {"the first block reached the disk, the next not", [](std::size_t block) { return block == 0; }, 34,
+         "die letzten 23 davon ohne gültige Löschmarke oder mit ungeschriebenem Ende (Reste"},
     };
     for (const Kept& k : kKept)
     for (const Opening& opening : kOpenings) {
@@ -233,18 +240,68 @@ TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
                                                                               ".now"), k.kept));
         ASSERT_EQ(HeaderCount(), kRecords + 37);
         ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-        EXPECT_EQ(dbe_RecCount(), uint32_t(kRecords));
+        EXPECT_EQ(dbe_RecCount(), uint32_t(k.counted));
         EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 1);
         EXPECT_NE(std::string(dbe_LastError()).find(k.note), std::string::npos) << dbe_LastError();
-        ExpectWholeOrders(kRecords);
-        Append(kRecords + 1, kRecords + 1);
-        ExpectWholeOrders(kRecords + 1);
+        ExpectWholeOrders(k.counted);
+        Append(k.counted + 1, k.counted + 1);
+        ExpectWholeOrders(k.counted + 1);
         dbe_CloseAll();
-        EXPECT_EQ(HeaderCount(), kRecords + 1);
+        EXPECT_EQ(HeaderCount(), k.counted + 1);
         dbetest::ExpectSoundIndex(cdx_);
         ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
         EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 0);
-        ExpectWholeOrders(kRecords + 1);
+        ExpectWholeOrders(k.counted + 1);
+        dbe_CloseAll();
+    }
+}
+
+// A record that ends in zero bytes across a block boundary (another program
+// may pad a text field with them) is a record as written wherever the bytes
+// after it are the end-of-file byte, the next record, or nothing: it is
+// counted, and only where the zero bytes run on past its end (its
+// end-of-file byte lost with the block) is it taken for the remains of an
+// append cut short.
+TEST_F(PowerCutTest, ARecordEndingInZeroBytesCountsWhereItsBlockWasWritten)
+{
+    const std::string table = Path("PADDED.DBF");
+    Create(table, {{"Nr", 'N', 6, 0}, {"Name", 'C', 20, 0}});
+    ASSERT_NE(dbe_Use(table.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (int nr = 1; nr <= 36; ++nr) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        const int32_t value = nr;
+        ASSERT_EQ(dbe_Replace("NR", DBE_REPL_LONG, &value), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, NameOf(nr).c_str()), 1) << dbe_LastError();
+    }
+    dbe_CloseAll();
+    // Record 35 holds bytes 1015-1041, its NAME 1022-1041: "N3" and zero
+    // bytes from the block boundary 1024 on.
+    std::string bytes = lxtest::ReadFile(table);
+    ASSERT_EQ(bytes.size(), 97u + 36u * 27u + 1u);
+    std::fill(bytes.begin() + 1024, bytes.begin() + 1042, '\0');
+    struct Row {
+        const char* name;
+        std::string bytes;
+        uint32_t counted;
+    };
+    std::string atTheEnd = bytes.substr(0, 1042) + '\x1A', fileEnds = bytes.substr(0, 1042),
+                endLost = bytes.substr(0, 1042) + '\0';
+    for (std::string* last : {&atTheEnd, &fileEnds, &endLost}) (*last)[4] = 35;  // the header's count
+    const Row rows[] = {
+        {"the end-of-file byte after it", atTheEnd, 35},
+        {"the file ends with it", fileEnds, 35},
+        {"the next record after it", bytes, 36},
+        {"zero bytes after it", endLost, 34},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lxtest::WriteFile(table, row.bytes);
+        ASSERT_NE(dbe_Use(table.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_RecCount(), row.counted);
+        const bool cut = row.counted < 35;
+        EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), cut ? 1 : 0);
+        EXPECT_EQ(std::string(dbe_LastError()).find("oder mit ungeschriebenem Ende") != std::string::npos, cut)
+            << dbe_LastError();
         dbe_CloseAll();
     }
 }
