@@ -653,6 +653,21 @@ void TBilderAsciiImport::SatzLesen(TSatzBild& satz, bool mitWerten) const
     }
 }
 
+bool TBilderAsciiImport::SaetzeLesen()
+{
+    saetze_.clear();
+    saetze_.reserve(dbe_->RecCount());
+    if (lauf_.NachNummer([&](uint32_t n) {
+            TSatzBild s;
+            s.Satz = n;
+            SatzLesen(s, false);
+            saetze_.push_back(std::move(s));
+        }))
+        return true;
+    saetze_.clear();
+    return false;
+}
+
 QString TBilderAsciiImport::ZeilenBild(const std::vector<QByteArray>& teile) const
 {
     QString bild;
@@ -690,17 +705,8 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
     std::vector<uint32_t> gezeigt;
     if (!lauf_.Angezeigte(gezeigt))
         return false;
-    saetze_.clear();
-    saetze_.reserve(dbe_->RecCount());
-    if (!lauf_.NachNummer([&](uint32_t n) {
-            TSatzBild s;
-            s.Satz = n;
-            SatzLesen(s, false);
-            saetze_.push_back(std::move(s));
-        })) {
-        saetze_.clear();
+    if (!SaetzeLesen())
         return false;
-    }
     for (uint32_t n : gezeigt)
         if (n >= 1 && n <= saetze_.size() && saetze_[n - 1].Satz == n)
             saetze_[n - 1].Gezeigt = !saetze_[n - 1].Geloescht;
@@ -1091,17 +1097,8 @@ bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>
         return true;
     // Every record's memo file name and whether it has a note (read once:
     // an import by picture has read them already).
-    if (saetze_.empty() && dbe_->RecCount() > 0) {
-        if (!lauf_.NachNummer([&](uint32_t n) {
-                TSatzBild s;
-                s.Satz = n;
-                SatzLesen(s, false);
-                saetze_.push_back(std::move(s));
-            })) {
-            saetze_.clear();
-            return false;
-        }
-    }
+    if (saetze_.empty() && dbe_->RecCount() > 0 && !SaetzeLesen())
+        return false;
     const auto satzBild = [&](uint32_t n) -> const TSatzBild* {
         if (n >= 1 && n <= saetze_.size() && saetze_[n - 1].Satz == n)
             return &saetze_[n - 1];

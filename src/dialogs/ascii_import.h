@@ -174,6 +174,10 @@ private:
     // The record the album's area stands on (`mitWerten`: its field texts
     // too).
     void SatzLesen(TSatzBild& satz, bool mitWerten) const;
+    // Every record by its number into saetze_, as SatzLesen reads it
+    // without the values; false when one could not be read (kept in the
+    // walk frame).
+    bool SaetzeLesen();
     // A line's picture as SatzLesen gives a record's.
     QString ZeilenBild(const std::vector<QByteArray>& teile) const;
     // The list's fields that name the picture, as "PFAD und LABELKENNU".

@@ -6,17 +6,20 @@
 // import from the third entry, two entries of one picture with different
 // notes (or one without), a changed line and a new picture, two entries of
 // one picture whose file was exported under a filter or edited (a line
-// removed, two lines swapped); and the files that cannot be matched to the
-// album (a line of an entry the grid does not show, a deleted entry whose
-// line has other values, a file without PFAD and LABELKENNU, a line whose
-// file name names another entry, a changed line with two entries of its
-// picture left, a line added for a picture whose entries have theirs). Each run
-// changes no record that it should not: the records are compared byte for
-// byte as they stand in the table file and as python3-dbfread reads them
-// (with their notes and thumbnails), and the table, memo and index files of
-// a round trip that changes nothing are the same bytes afterwards. Once
-// more at real size: 10 000 entries, sorted by "Beschreibung", imported
-// from a row in the middle.
+// removed, two lines swapped, both lines changed), an entry's memo file
+// edited or gone; each kind of field list that names the picture (with
+// PFAD and LABELKENNU, PFAD without LABELKENNU, DATEI and SHORTNAME without
+// PFAD); and the files that cannot be matched to the album (a line of an
+// entry the grid does not show, a deleted entry whose line has other
+// values, a file that names no picture, a changed line with two entries of
+// its picture left, a line added for a picture whose entries have theirs,
+// two changed lines of one picture where an entry is hidden or the file is
+// sorted). Each run changes no record that it should not: the records are
+// compared byte for byte as they stand in the table file and as
+// python3-dbfread reads them (with their notes and thumbnails), and the
+// table, memo and index files of a round trip that changes nothing are the
+// same bytes afterwards. Once more at real size: 10 000 entries, sorted by
+// "Beschreibung", imported from a row in the middle.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -561,48 +564,6 @@ INSTANTIATE_TEST_SUITE_P(
               "C_BILDER_OBST_KIRSCHE.JPG_1234567890.MEM wurde nicht gefunden: die Notiz von Satz Nr. 6 \"Kirsche\" "
               "wurde nicht geändert.",
               kWieVorher, {}, true, 1},
-        // The same files from a list without LABELKENNU (the picture named
-        // by PFAD alone), and from one without PFAD (named by DATEI,
-        // SHORTNAME and LABELKENNU): the export under a filter, a line
-        // removed, two lines swapped, an edited note.
-        TFall{"OhneKennungMarkierteExportiert", TSicht::Markierte, TSicht::Natuerlich, 1, TDazwischen::Nichts,
-              TDoppelt::MelonePaar, AlleFelderAusser({"LABELKENNU"}), mrYes,
-              FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\"", "PFAD"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
-        TFall{"OhneKennungZeileEntfernt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne8,
-              TDoppelt::MelonePaar, AlleFelderAusser({"LABELKENNU"}), mrYes,
-              FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\"", "PFAD"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
-        TFall{"OhneKennungZeilenVertauscht", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Tausch8und9,
-              TDoppelt::MelonePaar, AlleFelderAusser({"LABELKENNU"}), mrYes,
-              FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", "PFAD"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
-              "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
-              "Notizen dieser 2 Einträge wurden nicht geändert.",
-              kWieVorher, {}, true, 1},
-        TFall{"OhneKennungNotizGeaendert", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirsche,
-              TDoppelt::Nein, AlleFelderAusser({"LABELKENNU"}), mrYes,
-              FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", "PFAD"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {6}, false, 1},
-        TFall{"OhnePfadMarkierteExportiert", TSicht::Markierte, TSicht::Natuerlich, 1, TDazwischen::Nichts,
-              TDoppelt::MelonePaar, AlleFelderAusser({"PFAD"}), mrYes,
-              FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\"", "DATEI, SHORTNAME und LABELKENNU"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
-        TFall{"OhnePfadZeileEntfernt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne8, TDoppelt::MelonePaar,
-              AlleFelderAusser({"PFAD"}), mrYes,
-              FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\"", "DATEI, SHORTNAME und LABELKENNU"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
-        TFall{"OhnePfadZeilenVertauscht", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Tausch8und9,
-              TDoppelt::MelonePaar, AlleFelderAusser({"PFAD"}), mrYes,
-              FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", "DATEI, SHORTNAME und LABELKENNU"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
-              "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
-              "Notizen dieser 2 Einträge wurden nicht geändert.",
-              kWieVorher, {}, true, 1},
-        TFall{"OhnePfadNotizGeaendert", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirsche,
-              TDoppelt::Nein, AlleFelderAusser({"PFAD"}), mrYes,
-              FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", "DATEI, SHORTNAME und LABELKENNU"),
-              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {6}, false, 1},
         // Both lines of the picture of records 8 and 9 changed, in a list
         // where nothing else tells them apart: in the export's order they
         // go to the entries in turn; sorted by hand, the file's order is
@@ -636,6 +597,52 @@ INSTANTIATE_TEST_SUITE_P(
               "importiert.\nDas Fotoalbum wurde nicht verändert.",
               kWieVorher, {}, true, 1}),
     [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
+
+// The same files from a list without LABELKENNU (the picture named by PFAD
+// alone) and from one without PFAD (named by DATEI, SHORTNAME and
+// LABELKENNU): the export under a filter, a line removed, two lines
+// swapped, an edited note.
+std::vector<TFall> JeFeldliste()
+{
+    struct TListe {
+        const char* Name;
+        const char* Ohne;
+        const char* BildFelder;
+    };
+    static const TListe listen[] = {{"OhneKennung", "LABELKENNU", "PFAD"},
+                                    {"OhnePfad", "PFAD", "DATEI, SHORTNAME und LABELKENNU"}};
+    static std::vector<std::string> namen;
+    const auto name = [](const TListe& l, const char* fall) {
+        namen.push_back(std::string(l.Name) + fall);
+        return namen.back().c_str();
+    };
+    namen.reserve(4 * std::size(listen));
+    const char* const fertig = "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.";
+    std::vector<TFall> faelle;
+    for (const TListe& l : listen) {
+        const QStringList felder = AlleFelderAusser({l.Ohne});
+        faelle.push_back({name(l, "MarkierteExportiert"), TSicht::Markierte, TSicht::Natuerlich, 1,
+                          TDazwischen::Nichts, TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\"", l.BildFelder), fertig, kWieVorher, {}, true, 1});
+        faelle.push_back({name(l, "ZeileEntfernt"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne8,
+                          TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\"", l.BildFelder), fertig, kWieVorher, {}, true, 1});
+        faelle.push_back({name(l, "ZeilenVertauscht"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Tausch8und9,
+                          TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", l.BildFelder),
+                          "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+                          "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag "
+                          "allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
+                          kWieVorher, {}, true, 1});
+        faelle.push_back({name(l, "NotizGeaendert"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirsche,
+                          TDoppelt::Nein, felder, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", l.BildFelder),
+                          fertig, kWieVorher, {6}, false, 1});
+    }
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Feldlisten, AsciiZuordnungTest, ::testing::ValuesIn(JeFeldliste()),
+                         [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
 // At real size: 10 000 entries with thumbnails and 40 deleted records, the
