@@ -1,8 +1,8 @@
 #include "dialogs/ascii_import.h"
 
 #include <QDate>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
