@@ -316,8 +316,6 @@ std::string TableIndexes::OtherWritersNote(const IndexFile& file)
            "Schlüssel): sie wird ohne diese gelesen und geprüft und deshalb nicht neu aufgebaut";
 }
 
-bool TableIndexes::OpenElsewhere() { return table_.OpenElsewhere(); }
-
 void TableIndexes::Seal()
 {
     for (auto& f : files_) {

@@ -279,7 +279,6 @@ public:
     std::uint32_t TableRecordCount() override;
     std::uint32_t SyncTableRecords() override;
     bool ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& count) override;
-    bool OpenElsewhere() override;
 
 private:
     // What the records call for in `tag` (see HoldAgainstRecords): the
