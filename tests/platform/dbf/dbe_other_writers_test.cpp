@@ -69,6 +69,14 @@ std::vector<std::uint32_t> TagHeaders(const std::string& cdx)
     return headers;
 }
 
+// `prefix` and the number, as a name.
+std::string Named(const char* prefix, int number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 ino_t InodeOf(const std::string& path)
 {
     struct stat st {};
@@ -203,7 +211,7 @@ protected:
         ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
         names_.clear();
         for (int i = 0; i < count; ++i) {
-            names_.push_back("N" + std::to_string(10000 + (i * 37) % count));
+            names_.push_back(Named("N", 10000 + (i * 37) % count));
             ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
             ASSERT_TRUE(Fill(names_.back(), i)) << dbe_LastError();
         }
@@ -236,11 +244,11 @@ protected:
         std::mt19937 rng{unsigned(round)};
         for (int i = 0; i < 6; ++i) {
             const std::uint32_t r = 1 + rng() % std::uint32_t(names_.size());
-            names_[r - 1] = "M" + std::to_string(20000 + round * 10 + i) + names_[r - 1].substr(1, 3);
+            names_[r - 1] = Named("M", 20000 + round * 10 + i) + names_[r - 1].substr(1, 3);
             ASSERT_EQ(dbe_Go(r), 1);
             ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, names_[r - 1].c_str()), 1) << dbe_LastError();
         }
-        names_.push_back("A" + std::to_string(30000 + round));
+        names_.push_back(Named("A", 30000 + round));
         ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
         ASSERT_TRUE(Fill(names_.back(), int(names_.size()))) << dbe_LastError();
         ASSERT_EQ(dbe_Close(), 1) << dbe_LastError();
@@ -315,7 +323,9 @@ TEST_F(OtherWritersTest, AFileAnotherWriterChangedIsReadRightInEveryModeAndNotMa
                     EXPECT_EQ(answers.failed, "");
                     EXPECT_TRUE(answers == sound) << "answers differ from a rebuild's";
                     EXPECT_EQ(dbe_Close(), 1) << dbe_LastError();
-                    if (holder) EXPECT_EQ(holder->End(), 0);
+                    if (holder) {
+                        EXPECT_EQ(holder->End(), 0);
+                    }
                 }
                 EXPECT_EQ(InodeOf(cdx_), inode) << "the index was made anew";
                 const std::string cdx = lxtest::ReadFile(cdx_);
@@ -390,7 +400,7 @@ TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
     // the file stays another program's): moves read nothing whole, the
     // next count reads the table once more.
     for (int i = 0; i < 3; ++i) {
-        const std::string name = "Z" + std::to_string(99990 + i);
+        const std::string name = Named("Z", 99990 + i);
         const pid_t writer = ::fork();
         if (writer == 0) {
             dbetest::ForgetWaitsOfTheTest();
@@ -533,11 +543,11 @@ TEST_F(OtherWritersTest, AnEarlierVersionAppendingBesideThisOneFailsNoCall)
         if (!dbe_Use(file_.c_str(), "ALT", DBE_SHARED, DBE_TYPE_FOX)) std::_Exit(2);
         std::mt19937 rng(3);
         for (int i = 0; i < appends; ++i) {
-            const std::string name = "C" + std::to_string(100000 + i);
+            const std::string name = Named("C", 100000 + i);
             failed += dbe_AppendBlank() != 1 || !Fill(name, i);
             if (i % 5 == 0) {
                 const std::uint32_t r = 1 + rng() % 300;
-                const std::string renamed = "R" + std::to_string(100000 + i);
+                const std::string renamed = Named("R", 100000 + i);
                 failed += dbe_Go(r) != 1 || dbe_Replace("NAME", DBE_REPL_TEXT, renamed.c_str()) != 1;
             }
             failed += dbe_Commit() != 1;
@@ -586,7 +596,7 @@ TEST_F(OtherWritersTest, AnEarlierVersionAppendingBesideThisOneFailsNoCall)
         check(dbe_LastErrorCode() == DBE_ERR_NONE, "Zählung der Abfrage");
         dbe_Query("");
         if (rounds % 3 == 0) {
-            check(dbe_AppendBlank() == 1 && Fill("P" + std::to_string(100000 + rounds), rounds), "Anfügen");
+            check(dbe_AppendBlank() == 1 && Fill(Named("P", 100000 + rounds), rounds), "Anfügen");
             check(dbe_Commit() == 1, "Sichern");
         }
     }
