@@ -30,6 +30,22 @@ using namespace internal;
 
 namespace {
 std::atomic<bool> earlierEngine{false};
+
+// Runs `f` (giving bool): damage it meets gives `onDamage`; busy and a read
+// that failed (which may succeed when tried again) are raised.
+template <typename F>
+bool OrOnDamage(F&& f, bool onDamage)
+{
+    try {
+        return f();
+    } catch (const CdxBusy&) {
+        throw;
+    } catch (const CdxReadFailed&) {
+        throw;
+    } catch (const CdxError&) {
+        return onDamage;
+    }
+}
 }  // namespace
 
 bool internal::EarlierEngine() { return earlierEngine.load(std::memory_order_relaxed); }
@@ -1231,19 +1247,16 @@ bool CdxFile::ChangedByOtherWriter()
     // not match its check, and its tree is then held against the records
     // (OtherWriteFound). A tree that fails, or none that another program
     // wrote, leaves the count to tell of a change cut short.
-    try {
-        for (auto& tag : tags_)
-            if (!tag->NeedsRebuild())
-                CountTreePages(*tag);
-    } catch (const CdxBusy&) {
-        throw;
-    } catch (const CdxReadFailed&) {
-        throw;
-    } catch (const CdxError&) {
-        return false;
-    }
+    const bool read = OrOnDamage(
+        [&] {
+            for (auto& tag : tags_)
+                if (!tag->NeedsRebuild())
+                    CountTreePages(*tag);
+            return true;
+        },
+        false);
     TrimCache();
-    return otherWriters_;
+    return read && otherWriters_;
 }
 
 bool CdxFile::CarriesCheck(const CdxTag& tag, std::uint32_t page)
@@ -1385,6 +1398,11 @@ void CdxFile::EnterOtherWriters()
 {
     otherWriters_ = true;
     directoryChecks_ = countsKept_ = false;
+    TrustAll();
+}
+
+void CdxFile::TrustAll()
+{
     if (directory_)
         TrustOf(*directory_);
     for (auto& tag : tags_)
@@ -1459,12 +1477,7 @@ int CdxFile::SiblingStatesFreeBytes(const CdxTag& tag, std::uint32_t sibling)
 void CdxFile::SetFreeBytes(FreeBytes state)
 {
     freeBytes_ = state;
-    if (directory_)
-        TrustOf(*directory_);
-    for (auto& tag : tags_)
-        TrustOf(*tag);
-    for (auto& tag : retiredTags_)
-        TrustOf(*tag);
+    TrustAll();
 }
 
 void CdxFile::RecordOtherWriters()
@@ -1732,7 +1745,7 @@ bool CdxFile::WantsRemaking()
         return false;
     if (pagesLost_ || damageFound_)
         return true;
-    try {
+    return OrOnDamage([&] {
         if (otherWriters_) {
             // Not for lacking checks or counts: the other program writes
             // the file again without them. But where an engine that does
@@ -1754,13 +1767,7 @@ bool CdxFile::WantsRemaking()
         // as they were, the pages it wrote do not match their checks). The
         // trees read with their checks tell.
         return ReadAccess([&] { return PagesOutsideTrees(); }) || !otherWriters_;
-    } catch (const CdxBusy&) {
-        throw;
-    } catch (const CdxReadFailed&) {
-        throw;
-    } catch (const CdxError&) {
-        return true;
-    }
+    }, true);
 }
 
 bool CdxFile::PagesOutsideTrees()

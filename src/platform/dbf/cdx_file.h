@@ -878,7 +878,10 @@ private:
     // Every tree of the file read without page checks and counts, and no
     // tree held to this engine's rules (see OtherWriters).
     void EnterOtherWriters();
+    // What a tree is held to, as the file stands (see OtherWriters,
+    // freeBytes_), for one tree or all.
     void TrustOf(CdxTag& tag);
+    void TrustAll();
     // The page, decoded for `tag`. A leaf of a file whose leaves are not
     // known to state their free bytes exactly tells whether it does (see
     // freeBytes_): one that does not, where the others do, is damaged.

@@ -39,19 +39,12 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kPage = 512;
 
-std::uint32_t Le32(const std::string& b, std::size_t at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
+using dbetest::Le16;
+using dbetest::Le32;
 std::uint32_t Be32(const std::string& b, std::size_t at)
 {
     return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
            std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
-}
-std::uint16_t Le16(const std::string& b, std::size_t at)
-{
-    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
 }
 
 // A place to damage: `size` bytes from `offset`.
@@ -495,40 +488,7 @@ struct TableAnswers {
     std::vector<std::uint32_t> live;  // record order, deleted records hidden
 };
 
-// Another process holds the table open (shared, or read-only: it then
-// makes nothing anew itself) while it lives: the damaged index cannot be
-// made anew meanwhile.
-class OtherCopy {
-public:
-    explicit OtherCopy(const std::string& file, int mode = DBE_SHARED)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            dbetest::ForgetWaitsOfTheTest();
-            if (!dbe_Use(file.c_str(), "ANDERER", mode, DBE_TYPE_FOX)) std::_Exit(2);
-            toParent_.Send('h');
-            toChild_.Receive();
-            dbe_CloseAll();
-            std::_Exit(0);
-        }
-        open_ = pid_ > 0 && toParent_.Receive() == 'h';
-    }
-    ~OtherCopy() { End(); }
-    bool Open() const { return open_; }
-    int End()
-    {
-        if (pid_ <= 0) return -1;
-        toChild_.Send('g');
-        const int code = dbetest::ExitCode(pid_);
-        pid_ = -1;
-        return code;
-    }
-
-private:
-    dbetest::Pipe toParent_, toChild_;
-    pid_t pid_ = -1;
-    bool open_ = false;
-};
+using dbetest::OtherCopy;
 
 // The kinds of tree the damage table runs over: as this engine writes them
 // (each page with its check, the counts in the headers), as an earlier

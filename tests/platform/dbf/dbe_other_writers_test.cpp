@@ -41,17 +41,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kPage = 512;
-
-std::uint32_t Le32(const std::string& b, std::size_t at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
-std::uint16_t Le16(const std::string& b, std::size_t at)
-{
-    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
-}
+using dbetest::Le16;
+using dbetest::Le32;
 
 // The header offsets of the file's tags, read from the tag directory (one
 // leaf in these files) as the format describes it.
@@ -154,39 +145,7 @@ Answers Read(const std::vector<std::string>& names)
     return a;
 }
 
-// Another process holds the table open (in `mode`) while it lives: the
-// index cannot be made anew meanwhile.
-class OtherCopy {
-public:
-    explicit OtherCopy(const std::string& file, int mode)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            dbetest::ForgetWaitsOfTheTest();
-            if (!dbe_Use(file.c_str(), "ANDERER", mode, DBE_TYPE_FOX)) std::_Exit(2);
-            toParent_.Send('h');
-            toChild_.Receive();
-            dbe_CloseAll();
-            std::_Exit(0);
-        }
-        open_ = pid_ > 0 && toParent_.Receive() == 'h';
-    }
-    ~OtherCopy() { End(); }
-    bool Open() const { return open_; }
-    int End()
-    {
-        if (pid_ <= 0) return -1;
-        toChild_.Send('g');
-        const int code = dbetest::ExitCode(pid_);
-        pid_ = -1;
-        return code;
-    }
-
-private:
-    dbetest::Pipe toParent_, toChild_;
-    pid_t pid_ = -1;
-    bool open_ = false;
-};
+using dbetest::OtherCopy;
 
 class OtherWritersTest : public dbetest::EngineTest {
 protected:
@@ -259,6 +218,17 @@ protected:
         for (const std::uint32_t h : TagHeaders(before)) headers.push_back(h);
         for (const std::uint32_t h : headers) after.replace(h + 16, 486, before, h + 16, 486);
         lxtest::WriteFile(cdx_, after);
+    }
+
+    // The index as another program writes it: none of the engine's header
+    // bytes (456-501) in any header.
+    void AsAnotherProgramWroteIt()
+    {
+        std::string cdx = lxtest::ReadFile(cdx_);
+        std::vector<std::uint32_t> headers{0};
+        for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
+        for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
+        lxtest::WriteFile(cdx_, cdx);
     }
 
     // The answers of the table as it is now, from a copy whose tags are
@@ -353,12 +323,7 @@ TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
 {
     MakeAlbum(3000);
     if (HasFatalFailure()) return;
-    // As another program writes it: none of the engine's header bytes.
-    std::string cdx = lxtest::ReadFile(cdx_);
-    std::vector<std::uint32_t> headers{0};
-    for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
-    for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
-    lxtest::WriteFile(cdx_, cdx);
+    AsAnotherProgramWroteIt();
     const Answers sound = Sound();
     auto scans = [] { return dbf::engine::Current()->table().ScansDone(); };
     auto moves = [&](const std::string& when) {
@@ -434,11 +399,7 @@ TEST_F(OtherWritersTest, TheReadOfTheTableIsShownAndEscStopsIt)
 {
     MakeAlbum(3000);
     if (HasFatalFailure()) return;
-    std::string cdx = lxtest::ReadFile(cdx_);
-    std::vector<std::uint32_t> headers{0};
-    for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
-    for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
-    lxtest::WriteFile(cdx_, cdx);
+    AsAnotherProgramWroteIt();
     const Answers sound = Sound();
     auto now = std::make_shared<dbf::LockWaitTime>(std::chrono::steady_clock::now());
     dbf::SetLockWaitClock({[now] { return *now += std::chrono::milliseconds(30); }, {}});
@@ -477,11 +438,7 @@ TEST_F(OtherWritersTest, AnEntryAppendedJustBeforeTheTagIsReadIsNoDamage)
 {
     MakeAlbum(300);
     if (HasFatalFailure()) return;
-    std::string cdx = lxtest::ReadFile(cdx_);
-    std::vector<std::uint32_t> headers{0};
-    for (const std::uint32_t h : TagHeaders(cdx)) headers.push_back(h);
-    for (const std::uint32_t h : headers) std::fill(cdx.begin() + h + 456, cdx.begin() + h + 502, '\0');
-    lxtest::WriteFile(cdx_, cdx);
+    AsAnotherProgramWroteIt();
     const Answers sound = Sound();
     OtherCopy holder(file_, DBE_READONLY);
     ASSERT_TRUE(holder.Open());

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ struct FieldSpec {
     int width;
     int decimals;
 };
+
+// Little-endian numbers of a file's bytes (as the formats keep them).
+inline std::uint32_t Le32(const std::string& b, std::size_t at)
+{
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+inline std::uint16_t Le16(const std::string& b, std::size_t at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
+}
 
 // The file an I/O seam path names ("fd:N" for writes and syncs through a
 // descriptor).

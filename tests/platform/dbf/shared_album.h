@@ -82,6 +82,43 @@ private:
     bool ended_ = false;
 };
 
+// Another process holds the table open (shared, or read-only: it then
+// makes nothing anew itself) while it lives: an index that lacks what the
+// engine keeps cannot be made anew meanwhile.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::string& file, int mode = DBE_SHARED)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ForgetWaitsOfTheTest();
+            if (!dbe_Use(file.c_str(), "ANDERER", mode, DBE_TYPE_FOX)) std::_Exit(2);
+            toParent_.Send('h');
+            toChild_.Receive();
+            dbe_CloseAll();
+            std::_Exit(0);
+        }
+        open_ = pid_ > 0 && toParent_.Receive() == 'h';
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    ~OtherCopy() { End(); }
+    bool Open() const { return open_; }
+    int End()
+    {
+        if (pid_ <= 0) return -1;
+        toChild_.Send('g');
+        const int code = ExitCode(pid_);
+        pid_ = -1;
+        return code;
+    }
+
+private:
+    Pipe toParent_, toChild_;
+    pid_t pid_ = -1;
+    bool open_ = false;
+};
+
 class SharedAlbumTest : public EngineTest {
 protected:
     void TearDown() override
