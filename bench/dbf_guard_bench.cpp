@@ -14,6 +14,8 @@
 //   move (one skip) in the description's order of this process's shared
 //   area. A third process holds the album read-only all along, so the
 //   other program's index cannot be made anew by any opener.
+// - BM_ZaehlungNachFremdemSichern/<index>: the same, with the count of the
+//   shown entries in that order after each commit.
 // <index>: 0 this engine's own, 1 another program's.
 //
 // LUMADEX_BENCH_RECORDS sets the entries (100000); files go to a fresh
@@ -232,42 +234,71 @@ struct Pipe {
     }
 };
 
+// Another process that appends and commits on call, beside this one's
+// shared area, and a third that holds the album read-only all along.
+class Schreiber {
+public:
+    explicit Schreiber(const std::string& file)
+    {
+        holder_ = Child([&] {
+            if (!dbe_Use(file.c_str(), "HALTER", DBE_READONLY, DBE_TYPE_FOX)) ::_exit(2);
+            holderReady_.Send('h');
+            holderEnd_.Receive();
+            dbe_CloseAll();
+        });
+        if (holderReady_.Receive() != 'h') std::abort();
+        writer_ = Child([&] {
+            if (!dbe_Use(file.c_str(), "SCHREIBER", DBE_SHARED, DBE_TYPE_FOX)) ::_exit(2);
+            fromWriter_.Send('w');
+            for (int n = Records() + 1; toWriter_.Receive() == 'a'; ++n) {
+                Append(n);
+                fromWriter_.Send(dbe_Commit() ? 'k' : 'f');
+            }
+            dbe_CloseAll();
+        });
+        if (fromWriter_.Receive() != 'w') std::abort();
+    }
+    ~Schreiber()
+    {
+        toWriter_.Send('e');
+        holderEnd_.Send('e');
+        int status = 0;
+        ::waitpid(writer_, &status, 0);
+        ::waitpid(holder_, &status, 0);
+    }
+    bool AppendAndCommit() const
+    {
+        toWriter_.Send('a');
+        return fromWriter_.Receive() == 'k';
+    }
+
+private:
+    Pipe holderReady_, holderEnd_, toWriter_, fromWriter_;
+    pid_t holder_ = -1, writer_ = -1;
+};
+
+// The album (a copy of it for one benchmark: the writer changes it).
+std::string Copy(int index, const char* name)
+{
+    const fs::path folder = Folder() / (name + std::to_string(index));
+    fs::remove_all(folder);
+    fs::copy(AlbumFolder(index), folder, fs::copy_options::recursive);
+    return (folder / "ALBUM.DBF").string();
+}
+
 void BM_BewegungNachFremdemSichern(benchmark::State& state)
 {
     MakeAlbums();
-    const int index = int(state.range(0));
-    // A copy of the album for this run (the writer changes it).
-    const fs::path folder = Folder() / ("schreiber" + std::to_string(index));
-    fs::remove_all(folder);
-    fs::copy(AlbumFolder(index), folder, fs::copy_options::recursive);
-    const std::string file = (folder / "ALBUM.DBF").string();
+    const std::string file = Copy(int(state.range(0)), "bewegung");
     dbe_CloseAll();
-    Pipe holderReady, holderEnd, toWriter, fromWriter;
-    const pid_t holder = Child([&] {
-        if (!dbe_Use(file.c_str(), "HALTER", DBE_READONLY, DBE_TYPE_FOX)) ::_exit(2);
-        holderReady.Send('h');
-        holderEnd.Receive();
-        dbe_CloseAll();
-    });
-    if (holderReady.Receive() != 'h') std::abort();
-    const pid_t writer = Child([&] {
-        if (!dbe_Use(file.c_str(), "SCHREIBER", DBE_SHARED, DBE_TYPE_FOX)) ::_exit(2);
-        fromWriter.Send('w');
-        for (int n = Records() + 1; toWriter.Receive() == 'a'; ++n) {
-            Append(n);
-            fromWriter.Send(dbe_Commit() ? 'k' : 'f');
-        }
-        dbe_CloseAll();
-    });
-    if (fromWriter.Receive() != 'w') std::abort();
+    const Schreiber writer(file);
     if (!dbe_Use(file.c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX)) std::abort();
     dbe_SetDeleted(1);
     dbe_SetOrder(dbe_TagArea("ShortDesc"));
     if (!dbe_GoTop()) std::abort();
     for (auto _ : state) {
         state.PauseTiming();
-        toWriter.Send('a');
-        if (fromWriter.Receive() != 'k') {
+        if (!writer.AppendAndCommit()) {
             state.SkipWithError("the writer's commit failed");
             break;
         }
@@ -279,13 +310,35 @@ void BM_BewegungNachFremdemSichern(benchmark::State& state)
         if (dbe_Eof()) dbe_GoTop();
     }
     dbe_CloseAll();
-    toWriter.Send('e');
-    holderEnd.Send('e');
-    int status = 0;
-    ::waitpid(writer, &status, 0);
-    ::waitpid(holder, &status, 0);
 }
 BENCHMARK(BM_BewegungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+// The same beside the writer: the count of the shown entries (deleted ones
+// hidden) in the description's order after each of its commits.
+void BM_ZaehlungNachFremdemSichern(benchmark::State& state)
+{
+    MakeAlbums();
+    const std::string file = Copy(int(state.range(0)), "zaehlung");
+    dbe_CloseAll();
+    const Schreiber writer(file);
+    if (!dbe_Use(file.c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX)) std::abort();
+    dbe_SetDeleted(1);
+    dbe_SetOrder(dbe_TagArea("ShortDesc"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!writer.AppendAndCommit()) {
+            state.SkipWithError("the writer's commit failed");
+            break;
+        }
+        state.ResumeTiming();
+        if (dbe_QueryRecCount() == 0) {
+            state.SkipWithError(dbe_LastError());
+            break;
+        }
+    }
+    dbe_CloseAll();
+}
+BENCHMARK(BM_ZaehlungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -54,12 +54,23 @@ void CdxFile::SetEarlierEngineForTests(bool on) { earlierEngine = on; }
 
 std::uint64_t CdxEntryHash(std::string_view key, std::uint32_t recno)
 {
-    // FNV-1a over the key bytes and the record number, mixed at the end.
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (const char c : key)
-        h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001B3ull;
-    for (int i = 0; i < 4; ++i)
-        h = (h ^ ((recno >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    // Eight bytes at a time, each step one to one in the word it takes; the
+    // record number and the key's length go in first.
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = (std::uint64_t{recno} << 16 ^ key.size()) * k + 0x6A09E667F3BCC909ull;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    if (i < key.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, key.data() + i, key.size() - i);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;

@@ -161,18 +161,25 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     auto same = kept.end();
     for (auto it = kept.begin(); it != kept.end(); ++it)
         if (stamped && it->device == st.st_dev && it->inode == st.st_ino) same = it;
-    if (keep && same != kept.end() && same->size == st.st_size && SameTime(same->modified, st.st_mtim) &&
-        SameTime(same->changed, st.st_ctim) && same->records == records) {
+    const bool readAsItStands = keep && same != kept.end() && same->size == st.st_size &&
+                                SameTime(same->modified, st.st_mtim) && SameTime(same->changed, st.st_ctim) &&
+                                same->records == records;
+    if (readAsItStands) {
         for (const auto& c : same->calls) {
             const auto* call = static_cast<const RecordsCall*>(c.get());
             if (call->definition == definition) return *call;
         }
     }
-    // One read of the table for every tag of the table's index files whose
-    // tree carries no page checks, the one asked for among them.
+    // One read of the table for the tag asked for and every other tag of
+    // the table's index files, without page checks, that was asked for
+    // before (the others may never be: the keys of all 43 of an album's
+    // tags would cost more than the read itself); but where the table was
+    // read as it stands already (another tag is asked for now), for every
+    // such tag: it is read at most twice while it stands.
     struct Making {
         IndexTag* tag;
         std::shared_ptr<RecordsCall> call;
+        std::size_t condition = 0, key = 0;  // into conditions and keys below
     };
     std::vector<Making> making;
     auto add = [&](IndexTag& t) {
@@ -183,13 +190,47 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
         if (t.tag->Unique()) call->keyOf.assign(records, 0);
         making.push_back({&t, std::move(call)});
     };
+    if (std::find(askedCalls_.begin(), askedCalls_.end(), definition) == askedCalls_.end())
+        askedCalls_.push_back(definition);
     add(tag);
     for (const auto& f : files_)
         for (const auto& t : f->tags)
-            if (t->tag && t->key && !t->tag->PageChecks() && !t->tag->NeedsRebuild()) add(*t);
+            if (t->tag && t->key && !t->tag->PageChecks() && !t->tag->NeedsRebuild() &&
+                (readAsItStands ||
+                 std::find(askedCalls_.begin(), askedCalls_.end(), DefinitionOf(*t)) != askedCalls_.end()))
+                add(*t);
+    // Tags that share a condition, or a key in its stored form (the album's
+    // keys, each with two conditions), have them worked out once a record.
+    struct Condition {
+        dbfexpr::Expression* expression;
+        std::string text;
+        bool in = true;
+        std::uint32_t of = 0;  // the record it was worked out for
+    };
+    struct Key {
+        IndexTag* tag;
+        std::string definition;
+        std::string stored;
+        std::uint32_t of = 0;
+        std::uint64_t hash = 0;  // of the stored key and the record
+    };
+    std::vector<Condition> conditions;
+    std::vector<Key> keys;
+    for (Making& m : making) {
+        const std::string condition = m.tag->condition ? m.tag->spec.forExpression : std::string();
+        auto c = std::find_if(conditions.begin(), conditions.end(), [&](const Condition& x) { return x.text == condition; });
+        if (c == conditions.end()) c = conditions.insert(conditions.end(), {m.tag->condition.get(), condition, true, 0});
+        m.condition = std::size_t(c - conditions.begin());
+        const dbfcdx::CdxTag& t = *m.tag->tag;
+        const std::string definition = t.KeyExpression() + '\0' + char(t.KeyType()) + std::to_string(t.KeyLength()) + '/' +
+                                       std::to_string(t.CollationChecksum());
+        auto k = std::find_if(keys.begin(), keys.end(), [&](const Key& x) { return x.definition == definition; });
+        if (k == keys.end()) k = keys.insert(keys.end(), {m.tag, definition, std::string(), 0, 0});
+        m.key = std::size_t(k - keys.begin());
+    }
     dbfexpr::ExprContext context = Context(0);
     const auto size = table_.recordLength();
-    std::string key, stored;
+    std::string key;
     // Told to the program's wait observer (its notice, Esc) as a wait.
     dbf::LockWaitState state;
     for (const auto& f : files_)
@@ -231,12 +272,21 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
                 const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
                 context.recNo = r;
                 for (Making& m : making) {
-                    bool in = true;
-                    if (m.tag->condition && !m.tag->condition->EvaluateLogical(rec, size, context, in)) in = false;
-                    if (!in) continue;
-                    if (!m.tag->key->MakeKey(rec, size, context, key)) key.clear();
-                    m.tag->tag->FormKeyInto(key, stored);
-                    const std::uint64_t h = dbfcdx::CdxEntryHash(stored, r);
+                    Condition& c = conditions[m.condition];
+                    if (c.of != r) {
+                        c.of = r;
+                        c.in = true;
+                        if (c.expression && !c.expression->EvaluateLogical(rec, size, context, c.in)) c.in = false;
+                    }
+                    if (!c.in) continue;
+                    Key& k = keys[m.key];
+                    if (k.of != r) {
+                        k.of = r;
+                        if (!k.tag->key->MakeKey(rec, size, context, key)) key.clear();
+                        k.tag->tag->FormKeyInto(key, k.stored);
+                        k.hash = dbfcdx::CdxEntryHash(k.stored, r);
+                    }
+                    const std::uint64_t h = k.hash;
                     if (m.tag->tag->Unique()) {
                         m.call->keyOf[r - 1] = h | 1;
                     } else {

@@ -388,6 +388,9 @@ private:
     std::vector<char> pendingImages_;  // their images, one after the other
     std::uint32_t joiningRun_ = 0;  // appended record that starts the next run (see RecordWritten)
     std::string stoppedRead_;  // see TakeStoppedRead
+    // The tags (by DefinitionOf) whose RecordsCall was asked for: found
+    // together at each read of the table.
+    std::vector<std::string> askedCalls_;
     // What the records called for, found while keys waited (not kept).
     std::shared_ptr<const RecordsCall> lastCall_;
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).

@@ -314,11 +314,12 @@ TEST_F(OtherWritersTest, AFileAnotherWriterChangedIsReadRightInEveryModeAndNotMa
 // opened read-only) costs no more than the reads the caller asked for:
 // seeks and moves in every order never read the whole table (before: once
 // per tag used and again after each change of another process); the first
-// count that needs what the records call for reads it once, for every tag
-// of the file, and keeps it: the counts and the query that follow, and
-// those of a later open, read nothing more while the table is unchanged.
-// Once another process appended a record, the next count reads it once
-// more, moves still never.
+// count that needs what the records call for reads it for its tag, the
+// first count of another tag reads it for every tag of the file, and what
+// they found is kept: the counts and the query that follow, and those of a
+// later open, read nothing more while the table is unchanged. Once another
+// process appended a record, the next count reads it once more, moves
+// still never.
 TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
 {
     MakeAlbum(3000);
@@ -352,11 +353,11 @@ TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
     moves("erste Öffnung");
     EXPECT_EQ(scans(), 0u) << "seeks and moves read the table whole";
     counts("erste Öffnung");
-    EXPECT_EQ(scans(), 1u) << "the counts read the table once";
+    EXPECT_EQ(scans(), 2u) << "the counts read the table for the first tag, then for all";
     const Answers answers = Read(names_);
     EXPECT_EQ(answers.failed, "");
     EXPECT_TRUE(answers == sound);
-    EXPECT_EQ(scans(), 1u) << "a query, walks and seeks read nothing more";
+    EXPECT_EQ(scans(), 2u) << "a query, walks and seeks read nothing more";
     dbe_Close();
     ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
     counts("zweite Öffnung, Tabelle unverändert");
