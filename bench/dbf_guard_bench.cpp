@@ -286,10 +286,14 @@ std::string Copy(int index, const char* name)
     return (folder / "ALBUM.DBF").string();
 }
 
-void BM_BewegungNachFremdemSichern(benchmark::State& state)
+// Beside the writer, in this process's shared area on a copy of the album
+// (the description's order, deleted entries hidden): `step` after each of
+// the writer's commits, timed (false: it failed, with the engine's reason).
+template <typename Step>
+void AfterEachCommit(benchmark::State& state, const char* name, Step step)
 {
     MakeAlbums();
-    const std::string file = Copy(int(state.range(0)), "bewegung");
+    const std::string file = Copy(int(state.range(0)), name);
     dbe_CloseAll();
     const Schreiber writer(file);
     if (!dbe_Use(file.c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX)) std::abort();
@@ -303,13 +307,21 @@ void BM_BewegungNachFremdemSichern(benchmark::State& state)
             break;
         }
         state.ResumeTiming();
-        if (!dbe_Skip(1)) {
+        if (!step()) {
             state.SkipWithError(dbe_LastError());
             break;
         }
-        if (dbe_Eof()) dbe_GoTop();
     }
     dbe_CloseAll();
+}
+
+void BM_BewegungNachFremdemSichern(benchmark::State& state)
+{
+    AfterEachCommit(state, "bewegung", [] {
+        if (!dbe_Skip(1)) return false;
+        if (dbe_Eof()) dbe_GoTop();
+        return true;
+    });
 }
 BENCHMARK(BM_BewegungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
@@ -317,26 +329,7 @@ BENCHMARK(BM_BewegungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 // hidden) in the description's order after each of its commits.
 void BM_ZaehlungNachFremdemSichern(benchmark::State& state)
 {
-    MakeAlbums();
-    const std::string file = Copy(int(state.range(0)), "zaehlung");
-    dbe_CloseAll();
-    const Schreiber writer(file);
-    if (!dbe_Use(file.c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX)) std::abort();
-    dbe_SetDeleted(1);
-    dbe_SetOrder(dbe_TagArea("ShortDesc"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!writer.AppendAndCommit()) {
-            state.SkipWithError("the writer's commit failed");
-            break;
-        }
-        state.ResumeTiming();
-        if (dbe_QueryRecCount() == 0) {
-            state.SkipWithError(dbe_LastError());
-            break;
-        }
-    }
-    dbe_CloseAll();
+    AfterEachCommit(state, "zaehlung", [] { return dbe_QueryRecCount() != 0; });
 }
 BENCHMARK(BM_ZaehlungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
