@@ -581,8 +581,7 @@ std::uint64_t GelesenVon(const TLangsamesMedium& medium, const std::string& name
 void StempelAktuell(Fixture& f)
 {
     const QString ia = f.form->BereichBilder().Dateien().Ia();
-    f.form->QKINI_Prog->INIWriteString(TVolltextPruefung::kAbschnitt, TFts::NativePath(ia),
-                                       TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)));
+    f.form->Album().Volltextpruefung().Merken(ia, TVolltextPruefung::Stempel(ia));
 }
 
 void BM_ErsteSucheNachOeffnen(benchmark::State& state)
@@ -728,11 +727,12 @@ void RatenUndWoerter(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_VolltextFilterFenster)->Apply(RatenUndWoerter);
 BENCHMARK(BM_MotorFiltert)->Apply(RatenUndWoerter);
 BENCHMARK(BM_FilterNachErstemOeffnen)->Apply(Raten);
-// 6 and 30 MB/s; the stamp as kept, and the reference with a current one.
+// 6 and 30 MB/s and no limit; the stamp as kept, and the reference with a
+// current one.
 void RatenUndStempel(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"MBs", "Stempel"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-    for (int rate : {6, 30})
+    for (int rate : {6, 30, 0})
         for (int stempel : {0, 1})
             b->Args({rate, stempel});
 }
