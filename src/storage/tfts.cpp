@@ -149,7 +149,7 @@ QString TFts::PruefGrund(const FtsCheckFailure& Failure) {
     const QString name = programm.mid(ordner.size());
     switch (Failure.why) {
         case FtsCheckFailure::Why::Missing:
-            return QStringLiteral("das Prüfprogramm %1 fehlt im Programmordner %2").arg(name, ordner);
+            return QStringLiteral("das Prüfprogramm %1 fehlt im Programmordner %2").arg(name, ordner.left(ordner.size() - 1));
         case FtsCheckFailure::Why::NotExecutable:
             return QStringLiteral("das Prüfprogramm %1 lässt sich nicht ausführen (ihm fehlt das Recht zum Ausführen, "
                                   "oder es ist kein Programm)")

@@ -817,8 +817,8 @@ TEST_F(VolltextTest, ARecordWrittenPastTheDatasetGetsItsEntryByNumber)
 // Runs of the program one after another (each a process of its own that
 // opens the album and its index, and closes them): only the first checks
 // the index, for each close keeps the stamp it leaves; after another
-// program changed the index, the next run checks it again, and then no run
-// after it.
+// program changed the index (also with its size and time of change as
+// they were), the next run checks it again, and then no run after it.
 TEST_F(VolltextTest, OnlyTheFirstRunAfterAChangeFromOutsideChecksTheIndex)
 {
     AlbumMitIndex(30);
@@ -842,6 +842,11 @@ TEST_F(VolltextTest, OnlyTheFirstRunAfterAChangeFromOutsideChecksTheIndex)
         sqlite3_close(db);
     }
     EXPECT_EQ(pruefungen(), 1) << "the run after another program's change did not check the index";
+    EXPECT_EQ(pruefungen(), 0);
+    // Written from outside with its size and time of change as they were:
+    // only its time of status change tells.
+    lxtest::WriteAsBefore(Datei("TEST.IA"), 4096, 71);
+    EXPECT_EQ(pruefungen(), 1) << "a change only the time of status change tells was not checked";
     EXPECT_EQ(pruefungen(), 0);
 }
 
