@@ -182,7 +182,7 @@ void ReleaseHold(Index& ix) {
     struct stat last {};
     const bool known = ::fstat(it->second.fds.front(), &last) == 0;
     for (int fd : it->second.fds)
-        ::close(fd);
+        lx::OfdClose(fd);
     const std::string path = it->second.path;
     gHeld.erase(it);
     NoteClosed(ix.held, path, known ? &last : nullptr);
@@ -1590,7 +1590,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
     if (fd < 0) return OpenError();
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() { lx::OfdClose(fd); }
     } closer{fd};
 
     // One program at a time makes it; another one waits and then finds it made.
