@@ -590,28 +590,18 @@ void BM_ErsteSucheNachOeffnen(benchmark::State& state)
     Fixture& f = F();
     const bool aktuell = state.range(1) == 1;
     state.SetLabel(aktuell ? "Stempel aktuell" : "Stempel wie gemerkt");
-    // Once: the album opened through the mount, as the program had it
-    // before (its stamp there is kept as the program keeps it).
-    static bool eingelaufen = false;
-    if (!eingelaufen) {
-        eingelaufen = true;
-        TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), 0);
-        if (!ProgrammOeffnet(f))
-            state.SkipWithError("open failed");
-        f.form->OeffneBilderFTS();
-        f.form->Album().Volltextpruefung().Abwarten();
-        f.form->FtsBilder->Close();
-        f.form->TableBilder->Close();
-    }
-    TGelesen gelesen;
-    double iaBytes = 0;
-    f.FensterZeigen();
     // MBs -1: the album opened on the local disk itself, not through a mount.
     const bool lokal = state.range(0) < 0;
-    static bool lokalEingelaufen = false;
-    if (lokal && !lokalEingelaufen) {
-        lokalEingelaufen = true;
-        f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Medium()), "BILDER.DBF"));
+    // Once on each way: the album opened and closed, as the program had it
+    // before (its stamp there is kept as the program keeps it).
+    static bool eingelaufen[2] = {false, false};
+    if (!eingelaufen[lokal]) {
+        eingelaufen[lokal] = true;
+        std::optional<TLangsamesMedium> medium;
+        if (lokal)
+            f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Medium()), "BILDER.DBF"));
+        else
+            medium.emplace(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), 0);
         if (!ProgrammOeffnet(f))
             state.SkipWithError("open failed");
         f.form->OeffneBilderFTS();
@@ -620,6 +610,9 @@ void BM_ErsteSucheNachOeffnen(benchmark::State& state)
         f.form->TableBilder->Close();
         f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF"));
     }
+    TGelesen gelesen;
+    double iaBytes = 0;
+    f.FensterZeigen();
     for (auto _ : state) {
         state.PauseTiming();
         {

@@ -53,17 +53,6 @@ std::optional<TGemerkt> Lesen(const QString& wert)
     return ok ? std::optional<TGemerkt>(g) : std::nullopt;
 }
 
-QString Wert(const FtsFileStamp& s, qint64 tag)
-{
-    return QStringLiteral("%1:%2:%3:%4:%5:%6")
-        .arg(s.size)
-        .arg(s.changed)
-        .arg(s.statusChanged)
-        .arg(s.device)
-        .arg(s.inode)
-        .arg(tag);
-}
-
 // Size and times: the same content as when it was kept (a medium mounted
 // anew may give the same file another device and inode).
 bool GleicherInhalt(const FtsFileStamp& a, const FtsFileStamp& b)
@@ -82,6 +71,17 @@ QString Kanonisch(const QString& pfad)
 std::string Lokal(const QString& pfad) { return pfad.toLocal8Bit().toStdString(); }
 
 }  // namespace
+
+QString TVolltextPruefung::Eintrag(const FtsFileStamp& s, qint64 tag)
+{
+    return QStringLiteral("%1:%2:%3:%4:%5:%6")
+        .arg(s.size)
+        .arg(s.changed)
+        .arg(s.statusChanged)
+        .arg(s.device)
+        .arg(s.inode)
+        .arg(tag);
+}
 
 TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}
 
@@ -191,7 +191,7 @@ void TVolltextPruefung::MerkenLinux(const QString& pfad, const FtsFileStamp& ste
             (g && g->identitaet && g->stempel.device == stempel.device && g->stempel.inode == stempel.inode))
             ini_.INIDeleteKey(kAbschnitt, schluessel);
     }
-    ini_.INIWriteString(kAbschnitt, kanonisch, Wert(stempel, QDate::currentDate().toJulianDay()));
+    ini_.INIWriteString(kAbschnitt, kanonisch, Eintrag(stempel, QDate::currentDate().toJulianDay()));
 }
 
 void TVolltextPruefung::Aufraeumen()

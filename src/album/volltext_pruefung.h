@@ -85,6 +85,8 @@ public:
     QString Hinweis(const QString& ia);
 
     static const QString kAbschnitt;
+    // A stamp as the section keeps it, kept on the Julian day `tag`.
+    static QString Eintrag(const FtsFileStamp& stempel, qint64 tag);
     // How long a check that could not read the file waits before it is
     // tried again, and how often it is tried.
     static constexpr std::chrono::seconds kNochmalNach{2};

@@ -1035,15 +1035,7 @@ TEST_F(VolltextTest, AnIndexReachedByAnotherPathIsNotCheckedAgain)
 TEST_F(VolltextTest, StampsOfFilesGoneOrChangedAreDropped)
 {
     TQKINI& ini = werkstatt->dienste.Ini();
-    const auto wert = [](const FtsFileStamp& s, qint64 tag) {
-        return QStringLiteral("%1:%2:%3:%4:%5:%6")
-            .arg(s.size)
-            .arg(s.changed)
-            .arg(s.statusChanged)
-            .arg(s.device)
-            .arg(s.inode)
-            .arg(tag);
-    };
+    const auto wert = &TVolltextPruefung::Eintrag;
     const qint64 heute = QDate::currentDate().toJulianDay();
     const auto stempel = [](const fs::path& datei) {
         FtsFileStamp s;

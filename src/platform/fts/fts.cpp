@@ -108,7 +108,6 @@ struct Index;
 void CheckForeign(const FileKey& key, Index* extra = nullptr);
 void AdoptOwn(const FileKey& key, Index* extra = nullptr);
 
-struct Index;
 void ReleaseHold(Index& ix);
 
 struct Index {
@@ -165,7 +164,6 @@ struct Index {
             db = nullptr;
             if (holding) AdoptOwn(held);
         }
-        db = nullptr;
         ReleaseHold(*this);
     }
     ~Index() { Disconnect(); }
