@@ -743,6 +743,16 @@ void TOffenesAlbum::VolltextOeffnen()
         Volltextpruefung().Starten(*bilder_.Fts(), bilder_.Dateien().Ia(), vorher);
 }
 
+void TOffenesAlbum::VolltextpruefungAnhalten()
+{
+    if (!volltextPruefung_)
+        return;
+    volltextPruefung_->Nachtragen();
+    // (Its destruction stops the checks and waits for its thread, which
+    // waits for the check's process.)
+    volltextPruefung_.reset();
+}
+
 TVolltextPruefung& TOffenesAlbum::Volltextpruefung()
 {
     if (!volltextPruefung_)
