@@ -30,9 +30,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QImage>
 #include <QMetaObject>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <cstdlib>
@@ -1322,6 +1324,92 @@ TEST_F(CdrVolltextTest, ACopyWhoseIndexCannotBeMadeIsNamedAsNotReady)
     EXPECT_TRUE(text.contains("Der Volltextindex " + Win() + "cdr\\Data\\Database\\FOTOS\\FOTOS.IA konnte nicht neu "
                               "aufgebaut werden"))
         << text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The tree of an earlier run is deleted when the user says so: while its
+// files go (3 000 of them here), the run's message stands in the wizard's
+// place with how many of them are gone, the window's events go on, and Esc
+// stops the deletion: the run ends then as after a failed deletion, with
+// the wizard back.
+TEST_F(CdrVolltextTest, AnEarlierTreeIsClearedWithItsProgressInTheWizardsPlaceAndEscStopsIt)
+{
+    Kopieren([](TPromptScript& s) { s.Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche"); }, true);
+    const fs::path liste = dir.path() / "cdr" / kCDRInhalt;
+    constexpr int kAlte = 3000;
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "ohne Esc");
+        {
+            std::ofstream zusatz(liste, std::ios::app | std::ios::binary);
+            fs::create_directories(dir.path() / "cdr" / "Data" / "Pics" / "ALT");
+            for (int i = 0; i < kAlte; ++i) {
+                const std::string name = "alt" + std::to_string(i) + ".jpg";
+                lxtest::WriteFile(dir.path() / "cdr" / "Data" / "Pics" / "ALT" / name, "x");
+                zusatz << "Data\\Pics\\ALT\\" << name << "\r\n";
+            }
+        }
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        m.FormShow();
+        TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
+                             cdr.CheckBoxAutorun})
+            c->SetChecked(false);
+        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        cdr.EditCDRDir->SetText(Win() + "cdr\\");
+        // What the window showed while the files went, as it changed.
+        QStringList stand;
+        bool wizardZuSehen = false;
+        TJedesEreignis blick([&] {
+            const QString text = cdr.LabelStand->Caption();
+            if (!text.contains("wird geleert") || (!stand.isEmpty() && stand.last() == text))
+                return;
+            stand << text;
+            wizardZuSehen = wizardZuSehen || cdr.Assistent1->Visible() || !cdr.PanelMeldung->Visible();
+            if (esc && stand.size() == 1)
+                for (const QEvent::Type art : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(cdr.Handle(), new QKeyEvent(art, Qt::Key_Escape, Qt::NoModifier));
+        });
+        // (A timer's ticks are events that go through wherever the run lets
+        // events through.)
+        QTimer takt;
+        takt.start(1);
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrYes, "Vorher das gesamte CDR-Zielverzeichnis löschen ?");
+        if (esc) {
+            script.Answer(TPromptKind::Message, mrOk, "Konnte nicht alle Dateien im CDR-Zielverzeichnis löschen!");
+        } else {
+            script.Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche")
+                .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+                .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        }
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_TRUE(cdr.Assistent1->Visible());
+        EXPECT_FALSE(cdr.PanelMeldung->Visible());
+        ASSERT_FALSE(stand.isEmpty());
+        // "... wird geleert: n von m Dateien": from none of them to all.
+        static const QRegularExpression zahlen(QStringLiteral(": (\\d+) von (\\d+) Dateien$"));
+        const auto n = [&](const QString& text, int teil) { return zahlen.match(text).captured(teil).toInt(); };
+        EXPECT_EQ(n(stand.first(), 1), 0) << stand.first().toStdString();
+        EXPECT_GT(n(stand.first(), 2), kAlte) << stand.first().toStdString();
+        EXPECT_FALSE(wizardZuSehen) << "the wizard stood while the files went";
+        const fs::path alt = dir.path() / "cdr" / "Data" / "Pics" / "ALT";
+        const bool alleWeg = !fs::exists(alt / "alt0.jpg") && !fs::exists(alt / "alt2999.jpg");
+        if (esc) {
+            EXPECT_LT(n(stand.last(), 1), n(stand.last(), 2)) << stand.join(" | ").toStdString();
+            EXPECT_FALSE(alleWeg);
+        } else {
+            ASSERT_GE(stand.size(), 2) << stand.join(" | ").toStdString();
+            EXPECT_EQ(n(stand.last(), 1), n(stand.last(), 2)) << stand.last().toStdString();
+            EXPECT_TRUE(alleWeg);
+        }
+    }
 }
 
 }  // namespace
