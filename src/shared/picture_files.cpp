@@ -536,38 +536,31 @@ bool EinUnterstrichMitZiffer(const QString& name)
 
 int64_t TOrdnerNamen::NaechsteNummerUnterstrich(const QString& name, bool nurEinUnterstrich)
 {
-    const QString schluessel = name.toCaseFolded();
-    auto h = unterstrich_.find(schluessel);
-    if (h == unterstrich_.end()) {
-        // Once per name: the names read that begin with it and "_".
-        TUnterstrich u;
-        const QString vorne = schluessel + u'_';
+    // At the first clash, the names read are sorted by what stands before
+    // each of their "_" (once for the folder); later names follow as the
+    // command takes them.
+    if (!unterstrichGelesen_) {
+        unterstrichGelesen_ = true;
         for (const QString& n : std::as_const(namen_))
-            if (n.toCaseFolded().startsWith(vorne)) {
-                const int64_t zahl = NummerNachUnterstrich(n);
-                u.alle = std::max(u.alle, zahl);
-                if (EinUnterstrichMitZiffer(n))
-                    u.einer = std::max(u.einer, zahl);
-            }
-        h = unterstrich_.insert(schluessel, u);
+            UnterstrichMerken(n);
     }
-    return (nurEinUnterstrich ? h->einer : h->alle) + 1;
+    const TUnterstrich u = unterstrich_.value(name.toCaseFolded());
+    return (nurEinUnterstrich ? u.einer : u.alle) + 1;
 }
 
 void TOrdnerNamen::UnterstrichMerken(const QString& name)
 {
-    if (unterstrich_.isEmpty())
+    if (!unterstrichGelesen_)
         return;
-    // The names before each "_" of the new name are those it counts for.
+    // The name counts for the names before each of its "_".
     const QString gefaltet = name.toCaseFolded();
+    const int64_t zahl = NummerNachUnterstrich(name);
+    const bool einer = EinUnterstrichMitZiffer(name);
     for (qsizetype u = gefaltet.indexOf(u'_'); u >= 0; u = gefaltet.indexOf(u'_', u + 1)) {
-        const auto h = unterstrich_.find(gefaltet.left(u));
-        if (h == unterstrich_.end())
-            continue;
-        const int64_t zahl = NummerNachUnterstrich(name);
-        h->alle = std::max(h->alle, zahl);
-        if (EinUnterstrichMitZiffer(name))
-            h->einer = std::max(h->einer, zahl);
+        TUnterstrich& h = unterstrich_[gefaltet.left(u)];
+        h.alle = std::max(h.alle, zahl);
+        if (einer)
+            h.einer = std::max(h.einer, zahl);
     }
 }
 

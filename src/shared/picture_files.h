@@ -252,13 +252,15 @@ private:
     };
     QHash<QString, TGefaltet> gefaltet_;
     QHash<QString, int64_t> hoechste_;  // upper-cased mask -> highest number so far
-    // Case-folded name before its "_" -> the highest numbers after it (all
-    // names, names with one "_"), kept for the names asked for.
+    // Case-folded name before a "_" -> the highest numbers after the first
+    // "_" of the names that begin so (all names, names with one "_"), made
+    // at the first clash.
     struct TUnterstrich {
         int64_t alle = 0;
         int64_t einer = 0;
     };
     QHash<QString, TUnterstrich> unterstrich_;
+    bool unterstrichGelesen_ = false;  // the names read are in unterstrich_
     void UnterstrichMerken(const QString& name);
     std::unique_ptr<TBildKopienSync> sync_;
 };
