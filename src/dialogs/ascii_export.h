@@ -4,18 +4,18 @@
 // first, as one line of "Bilder.TXT" in the export folder (for each chosen
 // field its text followed by ";", then CR LF, in Windows-1252), each
 // record's note in a memo file named after the record's path and medium
-// ("C_BILDER_URLAUB.JPG_1234567890.MEM"); then the memo files and the text
-// file this run wrote (and no other file of the folder) are packed into
-// "BilderASCII" + number + ".ZIP" through the zip component, under their
-// names alone, and deleted. Messages go through the prompt service with the
+// whatever fields the list holds ("C_BILDER_URLAUB.JPG_1234567890.MEM");
+// then the memo files and the text file this run wrote (and no other file
+// of the folder) are packed into "BilderASCII" + number + ".ZIP" through
+// the zip component, under their names alone, and deleted. Messages go through the prompt service with the
 // texts the users know.
 //
 // The line of a deleted record has one field more at its end, the mark
 // "*GELÖSCHT*" followed by ";": its record's values stand in the same
 // columns as everywhere, and a program reading the export sees which
 // records were deleted. The import passes such a line over and gives each
-// other line to the entry of its picture (path and medium, see
-// ascii_import.h): an import of the export into the unchanged album, from
+// other line to the entry of its picture (by the fields of the list that
+// name it, see ascii_import.h): an import of the export into the unchanged album, from
 // any entry and in any order of the grid, gives each line back to its own
 // entry. An older export, without marks, has one field per field of its
 // list in every line; it holds such a line only where a value of its last

@@ -1,6 +1,7 @@
 #include "dialogs/ascii_import.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -306,6 +307,29 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
                 feldKennung_ = int(felder_.size() - 1);
         }
     }
+    // The fields that name a line's picture: the path with the medium, or
+    // where the list has no path, the path's file name and short name with
+    // the medium.
+    bildFelder_.clear();
+    mitNotiz_ = false;
+    const auto spalte = [&](const char* name) {
+        for (size_t f = 0; f < felder_.size(); ++f)
+            if (felder_[f].Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return int(f);
+        return -1;
+    };
+    if (feldPfad_ >= 0) {
+        bildFelder_.push_back({size_t(feldPfad_), true});
+    } else {
+        for (const char* name : {"DATEI", "SHORTNAME"})
+            if (const int f = spalte(name); f >= 0)
+                bildFelder_.push_back({size_t(f), true});
+    }
+    if (!bildFelder_.empty() && feldKennung_ >= 0)
+        bildFelder_.push_back({size_t(feldKennung_), false});
+    for (const TFeld& f : felder_)
+        mitNotiz_ = mitNotiz_ || (f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0);
+    saetze_.clear();
 
     const QString linux = WinToLinux(datei).value_or(datei);
     QFile f(linux);
@@ -346,15 +370,15 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     const bool aufSatz = start >= 1 && start <= dbe_->RecCount();
     const uint32_t satzAnzahl = dbe_->RecCount();
     const QString textOrdner = QFileInfo(linux).absolutePath() + u'/';
+    textOrdner_ = textOrdner;
 
     // Which line goes to which entry, all known before the first is written
-    // (see ascii_import.h): by the picture's path and medium when the list
-    // has both, else the shown entries from the current one on in turn.
+    // (see ascii_import.h): by the picture when the list names it, else the
+    // shown entries from the current one on in turn.
     TZuordnung z;
     z.Ziel.assign(zeilen.size(), 0);
     z.Uebergehen.assign(zeilen.size(), false);
-    z.AndereNotiz.assign(zeilen.size(), false);
-    const bool nachBild = feldPfad_ >= 0 && feldKennung_ >= 0;
+    const bool nachBild = !bildFelder_.empty();
     if (!(nachBild ? NachBildZuordnen(zeilen, z) : DerReiheNachZuordnen(zeilen, aufSatz ? start : 0, z))) {
         if (z.Halt.isEmpty())
             lauf_.FehlerMelden(name);
@@ -383,7 +407,11 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
         MessageDlg(Abgeschlossen(QStringLiteral("DatenImport abgeschlossen !")), mtWarning, {mbOK});
         return 0;
     }
-    const QString notizen = GeteilteNotizen(zeilen, z, textOrdner);
+    QString notizen;
+    if (!NotizenPlanen(zeilen, z, zeilenSatz, textOrdner, markierteZeilen > 0, notizen)) {
+        lauf_.FehlerMelden(name);
+        return 0;
+    }
 
     if (ueberschreiben > 0) {
         const size_t alleZeilen = zeilen.size() + size_t(markierteZeilen);
@@ -402,11 +430,10 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
                            .arg(anfuegen);
         if (geloeschteZeilen_ > 0)
             frage += QStringLiteral(", ") + Uebergangen(true);
-        frage += nachBild ? QStringLiteral(". Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD und "
-                                           "LABELKENNU), ")
-                          : QStringLiteral(". Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
-                                           "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem "
-                                           "aktuellen: ");
+        frage += nachBild ? QStringLiteral(". Jede Zeile geht an den angezeigten Eintrag ihres Bildes (%1), ")
+                                .arg(BildFelder())
+                          : QStringLiteral(". Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder SHORTNAME), sie "
+                                           "gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: ");
         frage += QStringLiteral("Zeile %1 an Satz Nr. %2 %3")
                      .arg(zeilenNr_[ersteZeile])
                      .arg(erster)
@@ -435,7 +462,7 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     size_t naechste = 0;                               // the next of them
     std::vector<std::pair<size_t, uint32_t>> nachgeholt;  // a deleted entry's line and its new record
     const auto schreiben = [&](size_t zeile, bool neu) {
-        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], zeilenNr_[zeile], zeilenSatz[zeile], textOrdner, neu);
+        const TLaufSchritt r = ZeileSchreiben(zeilen[zeile], zeile, neu);
         if (r == TLaufSchritt::Geaendert || r == TLaufSchritt::Unveraendert)
             uebernommen[zeile] = true;
         return r;
@@ -491,6 +518,9 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     // The message counts every line, also those it did not reach.
     const auto anzahl = uint32_t(std::count(uebernommen.begin(), uebernommen.end(), true));
     lauf_.Zaehlen(uint32_t(zuImportieren), anzahl, anzahl);
+    const QString fehlend = FehlendeNotizen(uebernommen, z);
+    if (!fehlend.isEmpty())
+        notizen = notizen.isEmpty() ? fehlend : notizen + QLatin1Char(' ') + fehlend;
     const auto mitNotizen = [&](const QString& text) {
         return notizen.isEmpty() ? text : text.isEmpty() ? notizen : text + QLatin1Char(' ') + notizen;
     };
@@ -515,11 +545,12 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
 
 namespace {
 
-// The path and medium of a picture as the album compares them: the path
-// trimmed and upper-cased by the program's rules, the medium's id trimmed.
-QString BildSchluessel(QByteArrayView pfad, QByteArrayView kennung)
+// One field naming a picture as the album compares it: trimmed, a path or
+// file name upper-cased by the program's rules.
+QString BildTeil(QByteArrayView wert, bool pfadtext)
 {
-    return GrossMitUmlauten(Win1252Decode(pfad).trimmed()) + QChar(0x1F) + Win1252Decode(kennung).trimmed();
+    const QString t = Win1252Decode(wert).trimmed();
+    return pfadtext ? GrossMitUmlauten(t) : t;
 }
 
 // The texts of a line's (or a record's) fields joined, memo fields empty.
@@ -567,6 +598,19 @@ QString ZeilenListe(const std::vector<int>& nummern)
     return Aufzaehlen(teile);
 }
 
+// "Die Notizdatei A " + einzahl, "Die Notizdateien A und B " + mehrzahl,
+// "Die Notizdateien A und 2 weitere " + mehrzahl.
+QString DateienNennen(const QStringList& dateien, const QString& einzahl, const QString& mehrzahl)
+{
+    return dateien.size() == 1   ? QStringLiteral("Die Notizdatei %1 ").arg(dateien.front()) + einzahl
+           : dateien.size() == 2 ? QStringLiteral("Die Notizdateien %1 und %2 ").arg(dateien.at(0), dateien.at(1)) +
+                                       mehrzahl
+                                 : QStringLiteral("Die Notizdateien %1 und %2 weitere ")
+                                           .arg(dateien.front())
+                                           .arg(dateien.size() - 1) +
+                                       mehrzahl;
+}
+
 }  // namespace
 
 QByteArray TBilderAsciiImport::ZeilenWerte(const std::vector<QByteArray>& teile) const
@@ -593,13 +637,54 @@ void TBilderAsciiImport::SatzLesen(TSatzBild& satz, bool mitWerten) const
                 werte += dbe_GetTrimString(felder_[i].EngineName.constData());
         }
         satz.Werte = werte;
+    }
+    // (An engine text holds until the engine's next call.)
+    QString bild;
+    for (const TBildFeld& f : bildFelder_) {
+        if (&f != &bildFelder_.front())
+            bild += QChar(0x1F);
+        bild += BildTeil(QByteArray(dbe_GetTrimString(felder_[f.Spalte].EngineName.constData())), f.Pfadtext);
+    }
+    satz.Bild = bild;
+    if (mitNotiz_) {
         satz.MitNotiz = dbe_GetBlobLength("NOTIZ") > 0;
+        const QString pfad = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
+        satz.MemoName = MemoDateiName(pfad, Win1252Decode(QByteArray(dbe_GetTrimString("LABELKENNU"))));
     }
-    if (feldPfad_ >= 0 && feldKennung_ >= 0) {
-        // (An engine text holds until the engine's next call.)
-        const QByteArray pfad = dbe_GetTrimString("PFAD");
-        satz.Bild = BildSchluessel(pfad, dbe_GetTrimString("LABELKENNU"));
+}
+
+bool TBilderAsciiImport::SaetzeLesen()
+{
+    saetze_.clear();
+    saetze_.reserve(dbe_->RecCount());
+    if (lauf_.NachNummer([&](uint32_t n) {
+            TSatzBild s;
+            s.Satz = n;
+            SatzLesen(s, false);
+            saetze_.push_back(std::move(s));
+        }))
+        return true;
+    saetze_.clear();
+    return false;
+}
+
+QString TBilderAsciiImport::ZeilenBild(const std::vector<QByteArray>& teile) const
+{
+    QString bild;
+    for (const TBildFeld& f : bildFelder_) {
+        if (&f != &bildFelder_.front())
+            bild += QChar(0x1F);
+        bild += BildTeil(teile[f.Spalte], f.Pfadtext);
     }
+    return bild;
+}
+
+QString TBilderAsciiImport::BildFelder() const
+{
+    QStringList namen;
+    for (const TBildFeld& f : bildFelder_)
+        namen << felder_[f.Spalte].Name.toUpper();
+    return Aufzaehlen(namen);
 }
 
 QString TBilderAsciiImport::Beschreibung(uint32_t satz)
@@ -620,18 +705,11 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
     std::vector<uint32_t> gezeigt;
     if (!lauf_.Angezeigte(gezeigt))
         return false;
-    std::vector<TSatzBild> saetze;
-    saetze.reserve(dbe_->RecCount());
-    if (!lauf_.NachNummer([&](uint32_t n) {
-            TSatzBild s;
-            s.Satz = n;
-            SatzLesen(s, false);
-            saetze.push_back(std::move(s));
-        }))
+    if (!SaetzeLesen())
         return false;
     for (uint32_t n : gezeigt)
-        if (n >= 1 && n <= saetze.size() && saetze[n - 1].Satz == n)
-            saetze[n - 1].Gezeigt = !saetze[n - 1].Geloescht;
+        if (n >= 1 && n <= saetze_.size() && saetze_[n - 1].Satz == n)
+            saetze_[n - 1].Gezeigt = !saetze_[n - 1].Geloescht;
     // Per picture: its records in record order and its lines in file order.
     struct TBild {
         std::vector<TSatzBild*> Saetze;
@@ -639,13 +717,13 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         bool MitGeloeschten = false;
     };
     QHash<QString, TBild> bilder;
-    for (TSatzBild& s : saetze) {
+    for (TSatzBild& s : saetze_) {
         TBild& b = bilder[s.Bild];
         b.Saetze.push_back(&s);
         b.MitGeloeschten = b.MitGeloeschten || s.Geloescht;
     }
     for (size_t i = 0; i < zeilen.size(); ++i) {
-        const auto it = bilder.find(BildSchluessel(zeilen[i][size_t(feldPfad_)], zeilen[i][size_t(feldKennung_)]));
+        const auto it = bilder.find(ZeilenBild(zeilen[i]));
         if (it != bilder.end())
             it->Zeilen.push_back(i);
         // (The line of a picture the album has no record of is appended.)
@@ -686,9 +764,11 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         }
     };
     const auto bildNennen = [&](size_t zeile) {
-        return QStringLiteral("(PFAD \"%1\", LABELKENNU \"%2\")")
-            .arg(Win1252Decode(zeilen[zeile][size_t(feldPfad_)]).trimmed(),
-                 Win1252Decode(zeilen[zeile][size_t(feldKennung_)]).trimmed());
+        QStringList teile;
+        for (const TBildFeld& f : bildFelder_)
+            teile << QStringLiteral("%1 \"%2\"")
+                         .arg(felder_[f.Spalte].Name.toUpper(), Win1252Decode(zeilen[zeile][f.Spalte]).trimmed());
+        return u'(' + teile.join(QStringLiteral(", ")) + u')';
     };
     // A line that names a record the grid does not show, or a deleted one
     // with other values: appended, it would stand beside that record as a
@@ -723,12 +803,38 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             liste << QStringLiteral("%1 weitere").arg(mehr);
         }
     };
+    // The changed lines with more than one record of their picture left:
+    // why it cannot be said which goes where (`warum`, a sentence or
+    // empty).
+    const auto unklar = [&](const std::vector<size_t>& uebrig, const std::vector<const TSatzBild*>& frei,
+                            const QString& warum) {
+        QStringList ohneZeile;
+        for (const TSatzBild* s : frei)
+            ohneZeile << satzNennen(*s) + (s->Gezeigt ? QString() : QStringLiteral(" (nicht angezeigt)"));
+        kappen(ohneZeile);
+        halten(uebrig.front(),
+               zeilenNennen(uebrig) +
+                   (frei.size() == 1 ? QStringLiteral(". Ohne Zeile ist dort nur der Eintrag ")
+                                     : QStringLiteral(". Ohne Zeile sind dort die Einträge ")) +
+                   Aufzaehlen(ohneZeile) +
+                   QStringLiteral(": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen.") +
+                   (warum.isEmpty() ? QString() : u' ' + warum));
+    };
 
     // A line holding the values of several records of its picture is the
     // shown entry's, then that of a record the grid does not show, then a
     // deleted one's.
     const auto rang = [](const TSatzBild& s) { return s.Gezeigt ? 0 : s.Geloescht ? 2 : 1; };
-    const bool mitMarken = geloeschteZeilen_ > 0;  // the file marks the lines of deleted records
+    // The record each line holds the values of (deleted ones too), for the
+    // order of the file.
+    std::vector<uint32_t> satzDerZeile(zeilen.size(), 0);
+    // The pictures whose changed lines go to their entries in turn, until
+    // the order of the whole file is known.
+    struct TReihe {
+        std::vector<size_t> Uebrig;
+        std::vector<const TSatzBild*> Frei;
+    };
+    std::vector<TReihe> derReiheNach;
     for (TBild& b : bilder) {
         if (b.Zeilen.empty())
             continue;
@@ -765,6 +871,8 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             }
             zeileDes[k] = i;
             const TSatzBild& s = *b.Saetze[k];
+            if (werte)
+                satzDerZeile[i] = s.Satz;
             if (s.Gezeigt)
                 z.Ziel[i] = s.Satz;
             else if (s.Geloescht)
@@ -772,67 +880,128 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             else
                 nichtGezeigt(i, s);
         }
-        if (!uebrig.empty()) {
-            // A record whose values a line holds is that line's, also where
-            // another record with the same values has it: a changed line
-            // goes only to the one record of its picture no line holds (a
-            // deleted record is no changed line's).
-            std::vector<size_t> gehalten = zeileDes;
+        if (uebrig.empty())
+            continue;
+        // A record whose values a line holds is that line's, also where
+        // another record with the same values has it: a changed line goes
+        // only to the one record of its picture no line holds (a deleted
+        // record is no changed line's).
+        std::vector<size_t> gehalten = zeileDes;
+        for (size_t k = 0; k < b.Saetze.size(); ++k)
+            for (size_t n = 0; n < b.Zeilen.size() && werte && gehalten[k] == keine; ++n)
+                if (zeilenWerte[n] == b.Saetze[k]->Werte)
+                    gehalten[k] = b.Zeilen[n];
+        std::vector<const TSatzBild*> frei;
+        const TSatzBild* geloescht = nullptr;
+        for (size_t k = 0; k < b.Saetze.size(); ++k) {
+            if (gehalten[k] != keine)
+                continue;
+            if (!b.Saetze[k]->Geloescht)
+                frei.push_back(b.Saetze[k]);
+            else if (!geloescht)
+                geloescht = b.Saetze[k];
+        }
+        if (uebrig.size() == 1 && !doppelt && frei.size() == 1) {
+            if (frei.front()->Gezeigt)
+                z.Ziel[uebrig.front()] = frei.front()->Satz;
+            else
+                nichtGezeigt(uebrig.front(), *frei.front());
+            continue;
+        }
+        if (frei.empty() && geloescht && !doppelt) {
+            nichtGezeigt(uebrig.front(), *geloescht);
+            continue;
+        }
+        if (frei.empty()) {
+            QStringList mitZeile;
             for (size_t k = 0; k < b.Saetze.size(); ++k)
-                for (size_t n = 0; n < b.Zeilen.size() && werte && gehalten[k] == keine; ++n)
-                    if (zeilenWerte[n] == b.Saetze[k]->Werte)
-                        gehalten[k] = b.Zeilen[n];
-            std::vector<const TSatzBild*> frei;
-            const TSatzBild* geloescht = nullptr;
-            for (size_t k = 0; k < b.Saetze.size(); ++k) {
-                if (gehalten[k] != keine)
+                if (b.Saetze[k]->Gezeigt)
+                    mitZeile << satzNennen(*b.Saetze[k]) + QStringLiteral(": Zeile %1").arg(zeilenNr_[gehalten[k]]);
+            kappen(mitZeile);
+            halten(uebrig.front(),
+                   zeilenNennen(uebrig) + QStringLiteral(": jeder Eintrag des Bildes hat seine Zeile (") +
+                       mitZeile.join(QStringLiteral(", ")) +
+                       (uebrig.size() == 1 ? QStringLiteral("). Sie würde als weiterer Eintrag des Bildes angefügt.")
+                                           : QStringLiteral("). Sie würden als weitere Einträge des Bildes "
+                                                            "angefügt.")));
+            continue;
+        }
+        // Several changed lines go to the entries in turn only where the
+        // picture's lines and its entries are both complete and in the same
+        // order: each record a shown entry, as many lines as records, each
+        // line that holds an entry's values at that entry's place.
+        bool inReihe = !doppelt && b.Zeilen.size() == b.Saetze.size();
+        for (size_t k = 0; k < b.Saetze.size() && inReihe; ++k)
+            inReihe = b.Saetze[k]->Gezeigt && (zeileDes[k] == keine || zeileDes[k] == b.Zeilen[k]) &&
+                      (zeileDes[k] != keine || gehalten[k] == keine);
+        if (!inReihe) {
+            unklar(uebrig, frei, QString());
+            continue;
+        }
+        // A changed line that holds a value of another of the entries that
+        // its own entry lacks may be that entry's line (lines swapped and
+        // changed): which goes where cannot be said.
+        QString widerspruch;
+        std::vector<QList<QByteArray>> satzWerte;
+        for (const TSatzBild* s : b.Saetze)
+            satzWerte.push_back(s->Werte.split(kWerteTrenner));
+        const auto bildFeld = [&](size_t f) {
+            return std::any_of(bildFelder_.begin(), bildFelder_.end(), [f](const TBildFeld& b) { return b.Spalte == f; });
+        };
+        for (size_t k = 0; k < b.Saetze.size() && widerspruch.isEmpty(); ++k) {
+            if (zeileDes[k] != keine)
+                continue;
+            const std::vector<QByteArray>& teile = zeilen[b.Zeilen[k]];
+            for (size_t f = 0; f < felder_.size() && widerspruch.isEmpty(); ++f) {
+                if (felder_[f].Typ == 'M' || bildFeld(f) || teile[f] == satzWerte[k].at(qsizetype(f)))
                     continue;
-                if (!b.Saetze[k]->Geloescht)
-                    frei.push_back(b.Saetze[k]);
-                else if (!geloescht)
-                    geloescht = b.Saetze[k];
-            }
-            if (uebrig.size() == 1 && !doppelt && frei.size() == 1) {
-                if (frei.front()->Gezeigt)
-                    z.Ziel[uebrig.front()] = frei.front()->Satz;
-                else
-                    nichtGezeigt(uebrig.front(), *frei.front());
-            } else if (frei.empty() && geloescht && !doppelt) {
-                nichtGezeigt(uebrig.front(), *geloescht);
-            } else if (frei.empty()) {
-                QStringList mitZeile;
-                for (size_t k = 0; k < b.Saetze.size(); ++k)
-                    if (b.Saetze[k]->Gezeigt)
-                        mitZeile << satzNennen(*b.Saetze[k]) + QStringLiteral(": Zeile %1").arg(zeilenNr_[gehalten[k]]);
-                kappen(mitZeile);
-                halten(uebrig.front(),
-                       zeilenNennen(uebrig) + QStringLiteral(": jeder Eintrag des Bildes hat seine Zeile (") +
-                           mitZeile.join(QStringLiteral(", ")) +
-                           (uebrig.size() == 1 ? QStringLiteral("). Sie würde als weiterer Eintrag des Bildes angefügt.")
-                                               : QStringLiteral("). Sie würden als weitere Einträge des Bildes "
-                                                                "angefügt.")));
-            } else {
-                QStringList ohneZeile;
-                for (const TSatzBild* s : frei)
-                    ohneZeile << satzNennen(*s) + (s->Gezeigt ? QString() : QStringLiteral(" (nicht angezeigt)"));
-                kappen(ohneZeile);
-                halten(uebrig.front(),
-                       zeilenNennen(uebrig) +
-                           (frei.size() == 1 ? QStringLiteral(". Ohne Zeile ist dort nur der Eintrag ")
-                                             : QStringLiteral(". Ohne Zeile sind dort die Einträge ")) +
-                           Aufzaehlen(ohneZeile) +
-                           QStringLiteral(": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen."));
+                for (size_t m = 0; m < b.Saetze.size(); ++m)
+                    if (m != k && teile[f] == satzWerte[m].at(qsizetype(f))) {
+                        widerspruch = QStringLiteral("Der Reihe nach ginge Zeile %1 an Satz Nr. %2, sie hat aber im "
+                                                     "Feld %3 den Wert \"%4\" von Satz Nr. %5.")
+                                          .arg(zeilenNr_[b.Zeilen[k]])
+                                          .arg(b.Saetze[k]->Satz)
+                                          .arg(felder_[f].Name.toUpper(), Win1252Decode(teile[f]))
+                                          .arg(b.Saetze[m]->Satz);
+                        break;
+                    }
             }
         }
-        // The export names a memo file after the picture, so where another
-        // record of the picture has a note, the file may be that record's.
-        // An export that marks deleted records writes a deleted record's
-        // note only where no entry of its picture has a line.
-        if (werte)
-            for (size_t i : b.Zeilen)
-                z.AndereNotiz[i] = z.Ziel[i] != 0 && std::any_of(b.Saetze.begin(), b.Saetze.end(), [&](const auto* s) {
-                                       return s->Satz != z.Ziel[i] && s->MitNotiz && !(s->Geloescht && mitMarken);
-                                   });
+        if (!widerspruch.isEmpty()) {
+            unklar(uebrig, frei, widerspruch);
+            continue;
+        }
+        for (size_t k = 0; k < b.Saetze.size(); ++k)
+            if (zeileDes[k] == keine)
+                z.Ziel[b.Zeilen[k]] = b.Saetze[k]->Satz;
+        derReiheNach.push_back({uebrig, frei});
+    }
+    // The changed lines given in turn stand where the export wrote them
+    // only when the file keeps the records' order: every line whose record
+    // is known follows the one before it.
+    if (!derReiheNach.empty()) {
+        size_t vorige = zeilen.size();
+        for (size_t i = 0; i < zeilen.size(); ++i) {
+            const uint32_t satz = z.Ziel[i] != 0 ? z.Ziel[i] : satzDerZeile[i];
+            if (satz == 0)
+                continue;
+            if (vorige < zeilen.size()) {
+                const uint32_t davor = z.Ziel[vorige] != 0 ? z.Ziel[vorige] : satzDerZeile[vorige];
+                if (davor >= satz) {
+                    const QString warum = QStringLiteral("Der Reihe nach gingen sie nur, wenn die Importdatei in der "
+                                                         "Reihenfolge der Einträge stünde; Zeile %1 (Satz Nr. %2) steht "
+                                                         "aber nach Zeile %3 (Satz Nr. %4).")
+                                              .arg(zeilenNr_[i])
+                                              .arg(satz)
+                                              .arg(zeilenNr_[vorige])
+                                              .arg(davor);
+                    for (const TReihe& r : derReiheNach)
+                        unklar(r.Uebrig, r.Frei, warum);
+                    break;
+                }
+            }
+            vorige = i;
+        }
     }
     return z.Halt.isEmpty();
 }
@@ -847,9 +1016,10 @@ bool TBilderAsciiImport::DerReiheNachZuordnen(const std::vector<std::vector<QByt
         saetze.resize(zeilen.size());
     for (size_t i = 0; i < saetze.size(); ++i)
         z.Ziel[i] = saetze[i];
-    // The fields of the list that name a picture (its path, its medium, the
-    // path's short name and file name) must name the entry the line goes
-    // to; a line that names another stops the import before it writes.
+    // A field of the list that names something of the picture (here its
+    // medium: a list with its path or names goes by picture) must name the
+    // entry the line goes to; a line that names another stops the import
+    // before it writes.
     struct TNennt {
         int Feld;
         bool Pfadtext;
@@ -917,81 +1087,154 @@ bool TBilderAsciiImport::HatNotiz(uint32_t satz, const QString& datei)
     return ja;
 }
 
-QString TBilderAsciiImport::GeteilteNotizen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
-                                            const QString& textOrdner)
+bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
+                                       const std::vector<uint32_t>& zeilenSatz, const QString& textOrdner,
+                                       bool mitMarken, QString& meldung)
 {
-    notizUnklar_.clear();
-    const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
-        return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
-    });
-    if (!hatNotiz || feldPfad_ < 0)
-        return QString();
-    // The memo file each line to import names (as the export names it: the
-    // path and the medium), and how many lines name it.
+    meldung.clear();
+    notizDateien_.assign(zeilen.size(), TNotizDatei());
+    if (!mitNotiz_)
+        return true;
+    // Every record's memo file name and whether it has a note (read once:
+    // an import by picture has read them already).
+    if (saetze_.empty() && dbe_->RecCount() > 0 && !SaetzeLesen())
+        return false;
+    const auto satzBild = [&](uint32_t n) -> const TSatzBild* {
+        if (n >= 1 && n <= saetze_.size() && saetze_[n - 1].Satz == n)
+            return &saetze_[n - 1];
+        const auto it = std::find_if(saetze_.begin(), saetze_.end(), [n](const TSatzBild& s) { return s.Satz == n; });
+        return it == saetze_.end() ? nullptr : &*it;
+    };
+    // The records with a note by the name of their memo file (a deleted
+    // record's only in a file without marks: the export that marks them
+    // writes a deleted record's note only where no entry has that name).
+    QHash<QString, std::vector<uint32_t>> mitNotiz;
+    for (const TSatzBild& s : saetze_)
+        if (s.MitNotiz && !(s.Geloescht && mitMarken))
+            mitNotiz[s.MemoName.toUpper()].push_back(s.Satz);
+    // The memo files of the folder, for a line without the medium.
+    std::optional<QStringList> memoDateien;
+    // The name the export gave each line's memo file: that of the line's
+    // entry; for a line appended, that of its path and medium, or without
+    // the medium in the list the one file of its path on any medium.
     std::vector<QString> namen(zeilen.size());
     QHash<QString, int> wieOft;
+    std::vector<int> mehrdeutig;
     for (size_t i = 0; i < zeilen.size(); ++i) {
         if (z.Uebergehen[i])
             continue;
-        const QByteArray& pfad = zeilen[i][size_t(feldPfad_)];
-        if (pfad.trimmed().isEmpty())
-            continue;
-        namen[i] = MemoDateiName(Win1252Decode(pfad),
-                                 feldKennung_ >= 0 ? Win1252Decode(zeilen[i][size_t(feldKennung_)]) : QString());
-        ++wieOft[namen[i].toUpper()];
+        if (z.Ziel[i] != 0) {
+            if (const TSatzBild* s = satzBild(z.Ziel[i]))
+                namen[i] = s->MemoName;
+        } else if (feldPfad_ >= 0 && !zeilen[i][size_t(feldPfad_)].trimmed().isEmpty()) {
+            const QString pfad = Win1252Decode(zeilen[i][size_t(feldPfad_)]);
+            if (feldKennung_ >= 0) {
+                namen[i] = MemoDateiName(pfad, Win1252Decode(zeilen[i][size_t(feldKennung_)]));
+            } else {
+                // The path's part of the name ends in "_", a longer path
+                // would add another: a medium's part has none.
+                const QString vorne = MemoDateiName(pfad, QString()).chopped(4);
+                if (!memoDateien)
+                    memoDateien = QDir(textOrdner).entryList({QStringLiteral("*.MEM")}, QDir::Files, QDir::Name);
+                QStringList passend;
+                for (const QString& d : *memoDateien)
+                    if (d.startsWith(vorne, Qt::CaseInsensitive) && !d.mid(vorne.size()).chopped(4).contains(u'_'))
+                        passend << d;
+                if (passend.size() == 1)
+                    namen[i] = passend.front();
+                else if (passend.size() > 1)
+                    mehrdeutig.push_back(zeilenNr_[i]);
+            }
+        }
+        if (!namen[i].isEmpty())
+            ++wieOft[namen[i].toUpper()];
     }
     // A file that several lines name belongs to none of them alone; a file
-    // of a picture that has another record with a note may have been
-    // written from that record (the export names the file after the
-    // picture, a later record's note overwriting an earlier one's). Their
-    // lines' entries keep their notes; the second kind is told only where
-    // the file holds another note than the entry has.
+    // that another record with a note shares may have been written from
+    // that record (a later record's note overwrites an earlier one's).
+    // Their lines' entries keep their notes; the second kind is told only
+    // where the file holds another note than the entry has.
     QStringList geteilt, fremd;
     int geteilteEintraege = 0;
     std::vector<uint32_t> fremdeSaetze;
     for (size_t i = 0; i < zeilen.size(); ++i) {
-        if (namen[i].isEmpty())
+        if (z.Uebergehen[i])
             continue;
-        const bool mehrere = wieOft.value(namen[i].toUpper()) > 1;
-        if ((!mehrere && !z.AndereNotiz[i]) || !QFileInfo::exists(textOrdner + namen[i]))
+        const QString ersatz = QString::number(zeilenSatz[i]) + QStringLiteral(".MEM");
+        if (namen[i].isEmpty()) {
+            notizDateien_[i].Namen << ersatz;
             continue;
-        notizUnklar_.insert(zeilenNr_[i]);
-        if (mehrere) {
-            ++geteilteEintraege;
-            if (!geteilt.contains(namen[i], Qt::CaseInsensitive))
-                geteilt << namen[i];
-        } else if (!HatNotiz(z.Ziel[i], textOrdner + namen[i])) {
-            fremdeSaetze.push_back(z.Ziel[i]);
-            fremd << namen[i];
         }
+        const bool da = QFileInfo::exists(textOrdner + namen[i]);
+        const bool mehrere = wieOft.value(namen[i].toUpper()) > 1;
+        const std::vector<uint32_t>& andere = mitNotiz.value(namen[i].toUpper());
+        const bool anderer = z.Ziel[i] != 0 && std::any_of(andere.begin(), andere.end(),
+                                                           [&](uint32_t n) { return n != z.Ziel[i]; });
+        if (da && (mehrere || anderer)) {
+            if (mehrere) {
+                ++geteilteEintraege;
+                if (!geteilt.contains(namen[i], Qt::CaseInsensitive))
+                    geteilt << namen[i];
+            } else if (!HatNotiz(z.Ziel[i], textOrdner + namen[i])) {
+                fremdeSaetze.push_back(z.Ziel[i]);
+                fremd << namen[i];
+            }
+            continue;
+        }
+        notizDateien_[i].Namen << namen[i] << ersatz;
+        // The export wrote a file for every entry with a note.
+        const TSatzBild* s = z.Ziel[i] != 0 ? satzBild(z.Ziel[i]) : nullptr;
+        if (s && s->MitNotiz && !da && !QFileInfo::exists(textOrdner + ersatz))
+            notizDateien_[i].Erwartet = namen[i];
     }
-    const auto dateienNennen = [](const QStringList& dateien, const QString& einzahl, const QString& mehrzahl) {
-        return dateien.size() == 1   ? QStringLiteral("Die Notizdatei %1 ").arg(dateien.front()) + einzahl
-               : dateien.size() == 2 ? QStringLiteral("Die Notizdateien %1 und %2 ").arg(dateien.at(0), dateien.at(1)) +
-                                           mehrzahl
-                                     : QStringLiteral("Die Notizdateien %1 und %2 weitere ")
-                                               .arg(dateien.front())
-                                               .arg(dateien.size() - 1) +
-                                           mehrzahl;
-    };
     QStringList saetze;
     if (!geteilt.isEmpty())
-        saetze << dateienNennen(geteilt, QStringLiteral("gehört"), QStringLiteral("gehören")) +
+        saetze << DateienNennen(geteilt, QStringLiteral("gehört"), QStringLiteral("gehören")) +
                       QStringLiteral(" zu mehreren Zeilen und keinem Eintrag allein: die Notizen dieser %1 Einträge "
                                      "wurden nicht geändert.")
                           .arg(geteilteEintraege);
     if (fremd.size() == 1)
-        saetze << dateienNennen(fremd, QStringLiteral("kann"), QStringLiteral("können")) +
+        saetze << DateienNennen(fremd, QStringLiteral("kann"), QStringLiteral("können")) +
                       QStringLiteral(" auch von einem anderen Eintrag ihres Bildes stammen: die Notiz von Satz Nr. %1 %2 "
                                      "wurde nicht geändert.")
                           .arg(fremdeSaetze.front())
                           .arg(Beschreibung(fremdeSaetze.front()));
     else if (!fremd.isEmpty())
-        saetze << dateienNennen(fremd, QStringLiteral("kann"), QStringLiteral("können")) +
+        saetze << DateienNennen(fremd, QStringLiteral("kann"), QStringLiteral("können")) +
                       QStringLiteral(" auch von anderen Einträgen ihrer Bilder stammen: die Notizen dieser %1 Einträge "
                                      "wurden nicht geändert.")
                           .arg(fremd.size());
-    return saetze.join(QLatin1Char(' '));
+    if (mehrdeutig.size() == 1)
+        saetze << QStringLiteral("Zu Zeile %1 der Importdatei passen mehrere Notizdateien (die Zeile nennt kein Medium, "
+                                 "LABELKENNU): ihr neuer Eintrag bekam keine Notiz.")
+                      .arg(mehrdeutig.front());
+    else if (!mehrdeutig.empty())
+        saetze << QStringLiteral("Zu den Zeilen %1 der Importdatei passen jeweils mehrere Notizdateien (die Zeilen "
+                                 "nennen kein Medium, LABELKENNU): ihre neuen Einträge bekamen keine Notiz.")
+                      .arg(ZeilenListe(mehrdeutig));
+    meldung = saetze.join(QLatin1Char(' '));
+    return true;
+}
+
+QString TBilderAsciiImport::FehlendeNotizen(const std::vector<bool>& uebernommen, const TZuordnung& z)
+{
+    QStringList dateien;
+    std::vector<uint32_t> saetze;
+    for (size_t i = 0; i < notizDateien_.size() && i < uebernommen.size(); ++i)
+        if (uebernommen[i] && !notizDateien_[i].Erwartet.isEmpty()) {
+            if (!dateien.contains(notizDateien_[i].Erwartet, Qt::CaseInsensitive))
+                dateien << notizDateien_[i].Erwartet;
+            saetze.push_back(z.Ziel[i]);
+        }
+    if (dateien.isEmpty())
+        return QString();
+    const QString gefunden = DateienNennen(dateien, QStringLiteral("wurde"), QStringLiteral("wurden")) +
+                             QStringLiteral(" nicht gefunden: ");
+    if (saetze.size() == 1)
+        return gefunden + QStringLiteral("die Notiz von Satz Nr. %1 %2 wurde nicht geändert.")
+                              .arg(saetze.front())
+                              .arg(Beschreibung(saetze.front()));
+    return gefunden + QStringLiteral("die Notizen dieser %1 Einträge wurden nicht geändert.").arg(saetze.size());
 }
 
 QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernommen, const TZuordnung& z,
@@ -1027,9 +1270,9 @@ QString TBilderAsciiImport::NichtUebernommen(const std::vector<bool>& uebernomme
     return teile.join(QLatin1Char(' '));
 }
 
-TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
-                                                const QString& textOrdner, bool angefuegt)
+TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& teile, size_t i, bool angefuegt)
 {
+    const int zeile = zeilenNr_[i];
     const uint32_t satz = dbe_RecNo();
     bool teilweise = false;
     // A write the engine refused stops the import at this line; the fields
@@ -1043,34 +1286,18 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
         lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz, grund);
         return TLaufSchritt::Fehler;
     };
-    QByteArray pfad, kennung;
     // The entry holds the line already when each field gives the text the
     // export writes of it (as the line of an export of this entry has it).
     bool gleich = !angefuegt;
-    for (size_t i = 0; i < felder_.size(); ++i) {
-        const TFeld& feld = felder_[i];
-        if (feld.Typ == 'M')
-            continue;
-        if (feld.Name.compare(QStringLiteral("PFAD"), Qt::CaseInsensitive) == 0)
-            pfad = teile[i];
-        if (feld.Name.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0)
-            kennung = teile[i];
-        if (gleich)
-            gleich = teile[i] == QByteArrayView(dbe_GetTrimString(feld.EngineName.constData()));
-    }
-    // The note: the export's memo file of this path and medium, else
-    // record number + ".MEM"; without either the note stays.
+    for (size_t f = 0; f < felder_.size() && gleich; ++f)
+        if (felder_[f].Typ != 'M')
+            gleich = teile[f] == QByteArrayView(dbe_GetTrimString(felder_[f].EngineName.constData()));
+    // The note: the first of the line's memo files that is there; without
+    // one the note stays.
     std::optional<QByteArray> notiz;
-    const bool hatNotiz = std::any_of(felder_.begin(), felder_.end(), [](const TFeld& f) {
-        return f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0;
-    });
-    if (hatNotiz && !notizUnklar_.contains(zeile)) {
-        QStringList kandidaten;
-        if (!pfad.isEmpty())
-            kandidaten << MemoDateiName(Win1252Decode(pfad), Win1252Decode(kennung));
-        kandidaten << QString::number(zeilenSatz) + QStringLiteral(".MEM");
-        for (const QString& memoName : kandidaten) {
-            QFile mem(textOrdner + memoName);
+    if (i < notizDateien_.size()) {
+        for (const QString& memoName : notizDateien_[i].Namen) {
+            QFile mem(textOrdner_ + memoName);
             if (!mem.open(QIODevice::ReadOnly))
                 continue;
             notiz = mem.readAll();
@@ -1088,16 +1315,16 @@ TLaufSchritt TBilderAsciiImport::ZeileSchreiben(const std::vector<QByteArray>& t
     // of an unchanged album writes nothing.
     if (gleich && !notizSchreiben)
         return TLaufSchritt::Unveraendert;
-    for (size_t i = 0; i < felder_.size(); ++i) {
-        const TFeld& feld = felder_[i];
+    for (size_t f = 0; f < felder_.size(); ++f) {
+        const TFeld& feld = felder_[f];
         if (feld.Typ == 'M')
             continue;
         bool ok;
         if (feld.Typ == 'D') {
-            const QByteArray d = *DatumText(teile[i]);
+            const QByteArray d = *DatumText(teile[f]);
             ok = dbe_Replace(feld.EngineName.constData(), DBE_REPL_DTOS, d.isEmpty() ? " " : d.constData()) == 1;
         } else {
-            QByteArray wert = teile[i];
+            QByteArray wert = teile[f];
             if (feld.Typ == 'L')
                 wert = wert.trimmed().toUpper().startsWith(".T.") ? "T" : wert.trimmed();
             if (feld.Typ == 'N' || feld.Typ == 'F')

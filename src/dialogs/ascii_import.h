@@ -19,11 +19,15 @@
 // over, and the question and the closing message count it as such.
 //
 // Which line goes to which entry is settled before the first is written:
-// - When the field list holds PFAD and LABELKENNU, a line goes to a shown
-//   entry (a row of the grid) of its picture: its path (trimmed, compared
-//   in upper case by the program's rules) and its medium. Among the
+// - When the field list names the picture, a line goes to a shown entry (a
+//   row of the grid) of its picture. The picture is named by PFAD, with
+//   LABELKENNU (the medium) where the list has it; a list without PFAD
+//   names it by the path's file name DATEI and its short name SHORTNAME
+//   (with LABELKENNU), as many of them as it has. Each is compared trimmed,
+//   the path and the names in upper case by the program's rules. Among the
 //   records of one picture (two live entries of one picture are ordinary,
-//   a merge of two albums makes them) a line goes to the entry whose
+//   a merge of two albums makes them; without LABELKENNU the records of one
+//   path on every medium are one picture) a line goes to the entry whose
 //   values it holds (each field's text as the export writes it), so
 //   neither the grid's order nor its current row, a filter at the export,
 //   lines removed or sorted by hand move a line into another entry. A line
@@ -32,33 +36,46 @@
 //   another program deleted since the export): it is passed over like a
 //   marked line. A line that holds no record's values (a changed line)
 //   goes to the one record of its picture that no line holds, and only
-//   when exactly one is left. A line whose picture has no record in the
-//   album is appended. Anything else stops the import before it writes,
-//   naming the first line at fault: a line of a record the grid does not
-//   show (one a filter or query hides, or a deleted one with other values:
-//   appended, it would stand beside that record as a second entry of the
-//   picture), a changed line whose picture's entries all have their lines,
-//   and changed lines with more than one record of their picture left,
-//   named with those records.
-// - A file without them cannot be matched to entries: its lines go in turn
-//   to the shown entries from the current one on (the rest are appended),
-//   only after a question that says so and names the first of them. When
-//   the list holds a field that names a picture (PFAD, LABELKENNU, the
-//   path's short name SHORTNAME or file name DATEI), each line must name the
-//   entry it goes to; the first that names another stops the import before
-//   it writes, naming the line and the entry.
+//   when exactly one is left. Several changed lines of one picture go to
+//   its entries in turn only where nothing tells them apart otherwise and
+//   nothing speaks against the order: every record of the picture is a
+//   shown entry (none deleted, none hidden), the file has as many lines of
+//   it as it has entries, a line that holds an entry's values stands at
+//   that entry's place among them, no changed line holds a value of another
+//   of these entries that its own entry lacks, and the lines of the whole
+//   file whose entries are known stand in the records' order (as the
+//   export writes them; a file sorted by hand does not). A line whose
+//   picture has no record in the album is appended. Anything else stops
+//   the import before it writes, naming the first line at fault: a line of
+//   a record the grid does not show (one a filter or query hides, or a
+//   deleted one with other values: appended, it would stand beside that
+//   record as a second entry of the picture), a changed line whose
+//   picture's entries all have their lines, and changed lines with more
+//   than one record of their picture left, named with those records and
+//   why they cannot go in turn.
+// - A list that names no picture (no PFAD, DATEI or SHORTNAME) cannot be
+//   matched to entries: its lines go in turn to the shown entries from the
+//   current one on (the rest are appended), only after a question that
+//   says so and names the first of them. When the list holds LABELKENNU,
+//   each line must name the medium of the entry it goes to; the first that
+//   names another stops the import before it writes, naming the line and
+//   the entry.
 // The question before entries are overwritten counts them and names the
 // first line's entry by its description.
 //
-// A record's note comes from the memo file beside the text file, named as
-// the export names it (path and medium) or record number + ".MEM"; without
-// one the note stays as it is. The export names the file after the picture
-// alone, and of several entries of one picture the later one's note
-// overwrites the earlier's: a memo file that several lines name, or whose
-// picture has another record with a note than the line's entry, may be
-// that record's and goes to no line (a deleted record's only in a file
-// without marks: the export that marks them writes a deleted record's note
-// only where no entry of its picture has a line). Those entries keep their
+// A record's note comes from the memo file beside the text file. The
+// export names it after the record's own path and medium, whatever fields
+// its list holds, so the import looks for the name of the entry a line
+// goes to (for a line appended: of the line's path and medium; a list
+// without LABELKENNU takes the one file of the line's path on any medium),
+// then for record number + ".MEM". Without one the note stays as it is; an
+// entry with a note whose file is missing keeps its note, and the closing
+// message names the file. Of several entries of one picture and medium the
+// later one's note overwrites the earlier's in that file: a memo file that
+// several lines name, or that another record with a note shares (a deleted
+// record's only in a file without marks: the export that marks them writes
+// a deleted record's note only where no entry has a file of that name),
+// may be that record's and goes to no line. Those entries keep their
 // notes, and the closing message says so (where the file holds another
 // note than the entry has).
 //
@@ -77,7 +94,6 @@
 
 #include "album/eintrags_lauf.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -125,17 +141,15 @@ private:
     };
     bool Pruefen(const QByteArray& inhalt, std::vector<std::vector<QByteArray>>& zeilen);
     QString WertFehler(const TFeld& f, const QByteArray& wert) const;
-    // The step of the walk: line `zeile` (1-based) written into the entry
-    // the album's area stands on, its note from the memo files beside the
-    // text file (folder `textOrdner`; the record number's file is that of
-    // `zeilenSatz`, the record the line was meant for). `angefuegt`: the
-    // entry is a new one.
-    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, int zeile, uint32_t zeilenSatz,
-                                const QString& textOrdner, bool angefuegt);
+    // The step of the walk: line `i` (of the lines to import) written into
+    // the entry the album's area stands on, its note from the memo files
+    // planned for it (NotizenPlanen). `angefuegt`: the entry is a new one.
+    TLaufSchritt ZeileSchreiben(const std::vector<QByteArray>& teile, size_t i, bool angefuegt);
     // What the import knows of a record before it writes: deleted, shown,
-    // its picture (path and medium as the album compares them), the texts
-    // of the list's fields as the export writes them and whether it has a
-    // note.
+    // its picture (the list's fields that name it, as the album compares
+    // them), the texts of the list's fields as the export writes them, and
+    // (when the list has NOTIZ) whether it has a note and the name of the
+    // memo file the export gives it.
     struct TSatzBild {
         uint32_t Satz = 0;
         bool Geloescht = false;
@@ -143,36 +157,50 @@ private:
         bool MitNotiz = false;
         QString Bild;
         QByteArray Werte;
+        QString MemoName;
     };
     // Where each line goes: its entry (0: appended), passed over as a
-    // deleted record's line, or why the import cannot match file and album;
-    // and which lines' pictures have another record with a note.
+    // deleted record's line, or why the import cannot match file and album.
     struct TZuordnung {
         std::vector<uint32_t> Ziel;
         std::vector<bool> Uebergehen;
-        std::vector<bool> AndereNotiz;
         QString Halt;
     };
-    // By picture (PFAD and LABELKENNU in the list); false when a collecting
-    // move failed (kept in the walk frame) or the import stops (Halt).
+    // By picture (the list names it); false when a collecting move failed
+    // (kept in the walk frame) or the import stops (Halt).
     bool NachBildZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z);
     // In turn from record `start` on (0: none, all appended); false as above.
     bool DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start, TZuordnung& z);
     // The record the album's area stands on (`mitWerten`: its field texts
-    // and whether it has a note too).
+    // too).
     void SatzLesen(TSatzBild& satz, bool mitWerten) const;
+    // Every record by its number into saetze_, as SatzLesen reads it
+    // without the values; false when one could not be read (kept in the
+    // walk frame).
+    bool SaetzeLesen();
+    // A line's picture as SatzLesen gives a record's.
+    QString ZeilenBild(const std::vector<QByteArray>& teile) const;
+    // The list's fields that name the picture, as "PFAD und LABELKENNU".
+    QString BildFelder() const;
     // A line's field texts joined as SatzLesen joins a record's.
     QByteArray ZeilenWerte(const std::vector<QByteArray>& teile) const;
     // A record's description in quotes, for the question and messages.
     QString Beschreibung(uint32_t satz);
     // Whether record `satz` has the note that file `datei` holds.
     bool HatNotiz(uint32_t satz, const QString& datei);
-    // Marks the lines whose memo file (in `textOrdner`, as the export names
-    // it) may be another record's: other lines name it too, or the line's
-    // picture has another record with a note. The closing message's
-    // sentences about them, or empty.
-    QString GeteilteNotizen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
-                            const QString& textOrdner);
+    // The memo files each line's note is read from (in `textOrdner`; the
+    // record number's name is that of `zeilenSatz`, the record the line is
+    // meant for), none where the file may be another record's (several
+    // lines name it, or another record with a note shares it; `mitMarken`:
+    // the file marks deleted records). `meldung`: the closing message's
+    // sentences about those files, or empty. False when a record could not
+    // be read (kept in the walk frame).
+    bool NotizenPlanen(const std::vector<std::vector<QByteArray>>& zeilen, const TZuordnung& z,
+                       const std::vector<uint32_t>& zeilenSatz, const QString& textOrdner, bool mitMarken,
+                       QString& meldung);
+    // The closing message's sentence about the memo files of entries with a
+    // note that were not found (of the lines taken), or empty.
+    QString FehlendeNotizen(const std::vector<bool>& uebernommen, const TZuordnung& z);
     // Which lines a stopped import did not take: those it did not come to,
     // and the line of each entry another program deleted meanwhile.
     QString NichtUebernommen(const std::vector<bool>& uebernommen, const TZuordnung& z,
@@ -182,6 +210,20 @@ private:
     QString Uebergangen(bool vorher) const;
     // A closing message `text` with the lines passed over.
     QString Abgeschlossen(const QString& text) const;
+
+    // A field of the list that names the picture: its column, and whether it
+    // is compared as a path or file name (upper case by the program's rules).
+    struct TBildFeld {
+        size_t Spalte;
+        bool Pfadtext;
+    };
+    // The memo files of a line to import: the names to look for, in order,
+    // and the name of the entry's file when the entry has a note (missing,
+    // it is named in the closing message).
+    struct TNotizDatei {
+        QStringList Namen;
+        QString Erwartet;
+    };
 
     TArbeitsbereich& album_;
     TProgrammDienste& dienste_;
@@ -194,5 +236,9 @@ private:
     int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
     int feldPfad_ = -1;                  // PFAD's column, -1 when not in the list
     int feldKennung_ = -1;               // LABELKENNU's column
-    QSet<int> notizUnklar_;              // the file lines whose memo file may be another record's
+    bool mitNotiz_ = false;              // the list has NOTIZ
+    std::vector<TBildFeld> bildFelder_;  // the fields that name the picture; empty: the lines go in turn
+    std::vector<TSatzBild> saetze_;      // every record, by number (when read)
+    std::vector<TNotizDatei> notizDateien_;  // per line to import
+    QString textOrdner_;                 // the text file's folder (Linux form, with "/")
 };

@@ -140,14 +140,18 @@ TEST_F(AsciiDialogTest, CancelledFileChoiceStillEndsWithTheClosingMessage)
 
 // Two entries of one picture and medium, as a merge of two albums makes
 // them: record 1 "Kirsche" (not marked, "Notiz A") and record 2 "Apfel"
-// (marked, "Notiz B"). Whatever lines of the picture the file has and in
-// whatever order, each goes to the entry whose values it holds, or the
-// import stops before it writes; no entry takes another's text, mark or
-// note. The dialog is driven through its start button; its screenshot
-// beside the closing message it showed is written per case.
+// (marked, "Notiz B"). The user exports through the export dialog (with
+// every field, or LABELKENNU moved out of the list), unpacks the archive,
+// edits the text file and imports it through the import dialog with the
+// same list. Whatever lines of the picture the file has and in whatever
+// order, each goes to the entry whose values it holds; two changed lines
+// go to the entries in turn where nothing speaks against the order; else
+// the import stops before it writes. No entry takes another's text, mark
+// or note. A screenshot of the import dialog beside the question and the
+// closing message it showed is written per case.
 namespace {
 
-enum class TBearbeitung { Keine, ErsteZeileWeg, Vertauscht, NeueZeileDavor };
+enum class TBearbeitung { Keine, ErsteZeileWeg, Vertauscht, NeueZeileDavor, BeideGeaendert, BeideGeaendertVertauscht };
 
 struct TPaarFall {
     const char* Name;
@@ -155,6 +159,9 @@ struct TPaarFall {
     TBearbeitung Bearbeitung;  // of the text file by hand
     const char* Frage;         // the question before the import writes; "" when none is asked
     const char* Meldung;       // the closing message
+    bool OhneKennung = false;  // LABELKENNU moved out of both dialogs' lists
+    // The records afterwards ("<description>|<mark>|<note>"); empty: as before.
+    std::vector<const char*> Danach = {};
 };
 
 void PrintTo(const TPaarFall& f, std::ostream* os) { *os << f.Name; }
@@ -173,6 +180,15 @@ protected:
             saetze.push_back(dbe.GetTrimString("SHORTDESC") + u'|' + dbe.GetTrimString("MARKIERT") + u'|' + text);
         }
         return saetze;
+    }
+    // Moves LABELKENNU out of a dialog's list, as the user selects it and
+    // clicks the arrow.
+    static void OhneKennung(TBilderAsciiForm& f)
+    {
+        for (int i = 0; i < f.ListBox2->Items()->Count(); ++i)
+            f.ListBox2->SetSelected(i, f.ListBox2->Items()->Strings(i) == "LABELKENNU");
+        f.BitBtnExEntfernen->Click();
+        ASSERT_EQ(f.ListBox1->Items()->ToStringList(), QStringList{"LABELKENNU"});
     }
 };
 
@@ -206,19 +222,34 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
     if (fall.MarkierteExportiert)
         filter("MARKIERT");
     {
+        TBilderDBFExportForm x(nullptr, &album.Dbe(), ordner, "C:\\Prog\\");
+        x.Show();
+        if (fall.OhneKennung)
+            OhneKennung(x);
         TPromptScript exportSkript;
-        TBilderAsciiExport x(&album.Dbe(), ordner);
-        ASSERT_TRUE(x.SchreibeText());
+        exportSkript.Answer(mrOk, "Datenexport abgeschlossen !").Answer(mrOk, "BilderASCII1.ZIP gepackt");
+        x.BitBtnExportStart()->Click();
+        Shot(x, QStringLiteral("ascii_export_paar_") + fall.Name);
     }
     if (fall.MarkierteExportiert)
         filter("");
-    const QString text = *WinToLinux(ordner + "Bilder.TXT");
+    // The archive unpacked into a folder of its own.
+    const QString zip = *WinToLinux(ordner) + "/BilderASCII1.ZIP";
+    ASSERT_TRUE(QFile::exists(zip));
+    QDir().mkpath(Linux("auspacken"));
+    QProcess unzip;
+    unzip.start("unzip", {"-j", "-o", zip, "-d", Linux("auspacken")});
+    ASSERT_TRUE(unzip.waitForFinished(-1));
+    ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(Linux("auspacken") + "/C_BILDER_OBST.JPG_1234567890.MEM"));
+    const QString text = Linux("auspacken") + "/Bilder.TXT";
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QList<QByteArray> zeilen = f.readAll().split('\n');
     f.close();
     zeilen.removeLast();
     ASSERT_EQ(zeilen.size(), fall.MarkierteExportiert ? 1 : 2);
+    ASSERT_EQ(zeilen.back().count(';'), fall.OhneKennung ? 28 : 29);
     switch (fall.Bearbeitung) {
     case TBearbeitung::Keine:
         break;
@@ -231,11 +262,20 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
     case TBearbeitung::NeueZeileDavor:
         zeilen.prepend(QByteArray(zeilen.front()).replace("Kirsche;", "Birne;"));
         break;
+    case TBearbeitung::BeideGeaendert:
+    case TBearbeitung::BeideGeaendertVertauscht:
+        zeilen[0].replace("Kirsche;", "Kirschen;");
+        zeilen[1].replace("Apfel;", "\xC4pfel;");
+        if (fall.Bearbeitung == TBearbeitung::BeideGeaendertVertauscht)
+            zeilen.swapItemsAt(0, 1);
+        break;
     }
     WriteBytes(text, zeilen.join('\n') + '\n');
 
-    TBilderDBFImportForm form(nullptr, album.Bereich(), album.dienste, ordner, "C:\\Prog\\");
+    TBilderDBFImportForm form(nullptr, album.Bereich(), album.dienste, WinDir("auspacken"), "C:\\Prog\\");
     form.Show();
+    if (fall.OhneKennung)
+        OhneKennung(form);
     std::vector<TPromptRecord> gezeigt;
     {
         TPromptScript script;
@@ -249,7 +289,10 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
         gezeigt.assign(script.Records().begin() + 1, script.Records().end());
     }
     EXPECT_EQ(form.Caption(), "Bilderdatenbank als ASCII importieren");
-    EXPECT_EQ(Saetze(album.Dbe()), vorher);
+    std::vector<QString> danach = vorher;
+    if (!fall.Danach.empty())
+        danach.assign(fall.Danach.begin(), fall.Danach.end());
+    EXPECT_EQ(Saetze(album.Dbe()), danach);
 
     // The dialog after the import beside the question and the message it
     // showed, as the program's message boxes show them.
@@ -304,7 +347,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile 1 der Importdatei gleicht keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst.jpg\", "
                   "LABELKENNU \"1234567890\"), der noch ohne Zeile ist: jeder Eintrag des Bildes hat seine Zeile (Satz "
                   "Nr. 1 \"Kirsche\": Zeile 2, Satz Nr. 2 \"Apfel\": Zeile 3). Sie würde als weiterer Eintrag des "
-                  "Bildes angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert."}),
+                  "Bildes angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert."},
+        // Exported under "markierte" without LABELKENNU, the file's one line
+        // (entry 2's), imported without a filter.
+        TPaarFall{"OhneKennungMarkierteExportiert", true, TBearbeitung::Keine,
+                  "Die Importdatei hat 1 Zeilen: 1 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 2 \"Apfel\". Fortfahren?",
+                  "DatenImport abgeschlossen !", true},
+        TPaarFall{"OhneKennungZeilenVertauscht", false, TBearbeitung::Vertauscht,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 2 \"Apfel\". Fortfahren?",
+                  "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_OBST.JPG_1234567890.MEM gehört zu mehreren "
+                  "Zeilen und keinem Eintrag allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
+                  true},
+        // Both descriptions changed: in the export's order each line goes to
+        // its entry in turn (its mark agrees); swapped, the first line holds
+        // the mark of the entry it would not go to.
+        TPaarFall{"BeideGeaendert", false, TBearbeitung::BeideGeaendert,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Kirsche\". Fortfahren?",
+                  "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_OBST.JPG_1234567890.MEM gehört zu mehreren "
+                  "Zeilen und keinem Eintrag allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
+                  true, {"Kirschen|F|Notiz A", "\u00C4pfel|T|Notiz B"}},
+        TPaarFall{"BeideGeaendertVertauscht", false, TBearbeitung::BeideGeaendertVertauscht, "",
+                  "Die Zeilen 1-2 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "
+                  "\"C:\\Bilder\\Obst.jpg\"), der noch ohne Zeile ist. Ohne Zeile sind dort die Einträge Satz Nr. 1 "
+                  "\"Kirsche\" und Satz Nr. 2 \"Apfel\": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen. "
+                  "Der Reihe nach ginge Zeile 1 an Satz Nr. 1, sie hat aber im Feld MARKIERT den Wert \"T\" von Satz "
+                  "Nr. 2. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+                  true}),
     [](const ::testing::TestParamInfo<TPaarFall>& info) { return std::string(info.param.Name); });
 
 // On an album open read-only the start button says so before a file is

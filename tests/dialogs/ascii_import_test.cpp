@@ -94,49 +94,86 @@ protected:
 
 }  // namespace
 
+// The export read into an empty album, with every field or without
+// LABELKENNU: each line is appended with its fields and its note, the
+// memo file found under the name the export gave it (the record's path and
+// medium; a line without the medium takes the one file of its path). Where
+// the folder holds the files of one path on two media, a line without the
+// medium takes neither, and the closing message says so.
 TEST_F(AsciiImportTest, ImportRecreatesTheExportedAlbumWithItsNotes)
 {
+    struct TFall {
+        const char* Name;
+        QStringList Felder;  // empty: all
+        bool ZweitesMedium;  // a memo file of Urlaub.jpg on another medium beside the export's
+        const char* Meldung;
+        long Notiz1;  // the length of record 1's note afterwards
+    } faelle[] = {
+        {"alle Felder", {}, false, "DatenImport abgeschlossen !", 38},
+        {"ohne LABELKENNU", AlleFelderAusser({"LABELKENNU"}), false, "DatenImport abgeschlossen !", 38},
+        {"ohne LABELKENNU, zwei Medien", AlleFelderAusser({"LABELKENNU"}), true,
+         "DatenImport abgeschlossen ! Zu Zeile 1 der Importdatei passen mehrere Notizdateien (die Zeile nennt kein "
+         "Medium, LABELKENNU): ihr neuer Eintrag bekam keine Notiz.",
+         0},
+    };
     MakeAlbum("ALBUM.DBF", Entries());
-    MakeAlbum("LEER.DBF", {});
-    {
-        TTestAlbum album;
-        Open(album, "ALBUM.DBF");
-        TBilderAsciiExport x(&album.dbe, Out());
-        ASSERT_TRUE(x.SchreibeText());
-    }
-    // Every line goes in, "Sonne; Meer" too.
-    TImportAlbum leer(dir.path());
-    Oeffnen(leer, "LEER.DBF");
-    {
-        TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
-        TBilderAsciiImport imp(leer.Bereich(), leer.dienste, Out());
-        EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), 3);
-    }
-    ASSERT_EQ(leer.Dbe().RecCount(), 3u);
-    TTestAlbum quelle;
-    Open(quelle, "ALBUM.DBF");
-    const QStringList felder = AlbumFeldNamen(&quelle.dbe);
-    for (uint32_t satz : {1u, 2u, 3u}) {
-        quelle.dbe.Go(satz);
-        leer.Dbe().Go(satz);
-        for (const QString& f : felder) {
-            if (f == "VORSCHAU")
-                continue;
-            const QString a = f == "NOTIZ" ? QString::number(quelle.dbe.GetBlobLength(f)) : quelle.dbe.GetTrimString(f);
-            const QString b = f == "NOTIZ" ? QString::number(leer.Dbe().GetBlobLength(f)) : leer.Dbe().GetTrimString(f);
-            EXPECT_EQ(a, b) << f.toStdString() << " in record " << satz;
+    const QString ordner = *WinToLinux(Out());
+    for (const TFall& fall : faelle) {
+        SCOPED_TRACE(fall.Name);
+        {
+            TTestAlbum album;
+            Open(album, "ALBUM.DBF");
+            TBilderAsciiExport x(&album.dbe, Out());
+            x.Felder = fall.Felder;
+            ASSERT_TRUE(x.SchreibeText());
         }
+        ASSERT_TRUE(QFile::exists(ordner + "/C_BILDER_URLAUB.JPG_1234567890.MEM"));
+        QFile::remove(ordner + "/C_BILDER_URLAUB.JPG_555.MEM");
+        if (fall.ZweitesMedium)
+            WriteBytes(ordner + "/C_BILDER_URLAUB.JPG_555.MEM", "Notiz auf einem anderen Medium");
+        // Every line goes in, "Sonne; Meer" too.
+        MakeAlbum("LEER.DBF", {});
+        TImportAlbum leer(dir.path());
+        Oeffnen(leer, "LEER.DBF");
+        {
+            TImportAntworten antworten;
+            TBilderAsciiImport imp(leer.Bereich(), leer.dienste, Out());
+            imp.Felder = fall.Felder;
+            EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), 3);
+            EXPECT_EQ(antworten.Texte, QStringList{QString::fromUtf8(fall.Meldung)});
+        }
+        ASSERT_EQ(leer.Dbe().RecCount(), 3u);
+        TTestAlbum quelle;
+        Open(quelle, "ALBUM.DBF");
+        const QStringList felder = AlbumFeldNamen(&quelle.dbe);
+        for (uint32_t satz : {1u, 2u, 3u}) {
+            quelle.dbe.Go(satz);
+            leer.Dbe().Go(satz);
+            for (const QString& f : felder) {
+                if (f == "VORSCHAU" || (!fall.Felder.isEmpty() && !fall.Felder.contains(f)) ||
+                    (f == "NOTIZ" && satz == 1 && fall.Notiz1 == 0))
+                    continue;
+                const QString a = f == "NOTIZ" ? QString::number(quelle.dbe.GetBlobLength(f)) : quelle.dbe.GetTrimString(f);
+                const QString b = f == "NOTIZ" ? QString::number(leer.Dbe().GetBlobLength(f)) : leer.Dbe().GetTrimString(f);
+                EXPECT_EQ(a, b) << f.toStdString() << " in record " << satz;
+            }
+        }
+        leer.Dbe().Go(1);
+        EXPECT_EQ(leer.Dbe().GetBlobLength("NOTIZ"), fall.Notiz1);
+        if (fall.Notiz1 > 0) {
+            char* notiz = leer.Dbe().GetMemo("NOTIZ");
+            ASSERT_NE(notiz, nullptr);
+            EXPECT_EQ(QByteArray(notiz, leer.Dbe().GetBlobLength("NOTIZ")),
+                      QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
+            leer.Dbe().MemDealloc(notiz);
+        }
+        // The full-text index knows the new entries.
+        EXPECT_EQ(leer.Fts().NumRecs(), 3);
+        EXPECT_EQ(Treffer(leer.Fts(), "Berg"), std::vector<int>{3});
+        quelle.table.Close();
+        leer.Bereich().Tabelle()->Close();
+        leer.Fts().Close();
     }
-    leer.Dbe().Go(1);
-    char* notiz = leer.Dbe().GetMemo("NOTIZ");
-    ASSERT_NE(notiz, nullptr);
-    EXPECT_EQ(QByteArray(notiz, leer.Dbe().GetBlobLength("NOTIZ")),
-              QByteArray("Notiz mit Umlauten: \xE4\xF6\xFC\xDF\r\nzweite Zeile"));
-    leer.Dbe().MemDealloc(notiz);
-    // The full-text index knows the new entries.
-    EXPECT_EQ(leer.Fts().NumRecs(), 3);
-    EXPECT_EQ(Treffer(leer.Fts(), "Berg"), std::vector<int>{3});
 }
 
 TEST_F(AsciiImportTest, BadImportFilesLeaveTheAlbumUnchanged)
@@ -264,27 +301,27 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
     };
     const TFall faelle[] = {
         {"ohne Marken", "Eins;\r\nZwei;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
-         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
+         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
          "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "Zwei"}},
         {"mit Marke", "Eins;\r\nZwei;*GEL\xD6SCHT*;\r\nDrei;\r\n",
          "Die Importdatei hat 3 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
-         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
+         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
          "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 2,
          {"Eins", "*Sonne; Meer", "Drei"}},
         {"Marke nach den Einträgen", "Eins;\r\nZwei;\r\nVier;\r\nX;*GEL\xD6SCHT*;\r\nF\xFCnf;\r\n",
          "Die Importdatei hat 5 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 2 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
-         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
+         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
          "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 4,
          {"Eins", "*Sonne; Meer", "Zwei", "Vier", "F\xFCnf"}},
         {"Marke als Wert", "Eins;\r\n*GEL\xD6SCHT*;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge (PFAD und "
-         "LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
+         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
+         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
          "\"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "*GEL\xD6SCHT*"}},
     };

@@ -6,17 +6,20 @@
 // import from the third entry, two entries of one picture with different
 // notes (or one without), a changed line and a new picture, two entries of
 // one picture whose file was exported under a filter or edited (a line
-// removed, two lines swapped); and the files that cannot be matched to the
-// album (a line of an entry the grid does not show, a deleted entry whose
-// line has other values, a file without PFAD and LABELKENNU, a line whose
-// file name names another entry, a changed line with two entries of its
-// picture left, a line added for a picture whose entries have theirs). Each run
-// changes no record that it should not: the records are compared byte for
-// byte as they stand in the table file and as python3-dbfread reads them
-// (with their notes and thumbnails), and the table, memo and index files of
-// a round trip that changes nothing are the same bytes afterwards. Once
-// more at real size: 10 000 entries, sorted by "Beschreibung", imported
-// from a row in the middle.
+// removed, two lines swapped, both lines changed), an entry's memo file
+// edited or gone; each kind of field list that names the picture (with
+// PFAD and LABELKENNU, PFAD without LABELKENNU, DATEI and SHORTNAME without
+// PFAD); and the files that cannot be matched to the album (a line of an
+// entry the grid does not show, a deleted entry whose line has other
+// values, a file that names no picture, a changed line with two entries of
+// its picture left, a line added for a picture whose entries have theirs,
+// two changed lines of one picture where an entry is hidden or the file is
+// sorted). Each run changes no record that it should not: the records are
+// compared byte for byte as they stand in the table file and as
+// python3-dbfread reads them (with their notes and thumbnails), and the
+// table, memo and index files of a round trip that changes nothing are the
+// same bytes afterwards. Once more at real size: 10 000 entries, sorted by
+// "Beschreibung", imported from a row in the middle.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -96,7 +99,17 @@ enum class TDazwischen {
     Tausch8und9,         // the lines of records 8 and 9 swapped (a sort)
     VorKirsche,          // a new line of record 6's picture before its line
     Ohne9Aendern8,       // record 9's line removed, record 8's changed
+    Aendern8und9,        // the descriptions in the lines of records 8 and 9 changed
+    Aendern8und9Sortiert,  // ... and the lines sorted by them
+    Aendern8und9OhneApfel,  // ... and the line of record 2 removed
+    // Record 6's memo file edited by hand, or gone.
+    NotizKirsche,
+    NotizKirscheWeg,
 };
+
+// Record 6's note as its memo file has it when edited by hand.
+const QByteArray kNeueNotiz = "Notiz zu Kirsche, von Hand ge\xE4ndert";
+const char* const kKirscheMemo = "C_BILDER_OBST_KIRSCHE.JPG_1234567890.MEM";
 
 struct TFall {
     const char* Name;
@@ -318,6 +331,30 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
             zeilen.swapItemsAt(7, 8);
         });
         break;
+    case TDazwischen::Aendern8und9:
+    case TDazwischen::Aendern8und9Sortiert:
+    case TDazwischen::Aendern8und9OhneApfel:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_EQ(zeilen.size(), kObst);
+            ASSERT_TRUE(zeilen[7].startsWith("Melone;") && zeilen[8].startsWith("Birne;"));
+            zeilen[7].replace(0, 7, "Honigmelone;");
+            zeilen[8].replace(0, 6, "Birnen;");
+            if (fall.Dazwischen == TDazwischen::Aendern8und9Sortiert)
+                std::sort(zeilen.begin(), zeilen.end());
+            if (fall.Dazwischen == TDazwischen::Aendern8und9OhneApfel)
+                zeilen.removeAt(1);
+        });
+        break;
+    case TDazwischen::NotizKirsche:
+    case TDazwischen::NotizKirscheWeg: {
+        const QString mem = *WinToLinux(Out()) + "/" + kKirscheMemo;
+        ASSERT_TRUE(QFile::exists(mem));
+        if (fall.Dazwischen == TDazwischen::NotizKirsche)
+            WriteBytes(mem, kNeueNotiz);
+        else
+            ASSERT_TRUE(QFile::remove(mem));
+        break;
+    }
     case TDazwischen::VorKirsche:
         TextAendern([&](QList<QByteArray>& zeilen) {
             ASSERT_TRUE(zeilen[5].startsWith("Kirsche;"));
@@ -372,6 +409,14 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
         std::string gelesen = gelesenVorher.at(nummer);
         gelesen[nummer.size() + 1] = soll[0] == '*' ? 'D' : 'L';
         EXPECT_EQ(gelesenNachher.count(nummer) ? gelesenNachher.at(nummer) : "", gelesen) << "Satz " << satz;
+    }
+    // Record 6 with the note of its edited memo file, all else as it was.
+    if (fall.Geaendert.count(6) && fall.Dazwischen == TDazwischen::NotizKirsche) {
+        const QString vorher = QString::fromStdString(gelesenVorher.at("R06"));
+        QStringList soll = vorher.split('\t');
+        soll[8] = QStringLiteral("%1:%2").arg(kNeueNotiz.size()).arg(
+            QString::fromLatin1(QCryptographicHash::hash(kNeueNotiz, QCryptographicHash::Md5).toHex().left(12)));
+        EXPECT_EQ(QString::fromStdString(gelesenNachher.at("R06")), soll.join('\t'));
     }
     for (const char* endung : {"DBF", "FPT", "CDX"})
         if (fall.NichtsGeschrieben) {
@@ -456,16 +501,15 @@ INSTANTIATE_TEST_SUITE_P(
         TFall{"OhnePfadUndKennungNein", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
               {"SHORTDESC", "BYTES"}, mrNo,
               "Die Importdatei hat 10 Zeilen: 7 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt, 2 "
-              "Zeilen gelöschter Einträge werden übergangen. Die Zeilen nennen nicht Pfad und Medium ihrer Einträge "
-              "(PFAD und LABELKENNU), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 "
+              "Zeilen gelöschter Einträge werden übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, "
+              "DATEI oder SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 "
               "an Satz Nr. 2 \"Apfel\". Fortfahren?",
               "", kWieVorher, {}, true, 2},
-        TFall{"DateinameNenntEinenAnderenEintrag", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts,
-              TDoppelt::Nein, {"SHORTDESC", "DATEI"}, mrYes, "",
-              "Zeile 1 der Importdatei nennt einen anderen Eintrag als Satz Nr. 2 \"Apfel\", in den sie geschrieben "
-              "würde: DATEI \"Pflaume.jpg\" statt \"Apfel.jpg\". Die Zeilen lassen sich den angezeigten Einträgen ab "
-              "Satz Nr. 2 nicht zuordnen, es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
-              kWieVorher, {}, true, 2},
+        // A list that names the picture by its file name alone: each line
+        // goes to its own entry, whatever row of the sorted grid is current.
+        TFall{"NurDateiname", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
+              {"SHORTDESC", "DATEI"}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", "DATEI"),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 2},
         // Records 8 ("Melone", not marked) and 9 ("Birne", marked) are
         // entries of one picture and medium: each line goes to the entry
         // whose values it holds, whichever lines of the picture the file
@@ -507,8 +551,98 @@ INSTANTIATE_TEST_SUITE_P(
               "LABELKENNU \"1234567890\"), der noch ohne Zeile ist: jeder Eintrag des Bildes hat seine Zeile (Satz "
               "Nr. 6 \"Kirsche\": Zeile 7). Sie würde als weiterer Eintrag des Bildes angefügt. Es wurde nichts "
               "importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 1},
+        // An entry's memo file edited by hand goes into its note, and a
+        // missing one is named: the export names the file after the
+        // record's path and medium, whatever fields its list holds.
+        TFall{"NotizGeaendert", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirsche, TDoppelt::Nein, {},
+              mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {6}, false, 1},
+        TFall{"NotizdateiFehlt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirscheWeg, TDoppelt::Nein,
+              {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+              "C_BILDER_OBST_KIRSCHE.JPG_1234567890.MEM wurde nicht gefunden: die Notiz von Satz Nr. 6 \"Kirsche\" "
+              "wurde nicht geändert.",
+              kWieVorher, {}, true, 1},
+        // Both lines of the picture of records 8 and 9 changed, in a list
+        // where nothing else tells them apart: in the export's order they
+        // go to the entries in turn; sorted by hand, the file's order is
+        // not the records' and nothing is written.
+        TFall{"ZweiGeaenderteZeilenDerReiheNach", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und9,
+              TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes,
+              FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirsche", "*Banane", "Honigmelone", "Birnen",
+               "Traube"},
+              {8, 9}, false, 1},
+        // The same file (without the line of record 2) imported under the
+        // filter "markierte", which hides record 8: the picture's entries
+        // are not complete.
+        TFall{"ZweiGeaenderteZeilenEinerVerborgen", TSicht::Natuerlich, TSicht::Markierte, 1,
+              TDazwischen::Aendern8und9OhneApfel, TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes,
+              "",
+              "Die Zeilen 7-8 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "
+              "\"C:\\Bilder\\Obst\\Melone.jpg\", LABELKENNU \"1234567890\"), der noch ohne Zeile ist. Ohne Zeile sind "
+              "dort die Einträge Satz Nr. 8 \"Melone\" (nicht angezeigt) und Satz Nr. 9 \"Birne\": welche Zeile an "
+              "welchen Eintrag geht, lässt sich nicht sagen. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht "
+              "verändert.",
+              kWieVorher, {}, true, 1},
+        TFall{"ZweiGeaenderteZeilenSortiert", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und9Sortiert,
+              TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes, "",
+              "Die Zeilen 3 und 5 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "
+              "\"C:\\Bilder\\Obst\\Melone.jpg\", LABELKENNU \"1234567890\"), der noch ohne Zeile ist. Ohne Zeile sind "
+              "dort die Einträge Satz Nr. 8 \"Melone\" und Satz Nr. 9 \"Birne\": welche Zeile an welchen Eintrag geht, "
+              "lässt sich nicht sagen. Der Reihe nach gingen sie nur, wenn die Importdatei in der Reihenfolge der "
+              "Einträge stünde; Zeile 4 (Satz Nr. 4) steht aber nach Zeile 3 (Satz Nr. 8). Es wurde nichts "
+              "importiert.\nDas Fotoalbum wurde nicht verändert.",
               kWieVorher, {}, true, 1}),
     [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
+
+// The same files from a list without LABELKENNU (the picture named by PFAD
+// alone) and from one without PFAD (named by DATEI, SHORTNAME and
+// LABELKENNU): the export under a filter, a line removed, two lines
+// swapped, an edited note.
+std::vector<TFall> JeFeldliste()
+{
+    struct TListe {
+        const char* Name;
+        const char* Ohne;
+        const char* BildFelder;
+    };
+    static const TListe listen[] = {{"OhneKennung", "LABELKENNU", "PFAD"},
+                                    {"OhnePfad", "PFAD", "DATEI, SHORTNAME und LABELKENNU"}};
+    static std::vector<std::string> namen;
+    const auto name = [](const TListe& l, const char* fall) {
+        namen.push_back(std::string(l.Name) + fall);
+        return namen.back().c_str();
+    };
+    namen.reserve(4 * std::size(listen));
+    const char* const fertig = "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.";
+    std::vector<TFall> faelle;
+    for (const TListe& l : listen) {
+        const QStringList felder = AlleFelderAusser({l.Ohne});
+        faelle.push_back({name(l, "MarkierteExportiert"), TSicht::Markierte, TSicht::Natuerlich, 1,
+                          TDazwischen::Nichts, TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(8, 6, 0, 2, "1 \"Pflaume\"", l.BildFelder), fertig, kWieVorher, {}, true, 1});
+        faelle.push_back({name(l, "ZeileEntfernt"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne8,
+                          TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\"", l.BildFelder), fertig, kWieVorher, {}, true, 1});
+        faelle.push_back({name(l, "ZeilenVertauscht"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Tausch8und9,
+                          TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", l.BildFelder),
+                          "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
+                          "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag "
+                          "allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
+                          kWieVorher, {}, true, 1});
+        faelle.push_back({name(l, "NotizGeaendert"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirsche,
+                          TDoppelt::Nein, felder, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", l.BildFelder),
+                          fertig, kWieVorher, {6}, false, 1});
+    }
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(Feldlisten, AsciiZuordnungTest, ::testing::ValuesIn(JeFeldliste()),
+                         [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
 // At real size: 10 000 entries with thumbnails and 40 deleted records, the

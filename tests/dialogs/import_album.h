@@ -4,6 +4,7 @@
 // full-text index, the program's services recorded; and the user's answers
 // to the import's prompts.
 
+#include "album_layout.h"
 #include "offenes_album_fixture.h"
 
 #include "platform/ui/prompt_service.h"
@@ -13,7 +14,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,15 +97,30 @@ inline std::vector<QByteArray> RohSaetze(const std::filesystem::path& dbf)
 }
 
 // The import's question for a file whose lines go to the entries of their
-// pictures; `erster`: the first target, "<record> \"<description>\"".
-inline QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const char* erster)
+// pictures; `erster`: the first target, "<record> \"<description>\"";
+// `felder`: the fields that name the picture.
+inline QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const char* erster,
+                             const char* felder = "PFAD und LABELKENNU")
 {
     return QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden angefügt, %4 "
                           "Zeilen gelöschter Einträge werden übergangen. Jede Zeile geht an den angezeigten Eintrag "
-                          "ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. %5. Fortfahren?")
+                          "ihres Bildes (%6), Zeile 1 an Satz Nr. %5. Fortfahren?")
         .arg(zeilen)
         .arg(ueber)
         .arg(an)
         .arg(geloescht)
-        .arg(QString::fromUtf8(erster));
+        .arg(QString::fromUtf8(erster), QString::fromUtf8(felder));
+}
+
+// Every field of an album but `ohne`, in table order, as the export and
+// import dialogs list them.
+inline QStringList AlleFelderAusser(std::initializer_list<const char*> ohne)
+{
+    QStringList felder;
+    for (const lxtest::AlbumLayoutField& f : lxtest::kAlbumLayout) {
+        const QString name = QString::fromLatin1(f.name).toUpper().left(10);
+        if (std::none_of(ohne.begin(), ohne.end(), [&](const char* o) { return name == QLatin1String(o); }))
+            felder << name;
+    }
+    return felder;
 }

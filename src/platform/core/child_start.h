@@ -13,6 +13,7 @@
 // program.
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -22,8 +23,8 @@ namespace lx {
 
 inline std::shared_mutex& ChildStartMutex()
 {
-    static std::shared_mutex turns;
-    return turns;
+    static auto* turns = new std::shared_mutex;  // never destroyed: closes at exit take it
+    return *turns;
 }
 
 // fcntl with F_OFD_SETLK or F_OFD_GETLK, never while a child starts.
@@ -31,6 +32,27 @@ inline int OfdLockCall(int fd, int command, struct flock* range)
 {
     const std::shared_lock call(ChildStartMutex());
     return ::fcntl(fd, command, range);
+}
+
+// close(2) of a descriptor whose open file description may hold such locks,
+// never while a child starts: closed before the start, the child gets no
+// copy; closed while a child holds one, the locks would stay held until the
+// child closes its copies, and another program would find the file still
+// locked after this one gave it back.
+inline int OfdClose(int fd)
+{
+    const std::shared_lock call(ChildStartMutex());
+    return ::close(fd);
+}
+
+// Puts the open file description of `from` in place of the one `to` refers
+// to, which that closes: under the same turn, and closed at exec as every
+// descriptor of the program (dup2 would clear that, and every program a
+// child runs would hold the file, and its locks, until it ends).
+inline int OfdReplace(int from, int to)
+{
+    const std::shared_lock call(ChildStartMutex());
+    return ::dup3(from, to, O_CLOEXEC);
 }
 
 // A mutex that lock calls may be made under and that the program's fork

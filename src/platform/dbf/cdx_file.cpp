@@ -1,4 +1,5 @@
 #include "platform/dbf/cdx_file.h"
+#include "platform/core/child_start.h"
 
 #include "platform/dbf/cdx_bytes.h"
 #include "platform/dbf/cdx_internal.h"
@@ -59,6 +60,7 @@ std::unique_ptr<CdxFile> CdxFile::Open(const std::string& path, bool readOnly, c
     file->path_ = path;
     file->shared_ = shared;
     file->session_ = dbf::CacheSessionOf(fd);
+    file->ShowSession();
     // Shared: read under the lock, so no half-done change of another
     // process is seen.
     file->ReadAccess([&] {
@@ -103,7 +105,28 @@ constexpr auto kBeatLookEvery = std::chrono::milliseconds(2);
 
 bool IndexLock(int fd, short type) { return dbf::LockByte(fd, type, kIndexLock); }
 
+// The session byte of a session of the page cache: every process that has
+// the file open holds a read lock on the byte of its session (see
+// CdxFile::ShowSession), far from the index lock's bytes.
+constexpr off_t kSessionBytes = off_t(1) << 41;
+constexpr std::uint64_t kSessionByteMask = (std::uint64_t(1) << 40) - 1;
+off_t SessionByte(std::uint64_t session) { return kSessionBytes + off_t(session & kSessionByteMask); }
+
 }  // namespace
+
+void CdxFile::ShowSession()
+{
+    // (A medium without locks: nobody can prove the session, and a mark of
+    // another one is taken as cut short, as without a holder.)
+    if (session_ != 0 && fd_ >= 0)
+        (void)dbf::LockByte(fd_, F_RDLCK, std::uint64_t(SessionByte(session_)));
+}
+
+bool CdxFile::SessionHeldElsewhere(std::uint64_t session) const
+{
+    std::uint64_t at = 0;
+    return session != 0 && fd_ >= 0 && dbf::LockHeldByOtherAt(fd_, std::uint64_t(SessionByte(session)), 1, at);
+}
 
 void CdxFile::SetShared(bool shared)
 {
@@ -733,13 +756,15 @@ void CdxFile::CheckCoverage()
 {
     if (!table_ || cutShort_)
         return;
-    // A clean mark that vouches only within another session: unless its
-    // writer may still be at work (another process has the table open, as
-    // one on the machine that serves the file does), that session ended
-    // and a cut may have kept any part of what it left unsynced.
+    // A clean mark that vouches only within another session: that session
+    // ended and a cut may have kept any part of what it left unsynced,
+    // unless a process of that session still has the file open (its writer
+    // may be at work on the machine that serves the file). Whoever else
+    // holds the table proves nothing: a read-only opener of the new session
+    // that opened the table without this index, a process of this one.
     if (otherSession_) {
         otherSession_ = false;
-        if (!table_->OpenElsewhere()) {
+        if (!SessionHeldElsewhere(headerSession_)) {
             cutShort_ = true;
             cutShortReason_ = "Die Indexdatei wurde nach ihrer letzten Änderung nicht geschlossen, und der Rechner "
                               "wurde seither neu gestartet oder ihr Datenträger neu verbunden";
@@ -844,6 +869,7 @@ std::unique_ptr<CdxFile> CdxFile::Create(const std::string& path, const CdxColla
     std::unique_ptr<CdxFile> file(new CdxFile(fd, true, false, collation));
     file->path_ = path;
     file->session_ = dbf::CacheSessionOf(fd);
+    file->ShowSession();
     file->InitEmpty();
     return file;
 }
@@ -864,8 +890,13 @@ void CdxFile::ReopenWritable(const std::string& path)
     if (fd < 0)
         throw CdxError("Indexdatei " + dbf::FileText(path) + " lässt sich nicht zum Schreiben öffnen: " +
                 dbf::ErrnoText());
-    const int placed = ::dup2(fd, fd_);
-    ::close(fd);
+    // The new description shows this process's session before the old one
+    // goes (with its locks: put in place under the turn of child starts,
+    // closed at exec).
+    if (session_ != 0)
+        (void)dbf::LockByte(fd, F_RDLCK, std::uint64_t(SessionByte(session_)));
+    const int placed = lx::OfdReplace(fd, fd_);
+    lx::OfdClose(fd);
     if (placed < 0)
         throw CdxError("Indexdatei " + dbf::FileText(path) + " lässt sich nicht zum Schreiben öffnen: " +
                 dbf::ErrnoText());
@@ -1636,8 +1667,11 @@ void CdxFile::Seal()
         bool& sealing;
         ~Done() { sealing = false; }
     } done{sealing_};
+    // Only a mark of this process's own session: one of another session
+    // (a process of it still at work proved it) is that process's to seal,
+    // and once sealed, no open after a cut would question it.
     if (!shared_) {
-        if (headerClean_ && headerSession_ != 0)
+        if (headerClean_ && headerSession_ != 0 && headerSession_ == session_)
             directory_->headerChanged_ = true;
         WritePending();
         return;
@@ -1652,7 +1686,8 @@ void CdxFile::Seal()
         CdxFile& file;
         ~Unlock() { file.GiveLockBack(); }
     } unlock{*this};
-    if (mustRefresh_ || DiskVersion() != seenVersion_ || !headerClean_ || headerSession_ == 0)
+    if (mustRefresh_ || DiskVersion() != seenVersion_ || !headerClean_ || headerSession_ == 0 ||
+        headerSession_ != session_)
         return;
     directory_->headerChanged_ = true;
     WritePending();
@@ -1672,7 +1707,7 @@ void CdxFile::Close()
         {
             LeaseRegistry::BeatEnds(file);
             if (file.ownsFd_)
-                ::close(file.fd_);
+                lx::OfdClose(file.fd_);
             file.fd_ = -1;
         }
     } closing{*this};

@@ -578,9 +578,6 @@ public:
     public:
         // The table's record count as on disk now.
         virtual std::uint32_t TableRecordCount() = 0;
-        // Whether another process has the table open now (false when that
-        // cannot be asked).
-        virtual bool OpenElsewhere() = 0;
         // Puts the table's records on disk and gives their count; raises
         // CdxError when they cannot be written.
         virtual std::uint32_t SyncTableRecords() = 0;
@@ -933,6 +930,12 @@ private:
     // A clean mark of another session was read: judged once the table is
     // known (CheckCoverage).
     bool otherSession_ = false;
+    // Holds the read lock on the byte of this process's session, which tells
+    // an opener of another session that this one has not ended.
+    void ShowSession();
+    // Whether another open file description holds the lock of `session`
+    // (false when that cannot be asked).
+    bool SessionHeldElsewhere(std::uint64_t session) const;
     // The next clean mark is the seal's (see Seal).
     bool sealing_ = false;
     // The session a clean directory header written now vouches in.

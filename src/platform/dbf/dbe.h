@@ -129,9 +129,10 @@ enum : int {
 // A table whose header record count disagrees with the file size opens with
 // the count of whole records the file really holds; dbe_LastError then tells
 // what was corrected and dbe_SysProp(DBE_PROP_REPAIRED) gives 1 for the area.
-// So too when the last records' deletion flags are neither blank nor "*"
-// (an append cut short by a power cut that kept the file's length but not
-// its data): the count ends before them.
+// So too when the last records' deletion flags are neither blank nor "*",
+// or their ends are the zero bytes of a block the disk never got (an append
+// cut short by a power cut that kept the file's length but not its data):
+// the count ends before them.
 // Gives the work area, or 0 on failure.
 uint16_t dbe_Use(const char* file, const char* alias, int mode, int type);
 

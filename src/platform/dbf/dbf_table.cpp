@@ -2,6 +2,7 @@
 
 #include "platform/dbf/table_indexes.h"
 #include "platform/dbf/lock_wait.h"
+#include "platform/core/child_start.h"
 
 #include <algorithm>
 #include <atomic>
@@ -221,12 +222,6 @@ std::string DbfTable::ReadOnlyReason() const
     return broken_ ? brokenReason_ : "Tabelle " + FileText(path_) + " ist schreibgeschützt geöffnet";
 }
 
-bool DbfTable::OpenElsewhere() const
-{
-    std::uint64_t at = 0;
-    return !exclusive_ && fd_.valid() && LockHeldByOtherAt(fd_.get(), kUseLock, 1, at);
-}
-
 DbfTable::~DbfTable()
 {
     DropMap();
@@ -422,6 +417,7 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
         std::uint64_t whole = 0;
         std::uint32_t held = 0;
         std::uint32_t beforeTrailing = 0;  // the count without the trailing remains alone
+        bool unwrittenEnd = false;         // a counted-out record's flag was written, its end not
     };
     auto look = [&](std::uint32_t headerCount) {
         Look l;
@@ -432,8 +428,17 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
                                        : 0;
         l.whole = data / header_.recordLength;
         const auto whole = std::uint32_t(std::min<std::uint64_t>(headerCount, l.whole));
-        l.held = l.beforeTrailing = RecordsBeforeCutAppend(whole);
-        if (syncedKnown && synced < l.held) l.held = RecordsBeforeRemains(synced, l.held);
+        // The last record kept may be one whose flag the disk got and whose
+        // end it did not (a block boundary within it): remains as well,
+        // past the synced count.
+        const std::uint32_t floor = syncedKnown ? synced : 0;
+        std::uint32_t trailing = RecordsBeforeCutAppend(whole);
+        for (; trailing > floor && RecordEndUnwritten(trailing); --trailing) l.unwrittenEnd = true;
+        l.held = l.beforeTrailing = trailing;
+        if (syncedKnown && synced < l.held) {
+            l.held = RecordsBeforeRemains(synced, l.held);
+            l.unwrittenEnd = l.unwrittenEnd || (l.held < l.beforeTrailing && RecordEndUnwritten(l.held + 1));
+        }
         return l;
     };
     Look found = look(header_.recordCount);
@@ -470,6 +475,7 @@ bool DbfTable::LoadHeader(std::string& error, std::string& note, bool& repaired)
         const std::uint64_t whole = std::min<std::uint64_t>(found.header, found.whole);
         if (found.held < whole)
             what += ", die letzten " + std::to_string(whole - found.held) + " davon ohne gültige Löschmarke" +
+                    (found.unwrittenEnd ? " oder mit ungeschriebenem Ende" : "") +
                     (found.held < found.beforeTrailing ? " oder hinter einem Satz ohne sie" : "") +
                     " (Reste eines abgebrochenen Anfügens); gezählt werden " + std::to_string(found.held);
         note += (note.empty() ? "" : "; ") + what + unwritten;
@@ -499,23 +505,71 @@ std::uint32_t DbfTable::RecordsBeforeCutAppend(std::uint32_t count)
     return held;
 }
 
+namespace {
+
+// The unit in which a disk keeps or loses what was written: a block it never
+// got reads as zero bytes over its whole length.
+constexpr std::uint64_t kDiskBlock = 512;
+
+// Whether the record at the file's bytes [start, end) holds a block the disk
+// never got while its deletion flag was written: from a block boundary after
+// its first byte on, zero bytes to the block's end or to the file's end
+// (`fileEnd`), and so beyond the record's own end (where the engine's next
+// record or end-of-file byte stood, neither of them zero) or over a whole
+// block within it. A record as written holds no such run: its bytes up to
+// its end may be zero (a binary field), then comes the next flag or the
+// end-of-file byte. `bytes` holds the file's bytes from `base` on.
+bool UnwrittenBlockIn(const std::vector<char>& bytes, std::uint64_t base, std::uint64_t start, std::uint64_t end,
+                      std::uint64_t fileEnd)
+{
+    const std::uint64_t have = base + bytes.size();
+    for (std::uint64_t block = (start / kDiskBlock + 1) * kDiskBlock; block < end; block += kDiskBlock) {
+        const std::uint64_t until = std::min(block + kDiskBlock, fileEnd);
+        if (until > have || (until <= end && until != block + kDiskBlock)) continue;
+        const auto from = bytes.begin() + std::ptrdiff_t(block - base);
+        if (std::all_of(from, from + std::ptrdiff_t(until - block), [](char c) { return c == 0; })) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::uint32_t DbfTable::RecordsBeforeRemains(std::uint32_t floor, std::uint32_t count)
 {
     const std::size_t size = header_.recordLength;
     const std::uint32_t perRead = std::uint32_t(std::max<std::size_t>(1, (std::size_t(64) << 10) / size));
+    const std::int64_t fileSize = FileSize(fd_.get());
+    if (fileSize < 0) return count;
+    const auto fileEnd = std::uint64_t(fileSize);
     std::vector<char> bytes;
     for (std::uint32_t first = floor + 1; first <= count;) {
         const std::uint32_t n = std::min(perRead, count - first + 1);
-        bytes.resize(std::size_t(n) * size);
-        if (!ReadAt(fd_.get(), bytes.data(), bytes.size(), header_.headerLength + std::uint64_t(first - 1) * size))
-            return count;
+        // (With the bytes after the last record, up to a block.)
+        const std::uint64_t base = header_.headerLength + std::uint64_t(first - 1) * size;
+        const std::uint64_t records = std::uint64_t(n) * size;
+        bytes.resize(std::size_t(std::min(records + kDiskBlock, fileEnd - std::min(fileEnd, base))));
+        if (bytes.size() < records || !ReadAt(fd_.get(), bytes.data(), bytes.size(), base)) return count;
         for (std::uint32_t i = 0; i < n; ++i) {
             const char flag = bytes[std::size_t(i) * size];
-            if (flag != ' ' && flag != '*') return first + i - 1;
+            const std::uint64_t start = base + std::uint64_t(i) * size;
+            if ((flag != ' ' && flag != '*') || UnwrittenBlockIn(bytes, base, start, start + size, fileEnd))
+                return first + i - 1;
         }
         first += n;
     }
     return count;
+}
+
+bool DbfTable::RecordEndUnwritten(std::uint32_t recno)
+{
+    const std::int64_t fileSize = FileSize(fd_.get());
+    const std::uint64_t start = header_.headerLength + std::uint64_t(recno - 1) * header_.recordLength;
+    const std::uint64_t end = start + header_.recordLength;
+    if (recno == 0 || fileSize < 0 || std::uint64_t(fileSize) < end) return false;
+    const auto fileEnd = std::uint64_t(fileSize);
+    std::vector<char> bytes(std::size_t(std::min(end + kDiskBlock, fileEnd) - start));
+    return ReadAt(fd_.get(), bytes.data(), bytes.size(), start) && (bytes[0] == ' ' || bytes[0] == '*') &&
+           UnwrittenBlockIn(bytes, start, start, end, fileEnd);
 }
 
 bool DbfTable::OpenMemo(std::string& error)
@@ -1331,12 +1385,12 @@ bool DbfTable::BecomeWritable(std::string& error)
     // A medium that refuses the writes keeps the table read-only (see Open).
     std::string refused;
     if (WritesNeedProbe(path_) && !MediumTakesWrites(fd, path_, refused)) {
-        ::close(fd);
+        lx::OfdClose(fd);
         mediumReason_ = refused;
         return true;
     }
     if (!LockByte(fd, F_RDLCK, kUseLock)) {
-        ::close(fd);
+        lx::OfdClose(fd);
         if (MediumCannot(errno)) {
             mediumReason_ = "Tabelle " + FileText(path_) + " liegt auf einem Datenträger, der keine Sperren kennt (" +
                             ErrnoText() + ")";
@@ -1346,7 +1400,7 @@ bool DbfTable::BecomeWritable(std::string& error)
         return false;
     }
     if (indexes_ && !indexes_->BecomeWritable(error)) {
-        ::close(fd);
+        lx::OfdClose(fd);
         return false;
     }
     DropMap();

@@ -77,9 +77,6 @@ public:
     // table's own description, whose use lock never conflicts with itself,
     // or through a new one; opens no table and takes no lock.
     static bool FreeOfOtherOpeners(const std::string& path, std::string& error);
-    // Whether another process has this table open now (false when that
-    // cannot be asked).
-    bool OpenElsewhere() const;
     // Whether the medium that holds `path` cannot write or lock it at all
     // (the reason in `reason`): a table open here that found so, an open for
     // writing refused as read-only (EROFS), a lock query the medium cannot
@@ -250,11 +247,15 @@ private:
     std::uint32_t RecordsBeforeCutAppend(std::uint32_t count);
     // Records floor+1..count, which were never synced (floor: a count the
     // table held when it was synced): the number of records before the
-    // first whose deletion flag is neither blank nor "*", the remains of an
-    // append cut short (count when there is none; a read that fails counts
-    // them all). Every record after it was appended with it or later, so
-    // never synced either.
+    // first whose deletion flag is neither blank nor "*", or that holds a
+    // block the disk never got, the remains of an append cut short (count
+    // when there is none; a read that fails counts them all). Every record
+    // after it was appended with it or later, so never synced either.
     std::uint32_t RecordsBeforeRemains(std::uint32_t floor, std::uint32_t count);
+    // Whether record `recno` has a deletion flag blank or "*" and holds a
+    // block the disk never got (see UnwrittenBlockIn in the .cpp): the flag
+    // was written, its end not; false when it cannot be read.
+    bool RecordEndUnwritten(std::uint32_t recno);
     // The header on disk still counts such remains (this opener could not
     // write the count): a count read again is looked at past the known one.
     bool cutAppendOnDisk_ = false;

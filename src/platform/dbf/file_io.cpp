@@ -726,7 +726,9 @@ std::uint64_t CacheSessionOf(int fd)
 
 void FileHandle::Reset(int fd)
 {
-    if (fd_ >= 0) ::close(fd_);
+    // (Its description may hold locks: closed under the turn of child
+    // starts, see child_start.h.)
+    if (fd_ >= 0) lx::OfdClose(fd_);
     fd_ = fd;
 }
 

@@ -170,8 +170,6 @@ void TableIndexes::CheckUnchecked(IndexFile& file, IndexTag& tag)
     e.checkedSeen = file.cdx->ChangesSeen();
 }
 
-bool TableIndexes::OpenElsewhere() { return table_.OpenElsewhere(); }
-
 void TableIndexes::Seal()
 {
     for (auto& f : files_) {

@@ -278,7 +278,6 @@ public:
     std::uint32_t TableRecordCount() override;
     std::uint32_t SyncTableRecords() override;
     bool ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& count) override;
-    bool OpenElsewhere() override;
 
 private:
     bool Load(IndexFile& file, std::string& error);

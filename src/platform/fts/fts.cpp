@@ -159,7 +159,7 @@ void ReleaseHold(Index& ix) {
     auto it = gHeld.find(ix.held);
     if (it == gHeld.end() || --it->second.users > 0) return;
     for (int fd : it->second.fds)
-        ::close(fd);
+        lx::OfdClose(fd);
     const std::string path = it->second.path;
     gHeld.erase(it);
     NoteClosed(ix.held, path);
@@ -1300,7 +1300,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
     if (fd < 0) return OpenError();
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer() { lx::OfdClose(fd); }
     } closer{fd};
 
     // One program at a time makes it; another one waits and then finds it made.

@@ -45,7 +45,7 @@ std::string MarksFile(const char* indexFileName) { return std::string(indexFileN
 struct Descriptor {
     int fd = -1;
     ~Descriptor() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) lx::OfdClose(fd);  // (it may hold the marks file's lock)
     }
 };
 
@@ -230,7 +230,7 @@ bool OpenLocked(const std::string& path, short type, bool create, Descriptor& fi
             }
             return true;
         }
-        ::close(file.fd);
+        lx::OfdClose(file.fd);
         file.fd = -1;
         if (std::chrono::steady_clock::now() >= until) {
             err = kFtsErrBusy;

@@ -766,9 +766,10 @@ private:
     }
 
     // Every committed record and memo as committed; every record counted
-    // has a deletion flag blank or "*" (records with another flag are the
-    // remains of an append cut short: zero bytes where the file kept its
-    // length only, also before records whose blocks it kept).
+    // has a deletion flag blank or "*" and no zero byte, which no record as
+    // written holds (records with another flag, or whose end is zero bytes,
+    // are the remains of an append cut short: zero bytes where the file
+    // kept its length only, also before records whose blocks it kept).
     std::string Records()
     {
         const std::uint32_t count = dbe_RecCount();
@@ -783,6 +784,8 @@ private:
             if (flag != ' ' && flag != '*')
                 return "Satz " + std::to_string(recno) + " von " + std::to_string(count) + ": Löschmarke " +
                        std::to_string(int(std::uint8_t(flag))) + " gezählt";
+            if (bytes.find('\0', at) < std::min(at + length, bytes.size()))
+                return "Satz " + std::to_string(recno) + " von " + std::to_string(count) + ": mit Nullbytes gezählt";
         }
         for (const auto& [recno, s] : e_.exact) {
             if (dbe_Go(recno) != 1) return Failed("Go " + std::to_string(recno));
@@ -815,16 +818,9 @@ private:
             // The keys (as the order shows them) of the records it holds.
             std::vector<std::pair<std::uint32_t, std::string>> held;
             std::map<std::string, std::uint32_t> firstOfKey;
-            std::string image(std::size_t(dbe_RecSize()), '\0');
             for (std::uint32_t r = 1; r <= count; ++r) {
                 if (dbe_Go(r) != 1) return Failed("Go " + std::to_string(r));
                 if (*t.condition && !dbe_EvalLogical(t.condition)) continue;
-                // A record that a power cut kept in part (its file's length
-                // kept, a part of its data not) holds zero bytes: its key
-                // cannot be shown as text nor handed to a seek (the walks
-                // cover it).
-                if (dbe_GetRecord(image.data()) != 1) return Failed("GetRecord " + std::to_string(r));
-                if (image.find('\0') != std::string::npos) continue;
                 const std::string key = dbe_KeyData();
                 held.emplace_back(r, key);
                 firstOfKey.emplace(key, r);

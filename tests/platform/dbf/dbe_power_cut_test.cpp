@@ -186,23 +186,30 @@ TEST_F(PowerCutTest, TableCutShortUnderACleanIndex)
 // come back as zero bytes (or the old end-of-file byte), the header
 // counting them all; the disk may have got later blocks and not earlier
 // ones. The open counts out every record from the first such one on as the
-// remains of an append cut short, the tags hold none of their keys (the
-// index's dirty mark makes every tag be rebuilt from the records counted),
-// and the next append takes their place.
+// remains of an append cut short, and so the record before it whose start
+// the disk got and whose end it did not (its deletion flag is as written,
+// its end zero bytes): the tags hold none of their keys (the index's dirty
+// mark makes every tag be rebuilt from the records counted), the open says
+// so, and the next append takes their place.
 TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
 {
     const std::string pristine = lxtest::ReadFile(file_), index = lxtest::ReadFile(cdx_);
     const std::string cut = Path("cut");
     struct Kept {
         const char* name;
-        std::function<bool(std::size_t block)> kept;  // of the blocks from the one that held the synced end
+        std::function<bool(std::size_t block)> kept;  // of the 512-byte blocks from the one that held the synced end
+        int counted;
         const char* note;
     };
+    // (The synced end lies in the block of bytes 512-1023; record 35 holds
+    // bytes 1015-1041.)
     const Kept kKept[] = {
-        {"no appended block reached the disk", [](std::size_t) { return false; },
+        {"no appended block reached the disk", [](std::size_t) { return false; }, kRecords,
          "die letzten 37 davon ohne gültige Löschmarke (Reste"},
-        {"every block but the first reached the disk", [](std::size_t block) { return block > 0; },
+        {"every block but the first reached the disk", [](std::size_t block) { return block > 0; }, kRecords,
          "die letzten 37 davon ohne gültige Löschmarke oder hinter einem Satz ohne sie (Reste"},
+        {"the first block reached the disk, the next not", [](std::size_t block) { return block == 0; }, 34,
+         "die letzten 23 davon ohne gültige Löschmarke oder mit ungeschriebenem Ende (Reste"},
     };
     for (const Kept& k : kKept)
     for (const Opening& opening : kOpenings) {
@@ -233,18 +240,68 @@ TEST_F(PowerCutTest, AppendedRecordsThatCameBackAsZeroBytesAreCountedOut)
                                                                               ".now"), k.kept));
         ASSERT_EQ(HeaderCount(), kRecords + 37);
         ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
-        EXPECT_EQ(dbe_RecCount(), uint32_t(kRecords));
+        EXPECT_EQ(dbe_RecCount(), uint32_t(k.counted));
         EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 1);
         EXPECT_NE(std::string(dbe_LastError()).find(k.note), std::string::npos) << dbe_LastError();
-        ExpectWholeOrders(kRecords);
-        Append(kRecords + 1, kRecords + 1);
-        ExpectWholeOrders(kRecords + 1);
+        ExpectWholeOrders(k.counted);
+        Append(k.counted + 1, k.counted + 1);
+        ExpectWholeOrders(k.counted + 1);
         dbe_CloseAll();
-        EXPECT_EQ(HeaderCount(), kRecords + 1);
+        EXPECT_EQ(HeaderCount(), k.counted + 1);
         dbetest::ExpectSoundIndex(cdx_);
         ASSERT_NE(dbe_Use(file_.c_str(), "", opening.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
         EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), 0);
-        ExpectWholeOrders(kRecords + 1);
+        ExpectWholeOrders(k.counted + 1);
+        dbe_CloseAll();
+    }
+}
+
+// A record that ends in zero bytes across a block boundary (another program
+// may pad a text field with them) is a record as written wherever the bytes
+// after it are the end-of-file byte, the next record, or nothing: it is
+// counted, and only where the zero bytes run on past its end (its
+// end-of-file byte lost with the block) is it taken for the remains of an
+// append cut short.
+TEST_F(PowerCutTest, ARecordEndingInZeroBytesCountsWhereItsBlockWasWritten)
+{
+    const std::string table = Path("PADDED.DBF");
+    Create(table, {{"Nr", 'N', 6, 0}, {"Name", 'C', 20, 0}});
+    ASSERT_NE(dbe_Use(table.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (int nr = 1; nr <= 36; ++nr) {
+        ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+        const int32_t value = nr;
+        ASSERT_EQ(dbe_Replace("NR", DBE_REPL_LONG, &value), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, NameOf(nr).c_str()), 1) << dbe_LastError();
+    }
+    dbe_CloseAll();
+    // Record 35 holds bytes 1015-1041, its NAME 1022-1041: "N3" and zero
+    // bytes from the block boundary 1024 on.
+    std::string bytes = lxtest::ReadFile(table);
+    ASSERT_EQ(bytes.size(), 97u + 36u * 27u + 1u);
+    std::fill(bytes.begin() + 1024, bytes.begin() + 1042, '\0');
+    struct Row {
+        const char* name;
+        std::string bytes;
+        uint32_t counted;
+    };
+    std::string atTheEnd = bytes.substr(0, 1042) + '\x1A', fileEnds = bytes.substr(0, 1042),
+                endLost = bytes.substr(0, 1042) + '\0';
+    for (std::string* last : {&atTheEnd, &fileEnds, &endLost}) (*last)[4] = 35;  // the header's count
+    const Row rows[] = {
+        {"the end-of-file byte after it", atTheEnd, 35},
+        {"the file ends with it", fileEnds, 35},
+        {"the next record after it", bytes, 36},
+        {"zero bytes after it", endLost, 34},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lxtest::WriteFile(table, row.bytes);
+        ASSERT_NE(dbe_Use(table.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+        EXPECT_EQ(dbe_RecCount(), row.counted);
+        const bool cut = row.counted < 35;
+        EXPECT_EQ(dbe_SysProp(DBE_PROP_REPAIRED, 0), cut ? 1 : 0);
+        EXPECT_EQ(std::string(dbe_LastError()).find("oder mit ungeschriebenem Ende") != std::string::npos, cut)
+            << dbe_LastError();
         dbe_CloseAll();
     }
 }
@@ -367,21 +424,27 @@ TEST_F(PowerCutTest, CommitSyncsTheMarkFirstAndCleansItLast)
 // mark vouches within the session of the page cache it was written in
 // (dbf::CacheSessionOf). In that session (a kill loses nothing unsynced)
 // the index is used as it is; in a new one (the machine was started again,
-// the disk attached anew) every tag is rebuilt, unless another process still
-// has the table open (its writer may be at work on the machine that serves
-// the file).
+// the disk attached anew) every tag is rebuilt, unless a process of the
+// mark's session still has the file open (its writer may be at work on the
+// machine that serves the file). A process of the new session proves
+// nothing, and an opener of the new session never seals the mark of the
+// other: once that session's process is gone, the mark is questioned
+// again.
 TEST_F(PowerCutTest, ACleanMarkOfASessionVouchesWithinItOnly)
 {
     struct Row {
         const char* name;
         std::uint64_t session;
-        bool otherOpener;
+        std::uint64_t otherOpener;  // its session; 0: none
         bool trusted;
+        int mode = DBE_READONLY;  // of the opener
     };
     const Row rows[] = {
-        {"the same session", 1, false, true},
-        {"a new session", 2, false, false},
-        {"a new session, another process has the table open", 2, true, true},
+        {"the same session", 1, 0, true},
+        {"a new session", 2, 0, false},
+        {"a new session, a process of the mark's session has the table open", 2, 1, true},
+        {"a new session, a process of the new session has the table open", 2, 2, false},
+        {"a new session, a writer beside a process of the mark's session", 2, 1, true, DBE_SHARED},
     };
     const std::string pristine = lxtest::ReadFile(file_), pristineIndex = lxtest::ReadFile(cdx_);
     for (const Opening& opening : kOpenings) {
@@ -413,6 +476,7 @@ TEST_F(PowerCutTest, ACleanMarkOfASessionVouchesWithinItOnly)
                 holder = ::fork();
                 if (holder == 0) {
                     dbe_CloseAll();
+                    crashmodel::RunInSession(row.otherOpener);
                     const bool ok = dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX) != 0;
                     fromHolder.Send(ok ? 'o' : 'f');
                     toHolder.Receive();
@@ -420,7 +484,7 @@ TEST_F(PowerCutTest, ACleanMarkOfASessionVouchesWithinItOnly)
                 }
                 ASSERT_EQ(fromHolder.Receive(), 'o');
             }
-            ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+            ASSERT_NE(dbe_Use(file_.c_str(), "", row.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
             const std::string note = dbe_LastError();
             if (row.trusted) {
                 EXPECT_EQ(std::string(dbe_TagName(1)), "NAME") << note;
@@ -436,6 +500,11 @@ TEST_F(PowerCutTest, ACleanMarkOfASessionVouchesWithinItOnly)
             if (holder > 0) {
                 toHolder.Send('q');
                 EXPECT_EQ(dbetest::ExitCode(holder), 0);
+                // Gone, it proves its session no longer.
+                ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+                EXPECT_EQ(std::string(dbe_LastError()).find("neu gestartet") != std::string::npos, row.session != 1)
+                    << "then: " << dbe_LastError();
+                dbe_CloseAll();
             }
             // A writer of that session uses or rebuilds the index: every
             // record in every order.
@@ -453,6 +522,120 @@ TEST_F(PowerCutTest, ACleanMarkOfASessionVouchesWithinItOnly)
         }
         crashmodel::ResetHooks();
     }
+}
+
+
+// A power cut in the middle of a session: the table as it stood after the
+// session's second commit (records 11-20 renamed), the index as it stood
+// after its first (the second's pages and dirty mark lost), under the clean
+// mark of that session, the record count alike. Openers of the next session
+// come one beside the other, a read-only one first, which cannot rebuild and
+// opens without the index. None of them trusts the mark because another
+// holds the table (only a holder of the mark's session proves the session
+// alive), and a writer's close never seals the stale index as clean: every
+// answer of every opener, beside the read-only one and after it, is right,
+// or the opener has no index and says so.
+TEST_F(PowerCutTest, AMarkOfAnEndedSessionIsNeverTrustedBesideAReadOnlyOpener)
+{
+    constexpr std::uint64_t kEnded = 111, kNext = 222, kLater = 333;
+    auto renamed = [](int nr) { return "ZZ" + std::to_string(nr); };
+    crashmodel::RunInSession(kEnded);
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    const int32_t first = 21;
+    ASSERT_EQ(dbe_Go(1), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Replace("NR", DBE_REPL_LONG, &first), 1) << dbe_LastError();
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    const std::string indexAfterFirst = lxtest::ReadFile(cdx_);
+    for (int nr = 11; nr <= kRecords; ++nr) {
+        ASSERT_EQ(dbe_Go(uint32_t(nr)), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, renamed(nr).c_str()), 1) << dbe_LastError();
+    }
+    ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+    const std::string tableAfterSecond = lxtest::ReadFile(file_);
+    dbe_CloseAll();
+
+    // Right answers of the selected area for `renames` renamed records (the
+    // last ones appended here): a query for them counts them all, and where
+    // the area has the NAME order, every one is found in it and none by its
+    // old name; without it, its open said that it has no index.
+    auto expectRight = [&](const std::string& note, int renames) {
+        ASSERT_EQ(dbe_Query("NAME = 'ZZ'"), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_QueryRecCount(), uint32_t(renames)) << dbe_LastError();
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+        ASSERT_EQ(dbe_Query(""), 1);
+        if (std::string(dbe_TagName(1)) != "NAME") {
+            EXPECT_NE(note.find("ohne Index"), std::string::npos) << note;
+            return;
+        }
+        dbe_SetOrder(1);
+        for (int nr = 11; nr < 11 + renames; ++nr) {
+            EXPECT_NE(dbe_Seek(renamed(nr).c_str()), 0) << renamed(nr) << ": " << dbe_LastError();
+            if (nr <= kRecords) {
+                EXPECT_EQ(dbe_Seek(NameOf(nr).c_str()), 0) << NameOf(nr);
+            }
+        }
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+    };
+
+    struct Row {
+        const char* name;
+        int mode;  // of the opener beside the read-only one
+    };
+    const Row rows[] = {
+        {"shared beside it", DBE_SHARED},
+        {"read-only beside it", DBE_READONLY},
+        {"exclusive beside it (refused)", DBE_EXCLUSIVE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lxtest::WriteFile(file_, tableAfterSecond);
+        lxtest::WriteFile(cdx_, indexAfterFirst);
+        crashmodel::RunInSession(kNext);
+        dbetest::Pipe toHolder, fromHolder;
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            dbe_CloseAll();
+            const bool ok = dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX) != 0 &&
+                            std::string(dbe_LastError()).find("ohne Index") != std::string::npos;
+            fromHolder.Send(ok ? 'o' : 'f');
+            toHolder.Receive();
+            std::_Exit(0);
+        }
+        ASSERT_EQ(fromHolder.Receive(), 'o') << "the read-only opener did not open without the index";
+        int renames = kRecords - 10;
+        const uint16_t area = dbe_Use(file_.c_str(), "", row.mode, DBE_TYPE_FOX);
+        if (row.mode == DBE_EXCLUSIVE) {
+            EXPECT_EQ(area, 0);
+            EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
+        } else {
+            ASSERT_NE(area, 0) << dbe_LastError();
+            expectRight(dbe_LastError(), renames);
+            if (row.mode == DBE_SHARED) {
+                // A writer beside it appends and closes.
+                ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
+                ASSERT_EQ(dbe_Replace("NAME", DBE_REPL_TEXT, renamed(kRecords + 1).c_str()), 1)
+                    << dbe_LastError();
+                ASSERT_EQ(dbe_Commit(), 1) << dbe_LastError();
+                ++renames;
+                expectRight("", renames);
+            }
+            dbe_CloseAll();
+        }
+        toHolder.Send('q');
+        ASSERT_EQ(dbetest::ExitCode(holder), 0);
+        // After it: the same mode alone, then an exclusive opener of this
+        // session and of a later one.
+        for (const auto& [mode, session] : {std::pair{row.mode, kNext}, std::pair{int(DBE_EXCLUSIVE), kNext},
+                                            std::pair{int(DBE_EXCLUSIVE), kLater}}) {
+            SCOPED_TRACE("then alone, mode " + std::to_string(mode) + ", session " + std::to_string(session));
+            crashmodel::RunInSession(session);
+            ASSERT_NE(dbe_Use(file_.c_str(), "", mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+            expectRight(dbe_LastError(), renames);
+            dbe_CloseAll();
+        }
+        dbetest::ExpectSoundIndex(cdx_);
+    }
+    crashmodel::ResetHooks();
 }
 
 }  // namespace

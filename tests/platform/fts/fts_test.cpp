@@ -26,6 +26,7 @@
 #include "platform/core/child_start.h"
 #include "platform/fts/fts.h"
 #include "platform/fts/fts_text.h"
+#include "held_child.h"
 #include "volltext_pruefung_helfer.h"
 #include "seiten_pruefung.h"
 #include "test_environment.h"
@@ -2011,6 +2012,41 @@ TEST_F(FtsIndex, ALockGivenBackIsFreeAtOnceWhileChecksStart) {
     FtsClose(h);
     ASSERT_EQ(started, kChecks) << "the checks did not run";
     EXPECT_EQ(refused, 0) << "of " << locks << " locks";
+}
+
+// The same through the engine's own lock and close: a file opened and
+// closed (its hold lock taken and given back there) while a child started on
+// another thread holds copies of the program's descriptors (let go just
+// before the close) is unlocked for another program, which takes no turn
+// with the starts, as soon as the close returns.
+TEST_F(FtsIndex, AClosedFileIsUnlockedWhileAChildStarts) {
+    FtsClose(Build(file, ThreeHundred()));
+    lxtest::HeldChild child(dir.path());
+    constexpr int kCycles = 20;
+    for (const lxtest::ChildStartKind kind :
+         {lxtest::ChildStartKind::SpawnWithCloseFrom, lxtest::ChildStartKind::ForkAndExec}) {
+        SCOPED_TRACE(lxtest::ChildStartName(kind));
+        int locked = 0, failed = 0;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const int h = FtsOpen(file.c_str(), 20, 0);
+            bool ran = false;
+            std::thread starting = child.Start(kind, ran);
+            if (child.Hold()) {
+                std::atomic<bool> closed{false};
+                std::thread going = child.LetGoOnceWaiting(::gettid(), closed);
+                if (h > 0) FtsClose(h);
+                if (lxtest::LockedForOthers(file.string())) ++locked;
+                closed = true;
+                going.join();
+            } else if (h > 0) {
+                FtsClose(h);
+            }
+            starting.join();
+            if (h <= 0 || !ran) ++failed;
+        }
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(locked, 0) << "of " << kCycles << " closes";
+    }
 }
 
 // A search of a file whose check runs waits for it and says so: the
