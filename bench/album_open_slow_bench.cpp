@@ -703,8 +703,10 @@ void BM_MotorFiltert(benchmark::State& state)
 // of 200 entries (Gross 0, the reference). The album is opened untimed on a
 // freshly mounted medium (and its manager row made, when it has none);
 // timed: the button's command until the manager's window has been shown
-// (its show refreshes the open album's row) and closed again. Counter: MB
-// the medium read meanwhile.
+// (its show reads the open album's row anew when the album's files changed
+// since the row was last read; Geaendert 1: as after such a change, the
+// stamp kept for the row dropped before each show) and closed again.
+// Counter: MB the medium read meanwhile.
 void BM_ManagerOeffnen(benchmark::State& state)
 {
     Fixture& f = F();
@@ -729,6 +731,9 @@ void BM_ManagerOeffnen(benchmark::State& state)
                     break;
                 }
             }
+            if (state.range(2) != 0)
+                f.form->QKINI_Prog->INIWriteString(QStringLiteral("Fotoalbenzeilen"),
+                                                   *WinToLinux(f.form->BereichBilder().Dateien().Dbf()), QString());
             const std::uint64_t bytesVorher = medium.GeleseneBytes();
             const std::uint64_t anfragenVorher = medium.Leseanfragen();
             bool gezeigt = false;
@@ -804,13 +809,15 @@ void RatenUndStempel(benchmark::internal::Benchmark* b)
             b->Args({rate, stempel});
 }
 BENCHMARK(BM_ErsteSucheNachOeffnen)->Apply(RatenUndStempel);
-// 6 MB/s and no limit; the large album and the small one.
+// 6 MB/s and no limit; the large album and the small one; unchanged since
+// the row was read, and as after a change.
 void RatenUndGroessen(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"MBs", "Gross"})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->ArgNames({"MBs", "Gross", "Geaendert"})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
     for (int rate : {6, 0})
         for (int gross : {1, 0})
-            b->Args({rate, gross});
+            for (int geaendert : {0, 1})
+                b->Args({rate, gross, geaendert});
 }
 BENCHMARK(BM_ManagerOeffnen)->Apply(RatenUndGroessen);
 

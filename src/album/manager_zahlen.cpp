@@ -284,6 +284,54 @@ TZahlenHerkunft ZeilenZahlenLesen(uint16_t bereich, TZeilenZahlen& z, QString& g
     return herkunft;
 }
 
+namespace {
+
+int ErsteJeSchluessel(void* kontext, const DbeTagEntry* eintrag)
+{
+    auto* k = static_cast<std::pair<QByteArray, std::vector<uint32_t>>*>(kontext);
+    const QByteArray schluessel = QByteArray(eintrag->text ? eintrag->text : "", eintrag->length).trimmed();
+    if (schluessel.isEmpty() || schluessel == k->first)
+        return 1;
+    k->first = schluessel;
+    k->second.push_back(eintrag->recno);
+    return 1;
+}
+
+}  // namespace
+
+QString MedienNameAusIndex(uint16_t bereich, const QByteArray& kennung, bool& beantwortet)
+{
+    beantwortet = false;
+    const uint16_t vorher = dbe_Select(bereich);
+    const int tag = TagMitSchluessel({"LOWER(LABEL)", "UPPER(LABEL)", "LABEL"});
+    // The first record of each label text (equal keys stand together).
+    std::pair<QByteArray, std::vector<uint32_t>> erste;
+    if (tag == 0 || dbe_TagEntries(tag, &ErsteJeSchluessel, &erste) != 1) {
+        dbe_Select(vorher);
+        return QString();
+    }
+    beantwortet = true;
+    const uint32_t satz = dbe_RecNo();
+    const int order = dbe_SetOrder(0);
+    QString name;
+    TDbe dbe(nullptr);
+    for (const uint32_t r : erste.second) {
+        if (dbe_Go(r) != 1) {
+            beantwortet = false;
+            break;
+        }
+        if (QByteArray(dbe_GetTrimString("LABELKENNU")) == kennung) {
+            name = dbe.GetTrimString(QStringLiteral("LABEL"));
+            break;
+        }
+    }
+    dbe_SetOrder(order);
+    if (satz >= 1 && satz <= dbe_RecCount())
+        dbe_Go(satz);
+    dbe_Select(vorher);
+    return name;
+}
+
 struct TZaehlAnzeige::TInnen {
     QString album;
     std::unique_ptr<TStatus4Frm> fenster;

@@ -87,6 +87,14 @@ using TZaehlFortschritt = std::function<bool(uint32_t gelesen, uint32_t von)>;
 TZahlenHerkunft ZeilenZahlenLesen(uint16_t bereich, TZeilenZahlen& z, QString& grund,
                                   const TZaehlFortschritt& fortschritt);
 
+// The name the album's entries give the medium whose serial-or-label text
+// is `kennung`: the LABEL of the first entry (in the order of its tag on
+// LABEL) of each label text whose LABELKENNU is `kennung`. Answered from the
+// album's tag on LABEL (FOR .NOT.DELETED()), reading one record per label
+// text; `beantwortet` false (and empty) when the album has no such tag or it
+// cannot be read.
+QString MedienNameAusIndex(uint16_t bereich, const QByteArray& kennung, bool& beantwortet);
+
 // The progress of a read of an album's records (ZeilenZahlenLesen), as the
 // user sees it: a progress window named after the album, shown once the
 // first record is read (never for an index that answers), its gauge moving

@@ -635,10 +635,14 @@ void TBilderDBFManagerForm::FormShow()
     // The open album changes while the program runs (pictures come in):
     // its row shows its figures as they are now, not as they were when it
     // was registered.
+    // (Only when its files changed since its row was last read: an album
+    // on a slow medium is not read again at every show.)
     if (t->Active() && !album_.Bilder().Name().isEmpty() &&
         album_.Manager().Dbe()->GetTrimString(QStringLiteral("PFAD")).compare(album_.Bilder().Ordner() + album_.Bilder().Name(),
                                                                        Qt::CaseInsensitive) == 0 &&
-        FileExists(album_.Bilder().Ordner() + album_.Bilder().Name()))
+        FileExists(album_.Bilder().Ordner() + album_.Bilder().Name()) &&
+        ZeilenStempel(album_.Bilder().Dateien()) !=
+            dienste_.Ini().INIReadString(kZeilenStempel, ZeilenStempelSchluessel(album_.Bilder().Dateien()), QString()))
         GeoeffneteDBFinDBFVerwaltungEintragen(false);
     TProgrammEinstellungen& o = u_.Optionen();
     if (o.Bool(QStringLiteral("FarbSystemBenutzen"))) {
@@ -993,6 +997,7 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
     const QString ordner = ExtractFilePath(pfad);
     const QString name = ExtractFileName(pfad);
     const TAlbumDateien dateien(ordner, name);
+    const QString stempel = ZeilenStempel(dateien);
     const int64_t bytesDBF = qktFileSize(dateien.Dbf());
     const int64_t bytesCDX = qktFileSize(dateien.Cdx());
     const int64_t bytesFPT = qktFileSize(dateien.Fpt());
@@ -1092,10 +1097,54 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
     t->Post();
     for (TField* f : geschuetzt)
         f->SetReadOnly(true);
+    // The row holds what these files hold (taken before they were read: a
+    // change meanwhile is read at the next show).
+    try {
+        dienste_.Ini().INIWriteString(kZeilenStempel, ZeilenStempelSchluessel(dateien), stempel);
+    } catch (const std::exception&) {
+        // Not kept: the row is read again at the next show.
+    }
+}
+
+const QString TBilderDBFManagerForm::kZeilenStempel = QStringLiteral("Fotoalbenzeilen");
+
+QString TBilderDBFManagerForm::ZeilenStempelSchluessel(const TAlbumDateien& dateien)
+{
+    return WinToLinux(dateien.Dbf()).value_or(dateien.Dbf());
+}
+
+QString TBilderDBFManagerForm::ZeilenStempel(const TAlbumDateien& dateien)
+{
+    // Size, time of change and time of status change of each of the
+    // album's files (a missing one gives its "-"): any write, by this
+    // program or another, changes it.
+    QStringList teile;
+    for (const QString& datei : {dateien.Dbf(), dateien.Cdx(), dateien.Fpt(), dateien.Ia()}) {
+        struct stat st {};
+        const std::optional<QString> linux = WinToLinux(datei);
+        if (!linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0) {
+            teile << QStringLiteral("-");
+            continue;
+        }
+        teile << QStringLiteral("%1:%2.%3:%4.%5")
+                     .arg(qint64(st.st_size))
+                     .arg(qint64(st.st_mtim.tv_sec))
+                     .arg(qint64(st.st_mtim.tv_nsec))
+                     .arg(qint64(st.st_ctim.tv_sec))
+                     .arg(qint64(st.st_ctim.tv_nsec));
+    }
+    return teile.join(u' ');
 }
 
 QString TBilderDBFManagerForm::MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige)
 {
+    // The album's tag on LABEL answers with a record per label text; only
+    // an album without it has its records read.
+    bool beantwortet = false;
+    const QString ausIndex =
+        MedienNameAusIndex(bereich, Win1252Encode(kennung).value_or(QByteArray()), beantwortet);
+    if (beantwortet)
+        return ausIndex;
     const uint16_t vorher = dbe_Select(bereich);
     const int order = dbe_SetOrder(0);
     const QByteArray gesucht = Win1252Encode(kennung).value_or(QByteArray());

@@ -41,6 +41,7 @@ class TQKAutoButton;
 class TQKBlinker;
 class TQKINI;
 class TZaehlAnzeige;
+class TAlbumDateien;
 
 // What the album manager and the CD-R preparation use of the main window
 // beyond the open album (TOffenesAlbum) and the program's services: the
@@ -198,6 +199,13 @@ private:
     QString MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige);
     // Esc stopped the last refresh's count of an album's entries.
     bool zaehlenAbgebrochen_ = false;
+    // The stamp of an album's files (ZeilenStempel) when its row was last
+    // read by the refresh is kept in the ini section kZeilenStempel, key
+    // the album's path: the show reads the open album again only when its
+    // files changed since.
+    static const QString kZeilenStempel;
+    static QString ZeilenStempelSchluessel(const TAlbumDateien& dateien);
+    static QString ZeilenStempel(const TAlbumDateien& dateien);
     // The albums (paths) whose figures could not be read at their last
     // refresh: another program kept them past the wait. Their rows keep the
     // figures they had and show the mark kBelegtMarke.

@@ -24,6 +24,7 @@
 #include "platform/ui/prompt_script.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/status4_form.h"
+#include "shared/utility_files.h"
 #include "storage/album_dateien.h"
 #include "storage/dbf_routines.h"
 
@@ -591,7 +592,7 @@ std::map<std::string, double> AlbumFuellen(const fs::path& dbf, int eintraege)
     std::map<std::string, double> zahlen = {{"SAETZE", 0}, {"MARKIERTE", 0}, {"MITDESC", 0}, {"OHNEDESC", 0},
                                             {"PICBYTES", 0}};
     const uint16_t vorher = dbe_WorkArea(nullptr);
-    EXPECT_NE(dbe_Use(dbf.c_str(), "FUELLEN", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
+    EXPECT_NE(dbe_Use(dbf.c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
         dbe_Go(n);
         if (dbe_Deleted())
@@ -671,6 +672,16 @@ TEST_F(AlbumManagerTest, TheShowRefreshesTheOpenAlbumsRowFromItsIndexWithoutRead
     ASSERT_FALSE(Album().ManagerZahlenLaufen());
     ASSERT_EQ(DatensatzSuchen(werkstatt->manager.dbe.get(), "PFAD", Win() + "GROSS.DBF"), 1);
     EintragszahlenSetzen(manager, 1);
+    // The stored label is only the disk's serial (a disk without a volume
+    // name): the name the entries give the medium is looked for, and none
+    // of them has one.
+    lxtest::WriteDriveTable({{"C", "/", "HD", "", "1A2B3C4D", 1ull << 34}});
+    TDriveMap::Instance().Refresh();
+    const QString kennung = qktGetVolumeSerialOrLabel("C:\\");
+    manager.Edit();
+    manager.FieldByName("LABEL")->SetReadOnly(false);
+    manager.FieldByName("LABEL")->SetAsString(kennung);
+    manager.Post();
 
     const fs::path tabelle = fs::canonical(Datei("GROSS.DBF"));
     int leseaufrufe = 0;
@@ -682,16 +693,30 @@ TEST_F(AlbumManagerTest, TheShowRefreshesTheOpenAlbumsRowFromItsIndexWithoutRead
         }
         return false;
     });
-    TPromptScript still;
-    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
-    m.FormShow();
-    gemappt = std::max(gemappt, lxtest::GemappteBytes(tabelle));
-    dbf::SetIoReadFaultHook(nullptr);
-    EXPECT_EQ(still.Records().size(), 0u);
+    const auto zeigen = [&] {
+        leseaufrufe = 0;
+        gemappt = 0;
+        TPromptScript still;
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        m.FormShow();
+        gemappt = std::max(gemappt, lxtest::GemappteBytes(tabelle));
+        EXPECT_EQ(still.Records().size(), 0u);
+        EXPECT_TRUE(manager.FieldByName("PFAD")->AsString().endsWith("GROSS.DBF"));
+    };
+    zeigen();
     EXPECT_LT(leseaufrufe, 50);
     EXPECT_LT(gemappt, fs::file_size(tabelle) / 10) << "of a table of " << fs::file_size(tabelle) << " bytes";
-    EXPECT_TRUE(manager.FieldByName("PFAD")->AsString().endsWith("GROSS.DBF"));
     EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    EXPECT_EQ(manager.FieldByName("LABEL")->AsString().trimmed(), kennung);
+    // Shown again with the album as it was: nothing of it is read.
+    zeigen();
+    EXPECT_EQ(leseaufrufe, 0);
+    EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    dbf::SetIoReadFaultHook(nullptr);
+    // An entry more: the next show reads the row's figures anew.
+    const auto dazu = AlbumFuellen(Datei("GROSS.DBF"), 1);
+    zeigen();
+    EXPECT_EQ(Eintragszahlen(manager), dazu);
 }
 
 // An album whose index cannot give the figures (its index file is gone)
@@ -1359,6 +1384,8 @@ TEST_F(CdrVolltextTest, AnEarlierTreeIsClearedWithItsProgressInTheWizardsPlaceAn
                              cdr.CheckBoxAutorun})
             c->SetChecked(false);
         cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        // Shown, so what changes in it is painted (an event of its own).
+        cdr.Show();
         cdr.EditCDRDir->SetText(Win() + "cdr\\");
         // What the window showed while the files went, as it changed.
         QStringList stand;
