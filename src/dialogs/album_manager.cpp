@@ -1115,25 +1115,20 @@ QString TBilderDBFManagerForm::ZeilenStempelSchluessel(const TAlbumDateien& date
 
 QString TBilderDBFManagerForm::ZeilenStempel(const TAlbumDateien& dateien)
 {
-    // Size, time of change and time of status change of each of the
-    // album's files (a missing one gives its "-"): any write, by this
-    // program or another, changes it.
-    QStringList teile;
-    for (const QString& datei : {dateien.Dbf(), dateien.Cdx(), dateien.Fpt(), dateien.Ia()}) {
-        struct stat st {};
-        const std::optional<QString> linux = WinToLinux(datei);
-        if (!linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0) {
-            teile << QStringLiteral("-");
-            continue;
-        }
-        teile << QStringLiteral("%1:%2.%3:%4.%5")
-                     .arg(qint64(st.st_size))
-                     .arg(qint64(st.st_mtim.tv_sec))
-                     .arg(qint64(st.st_mtim.tv_nsec))
-                     .arg(qint64(st.st_ctim.tv_sec))
-                     .arg(qint64(st.st_ctim.tv_nsec));
-    }
-    return teile.join(u' ');
+    // Size, time of change and time of status change of the album's table
+    // (the entries the figures count): any write of an entry, by this
+    // program or another, changes it. (Not of its index and full-text file:
+    // the program writes marks into them at each open and close.)
+    struct stat st {};
+    const std::optional<QString> linux = WinToLinux(dateien.Dbf());
+    if (!linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2.%3:%4.%5")
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
 }
 
 QString TBilderDBFManagerForm::MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige)

@@ -199,10 +199,10 @@ private:
     QString MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige);
     // Esc stopped the last refresh's count of an album's entries.
     bool zaehlenAbgebrochen_ = false;
-    // The stamp of an album's files (ZeilenStempel) when its row was last
+    // The stamp of an album's table (ZeilenStempel) when its row was last
     // read by the refresh is kept in the ini section kZeilenStempel, key
     // the album's path: the show reads the open album again only when its
-    // files changed since.
+    // table changed since.
     static const QString kZeilenStempel;
     static QString ZeilenStempelSchluessel(const TAlbumDateien& dateien);
     static QString ZeilenStempel(const TAlbumDateien& dateien);
