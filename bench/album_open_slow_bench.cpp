@@ -39,7 +39,8 @@
 //   first repetition); Stempel 1, the reference: the stamp kept for it set
 //   to the file's own just before the open, so the program takes it as
 //   checked. Counters besides: MB the medium read from the open to the end
-//   of the filter, and of those from the full-text file.
+//   of the filter, and of those from the full-text file. MBs -1: the album
+//   opened on the local disk itself (no mount, no counters).
 //
 // Counters per open (per filter): MB the medium read, its read requests.
 // LUMADEX_BENCH_OEFFNEN=<MB/s> opens the album once at that rate (no
@@ -592,8 +593,7 @@ std::uint64_t GelesenVon(const TLangsamesMedium& medium, const std::string& name
 void StempelAktuell(Fixture& f)
 {
     const QString ia = f.form->BereichBilder().Dateien().Ia();
-    f.form->QKINI_Prog->INIWriteString(TVolltextPruefung::kAbschnitt, TFts::NativePath(ia),
-                                       TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)));
+    f.form->Album().Volltextpruefung().Merken(ia, TVolltextPruefung::Stempel(ia));
 }
 
 void BM_ErsteSucheNachOeffnen(benchmark::State& state)
@@ -601,18 +601,25 @@ void BM_ErsteSucheNachOeffnen(benchmark::State& state)
     Fixture& f = F();
     const bool aktuell = state.range(1) == 1;
     state.SetLabel(aktuell ? "Stempel aktuell" : "Stempel wie gemerkt");
-    // Once: the album opened through the mount, as the program had it
+    // MBs -1: the album opened on the local disk itself, not through a mount.
+    const bool lokal = state.range(0) < 0;
+    // Once on each way: the album opened and closed, as the program had it
     // before (its stamp there is kept as the program keeps it).
-    static bool eingelaufen = false;
-    if (!eingelaufen) {
-        eingelaufen = true;
-        TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), 0);
+    static bool eingelaufen[2] = {false, false};
+    if (!eingelaufen[lokal]) {
+        eingelaufen[lokal] = true;
+        std::optional<TLangsamesMedium> medium;
+        if (lokal)
+            f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Medium()), "BILDER.DBF"));
+        else
+            medium.emplace(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), 0);
         if (!ProgrammOeffnet(f))
             state.SkipWithError("open failed");
         f.form->OeffneBilderFTS();
         f.form->Album().Volltextpruefung().Abwarten();
         f.form->FtsBilder->Close();
         f.form->TableBilder->Close();
+        f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF"));
     }
     TGelesen gelesen;
     double iaBytes = 0;
@@ -620,7 +627,11 @@ void BM_ErsteSucheNachOeffnen(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         {
-            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            std::optional<TLangsamesMedium> medium;
+            if (lokal)
+                f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Medium()), "BILDER.DBF"));
+            else
+                medium.emplace(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
             if (!ProgrammOeffnet(f))
                 state.SkipWithError("open failed");
             if (aktuell)
@@ -633,15 +644,19 @@ void BM_ErsteSucheNachOeffnen(benchmark::State& state)
             state.PauseTiming();
             if (!ok)
                 state.SkipWithError(fehler.c_str());
-            gelesen.bytes += medium.GeleseneBytes();
-            gelesen.anfragen += medium.Leseanfragen();
-            iaBytes += double(GelesenVon(medium, "BILDER.IA"));
+            if (medium) {
+                gelesen.bytes += medium->GeleseneBytes();
+                gelesen.anfragen += medium->Leseanfragen();
+                iaBytes += double(GelesenVon(*medium, "BILDER.IA"));
+            }
             if (f.form->DbeBilder->QueryRecCount() != kStrandTreffer || f.form->DbeBilder->DBFilter().isEmpty())
                 state.SkipWithError("the filter shows other entries");
             f.form->BilderOhneFilter1Click(nullptr);
             f.form->Album().Volltextpruefung().Abwarten();
             f.form->FtsBilder->Close();
             f.form->TableBilder->Close();
+            if (lokal)
+                f.form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF"));
         }
         state.ResumeTiming();
     }
@@ -800,11 +815,12 @@ void RatenUndWoerter(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_VolltextFilterFenster)->Apply(RatenUndWoerter);
 BENCHMARK(BM_MotorFiltert)->Apply(RatenUndWoerter);
 BENCHMARK(BM_FilterNachErstemOeffnen)->Apply(Raten);
-// 6 and 30 MB/s; the stamp as kept, and the reference with a current one.
+// 6 and 30 MB/s, no limit, and the local disk itself (-1); the stamp as
+// kept, and the reference with a current one.
 void RatenUndStempel(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"MBs", "Stempel"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-    for (int rate : {6, 30})
+    for (int rate : {6, 30, 0, -1})
         for (int stempel : {0, 1})
             b->Args({rate, stempel});
 }

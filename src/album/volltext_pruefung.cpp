@@ -2,20 +2,85 @@
 // own, waited for on a thread of its own (see volltext_pruefung.h).
 #include "album/volltext_pruefung.h"
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <QDate>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/core/win_path.h"
+#include "platform/core/string_list.h"
 #include "shared/qk_ini.h"
 #include "storage/tfts.h"
 
 const QString TVolltextPruefung::kAbschnitt = QStringLiteral("Volltextpruefung");
 
-QString TVolltextPruefung::Text(const FtsFileStamp& s)
+namespace {
+
+// A kept stamp as the ini file holds it: "size:changed:statusChanged" as
+// earlier versions kept it, now with ":device:inode:day".
+struct TGemerkt {
+    FtsFileStamp stempel;
+    bool identitaet = false;  // device and inode known
+    qint64 tag = 0;           // the day it was kept (Julian day), 0 when not known
+};
+
+std::optional<TGemerkt> Lesen(const QString& wert)
 {
-    // (Not its device and inode numbers: a medium mounted anew, or a file
-    // system that numbers its files at each mount, may give others for the
-    // same file; its time of status change already tells another file, or
-    // any write.)
-    return QStringLiteral("%1:%2:%3").arg(s.size).arg(s.changed).arg(s.statusChanged);
+    const QStringList teile = wert.split(QLatin1Char(':'));
+    if (teile.size() != 3 && teile.size() != 6)
+        return std::nullopt;
+    bool ok = true;
+    const auto zahl = [&](int i) {
+        bool gut = false;
+        const qlonglong z = teile[i].toLongLong(&gut);
+        ok = ok && gut;
+        return z;
+    };
+    TGemerkt g;
+    g.stempel.size = zahl(0);
+    g.stempel.changed = zahl(1);
+    g.stempel.statusChanged = zahl(2);
+    if (teile.size() == 6) {
+        g.identitaet = true;
+        g.stempel.device = static_cast<unsigned long long>(zahl(3));
+        g.stempel.inode = static_cast<unsigned long long>(zahl(4));
+        g.tag = zahl(5);
+    }
+    return ok ? std::optional<TGemerkt>(g) : std::nullopt;
+}
+
+// Size and times: the same content as when it was kept (a medium mounted
+// anew may give the same file another device and inode).
+bool GleicherInhalt(const FtsFileStamp& a, const FtsFileStamp& b)
+{
+    return a.size == b.size && a.changed == b.changed && a.statusChanged == b.statusChanged;
+}
+
+// The canonical path of the file at the Linux path `pfad` (links
+// resolved), or the path itself when it cannot be told.
+QString Kanonisch(const QString& pfad)
+{
+    const QString kanonisch = QFileInfo(pfad).canonicalFilePath();
+    return kanonisch.isEmpty() ? pfad : kanonisch;
+}
+
+std::string Lokal(const QString& pfad) { return pfad.toLocal8Bit().toStdString(); }
+
+}  // namespace
+
+QString TVolltextPruefung::Eintrag(const FtsFileStamp& s, qint64 tag)
+{
+    return QStringLiteral("%1:%2:%3:%4:%5:%6")
+        .arg(s.size)
+        .arg(s.changed)
+        .arg(s.statusChanged)
+        .arg(s.device)
+        .arg(s.inode)
+        .arg(tag);
 }
 
 TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}
@@ -42,6 +107,12 @@ FtsFileStamp TVolltextPruefung::Stempel(const QString& ia)
     return stempel;
 }
 
+void TVolltextPruefung::NochmalNach(std::chrono::milliseconds warten)
+{
+    const std::lock_guard lock(mutex_);
+    nochmalNach_ = warten;
+}
+
 bool TVolltextPruefung::Laeuft() const
 {
     const std::lock_guard lock(mutex_);
@@ -54,13 +125,114 @@ void TVolltextPruefung::Abwarten()
     signal_.wait(lock, [this] { return ende_ || (!laeuft_ && auftraege_.empty()); });
 }
 
-QString TVolltextPruefung::Gemerkt(const QString& ia) const
+std::map<QString, QString> TVolltextPruefung::AlleStempel() const
 {
+    std::map<QString, QString> stempel;
     try {
-        return ini_.INIReadString(kAbschnitt, TFts::NativePath(ia), QString());
+        TStringList zeilen;
+        ini_.INIReadSectionValues(kAbschnitt, &zeilen);
+        for (int i = 0; i < zeilen.Count(); ++i) {
+            const QString zeile = zeilen.Strings(i);
+            const auto gleich = zeile.indexOf(QLatin1Char('='));
+            if (gleich > 0)
+                stempel[zeile.left(gleich)] = zeile.mid(gleich + 1);
+        }
     } catch (...) {
-        return QString();
+        // None known: the file is checked.
     }
+    return stempel;
+}
+
+bool TVolltextPruefung::Gemerkt(const QString& ia, const FtsFileStamp& stempel) const
+{
+    const QString pfad = TFts::NativePath(ia);
+    if (pfad.isEmpty())
+        return false;
+    const QString kanonisch = Kanonisch(pfad);
+    for (const auto& [schluessel, wert] : AlleStempel()) {
+        const std::optional<TGemerkt> g = Lesen(wert);
+        if (!g || !GleicherInhalt(g->stempel, stempel))
+            continue;
+        // Its own name, or another name of the same file.
+        if (schluessel == kanonisch || schluessel == pfad ||
+            (g->identitaet && g->stempel.device == stempel.device && g->stempel.inode == stempel.inode))
+            return true;
+    }
+    return false;
+}
+
+void TVolltextPruefung::Merken(const QString& ia, const FtsFileStamp& stempel)
+{
+    const QString pfad = TFts::NativePath(ia);
+    if (pfad.isEmpty())
+        return;
+    try {
+        ini_.BeginUpdate();
+        try {
+            MerkenLinux(pfad, stempel);
+            ini_.EndUpdate();
+        } catch (...) {
+            ini_.CancelUpdate();
+        }
+    } catch (...) {
+        // Not kept: the file is checked again at its next open.
+    }
+}
+
+void TVolltextPruefung::MerkenLinux(const QString& pfad, const FtsFileStamp& stempel)
+{
+    const QString kanonisch = Kanonisch(pfad);
+    // The stamps of the file's other names go: this one is its last.
+    for (const auto& [schluessel, wert] : AlleStempel()) {
+        if (schluessel == kanonisch)
+            continue;
+        const std::optional<TGemerkt> g = Lesen(wert);
+        if (schluessel == pfad ||
+            (g && g->identitaet && g->stempel.device == stempel.device && g->stempel.inode == stempel.inode))
+            ini_.INIDeleteKey(kAbschnitt, schluessel);
+    }
+    ini_.INIWriteString(kAbschnitt, kanonisch, Eintrag(stempel, QDate::currentDate().toJulianDay()));
+}
+
+void TVolltextPruefung::Aufraeumen()
+{
+    const qint64 heute = QDate::currentDate().toJulianDay();
+    for (const auto& [schluessel, wert] : AlleStempel()) {
+        const std::optional<TGemerkt> g = Lesen(wert);
+        bool weg = !g;
+        struct stat info {};
+        if (!weg && ::stat(Lokal(schluessel).c_str(), &info) == 0) {
+            // Changed since: the next open checks it anyway.
+            FtsFileStamp jetzt;
+            TFts::StampOf(schluessel, jetzt);
+            weg = !GleicherInhalt(jetzt, g->stempel);
+        } else if (!weg) {
+            // Gone from a folder that is there; or its folder is gone too
+            // (a medium not inserted, a share not reached, a renamed
+            // folder) and it was not kept for long.
+            weg = QFileInfo(QFileInfo(schluessel).absolutePath()).isDir() || heute - g->tag > kNichtMehrNach;
+        }
+        if (weg)
+            ini_.INIDeleteKey(kAbschnitt, schluessel);
+    }
+}
+
+QString TVolltextPruefung::Hinweis(const QString& ia)
+{
+    const std::string datei = Lokal(TFts::NativePath(ia));
+    FtsCheckFailure grund;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = nichtGeprueft_.find(datei);
+        if (it == nichtGeprueft_.end() || gesagt_.count(datei))
+            return QString();
+        gesagt_.insert(datei);
+        grund = it->second;
+    }
+    return QStringLiteral("Die Volltextdatenbank %1 konnte nicht auf Schäden geprüft werden: %2.\n\n"
+                          "Die Volltextsuche antwortet trotzdem aus ihr; ist sie beschädigt, können dabei Treffer "
+                          "fehlen. \"Nur Volltextsuche neu aufbauen\" baut sie neu auf, danach gilt sie als geprüft.")
+        .arg(ia, TFts::PruefGrund(grund));
 }
 
 void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp& vorher)
@@ -68,10 +240,15 @@ void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp
     Nachtragen();
     if (fts.Handle() <= 0)
         return;
+    const std::string datei = Lokal(TFts::NativePath(ia));
     // Unchanged since its last sound check, but by this program.
-    if (vorher.inode != 0 && Gemerkt(ia) == Text(vorher) && TFts::TakeAsSound(ia) == 0)
+    if (vorher.inode != 0 && Gemerkt(ia, vorher) && TFts::TakeAsSound(ia, vorher) == 0)
         return;
-    const std::string datei = TFts::NativePath(ia).toLocal8Bit().toStdString();
+    // A check at the open that could not run is told; this one may.
+    if (FtsCheckFailure grund; TFts::CheckNotRun(ia, grund)) {
+        const std::lock_guard lock(mutex_);
+        nichtGeprueft_[datei] = grund;
+    }
     // Registered now: a search from here on waits for it.
     const int ticket = TFts::CheckBegin(ia);
     if (ticket <= 0 && ticket != kFtsErrBusy)
@@ -79,7 +256,7 @@ void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp
     const std::lock_guard lock(mutex_);
     if (ende_)
         return;
-    auftraege_.push_back({datei, std::max(ticket, 0), {}});
+    auftraege_.push_back({datei, std::max(ticket, 0), {}, 1});
     if (!faden_.joinable())
         faden_ = std::thread([this] { Arbeiten(); });
     signal_.notify_all();
@@ -113,13 +290,28 @@ void TVolltextPruefung::Arbeiten()
         // (Begun here without waiting for the engine: a search may hold it
         // while it waits for a check begun before, which runs after this.)
         const int ticket = auftrag.ticket > 0 ? auftrag.ticket : FtsCheckBegin(auftrag.datei.c_str(), false);
-        const int antwort = ticket > 0 ? FtsCheckRun(ticket) : ticket;
+        FtsCheckFailure grund;
+        const int antwort = ticket > 0 ? FtsCheckRun(ticket, &grund) : ticket;
         lock.lock();
         laeuft_ = false;
-        // Could not run now: tried again a little later. (A file no longer
-        // open answers kFtsErrArgument then, and is left.)
-        if (antwort == kFtsErrBusy && !ende_)
-            auftraege_.push_back({auftrag.datei, 0, std::chrono::steady_clock::now() + kNochmalNach});
+        if (antwort == 0 || antwort == kFtsErrUnusable) {
+            nichtGeprueft_.erase(auftrag.datei);
+        } else if (antwort == kFtsErrNotChecked) {
+            // Not tried again: it would meet the same.
+            nichtGeprueft_[auftrag.datei] = grund;
+        } else if (antwort == kFtsErrBusy && !ende_) {
+            // Could not read the file now: tried again a little later, a
+            // few times. (The engine busy at the begin counts no try. A file
+            // no longer open answers kFtsErrArgument then, and is left.)
+            const int versuch = ticket > 0 ? auftrag.versuch + 1 : auftrag.versuch;
+            if (versuch <= kVersuche) {
+                auftraege_.push_back({auftrag.datei, 0, std::chrono::steady_clock::now() + nochmalNach_, versuch});
+            } else {
+                FtsCheckFailure besetzt;
+                besetzt.why = FtsCheckFailure::Why::Busy;
+                nichtGeprueft_[auftrag.datei] = besetzt;
+            }
+        }
         signal_.notify_all();
     }
 }
@@ -133,8 +325,11 @@ void TVolltextPruefung::Nachtragen() noexcept
         ini_.BeginUpdate();
         try {
             for (const auto& [pfad, stempel] : gesund)
-                ini_.INIWriteString(kAbschnitt, pfad, Text(stempel));
+                MerkenLinux(pfad, stempel);
+            if (!aufgeraeumt_)
+                Aufraeumen();
             ini_.EndUpdate();
+            aufgeraeumt_ = true;
         } catch (...) {
             ini_.CancelUpdate();
         }

@@ -11,23 +11,37 @@
 //
 // A file is checked only when another program or a crash may have changed
 // it since its last sound check: when this program has closed a file it
-// found sound, built itself, or opened with the stamp kept for it, that
-// file's stamp as the close left it (size, time of change, time of status
-// change) is kept in the program's ini file, section "Volltextpruefung", key
-// the file's path; the next open checks it only when it finds another
-// stamp.
+// found sound, built itself, or opened with the stamp kept for it, and no
+// other program changed it meanwhile, that file's stamp as the close left
+// it is kept in the program's ini file, section "Volltextpruefung". The key
+// is the file's canonical path (links resolved); the value its size, times
+// of change and of status change, device and inode, and the day it was
+// kept. The next open checks the file unless it finds that stamp: under
+// the file's canonical path (size and times equal: a medium mounted anew
+// may number its files anew), or under another name of the same file
+// (device, inode, size and times equal: an album reached by a second path,
+// a drive letter and a share). Keeping a file's stamp drops the stamps of
+// its other names; at the first keeping in a run of the program, the
+// stamps whose file is there but changed, or gone from a folder that is
+// there, are dropped, and those whose folder is gone too (a medium not
+// inserted, a renamed folder) once they were last kept kNichtMehrNach ago.
 //
 // Checks run one after another; one that is started while another runs
-// waits for its turn. One that could not run (the file could not be read
-// just then) is tried again a little later, for as long as the file is
-// open.
+// waits for its turn. One that could not read the file just then is tried
+// again a little later, at most kVersuche times. A check that could not
+// run (the check program missing or another version, no memory; see
+// FtsCheckFailure) is not tried again while the file stays open; the file
+// is searched as it is, its stamp is not kept, and the first search of the
+// album in this run of the program tells the user why (Hinweis).
 
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -58,21 +72,45 @@ public:
     // Waits until no check runs or waits; for tests and the end of the
     // program.
     void Abwarten();
-    // The stamp kept for `ia` (empty when none).
-    QString Gemerkt(const QString& ia) const;
+    // Whether `stempel` is the stamp kept for the file `ia` (by its name, or
+    // by another name of the same file).
+    bool Gemerkt(const QString& ia, const FtsFileStamp& stempel) const;
+    // Keeps `stempel` as the stamp of the file `ia` (as a close of a sound
+    // file does).
+    void Merken(const QString& ia, const FtsFileStamp& stempel);
+    // What the user is told once per album and run of the program when the
+    // last check of its index `ia` could not run: that it could not be
+    // checked, why, and what searches do then. Empty otherwise, and once
+    // told.
+    QString Hinweis(const QString& ia);
 
     static const QString kAbschnitt;
-    static QString Text(const FtsFileStamp& stempel);
-    // How long a check that could not run waits before it is tried again.
+    // A stamp as the section keeps it, kept on the Julian day `tag`.
+    static QString Eintrag(const FtsFileStamp& stempel, qint64 tag);
+    // How long a check that could not read the file waits before it is
+    // tried again, and how often it is tried.
     static constexpr std::chrono::seconds kNochmalNach{2};
+    static constexpr int kVersuche = 15;
+    // Another wait before a check is tried again (for tests).
+    void NochmalNach(std::chrono::milliseconds warten);
+    // A stamp whose file and folder are gone is dropped after this long.
+    static constexpr int kNichtMehrNach = 90;  // days
 
 private:
     struct TAuftrag {
         std::string datei;  // Linux path
         int ticket = 0;     // 0: begun when its turn comes
         std::chrono::steady_clock::time_point ab{};
+        int versuch = 1;
     };
     void Arbeiten();
+    // The kept stamps, key and value, of the section.
+    std::map<QString, QString> AlleStempel() const;
+    // Keeps the stamp of the file at the Linux path `pfad`.
+    void MerkenLinux(const QString& pfad, const FtsFileStamp& stempel);
+    // Drops the stamps that name no file any more (see above); in an
+    // update of the ini file.
+    void Aufraeumen();
 
     TQKINI& ini_;
     mutable std::mutex mutex_;
@@ -81,4 +119,10 @@ private:
     bool laeuft_ = false;  // the thread runs a check
     bool ende_ = false;
     std::thread faden_;
+    // The files whose last check could not run, and why (by Linux path);
+    // the albums the user was told of.
+    std::map<std::string, FtsCheckFailure> nichtGeprueft_;
+    std::set<std::string> gesagt_;
+    bool aufgeraeumt_ = false;
+    std::chrono::milliseconds nochmalNach_ = kNochmalNach;
 };

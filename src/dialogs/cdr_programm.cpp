@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/fts/fts.h"
+#include "storage/tfts.h"
 #include "platform/os/desktop_tool.h"
 
 namespace {
@@ -107,12 +108,15 @@ QList<TProgrammDatei> ProgrammDateienFuerDatentraeger(const QString& programm, c
     // The program that checks a full-text index in a process of its own,
     // as this program uses it; on the medium it lies beside the program,
     // which looks for it there.
+    // Only one that answers as this build's does.
     const QString pruefer = QString::fromStdString(FtsCheckProgram());
-    const bool prueferDa = QFileInfo(pruefer).isExecutable();
+    FtsCheckFailure grund;
+    const bool prueferDa = FtsCheckProgramAnswers(&grund) == 0;
     if (prueferDa)
         dateien << TProgrammDatei{pruefer, QString::fromLatin1(kFtsCheckProgramName)};
     else
-        fehler = QStringLiteral("Das Programm ") + pruefer + QStringLiteral(" fehlt.");
+        fehler = QStringLiteral("Das Prüfprogramm der Volltextdatenbanken kommt nicht auf den Datenträger: ") +
+                 TFts::PruefGrund(grund) + QStringLiteral(".");
     // Qt's own German texts; qt.conf on the medium points Qt at them.
     for (const QString& qm : QDir(uebersetzungsOrdner).entryList({QStringLiteral("qtbase_de.qm")}, QDir::Files))
         dateien << TProgrammDatei{uebersetzungsOrdner + QLatin1Char('/') + qm, QStringLiteral("translations/") + qm};

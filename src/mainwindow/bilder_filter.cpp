@@ -614,8 +614,7 @@ void TBilderFilter::Naechster()
     const QString suchtext = ansicht_.Suchtext();
     if (!suche_.Steht(suchtext)) {
         TrefferlisteLeeren();
-        const int ergebnis =
-            suche_.Setzen(suchtext, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
+        const int ergebnis = SucheSetzen(suchtext);
         if (ergebnis == 0 || ergebnis == kFtsErrNoKeys) {
             NichtGefunden();
             return;
@@ -693,6 +692,15 @@ void TBilderFilter::Vorheriger()
     ansicht_.VorschaubildZeigen();
 }
 
+int TBilderFilter::SucheSetzen(const QString& text)
+{
+    const int ergebnis = suche_.Setzen(text, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
+    // (The search waited for a check that ran: its outcome is known now.)
+    if (const QString hinweis = album_.Volltextpruefung().Hinweis(bereich_.Dateien().Ia()); !hinweis.isEmpty())
+        ShowMessage(hinweis);
+    return ergebnis;
+}
+
 void TBilderFilter::NichtGefunden()
 {
     sucheLaeuft_ = false;
@@ -759,7 +767,7 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     }
     const QString filterVorher = std::exchange(letzterVolltextSuchText_, text);
     TrefferlisteLeeren();
-    const int ergebnis = suche_.Setzen(text, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
+    const int ergebnis = SucheSetzen(text);
     if (ergebnis < 0) {
         // No keys, or the search could not run (the index busy or unusable):
         // said as it is, never as "not found"; the filter in force stays,

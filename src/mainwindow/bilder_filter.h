@@ -141,6 +141,10 @@ private:
     // with `filterBleibt` the filter in force stays, as its status and the
     // last full-text text `filterVorher` (the next search compares it).
     void KeineTreffer(bool filterBleibt, const QString& filterVorher);
+    // Sets the full-text search of the filter and "Nächster" for `text`
+    // (TVolltextSuche::Setzen); the first search of the album in a run of
+    // the program tells when its index could not be checked.
+    int SucheSetzen(const QString& text);
     // Query and order of a mark or availability filter, its status text.
     void FlagFilterSetzen(const QString& tag, const QString& ausdruck, const QString& status);
 

@@ -128,6 +128,11 @@ void TQKINI::KillSection(const QString& section)
     Aendern([section](TMemIniFile& ini) { ini.EraseSection(section); });
 }
 
+void TQKINI::INIDeleteKey(const QString& section, const QString& key)
+{
+    Aendern([section, key](TMemIniFile& ini) { ini.DeleteKey(section, key); });
+}
+
 void TQKINI::INIWriteBool(const QString& section, const QString& key, bool value)
 {
     Aendern([section, key, value](TMemIniFile& ini) { ini.WriteBool(section, key, value); });

@@ -77,6 +77,7 @@ public:
     void CancelUpdate();
 
     void KillSection(const QString& section);
+    void INIDeleteKey(const QString& section, const QString& key);
     void INIWriteBool(const QString& section, const QString& key, bool value);
     bool INIReadBool(const QString& section, const QString& key, bool def);
     void INIWriteInteger(const QString& section, const QString& key, int value);

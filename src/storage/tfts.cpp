@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -126,9 +128,58 @@ int TFts::CheckBegin(const QString& FileName) {
     return name.isEmpty() ? kFtsErrArgument : FtsCheckBegin(name.constData());
 }
 
-int TFts::TakeAsSound(const QString& FileName) {
+int TFts::TakeAsSound(const QString& FileName, const FtsFileStamp& Before) {
     const QByteArray name = NativeName(FileName);
-    return name.isEmpty() ? kFtsErrArgument : FtsTakeAsSound(name.constData());
+    return name.isEmpty() ? kFtsErrArgument : FtsTakeAsSound(name.constData(), Before);
+}
+
+bool TFts::CheckNotRun(const QString& FileName, FtsCheckFailure& Failure) {
+    const QByteArray name = NativeName(FileName);
+    Failure = {};
+    return !name.isEmpty() && FtsCheckNotRun(name.constData(), Failure);
+}
+
+QString TFts::PruefGrund(const FtsCheckFailure& Failure) {
+    // The program as the user knows the program's folder (a drive of the
+    // drive map, else its Linux path).
+    const QString linux = QString::fromLocal8Bit(Failure.program.c_str());
+    const QString programm = LinuxToWin(linux).value_or(linux);
+    const QString ordner = programm.left(std::max(programm.lastIndexOf(QLatin1Char('/')),
+                                                  programm.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QString name = programm.mid(ordner.size());
+    switch (Failure.why) {
+        case FtsCheckFailure::Why::Missing:
+            return QStringLiteral("das Prüfprogramm %1 fehlt im Programmordner %2").arg(name, ordner.left(ordner.size() - 1));
+        case FtsCheckFailure::Why::NotExecutable:
+            return QStringLiteral("das Prüfprogramm %1 lässt sich nicht ausführen (ihm fehlt das Recht zum Ausführen, "
+                                  "oder es ist kein Programm)")
+                .arg(programm);
+        case FtsCheckFailure::Why::StartFailed:
+            return QStringLiteral("das Prüfprogramm %1 konnte nicht gestartet werden (%2)")
+                .arg(programm, QString::fromLocal8Bit(std::strerror(Failure.detail)));
+        case FtsCheckFailure::Why::NoMemory:
+            return QStringLiteral("für die Prüfung war nicht genug Arbeitsspeicher frei");
+        case FtsCheckFailure::Why::NoRoom:
+            return QStringLiteral("im Ordner für temporäre Dateien war kein Platz für die Prüfkopie der Volltextdatei");
+        case FtsCheckFailure::Why::NotOurs:
+            return QStringLiteral("das Programm %1 ist kein Prüfprogramm dieser Programmversion (es antwortet nicht "
+                                  "wie erwartet)")
+                .arg(programm);
+        case FtsCheckFailure::Why::Killed:
+            return QStringLiteral("das Prüfprogramm %1 wurde von außen beendet (Signal %2)")
+                .arg(programm)
+                .arg(Failure.detail);
+        case FtsCheckFailure::Why::Silent:
+            return QStringLiteral("das Prüfprogramm %1 antwortete nicht mehr").arg(programm);
+        case FtsCheckFailure::Why::Unreadable:
+            return QStringLiteral("die Volltextdatei ließ sich nicht zu Ende lesen (der Datenträger lieferte eine "
+                                  "Minute lang nichts mehr)");
+        case FtsCheckFailure::Why::Busy:
+            return QStringLiteral("ein anderes Programm hielt die Volltextdatei bei jedem Versuch gesperrt");
+        case FtsCheckFailure::Why::None:
+            break;
+    }
+    return QStringLiteral("die Prüfung konnte nicht laufen");
 }
 
 int TFts::StampOf(const QString& FileName, FtsFileStamp& Stamp) {

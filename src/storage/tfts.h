@@ -26,6 +26,7 @@
 
 struct FtsPendingMarks;
 struct FtsFileStamp;
+struct FtsCheckFailure;
 
 class TFts : public TComponent {
 public:
@@ -87,12 +88,19 @@ public:
     // the file as it is now, and the files found sound and closed since, by
     // their Linux paths (NativePath).
     static int CheckBegin(const QString& FileName);
-    // The file, open here, is taken as sound (its stamp before the open was
-    // the one of its last sound check).
-    static int TakeAsSound(const QString& FileName);
+    // The file, open here, is taken as sound: its stamp before the open,
+    // Before, was the one of its last sound check (see fts.h).
+    static int TakeAsSound(const QString& FileName, const FtsFileStamp& Before);
+    // Whether the last check of the file, open here, could not run, and why.
+    static bool CheckNotRun(const QString& FileName, FtsCheckFailure& Failure);
     static int StampOf(const QString& FileName, FtsFileStamp& Stamp);
     static std::vector<std::pair<QString, FtsFileStamp>> SoundFilesClosed();
     static QString NativePath(const QString& FileName);
+
+    // Why a check of a full-text file could not run, for the user: a clause
+    // that names the check program and where it was looked for ("das
+    // Prüfprogramm ... fehlt").
+    static QString PruefGrund(const FtsCheckFailure& Failure);
 
     // Why a search cannot run, for the user, after a call answered the
     // negative `code` (kFtsErrNoKeys included).

@@ -19,7 +19,11 @@
 #include "platform/dbf/dbe.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/prompt_script.h"
+#include "shared/qk_ini.h"
+#include "storage/tfts.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -813,8 +817,8 @@ TEST_F(VolltextTest, ARecordWrittenPastTheDatasetGetsItsEntryByNumber)
 // Runs of the program one after another (each a process of its own that
 // opens the album and its index, and closes them): only the first checks
 // the index, for each close keeps the stamp it leaves; after another
-// program changed the index, the next run checks it again, and then no run
-// after it.
+// program changed the index (also with its size and time of change as
+// they were), the next run checks it again, and then no run after it.
 TEST_F(VolltextTest, OnlyTheFirstRunAfterAChangeFromOutsideChecksTheIndex)
 {
     AlbumMitIndex(30);
@@ -838,6 +842,11 @@ TEST_F(VolltextTest, OnlyTheFirstRunAfterAChangeFromOutsideChecksTheIndex)
         sqlite3_close(db);
     }
     EXPECT_EQ(pruefungen(), 1) << "the run after another program's change did not check the index";
+    EXPECT_EQ(pruefungen(), 0);
+    // Written from outside with its size and time of change as they were:
+    // only its time of status change tells.
+    lxtest::WriteAsBefore(Datei("TEST.IA"), 4096, 71);
+    EXPECT_EQ(pruefungen(), 1) << "a change only the time of status change tells was not checked";
     EXPECT_EQ(pruefungen(), 0);
 }
 
@@ -901,8 +910,8 @@ TEST_F(VolltextPruefungTest, ACheckThatCouldNotReadTheFileIsTriedAgain)
     const fs::path einmal = Datei("einmal");
     const lxtest::TPruefEinstellungen einstellungen(
         lxtest::PruefSkript(dir.path(), "pruefer",
-                            "if [ ! -e '" + einmal.string() + "' ]; then : > '" + einmal.string() +
-                                "'; exit 2; fi\nexec '" + pruefer + "' \"$@\"\n")
+                            "if [ ! -e '" + einmal.string() + "' ]; then : > '" + einmal.string() + "'\n" +
+                                lxtest::Handschlag() + "exit 2\nfi\nexec '" + pruefer + "' \"$@\"\n")
             .string(),
         {});
     TVolltextPruefung pruefung(werkstatt->dienste.Ini());
@@ -910,6 +919,156 @@ TEST_F(VolltextPruefungTest, ACheckThatCouldNotReadTheFileIsTriedAgain)
     pruefung.Abwarten();
     EXPECT_TRUE(fs::exists(einmal)) << "the check program did not run";
     EXPECT_EQ(zwei.SetQuery("wort1"), kFtsErrUnusable);
+}
+
+
+// A check that can never read the file (the program answers so each time)
+// is tried again a few times, then given up, and told once: the index
+// could not be checked, and why.
+TEST_F(VolltextPruefungTest, ACheckThatCannotReadTheFileIsTriedAFewTimesThenTold)
+{
+    ZweiIndexe();
+    const fs::path zaehler = Datei("laeufe");
+    const lxtest::TPruefEinstellungen einstellungen(
+        lxtest::PruefSkript(dir.path(), "besetzt", "echo x >> '" + zaehler.string() + "'\n" + lxtest::Handschlag() + "exit 2\n")
+            .string(),
+        {});
+    TVolltextPruefung pruefung(werkstatt->dienste.Ini());
+    pruefung.NochmalNach(std::chrono::milliseconds(1));
+    pruefung.Starten(zwei, Win("ZWEI.IA"), {});
+    pruefung.Abwarten();
+    EXPECT_FALSE(pruefung.Laeuft());
+    EXPECT_EQ(lxtest::ReadFile(zaehler).size(), 2u * TVolltextPruefung::kVersuche);
+    const QString hinweis = pruefung.Hinweis(Win("ZWEI.IA"));
+    EXPECT_TRUE(hinweis.contains(QStringLiteral("konnte nicht auf Schäden geprüft werden"))) << hinweis.toStdString();
+    EXPECT_TRUE(hinweis.contains(QStringLiteral("bei jedem Versuch"))) << hinweis.toStdString();
+    EXPECT_TRUE(pruefung.Hinweis(Win("ZWEI.IA")).isEmpty()) << "told twice";
+    EXPECT_TRUE(pruefung.Hinweis(Win("EINS.IA")).isEmpty()) << "told of a file that was not checked";
+}
+
+// An album reached by a second path is checked once, not again at each
+// switch between its paths: its folder through a link, another name of the
+// same file (as a drive letter and a share give it), its folder renamed.
+// The ini file keeps one stamp for it, under its last name.
+TEST_F(VolltextTest, AnIndexReachedByAnotherPathIsNotCheckedAgain)
+{
+    const fs::path zaehler = Datei("laeufe");
+    const lxtest::TPruefEinstellungen einstellungen(
+        lxtest::PruefSkript(dir.path(), "zaehlend",
+                            "echo x >> '" + zaehler.string() + "'\nexec '" + FtsCheckProgram() + "' \"$@\"\n")
+            .string(),
+        {});
+    const auto win = [](const fs::path& datei) { return *LinuxToWin(QString::fromStdString(datei.string())); };
+    struct Case {
+        const char* was;
+        std::function<fs::path(const fs::path& echt)> zweiterPfad;
+        // Made before the first open (a new name changes the file's status).
+        bool vorher = false;
+    };
+    const Case faelle[] = {
+        {"its folder through a link",
+         [&](const fs::path& echt) {
+             fs::create_directory_symlink(echt.parent_path(), Datei("verweis"));
+             return Datei("verweis") / echt.filename();
+         }},
+        {"another name of the same file",
+         [&](const fs::path& echt) {
+             fs::create_directories(Datei("freigabe"));
+             fs::create_hard_link(echt, Datei("freigabe") / echt.filename());
+             return Datei("freigabe") / echt.filename();
+         },
+         true},
+        {"its folder renamed",
+         [&](const fs::path& echt) {
+             fs::rename(echt.parent_path(), Datei("umbenannt"));
+             return Datei("umbenannt") / echt.filename();
+         }},
+    };
+    int k = 0;
+    for (const Case& c : faelle) {
+        SCOPED_TRACE(c.was);
+        const fs::path echt = dir.path() / ("album" + std::to_string(k++)) / "BILDER.IA";
+        fs::create_directories(echt.parent_path());
+        const int b = FtsCreate(echt.c_str(), 20, 2, 1, 1);
+        ASSERT_GT(b, 0);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_GT(FtsAdd(b, "eintrag " + std::to_string(i)), 0);
+        ASSERT_EQ(FtsClose(b), 0);
+        FtsSoundFilesClosed();
+        fs::remove(zaehler);
+        werkstatt->dienste.Ini().KillSection(TVolltextPruefung::kAbschnitt);
+        TVolltextPruefung pruefung(werkstatt->dienste.Ini());
+        const auto oeffnen = [&](const fs::path& datei) {
+            const QString ia = win(datei);
+            const FtsFileStamp vorher = TVolltextPruefung::Stempel(ia);
+            TFts fts(nullptr);
+            ASSERT_GT(fts.OpenIndex(ia, 20, 0), 0);
+            pruefung.Starten(fts, ia, vorher);
+            pruefung.Abwarten();
+            EXPECT_EQ(fts.SetQuery("eintrag"), 50);
+            fts.Close();
+            pruefung.Nachtragen();
+        };
+        fs::path zweiter = c.vorher ? c.zweiterPfad(echt) : fs::path();
+        oeffnen(echt);
+        if (!c.vorher)
+            zweiter = c.zweiterPfad(echt);
+        for (int mal = 0; mal < 2; ++mal) {
+            oeffnen(zweiter);
+            if (fs::exists(echt))
+                oeffnen(echt);
+        }
+        EXPECT_EQ(lxtest::ReadFile(zaehler).size(), 2u) << "checked at each switch of its paths";
+        TStringList gemerkt;
+        werkstatt->dienste.Ini().INIReadSection(TVolltextPruefung::kAbschnitt, &gemerkt);
+        EXPECT_EQ(gemerkt.Count(), 1);
+    }
+}
+
+// The stamps the ini file keeps of files that are gone or changed are
+// dropped at the first keeping of a run: a file there but changed since,
+// a file gone from a folder that is there, a file whose folder is gone too
+// once its stamp was last kept more than kNichtMehrNach days ago (also one
+// an earlier version kept, without its day); the stamp of a file as it is
+// stays, and so does a recent one whose folder is gone (a medium not
+// inserted).
+TEST_F(VolltextTest, StampsOfFilesGoneOrChangedAreDropped)
+{
+    TQKINI& ini = werkstatt->dienste.Ini();
+    const auto wert = &TVolltextPruefung::Eintrag;
+    const qint64 heute = QDate::currentDate().toJulianDay();
+    const auto stempel = [](const fs::path& datei) {
+        FtsFileStamp s;
+        EXPECT_EQ(FtsStampOf(datei.c_str(), s), 0);
+        return s;
+    };
+    const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    lxtest::WriteFile(Datei("GLEICH.IA"), "gleich");
+    lxtest::WriteFile(Datei("GEAENDERT.IA"), "vorher");
+    const FtsFileStamp vorher = stempel(Datei("GEAENDERT.IA"));
+    lxtest::WriteAsBefore(Datei("GEAENDERT.IA"), 0, 3);
+    ini.INIWriteString(TVolltextPruefung::kAbschnitt, q(Datei("GLEICH.IA")), wert(stempel(Datei("GLEICH.IA")), heute));
+    ini.INIWriteString(TVolltextPruefung::kAbschnitt, q(Datei("GEAENDERT.IA")), wert(vorher, heute));
+    ini.INIWriteString(TVolltextPruefung::kAbschnitt, q(Datei("WEG.IA")), wert(vorher, heute));
+    ini.INIWriteString(TVolltextPruefung::kAbschnitt, q(Datei("cd") / "NEU.IA"), wert(vorher, heute - 10));
+    ini.INIWriteString(TVolltextPruefung::kAbschnitt, q(Datei("cd") / "ALT.IA"),
+                       wert(vorher, heute - TVolltextPruefung::kNichtMehrNach - 1));
+    ini.INIWriteString(TVolltextPruefung::kAbschnitt, q(Datei("cd") / "FRUEHER.IA"), QStringLiteral("6:1:2"));
+    // A sound file closed: its stamp is kept, the others looked at.
+    const fs::path ia = Datei("BILDER.IA");
+    const int b = FtsCreate(ia.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(FtsAdd(b, "eintrag"), 0);
+    ASSERT_EQ(FtsClose(b), 0);
+    TVolltextPruefung pruefung(ini);
+    pruefung.Nachtragen();
+    TStringList gemerkt;
+    ini.INIReadSection(TVolltextPruefung::kAbschnitt, &gemerkt);
+    QStringList namen;
+    for (int i = 0; i < gemerkt.Count(); ++i)
+        namen << QFileInfo(gemerkt.Strings(i)).fileName();
+    namen.sort();
+    EXPECT_EQ(namen.join(QLatin1Char(' ')).toStdString(), "BILDER.IA GLEICH.IA NEU.IA");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include "dialogs/cdr_programm.h"
+#include "platform/fts/fts.h"
+#include "platform/fts/fts_check.h"
 #include "fake_tools.h"
 #include "laufender_prozess.h"
 #include "platform/os/shell.h"
@@ -589,6 +591,34 @@ TEST(CdrProgramm, ATreeOnAFusefatMountStartsFromACopyAndIsNeverWritten)
 }
 
 #ifdef LUMADEX_PROGRAMM
+// The program's folder, as the build makes it, holds the check program of
+// its full-text files, and that program answers this build's handshake.
+TEST(CdrProgramm, TheProgramsFolderHoldsTheCheckProgramOfItsBuild)
+{
+    const QString pruefer = QFileInfo(QStringLiteral(LUMADEX_PROGRAMM)).absolutePath() + "/lumadex-fts-check";
+    EXPECT_EQ(Ausgabe(pruefer, {}).section(QLatin1Char('\n'), 0, 0), QString::fromLatin1(fts::CheckHandshake()));
+}
+#endif
+
+// A check program that does not answer as this build's (another program of
+// that name) does not go onto the medium; the preparation says why.
+TEST(CdrProgramm, ACheckProgramOfAnotherBuildDoesNotGoOntoTheMedium)
+{
+    FtsCheckSettings vorher = FtsGetCheckSettings(), fremd = vorher;
+    fremd.program = "/bin/true";
+    FtsSetCheckSettings(fremd);
+    QString fehler;
+    const QList<TProgrammDatei> dateien = ProgrammDateienFuerDatentraeger(
+        QStringLiteral("/bin/true"), QString(), QString(), fehler);
+    FtsSetCheckSettings(vorher);
+    for (const TProgrammDatei& d : dateien)
+        EXPECT_NE(d.Ziel, QStringLiteral("lumadex-fts-check"));
+    EXPECT_TRUE(fehler.contains(QStringLiteral("kein Prüfprogramm dieser Programmversion"))) << fehler.toStdString();
+    // (Named as the drive map shows it.)
+    EXPECT_TRUE(fehler.contains(QStringLiteral("true ist kein"))) << fehler.toStdString();
+}
+
+#ifdef LUMADEX_PROGRAMM
 TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
 {
     lxtest::TempDir dir;
@@ -631,6 +661,9 @@ TEST(CdrProgramm, TheTreeStartsTheProgramWithItsOwnLibraries)
     const QString lddPruefer = Ausgabe("ldd", {ordner + "/lumadex-fts-check"}, env);
     EXPECT_TRUE(lddPruefer.contains("libsqlite3.so.0 => " + ordner + "/lib/libsqlite3.so.0")) << lddPruefer.toStdString();
     EXPECT_FALSE(lddPruefer.contains("not found")) << lddPruefer.toStdString();
+    // It answers as this build's check program does.
+    EXPECT_EQ(Ausgabe(ordner + "/lumadex-fts-check", {}, env).section(QLatin1Char('\n'), 0, 0),
+              QString::fromLatin1(fts::CheckHandshake()));
 
     // A start through the script: the program runs from the tree, with the
     // tree's program folder as its own and the tree's Qt.

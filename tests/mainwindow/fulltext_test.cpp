@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <optional>
@@ -387,7 +389,7 @@ TEST_F(FulltextTest, DamageInsideTheFullTextStructuresIsToldBeforeASearchAnswers
     for (int mal = 0; mal < 4; ++mal) {
         form->FtsBilder->Close();
         pruefung.Nachtragen();
-        EXPECT_EQ(pruefung.Gemerkt(ia), TVolltextPruefung::Text(TVolltextPruefung::Stempel(ia)))
+        EXPECT_TRUE(pruefung.Gemerkt(ia, TVolltextPruefung::Stempel(ia)))
             << "the stamp is not kept after open " << mal;
         {
             TPromptScript still;
@@ -465,6 +467,178 @@ TEST_F(MainFormTest, AnIndexOnWhichTheCheckCrashesSqliteIsToldDamagedAndTheProgr
     SchadenGemeldetUndBehoben(*form, "urlaub", 300);
 }
 
+// Runs `sql` on the album's full-text file with SQLite directly: another
+// program's transaction.
+void AndereProgrammTransaktion(const std::filesystem::path& ia, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(ia.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// Damage of an index's full-text structures that leaves every page sound
+// (searches of "wort1" answer short, without an error).
+constexpr const char* kStrukturSchaden = "UPDATE fts_idx SET pgno = pgno + 2";
+
+// 2 000 entries "eintrag <n> wort<n % 10>".
+std::vector<TTestEintrag> ZweitausendEintraege()
+{
+    std::vector<TTestEintrag> eintraege;
+    for (int i = 0; i < 2000; ++i)
+        eintraege.push_back({"eintrag " + std::to_string(i) + " wort" + std::to_string(i % 10)});
+    return eintraege;
+}
+
+// The check of a damaged index that could not run: its program missing,
+// not executable, another program of that name that exits 0 or 4 without
+// this build's handshake. It is not tried again (the program ran once),
+// the open says nothing, the first search of the album says the index
+// could not be checked, why, and what searches do (they answer from the
+// index as it is); the next search says nothing more. No stamp is kept at
+// the close, so once the check program is back the next open checks the
+// index, finds the damage, and the search says so.
+TEST_F(FulltextTest, AnIndexWhoseCheckCouldNotRunIsToldOnceAndNeverTakenAsSound)
+{
+    ManagerAnlegen();
+    const std::filesystem::path zaehler = dir / "laeufe";
+    const std::filesystem::path programmOrdner = dir / "programm";
+    std::filesystem::create_directories(programmOrdner);
+    const std::filesystem::path ohneRecht = programmOrdner / "ohne_recht";
+    lxtest::WriteFile(ohneRecht, "#!/bin/sh\n" + lxtest::Handschlag() + "exit 0\n");
+    std::filesystem::permissions(ohneRecht, std::filesystem::perms::owner_read);
+    const auto zaehlend = [&](const char* name, const std::string& rumpf) {
+        return lxtest::PruefSkript(programmOrdner, name, "echo x >> '" + zaehler.string() + "'\n" + rumpf);
+    };
+    struct Fall {
+        const char* was;
+        std::filesystem::path programm;
+        const char* grund;  // what the notice says of it
+        bool laeuft;        // the program runs (and is counted)
+    };
+    const Fall faelle[] = {
+        {"missing", programmOrdner / "lumadex-fts-check", "fehlt im Programmordner", false},
+        {"not executable", ohneRecht, "lässt sich nicht ausführen", false},
+        {"exits 0 without the handshake", zaehlend("null", "exit 0\n"), "kein Prüfprogramm dieser Programmversion",
+         true},
+        {"exits 4 without the handshake", zaehlend("vier", "exit 4\n"), "kein Prüfprogramm dieser Programmversion",
+         true},
+    };
+    int k = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString name = QStringLiteral("A%1.DBF").arg(k++);
+        AlbumAnlegen(name, ZweitausendEintraege());
+        form->BereichBilder().DateienSetzen(TAlbumDateien(Win(dir.path()) + "\\", name));
+        {
+            TPromptScript still;
+            ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+            form->OeffneBilderFTS();
+        }
+        TVolltextPruefung& pruefung = form->Album().Volltextpruefung();
+        pruefung.Abwarten();
+        form->FtsBilder->Close();
+        const QString ia = form->BereichBilder().Dateien().Ia();
+        const std::filesystem::path iaDatei = dir / (name.left(name.size() - 4) + ".IA").toStdString();
+        AndereProgrammTransaktion(iaDatei, kStrukturSchaden);
+        std::filesystem::remove(zaehler);
+        {
+            const lxtest::TPruefEinstellungen einstellungen(f.programm.string(), {});
+            {
+                TPromptScript still;
+                form->OeffneBilderFTS();
+            }
+            ASSERT_GT(form->FtsBilder->Handle(), 0);
+            pruefung.Abwarten();
+            EXPECT_FALSE(pruefung.Laeuft()) << "tried again";
+            EXPECT_EQ(std::filesystem::exists(zaehler) ? lxtest::ReadFile(zaehler).size() : 0u, f.laeuft ? 2u : 0u);
+            for (const char* wort : {"wort1", "wort2"}) {
+                lxtest::volltext::TFilterAntworten antworten;
+                form->edSearch->SetText(QString::fromLatin1(wort));
+                form->ButFiltClick(nullptr);
+                const bool gesagt = antworten.Enthaelt("konnte nicht auf Schäden geprüft werden");
+                EXPECT_EQ(gesagt, wort == std::string_view("wort1")) << wort;
+                if (gesagt) {
+                    EXPECT_TRUE(antworten.Enthaelt(f.grund));
+                    EXPECT_TRUE(antworten.Enthaelt("Die Volltextsuche antwortet trotzdem aus ihr"));
+                    EXPECT_TRUE(antworten.Enthaelt(ia.toUtf8().constData()));
+                }
+                // Searched as it is: the damage unseen.
+                const int gefunden = form->FtsBilder->SetQuery(wort);
+                EXPECT_GE(gefunden, 0);
+                EXPECT_LT(gefunden, 200) << "the damage is no more";
+                form->BilderOhneFilter1Click(nullptr);
+            }
+            form->FtsBilder->Close();
+            pruefung.Nachtragen();
+            EXPECT_FALSE(pruefung.Gemerkt(ia, TVolltextPruefung::Stempel(ia))) << "a stamp kept";
+        }
+        // This build's check program again: the damage is found.
+        {
+            TPromptScript still;
+            form->OeffneBilderFTS();
+        }
+        pruefung.Abwarten();
+        EXPECT_EQ(form->FtsBilder->SetQuery("wort1"), kFtsErrUnusable);
+        SchadenGemeldetUndBehoben(*form, "wort1", 200);
+        form->TableBilder->Close();
+    }
+}
+
+// An index another program changes while this program has it open (its
+// bytes written raw, or a transaction of another program through SQLite),
+// then closed by the window and opened again: the open checks it, finds
+// the damage, and the search says so. Before the change, opened again and
+// again by this program alone, it is not checked.
+TEST_F(FulltextTest, AnIndexChangedFromOutsideWhileOpenIsCheckedAtTheNextOpen)
+{
+    std::atomic<int> pruefungen = 0;
+    const lxtest::TPruefEinstellungen zaehlen({}, [&](long long) {
+        ++pruefungen;
+        return std::chrono::milliseconds(600000);
+    });
+    ASSERT_NO_FATAL_FAILURE(Oeffnen(ZweitausendEintraege()));
+    TVolltextPruefung& pruefung = form->Album().Volltextpruefung();
+    const std::filesystem::path ia = dir / "TEST.IA";
+    for (const bool roh : {true, false}) {
+        SCOPED_TRACE(roh ? "its bytes written raw" : "a transaction of another program");
+        pruefung.Abwarten();
+        const int vorher = pruefungen;
+        for (int mal = 0; mal < 2; ++mal) {
+            form->FtsBilder->Close();
+            TPromptScript still;
+            form->OeffneBilderFTS();
+            pruefung.Abwarten();
+        }
+        EXPECT_EQ(pruefungen, vorher) << "checked though only this program changed it";
+        // The change, while the window has the index open.
+        if (roh) {
+            const std::string jetzt = lxtest::ReadFile(ia);
+            const std::filesystem::path kopie = dir / "kopie.IA";
+            lxtest::WriteFile(kopie, jetzt);
+            AndereProgrammTransaktion(kopie, kStrukturSchaden);
+            const std::string kaputt = lxtest::ReadFile(kopie);
+            ASSERT_EQ(kaputt.size(), jetzt.size());
+            const int fd = ::open(ia.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            for (size_t i = 0; i < jetzt.size(); ++i)
+                if (kaputt[i] != jetzt[i])
+                    ASSERT_EQ(::pwrite(fd, &kaputt[i], 1, off_t(i)), 1);
+            ::close(fd);
+        } else {
+            AndereProgrammTransaktion(ia, kStrukturSchaden);
+        }
+        form->FtsBilder->Close();
+        {
+            TPromptScript still;
+            form->OeffneBilderFTS();
+        }
+        pruefung.Abwarten();
+        EXPECT_EQ(pruefungen, vorher + 1) << "not checked after the change";
+        SchadenGemeldetUndBehoben(*form, "wort1", 200);
+    }
+}
+
 // A filter given while the index's check runs waits for it, and says so in
 // the status line as a wait for an album another program holds does
 // ("Warte auf die Prüfung der Volltextdatenbank ..."); Esc ends the wait:
@@ -476,7 +650,8 @@ TEST_F(FulltextTest, AFilterThatWaitsForTheChecksSaysSoAndEscEndsTheWait)
     form->Album().Volltextpruefung().Abwarten();
     FensterZeigen();
     Application->ProcessMessages();
-    const lxtest::TPruefEinstellungen haengt(lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n").string(),
+    const lxtest::TPruefEinstellungen haengt(
+        lxtest::PruefSkript(dir.path(), "haengt", lxtest::Handschlag() + "kill -STOP $$\n").string(),
                                              [](long long) { return std::chrono::milliseconds(120000); });
     // Written from outside: the next open checks it.
     form->FtsBilder->Close();

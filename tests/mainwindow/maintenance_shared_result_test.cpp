@@ -30,6 +30,9 @@ protected:
     void AnderswoLoeschen(uint32_t n)
     {
         const std::string file = File("TEST.DBF");
+        // (No start of a check's process under way on its thread: the fork
+        // would copy its turn as held, and the child would wait for ever.)
+        form->Album().Volltextpruefung().Abwarten();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

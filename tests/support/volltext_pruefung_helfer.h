@@ -11,8 +11,10 @@
 // - The check's program and limit as a test sets them for its scope, and
 //   small shell scripts that stand in for the program.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,9 +25,11 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fts/fts.h"
+#include "platform/fts/fts_check.h"
 #include "test_environment.h"
 
 namespace lxtest {
@@ -127,6 +131,48 @@ public:
 private:
     FtsCheckSettings vorher_;
 };
+
+// Another program writes `laenge` bytes into the file at `ab`, each as it
+// was (the file's content stays the same; its stamp changes). With
+// `zeitZurueck` it then sets the file's time of change back to what it was:
+// only the time of status change tells the write (same size, same time of
+// change). The write waits until the file system's clock has moved on
+// from the file's last change (it stamps files in steps of a few ms).
+inline void WriteAsBefore(const std::filesystem::path& datei, size_t ab, size_t laenge, bool zeitZurueck = true)
+{
+    struct stat vorher {};
+    ASSERT_EQ(::stat(datei.c_str(), &vorher), 0);
+    const std::filesystem::path uhr = datei.string() + ".uhr";
+    for (struct stat jetzt {};;) {
+        WriteFile(uhr, "");
+        ASSERT_EQ(::stat(uhr.c_str(), &jetzt), 0);
+        if (jetzt.st_ctim.tv_sec != vorher.st_ctim.tv_sec || jetzt.st_ctim.tv_nsec != vorher.st_ctim.tv_nsec)
+            break;
+        std::this_thread::yield();
+    }
+    std::filesystem::remove(uhr);
+    const std::string inhalt = ReadFile(datei).substr(ab, laenge);
+    const int fd = ::open(datei.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, inhalt.data(), inhalt.size(), off_t(ab)), ssize_t(inhalt.size()));
+    ::close(fd);
+    if (zeitZurueck) {
+        const timespec zeiten[2] = {{0, UTIME_OMIT}, vorher.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, datei.c_str(), zeiten, 0), 0);
+    }
+    struct stat nachher {};
+    ASSERT_EQ(::stat(datei.c_str(), &nachher), 0);
+    ASSERT_EQ(nachher.st_size, vorher.st_size);
+    ASSERT_FALSE(nachher.st_ctim.tv_sec == vorher.st_ctim.tv_sec && nachher.st_ctim.tv_nsec == vorher.st_ctim.tv_nsec);
+    if (zeitZurueck) {
+        ASSERT_EQ(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
+        ASSERT_EQ(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
+    }
+}
+
+// The shell command that gives the check program's handshake (a stand-in
+// that answers as this build's program).
+inline std::string Handschlag() { return std::string("echo '") + fts::CheckHandshake() + "'\n"; }
 
 // A shell script `name` in `ordner` that stands in for the check program
 // (its arguments: the starting process's id, the file), made executable.

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -93,11 +94,20 @@ struct HeldFile {
     std::vector<int> fds;  // the first holds the lock
     int users = 0;
     std::string path;
+    // The file's stamp when this program took its hold, and the one this
+    // program's own last write or check left (see CheckForeign).
+    FtsFileStamp opened, own;
 };
 using FileKey = std::pair<dev_t, ino_t>;
 std::map<FileKey, HeldFile> gHeld;
 
 struct Index;
+// A change of a held file by another program (see CheckForeign), and this
+// program's own writes to it (AdoptOwn); `extra`, a connection to it that
+// is not (or no longer) registered.
+void CheckForeign(const FileKey& key, Index* extra = nullptr);
+void AdoptOwn(const FileKey& key, Index* extra = nullptr);
+
 void ReleaseHold(Index& ix);
 
 struct Index {
@@ -134,6 +144,9 @@ struct Index {
     FileKey held{};
     // The file was left by a program that did not close it (see TakeHold).
     bool leftUnclosed = false;
+    // The connection's "data_version" after this program's own last write
+    // or check (see CheckForeign); -1 when not known.
+    int64_t dataVersion = -1;
 
     // Closes the connection (a transaction still open is rolled back).
     void Disconnect() {
@@ -144,25 +157,33 @@ struct Index {
         for (auto& [sql, stmt] : queries)
             sqlite3_finalize(stmt);
         queries.clear();
-        if (db) sqlite3_close_v2(db);
-        db = nullptr;
+        if (db) {
+            // (The last connection's close writes the log into the file.)
+            if (holding) CheckForeign(held, this);
+            sqlite3_close_v2(db);
+            db = nullptr;
+            if (holding) AdoptOwn(held);
+        }
         ReleaseHold(*this);
     }
     ~Index() { Disconnect(); }
 };
 
-void NoteClosed(const FileKey& key, const std::string& path);
+void NoteClosed(const FileKey& key, const std::string& path, const struct stat* last);
 
 void ReleaseHold(Index& ix) {
     if (!ix.holding) return;
     ix.holding = false;
     auto it = gHeld.find(ix.held);
     if (it == gHeld.end() || --it->second.users > 0) return;
+    CheckForeign(ix.held);
+    struct stat last {};
+    const bool known = ::fstat(it->second.fds.front(), &last) == 0;
     for (int fd : it->second.fds)
         lx::OfdClose(fd);
     const std::string path = it->second.path;
     gHeld.erase(it);
-    NoteClosed(ix.held, path);
+    NoteClosed(ix.held, path, known ? &last : nullptr);
 }
 
 // ---------------------------------------------------------------- checks
@@ -179,6 +200,7 @@ struct CheckTicket {
     FileKey key{};
     bool started = false;  // FtsCheckRun took it
     bool stop = false;
+    uint64_t foreignAtBegin = 0;  // changes by other programs seen before it began
 };
 
 struct DamageMark {
@@ -201,9 +223,15 @@ std::vector<FileKey> gHoldsToRelease;
 // once it holds one no more, its stamp as the last close left it.
 std::set<FileKey> gSound;
 std::vector<std::pair<std::string, FtsFileStamp>> gClosedSound;
-// The stamps of the files reported sound at their close, by their names: a
-// file this program opens again with that stamp is still sound.
-std::map<std::string, FtsFileStamp> gSoundStamps;
+// The stamps of the files reported sound at their close, by their
+// identity: a file this program opens again with that stamp (by any of its
+// names) is still sound.
+std::map<FileKey, FtsFileStamp> gSoundStamps;
+// The held files whose last check could not run, and why.
+std::map<FileKey, FtsCheckFailure> gNotRun;
+// How often this program found a held file changed by another program
+// since it took its hold (see CheckForeign).
+std::map<FileKey, uint64_t> gForeign;
 
 void NoteSound(const FileKey& key) {
     const std::lock_guard checks(gCheckMutex);
@@ -222,29 +250,52 @@ FtsFileStamp StampOf(const struct stat& info) {
             static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec};
 }
 
-// This program holds the file no more: a file found sound keeps its stamp
-// as its last close left it (the close changes the file: it leaves it in
-// its journal mode for a single file).
-void NoteClosed(const FileKey& key, const std::string& path) {
+// This program holds the file no more (`last`: its status as its last
+// close left it, null when unknown): a file still sound (no other program
+// changed it since this program's last write or check, see CheckForeign)
+// keeps that stamp, the close's own change of the file included (it leaves
+// the file in its journal mode for a single file).
+void NoteClosed(const FileKey& key, const std::string& path, const struct stat* last) {
     const std::lock_guard checks(gCheckMutex);
-    gSoundStamps.erase(path);
-    if (!gSound.erase(key)) return;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && info.st_dev == key.first && info.st_ino == key.second) {
+    gSoundStamps.erase(key);
+    gNotRun.erase(key);
+    gForeign.erase(key);
+    if (!gSound.erase(key) || !last) return;
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == key.first && named.st_ino == key.second) {
         // (Told once, with its last stamp.)
         std::erase_if(gClosedSound, [&](const auto& closed) { return closed.first == path; });
-        gClosedSound.emplace_back(path, StampOf(info));
-        gSoundStamps[path] = StampOf(info);
+        gClosedSound.emplace_back(path, StampOf(*last));
+        gSoundStamps[key] = StampOf(*last);
     }
 }
 
-// The first hold of the file `path` (open as `info`) in this program: when
+// The first hold of the file `key` (open as `info`) in this program: when
 // this program closed it sound and nothing changed it since, it is sound
 // still.
-void NoteOpened(const FileKey& key, const std::string& path, const struct stat& info) {
+void NoteOpened(const FileKey& key, const struct stat& info) {
     const std::lock_guard checks(gCheckMutex);
-    const auto it = gSoundStamps.find(path);
+    const auto it = gSoundStamps.find(key);
     if (it != gSoundStamps.end() && it->second == StampOf(info)) gSound.insert(key);
+}
+
+// A check of the held file `key` ran (`failure` null: it found the file
+// sound or damaged), or could not run (why in `failure`).
+void NoteChecked(const FileKey& key, const FtsCheckFailure* failure) {
+    const std::lock_guard checks(gCheckMutex);
+    if (failure)
+        gNotRun[key] = *failure;
+    else
+        gNotRun.erase(key);
+}
+
+// The stamp of a held file, through its hold (the file this program holds,
+// whatever its name names now); false when it cannot be told.
+bool HeldStamp(const HeldFile& held, FtsFileStamp& stamp) {
+    struct stat info {};
+    if (held.fds.empty() || ::fstat(held.fds.front(), &info) != 0) return false;
+    stamp = StampOf(info);
+    return true;
 }
 
 // ---------------------------------------------------------------- waits
@@ -485,6 +536,74 @@ void ConfigureConnection(Index& ix) {
     sqlite3_db_config(ix.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_busy_handler(ix.db, OnBusy, &ix);
     Exec(ix.db, "PRAGMA cell_size_check = ON");
+}
+
+// A stamp means "unchanged since this program last wrote or checked it".
+// Each write of this program to a held file takes the file's stamp after it
+// as its own, and what each of its connections sees of the file (SQLite's
+// "data_version", which another program's transaction changes without
+// touching the file itself while its log takes it) (AdoptOwn). Before each
+// write, a check, a take as sound and the close, both are compared with
+// them: another stamp or version means another program changed the file
+// meanwhile, which is then no longer sound as far as this program knows (a
+// check that began before does not vouch for it either). Under the engine's
+// lock.
+
+// The connection's data_version; -1 when it cannot be told now.
+int64_t DataVersion(Index& ix) {
+    if (!ix.db) return -1;
+    const NoWait noWait(ix);
+    int64_t version = -1;
+    return QueryInt(ix.db, "PRAGMA data_version", version) ? version : -1;
+}
+
+// This program's connections to the held file `key` (and `extra`).
+std::vector<Index*> Connections(const FileKey& key, Index* extra) {
+    std::vector<Index*> all;
+    for (const auto& [handle, ix] : gIndexes)
+        if (ix->db && ix->holding && ix->held == key) all.push_back(ix.get());
+    if (extra && extra->db && std::find(all.begin(), all.end(), extra) == all.end()) all.push_back(extra);
+    return all;
+}
+
+void CheckForeign(const FileKey& key, Index* extra) {
+    const auto it = gHeld.find(key);
+    if (it == gHeld.end()) return;
+    FtsFileStamp now;
+    bool changed = HeldStamp(it->second, now) && !(now == it->second.own);
+    if (changed) it->second.own = now;
+    for (Index* ix : Connections(key, extra)) {
+        const int64_t version = DataVersion(*ix);
+        if (version < 0) continue;
+        changed = changed || (ix->dataVersion >= 0 && version != ix->dataVersion);
+        ix->dataVersion = version;
+    }
+    if (!changed) return;
+    const std::lock_guard checks(gCheckMutex);
+    ++gForeign[key];
+    gSound.erase(key);
+}
+
+void AdoptOwn(const FileKey& key, Index* extra) {
+    const auto it = gHeld.find(key);
+    FtsFileStamp now;
+    if (it != gHeld.end() && HeldStamp(it->second, now)) it->second.own = now;
+    for (Index* ix : Connections(key, extra))
+        ix->dataVersion = DataVersion(*ix);
+}
+
+// Runs `write` (which may change the file of `ix`) as this program's own
+// write: another program's change before it is noted, its own change taken.
+template <typename Write>
+auto AsOwnWrite(Index& ix, Write&& write) {
+    if (ix.holding) CheckForeign(ix.held, &ix);
+    struct Adopt {
+        Index& ix;
+        ~Adopt() {
+            if (ix.holding) AdoptOwn(ix.held, &ix);
+        }
+    } adopt{ix};
+    return write();
 }
 
 // Steps a persistent statement that gives one integer.
@@ -812,11 +931,23 @@ Check Intact(Index& ix) {
 //
 // FTS5's own check of the full-text structures runs in a process of its own,
 // the program "lumadex-fts-check" (fts_check.h): SQLite may crash inside
-// that check on some damaged files, and then only that process dies. A
-// process that died, or ran past its limit, counts as a damaged file.
+// that check on some damaged files, and then only that process dies.
+//
+// Only the answers of a process that gave this build's handshake count.
+// What it says tells how far it is: while it reads the file (its bytes
+// grow) no limit applies, however slow the medium; the check on its copy
+// has a limit (a minute and a second for every MB). So:
+//   - damaged: it says so, it dies of a fault of its own (a crash inside
+//     the check), or its check runs past the limit;
+//   - could not run (FtsCheckFailure): the program is missing, cannot be
+//     started or run, gives no handshake of this build, ends other than
+//     with an answer (killed from outside, out of memory, no room for its
+//     copy), stops talking, or its read of the file stands still.
 
-// The check program: as set, else beside the running program's binary,
-// else where the build put it.
+// The check program: as set, else beside the running program's binary; a
+// binary of this build tree (its tests and benches) uses the one the build
+// put there. A program elsewhere without one beside it names the missing
+// one beside it.
 std::string CheckProgramPath() {
     {
         const std::lock_guard checks(gCheckMutex);
@@ -825,25 +956,22 @@ std::string CheckProgramPath() {
     static const std::string found = [] {
         char self[4096];
         const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            std::string beside(self, static_cast<size_t>(n));
-            beside = beside.substr(0, beside.find_last_of('/') + 1) + kFtsCheckProgramName;
-            if (::access(beside.c_str(), X_OK) == 0) return beside;
-        }
-#ifdef LUMADEX_FTS_CHECK_BUILT
-        return std::string(LUMADEX_FTS_CHECK_BUILT);
-#else
-        return std::string(kFtsCheckProgramName);
+        if (n <= 0) return std::string(kFtsCheckProgramName);
+        const std::string binary(self, static_cast<size_t>(n));
+        const std::string beside = binary.substr(0, binary.find_last_of('/') + 1) + kFtsCheckProgramName;
+#if defined(LUMADEX_FTS_CHECK_BUILT) && defined(LUMADEX_BUILD_TREE)
+        const std::string tree = std::string(LUMADEX_BUILD_TREE) + "/";
+        if (::access(beside.c_str(), F_OK) != 0 && binary.compare(0, tree.size(), tree) == 0)
+            return std::string(LUMADEX_FTS_CHECK_BUILT);
 #endif
+        return beside;
     }();
     return found;
 }
 
-// How long the check of the file `path` may run: as set, else a minute and
-// a second for every MB (a slow medium reads some MB a second).
-Ms CheckLimit(const std::string& path) {
-    struct stat info {};
-    const long long bytes = ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+// How long the check of a copy of `bytes` may run: as set, else a minute
+// and a second for every MB.
+Ms CheckLimit(long long bytes) {
     {
         const std::lock_guard checks(gCheckMutex);
         if (gCheckSettings.limit) return gCheckSettings.limit(bytes);
@@ -851,36 +979,134 @@ Ms CheckLimit(const std::string& path) {
     return Ms(60000 + bytes / 1000);
 }
 
+// How long a check process may stay silent, or read nothing more.
+Ms CheckQuiet() {
+    const std::lock_guard checks(gCheckMutex);
+    return gCheckSettings.quiet > Ms(0) ? gCheckSettings.quiet : Ms(60000);
+}
+
+long long FileBytes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
 enum class CheckOutcome {
     Sound,
-    Damaged,     // found so, or the process died or ran past its limit
+    Damaged,     // found so, a crash of the check, or its check past its limit
     Busy,        // the file could not be read now
     CannotOpen,  // the file cannot be opened
     Stopped,     // the wait for it was stopped
-    NotRun,      // the process could not be started
+    NotRun,      // the check could not run (FtsCheckFailure)
 };
 
-// Runs the check of the file `path` in a process of its own and waits for
-// its end; `goOn` is asked as it waits (about every 25 ms) and stops the
-// check with false. `schema`: the schema version of the file as the check
-// read it (kAnySchema when not told).
-CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(Ms waited)>& goOn,
-                             int64_t& schema) {
-    schema = 0;
-    std::string program = CheckProgramPath();
-    std::string parent = std::to_string(::getpid());
-    std::string file = path;
-    char* argv[] = {program.data(), parent.data(), file.data(), nullptr};
-    int out[2] = {-1, -1};
+using Why = FtsCheckFailure::Why;
+
+// What a check process said on its standard output (see fts_check.h).
+struct CheckTalk {
+    std::string pending;  // a line not ended yet
+    bool handshake = false;
+    bool foreign = false;  // it said something else first
+    int64_t schema = kAnySchema;
+    bool checking = false;
+    long long bytes = -1;
+    Time lastHeard{}, lastGrowth{}, checkStart{};
+    bool over = false;  // its output ended
+};
+
+// Reads what the process said since (without waiting).
+void Hear(int fd, CheckTalk& talk, Time now) {
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) talk.over = true;
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        talk.pending.append(buffer, static_cast<size_t>(n));
+        size_t end;
+        while ((end = talk.pending.find('\n')) != std::string::npos) {
+            const std::string line = talk.pending.substr(0, end);
+            talk.pending.erase(0, end + 1);
+            if (!talk.handshake) {
+                if (line == fts::CheckHandshake()) {
+                    talk.handshake = true;
+                    talk.lastHeard = talk.lastGrowth = now;
+                } else {
+                    talk.foreign = true;
+                }
+                continue;
+            }
+            talk.lastHeard = now;
+            char* rest = nullptr;
+            if (line.rfind("S ", 0) == 0) {
+                const long long schema = std::strtoll(line.c_str() + 2, &rest, 10);
+                if (rest != line.c_str() + 2 && *rest == '\0') talk.schema = schema;
+            } else if (line.rfind("R ", 0) == 0) {
+                const long long bytes = std::strtoll(line.c_str() + 2, &rest, 10);
+                if (bytes > talk.bytes) {
+                    talk.bytes = bytes;
+                    talk.lastGrowth = now;
+                }
+            } else if (line == "C" && !talk.checking) {
+                talk.checking = true;
+                talk.checkStart = now;
+            }
+        }
+        // (A program of ours says short lines.)
+        if (talk.pending.size() > 4096) {
+            talk.foreign = !talk.handshake || talk.foreign;
+            talk.pending.clear();
+        }
+    }
+}
+
+// Why a program could not be started (posix_spawn's answer `err`).
+FtsCheckFailure StartFailure(const std::string& program, int err) {
+    FtsCheckFailure failure;
+    failure.program = program;
+    failure.detail = err;
+    if (err == ENOENT && ::access(program.c_str(), F_OK) != 0)
+        failure.why = Why::Missing;
+    else if (err == EACCES || err == ENOEXEC || err == EPERM || err == EISDIR)
+        failure.why = Why::NotExecutable;
+    else if (err == ENOMEM || err == EAGAIN)
+        failure.why = Why::NoMemory;
+    else
+        failure.why = Why::StartFailed;
+    return failure;
+}
+
+// A signal the process raised through a fault of its own (a crash inside
+// the check), not one sent to it from outside.
+bool FaultSignal(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGABRT:
+        case SIGSYS:
+        case SIGTRAP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Starts `argv[0]` with its output into a pipe (`out`, read without
+// waiting). 0, or posix_spawn's error.
+int Spawn(char* const argv[], pid_t& pid, int& out) {
+    int ends[2] = {-1, -1};
     // (Read without waiting once the process has ended: a process forked
     // elsewhere meanwhile may hold the other end.)
-    if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) return CheckOutcome::NotRun;
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // Nothing else of this program's: a descriptor it opened without
     // closing it at exec would keep its locks while the check runs.
@@ -892,27 +1118,50 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
     int spawned = 0;
     {
         const lx::TChildStart turn(false);  // (posix_spawn runs no fork handlers)
-        spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+        spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(out[1]);
+    ::close(ends[1]);
     if (spawned != 0) {
-        ::close(out[0]);
+        ::close(ends[0]);
+        return spawned;
+    }
+    out = ends[0];
+    return 0;
+}
+
+// Runs the check of the file `path` in a process of its own and waits for
+// its end; `goOn` is asked as it waits (about every 25 ms) and stops the
+// check with false. `schema`: the schema version of the file as the check
+// read it (kAnySchema when not told); `failure`: why it could not run.
+CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(Ms waited)>& goOn,
+                             int64_t& schema, FtsCheckFailure& failure) {
+    schema = kAnySchema;
+    failure = {};
+    std::string program = CheckProgramPath();
+    std::string parent = std::to_string(::getpid());
+    std::string file = path;
+    char* argv[] = {program.data(), parent.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    int out = -1;
+    if (const int err = Spawn(argv, pid, out)) {
+        failure = StartFailure(program, err);
         return CheckOutcome::NotRun;
     }
-    // Woken when the process ends (a descriptor of the process), else in
-    // short steps.
+    failure.program = program;
+    // Woken when the process ends (a descriptor of the process) or says
+    // something, else in short steps.
     const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    const auto start = std::chrono::steady_clock::now();
-    const Ms limit = CheckLimit(path);
+    const Time start = std::chrono::steady_clock::now();
+    const Ms limit = CheckLimit(FileBytes(path)), quiet = CheckQuiet();
+    CheckTalk talk;
     int status = 0;
     bool ended = false, gone = false;
-    CheckOutcome cut = CheckOutcome::Damaged;  // past its limit
+    std::optional<CheckOutcome> cut;  // why it was ended here
     for (;;) {
         const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
         if (reaped == pid) {
@@ -921,21 +1170,32 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
         }
         if (reaped < 0 && errno != EINTR) {
             gone = true;  // reaped elsewhere: its answer is lost
-            cut = CheckOutcome::Busy;
             break;
         }
-        const Ms waited = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start);
-        if (waited >= limit) break;
-        if (!goOn(waited)) {
+        const Time now = std::chrono::steady_clock::now();
+        Hear(out, talk, now);
+        const Ms waited = std::chrono::duration_cast<Ms>(now - start);
+        if (talk.foreign || (!talk.handshake && waited >= quiet)) {
+            failure.why = Why::NotOurs;
+            failure.detail = -1;
+            cut = CheckOutcome::NotRun;
+        } else if (talk.handshake && now - talk.lastHeard >= quiet) {
+            failure.why = Why::Silent;
+            cut = CheckOutcome::NotRun;
+        } else if (talk.handshake && !talk.checking && now - talk.lastGrowth >= quiet) {
+            failure.why = Why::Unreadable;
+            cut = CheckOutcome::NotRun;
+        } else if (talk.checking && now - talk.checkStart >= limit) {
+            cut = CheckOutcome::Damaged;  // its check does not end
+        } else if (!goOn(waited)) {
             cut = CheckOutcome::Stopped;
-            break;
         }
-        if (process >= 0) {
-            pollfd end{process, POLLIN, 0};
-            ::poll(&end, 1, static_cast<int>(kTellEvery.count()));
-        } else {
+        if (cut) break;
+        pollfd wake[2] = {{process, POLLIN, 0}, {talk.over ? -1 : out, POLLIN, 0}};
+        if (process >= 0 || !talk.over)
+            ::poll(wake, 2, process >= 0 ? static_cast<int>(kTellEvery.count()) : 5);
+        else
             ::poll(nullptr, 0, 5);
-        }
     }
     if (!ended && !gone) {
         ::kill(pid, SIGKILL);
@@ -943,27 +1203,43 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
         }
     }
     if (process >= 0) ::close(process);
-    std::string told;
-    char buffer[64];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0 && told.size() < 64;)
-        told.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    char* end = nullptr;
-    schema = std::strtoll(told.c_str(), &end, 10);
-    if (told.empty() || end == told.c_str() || *end != '\n') schema = kAnySchema;
-    if (!ended) return cut;
-    if (!WIFEXITED(status)) return CheckOutcome::Damaged;  // died (a crash)
+    Hear(out, talk, std::chrono::steady_clock::now());
+    ::close(out);
+    schema = talk.schema;
+    if (cut) return *cut;
+    if (gone) return CheckOutcome::Busy;
+    if (!talk.handshake || talk.foreign) {
+        // Another program of that name, or another version of this one:
+        // its answer says nothing.
+        failure.why = WIFSIGNALED(status) ? Why::Killed : Why::NotOurs;
+        failure.detail = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+        return CheckOutcome::NotRun;
+    }
+    if (WIFSIGNALED(status)) {
+        if (FaultSignal(WTERMSIG(status))) return CheckOutcome::Damaged;  // a crash inside the check
+        failure.why = Why::Killed;
+        failure.detail = WTERMSIG(status);
+        return CheckOutcome::NotRun;
+    }
     switch (WEXITSTATUS(status)) {
         case fts::kCheckSound:
             return CheckOutcome::Sound;
+        case fts::kCheckDamaged:
+            return CheckOutcome::Damaged;
         case fts::kCheckBusy:
             return CheckOutcome::Busy;
         case fts::kCheckCannotOpen:
             return CheckOutcome::CannotOpen;
-        case fts::kCheckUsage:
+        case fts::kCheckNoMemory:
+            failure.why = Why::NoMemory;
             return CheckOutcome::NotRun;
-        default:
-            return CheckOutcome::Damaged;
+        case fts::kCheckNoRoom:
+            failure.why = Why::NoRoom;
+            return CheckOutcome::NotRun;
+        default:  // it did not take this build's arguments
+            failure.why = Why::NotOurs;
+            failure.detail = WEXITSTATUS(status);
+            return CheckOutcome::NotRun;
     }
 }
 
@@ -975,13 +1251,14 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
 // at the open only where damage is to be feared: at the first open after
 // the file was left unclosed (see TakeHold). The wait for it is told as
 // other waits are, and may be stopped (Check::Stopped). A file the check
-// cannot open or that cannot be checked (no check program) is taken as it
-// is; one found sound counts so until this program closes it (see
-// FtsSoundFilesClosed).
+// cannot open is taken as it is; one it could not check (FtsCheckFailure)
+// opens too, but is never sound (see FtsCheckNotRun); one found sound
+// counts so until this program closes it (see FtsSoundFilesClosed).
 Check StructuresIntact(Index& ix) {
     Ms nextTell = kTellEvery, last{0};
     bool told = false;
     int64_t schema = 0;
+    FtsCheckFailure failure;
     const CheckOutcome outcome = RunCheckProcess(
         ix.path,
         [&](Ms waited) {
@@ -991,13 +1268,15 @@ Check StructuresIntact(Index& ix) {
             told = true;
             return TellCheck(ix.path, waited, false);
         },
-        schema);
+        schema, failure);
     if (told) TellCheck(ix.path, last, true);
     switch (outcome) {
         case CheckOutcome::Sound:
+            NoteChecked(ix.held, nullptr);
             NoteSound(ix.held);
             return Check::Sound;
         case CheckOutcome::Damaged:
+            NoteChecked(ix.held, nullptr);
             // The file stays as the dead program left it (this connection's
             // close puts no log into it), so the next open of any program
             // checks it again.
@@ -1007,8 +1286,10 @@ Check StructuresIntact(Index& ix) {
             return Check::Busy;
         case CheckOutcome::Stopped:
             return Check::Stopped;
-        case CheckOutcome::CannotOpen:
         case CheckOutcome::NotRun:
+            NoteChecked(ix.held, &failure);
+            break;
+        case CheckOutcome::CannotOpen:
             break;
     }
     return Check::Sound;
@@ -1222,7 +1503,13 @@ int TakeHold(Index& ix) {
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             ix.leftUnclosed = ix.leftUnclosed || Exists(ix.path + suffix);
     struct stat now {};
-    if (!ix.leftUnclosed && ::fstat(fd, &now) == 0) NoteOpened(key, ix.path, now);
+    if (::fstat(fd, &now) == 0) held.opened = held.own = StampOf(now);
+    {
+        const std::lock_guard checks(gCheckMutex);
+        gForeign.erase(key);
+        gNotRun.erase(key);
+    }
+    if (!ix.leftUnclosed && held.opened.inode != 0) NoteOpened(key, now);
     return 0;
 }
 
@@ -1253,7 +1540,8 @@ std::unique_ptr<Index> OpenIndexFile(const std::string& path, bool readOnlyAsked
         if (sqlite3_open_v2(path.c_str(), &ix->db, mode, nullptr) != SQLITE_OK) return nullptr;
         ConfigureConnection(*ix);
         ix->readOnly = sqlite3_db_readonly(ix->db, "main") == 1;
-        check = Validate(*ix);
+        // (It may write: its journal mode, a checkpoint.)
+        check = AsOwnWrite(*ix, [&] { return Validate(*ix); });
         if (check == Check::Sound && ix->leftUnclosed) check = StructuresIntact(*ix);
     }
     // (A stopped wait for the check answers as any stopped wait.)
@@ -1432,9 +1720,10 @@ int FollowFile(int handle, Index*& ix) {
 }
 
 // One engine call on a handle: serialised, refused while the observer lets
-// events through, on the file at the index's name, with its wait.
+// events through, on the file at the index's name, with its wait. `writes`:
+// it may change the file (this program's own write, see CheckForeign).
 template <typename Body>
-int OnHandle(int handle, Body&& body) {
+int OnHandle(int handle, bool writes, Body&& body) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
     ReleaseCheckHolds();
@@ -1444,7 +1733,7 @@ int OnHandle(int handle, Body&& body) {
     int result = 0;
     {
         const WaitScope wait(*ix);
-        result = body(*ix);
+        result = writes ? AsOwnWrite(*ix, [&] { return body(*ix); }) : body(*ix);
     }
     Settle(*ix);
     return result;
@@ -1496,13 +1785,15 @@ int CloseHandle(int handle, bool commit) {
         const WaitScope wait(*ix);
         int rc = SQLITE_OK;
         const bool open = !sqlite3_get_autocommit(ix->db);
-        if (!(commit && open && !ix->broken && !ix->buildFailed && Exec(ix->db, "COMMIT", &rc))) {
+        if (!(commit && open && !ix->broken && !ix->buildFailed &&
+              AsOwnWrite(*ix, [&] { return Exec(ix->db, "COMMIT", &rc); }))) {
             if (!sqlite3_get_autocommit(ix->db)) Exec(ix->db, "ROLLBACK");
             // Damage met on the way is named as such, not as a write error.
             if (commit) result = ix->broken ? kFtsErrUnusable : rc != SQLITE_OK ? Fail(*ix, rc) : kFtsErrWrite;
         } else {
             ForgetDamage({ix->file.st_dev, ix->file.st_ino});
             // Built by this program: sound as it stands.
+            NoteChecked(ix->held, nullptr);
             NoteSound(ix->held);
         }
     } else if (ix->building && commit) {
@@ -1512,7 +1803,7 @@ int CloseHandle(int handle, bool commit) {
         // Leave a single, self-contained file behind (also readable from a
         // read-only medium); left undone while another handle has it open.
         const NoWait noWait(*ix);
-        Exec(ix->db, "PRAGMA journal_mode = DELETE");
+        AsOwnWrite(*ix, [&] { return Exec(ix->db, "PRAGMA journal_mode = DELETE"); });
     }
     return result;
 }
@@ -1542,7 +1833,7 @@ int FtsCreate(const char* fileName, int, int, int, int) {
         std::unique_ptr<Index> ix = OpenIndexFile(path, false, err);
         if (ix && ix->readOnly) return kFtsErrReadOnly;
         if (ix) {
-            err = BeginBuild(*ix);
+            err = AsOwnWrite(*ix, [&] { return BeginBuild(*ix); });
             if (!err) {
                 ix->building = true;
                 return Register(std::move(ix));
@@ -1558,27 +1849,27 @@ int FtsCreate(const char* fileName, int, int, int, int) {
 }
 
 int FtsAdd(int handle, std::string_view text) {
-    return OnHandle(handle, [&](Index& ix) { return Put(ix, text, 0, PutMode::Append); });
+    return OnHandle(handle, true, [&](Index& ix) { return Put(ix, text, 0, PutMode::Append); });
 }
 
 int FtsReplace(int handle, std::string_view text, int recNo) {
-    return OnHandle(handle, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Replace); });
+    return OnHandle(handle, true, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Replace); });
 }
 
 int FtsPut(int handle, std::string_view text, int recNo) {
-    return OnHandle(handle, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Store); });
+    return OnHandle(handle, true, [&](Index& ix) { return Put(ix, text, recNo, PutMode::Store); });
 }
 
 int FtsPutMany(int handle, const std::vector<FtsEntry>& entries) {
-    return OnHandle(handle, [&](Index& ix) { return PutMany(ix, entries); });
+    return OnHandle(handle, true, [&](Index& ix) { return PutMany(ix, entries); });
 }
 
 int FtsDelete(int handle, int recNo) {
-    return OnHandle(handle, [&](Index& ix) { return Put(ix, {}, recNo, PutMode::Replace); });
+    return OnHandle(handle, true, [&](Index& ix) { return Put(ix, {}, recNo, PutMode::Replace); });
 }
 
 int FtsSet(int handle, std::string_view query) {
-    return OnHandle(handle, [&](Index& ix) {
+    return OnHandle(handle, false, [&](Index& ix) {
         ix.hits.clear();
         ix.nextHit = 0;
         // A check of the file's structures that runs now decides first: a
@@ -1623,7 +1914,7 @@ int FtsNextRec(int handle) {
     return ix->nextHit < ix->hits.size() ? ix->hits[ix->nextHit++] : 0;
 }
 
-int FtsNumRecs(int handle) { return OnHandle(handle, [](Index& ix) { return Count(ix); }); }
+int FtsNumRecs(int handle) { return OnHandle(handle, false, [](Index& ix) { return Count(ix); }); }
 
 int FtsVerify(int handle, std::string_view text, std::string_view query, int) {
     const std::lock_guard lock(gMutex);
@@ -1660,6 +1951,8 @@ int FtsCheckBegin(const char* fileName, bool waitForEngine) {
     const auto held = gHeld.find(key);
     if (held == gHeld.end()) return kFtsErrArgument;
     ++held->second.users;
+    // A change by another program before now is the check's to find.
+    CheckForeign(key);
     const std::lock_guard checks(gCheckMutex);
     ++gChecksRunning[key];
     if (gNextTicket <= 0) gNextTicket = 1;
@@ -1667,11 +1960,13 @@ int FtsCheckBegin(const char* fileName, bool waitForEngine) {
     auto t = std::make_unique<CheckTicket>();
     t->path = fileName;
     t->key = key;
+    t->foreignAtBegin = gForeign[key];
     gTickets[ticket] = std::move(t);
     return ticket;
 }
 
-int FtsCheckRun(int ticket) {
+int FtsCheckRun(int ticket, FtsCheckFailure* failure) {
+    if (failure) *failure = {};
     CheckTicket* t = nullptr;
     {
         const std::lock_guard checks(gCheckMutex);
@@ -1681,13 +1976,14 @@ int FtsCheckRun(int ticket) {
         t->started = true;
     }
     int64_t schema = 0;
+    FtsCheckFailure notRun;
     const CheckOutcome outcome = RunCheckProcess(
         t->path,
         [t](Ms) {
             const std::lock_guard checks(gCheckMutex);
             return !t->stop;
         },
-        schema);
+        schema, notRun);
     int result = kFtsErrBusy;
     switch (outcome) {
         case CheckOutcome::Sound:
@@ -1702,8 +1998,11 @@ int FtsCheckRun(int ticket) {
         case CheckOutcome::Stopped:
             result = kFtsErrStopped;
             break;
-        case CheckOutcome::Busy:
         case CheckOutcome::NotRun:
+            result = kFtsErrNotChecked;
+            if (failure) *failure = notRun;
+            break;
+        case CheckOutcome::Busy:
             break;
     }
     // A file put in place meanwhile was not the one checked. (Changes
@@ -1711,14 +2010,20 @@ int FtsCheckRun(int ticket) {
     // transaction's view.)
     const struct stat now = FileNow(t->path);
     const FileKey key = t->key;
-    if (FileKey{now.st_dev, now.st_ino} != key && result != kFtsErrStopped) result = kFtsErrBusy;
+    if (FileKey{now.st_dev, now.st_ino} != key && (result == 0 || result == kFtsErrUnusable)) result = kFtsErrBusy;
     {
         const std::lock_guard checks(gCheckMutex);
         if (result == kFtsErrUnusable) {
             gDamaged.push_back({key, schema});
             gSound.erase(key);
+            gNotRun.erase(key);
         } else if (result == 0) {
-            gSound.insert(key);
+            // Sound, unless another program changed the file since the
+            // check began (it may have read the file before that change).
+            if (gForeign[key] == t->foreignAtBegin) gSound.insert(key);
+            gNotRun.erase(key);
+        } else if (result == kFtsErrNotChecked) {
+            gNotRun[key] = notRun;
         }
         if (--gChecksRunning[key] == 0) gChecksRunning.erase(key);
         gTickets.erase(ticket);
@@ -1737,19 +2042,77 @@ void FtsStopChecks() {
     ReleaseCheckHoldsIfFree();
 }
 
-int FtsTakeAsSound(const char* fileName) {
+int FtsTakeAsSound(const char* fileName, const FtsFileStamp& before) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
     if (!fileName || !*fileName) return kFtsErrArgument;
     struct stat info {};
     if (::stat(fileName, &info) != 0) return kFtsErrUnusable;
     const FileKey key{info.st_dev, info.st_ino};
-    if (!gHeld.count(key)) return kFtsErrArgument;
+    const auto held = gHeld.find(key);
+    if (held == gHeld.end()) return kFtsErrArgument;
+    CheckForeign(key);
     const std::lock_guard checks(gCheckMutex);
     for (const DamageMark& d : gDamaged)
         if (d.key == key) return kFtsErrUnusable;
+    if (gNotRun.count(key)) return kFtsErrNotChecked;
+    // Not the file as the caller knew it before its open, or changed by
+    // another program since.
+    if (!(held->second.opened == before) || gForeign[key] != 0) return kFtsErrArgument;
     gSound.insert(key);
     return 0;
+}
+
+bool FtsCheckNotRun(const char* fileName, FtsCheckFailure& failure) {
+    failure = {};
+    struct stat info {};
+    if (!fileName || ::stat(fileName, &info) != 0) return false;
+    const std::lock_guard checks(gCheckMutex);
+    const auto it = gNotRun.find(FileKey{info.st_dev, info.st_ino});
+    if (it == gNotRun.end()) return false;
+    failure = it->second;
+    return true;
+}
+
+int FtsCheckProgramAnswers(FtsCheckFailure* failure) {
+    if (failure) *failure = {};
+    std::string program = CheckProgramPath();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    int out = -1;
+    FtsCheckFailure why;
+    why.program = program;
+    if (const int err = Spawn(argv, pid, out)) {
+        why = StartFailure(program, err);
+    } else {
+        // Asked for nothing, it gives its handshake and ends (usage).
+        const Time start = std::chrono::steady_clock::now();
+        const Ms quiet = CheckQuiet();
+        CheckTalk talk;
+        int status = 0;
+        bool ended = false;
+        for (;;) {
+            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            ended = reaped == pid;
+            if (ended || (reaped < 0 && errno != EINTR)) break;
+            Hear(out, talk, std::chrono::steady_clock::now());
+            if (talk.handshake || talk.foreign || std::chrono::steady_clock::now() - start >= quiet) break;
+            pollfd wake{talk.over ? -1 : out, POLLIN, 0};
+            ::poll(&wake, 1, 5);
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        Hear(out, talk, std::chrono::steady_clock::now());
+        ::close(out);
+        if (talk.handshake && !talk.foreign) return 0;
+        why.why = ended && WIFSIGNALED(status) ? Why::Killed : Why::NotOurs;
+        why.detail = !ended ? -1 : WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    if (failure) *failure = why;
+    return kFtsErrNotChecked;
 }
 
 std::string FtsCheckProgram() { return CheckProgramPath(); }

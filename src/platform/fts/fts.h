@@ -137,10 +137,19 @@
 // runs it (on a thread of the caller's). It always runs in a process of its
 // own, the program "lumadex-fts-check" (fts_check.h; it uses the same
 // SQLite): SQLite may crash inside that check on some damaged files, and
-// only that process dies then. A process that died, or ran past its limit
-// (a minute and a second for every MB of the file, unless set), counts as
-// a damaged file. The check reads the file in one read transaction, so it
-// holds no program's change up; it writes nothing. While it runs, a search
+// only that process dies then. Only a process that answers this build's
+// handshake counts. One that says the file is damaged, dies of a fault of
+// its own (a crash inside the check) or whose check of its copy runs past
+// its limit (a minute and a second for every MB of the file, unless set)
+// counts as a damaged file; its read of the file has no limit while it
+// reads on (a slow medium). A check that could not run is an outcome of
+// its own (kFtsErrNotChecked, FtsCheckFailure says why): the program
+// missing, not executable, not started, no answer of this build, killed
+// from outside, out of memory, no room for its copy, silent, or its read
+// of the file standing still. Such a file is searched as it is, but never
+// taken as sound (FtsCheckNotRun tells it). The check copies the file in
+// one read transaction, so it holds no program's change up; it writes
+// nothing. While it runs, a search
 // of that file waits for it, told to the observer of checks (every 25 ms,
 // which may stop the wait: the search answers kFtsErrStopped and does not
 // run); a file it finds damaged answers kFtsErrUnusable to every handle of
@@ -152,9 +161,12 @@
 // as sound (FtsTakeAsSound: the caller knows its stamp as the one of its
 // last sound check), or opens again unchanged since it closed it so, is
 // reported with its stamp once this program has closed it
-// (FtsSoundFilesClosed), unless a handle met damage in it meanwhile: a
-// caller that keeps the stamp need not check the file again while it finds
-// that stamp.
+// (FtsSoundFilesClosed), unless a handle met damage in it meanwhile, or
+// another program changed it meanwhile: the file's stamp is compared with
+// the one this program's own last write or check left before each write,
+// check and take as sound, and at the close. A caller that keeps the stamp
+// need not check the file again while it finds that stamp: it means
+// "unchanged since this program last wrote or checked it".
 //
 // All functions may be called from any thread; calls are serialised.
 
@@ -173,6 +185,7 @@ constexpr int kFtsErrInUse = -11;     // unusable or damaged, but another progra
 constexpr int kFtsErrNotAFile = -12;  // the marks file's name holds no regular file (a link, a FIFO, a folder)
 constexpr int kFtsErrNoKeys = -13;    // the index holds no entry with text
 constexpr int kFtsErrStopped = -14;   // the wait for a check of the file's structures was stopped
+constexpr int kFtsErrNotChecked = -15;  // the check of the file's structures could not run
 constexpr int kFtsErrUnusable = -18;  // missing, foreign, truncated or corrupt index file
 
 // FtsOpen's last argument for an index used for reading only.
@@ -302,23 +315,52 @@ int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
 // engine (a search that waits for a begun check holds it: whoever runs the
 // checks must not wait for it).
 int FtsCheckBegin(const char* fileName, bool waitForEngine = true);
+// Why a check of the file's structures could not run.
+struct FtsCheckFailure {
+    enum class Why {
+        None,
+        Missing,        // the check program is not there (`program`)
+        NotExecutable,  // it is there but cannot be run
+        StartFailed,    // it could not be started (`detail`: the system's error number)
+        NoMemory,       // not enough memory to start it, or for its copy of the file
+        NoRoom,         // no room for its temporary copy of a large file
+        NotOurs,        // it gave no handshake of this build (`detail`: its exit code, -1 while it ran)
+        Killed,         // ended from outside (`detail`: the signal)
+        Silent,         // it stopped answering
+        Unreadable,     // its read of the file stood still (a medium that reads nothing more)
+        Busy,           // the file could not be read at any try (told by callers that gave up)
+    };
+    Why why = Why::None;
+    std::string program;
+    int detail = 0;
+};
 // Runs the check of the ticket, on any thread, in a process of its own. 0
-// when the file is sound, kFtsErrUnusable when it is damaged, or its
-// process died or ran past its limit (every handle of this program answers
-// so while it has the file open, until the index is built anew),
-// kFtsErrBusy when it could not be
-// checked now (the file could not be read, the check program could not be
-// started, the file was put in place of another meanwhile: try again
-// later), kFtsErrStopped when it was stopped (FtsStopChecks, or a build of
-// the file), kFtsErrReadOnly when the file cannot be opened for the check,
+// when the file is sound, kFtsErrUnusable when it is damaged (every handle
+// of this program answers so while it has the file open, until the index
+// is built anew), kFtsErrNotChecked when the check could not run (why in
+// `failure`; trying again at once would meet the same), kFtsErrBusy when
+// it could not be checked now (another program held the file, the file
+// was put in place of another meanwhile: try again later), kFtsErrStopped
+// when it was stopped (FtsStopChecks, or a build of the file),
+// kFtsErrReadOnly when the file cannot be opened for the check,
 // kFtsErrArgument for a ticket that is not (or no more) waiting to run (a
 // build of the file or FtsStopChecks ended it before it ran).
-int FtsCheckRun(int ticket);
+int FtsCheckRun(int ticket, FtsCheckFailure* failure = nullptr);
 // The file, open through a handle of this program, is taken as sound: its
-// stamp before this program opened it was the one of its last sound check.
-// 0, kFtsErrArgument when no handle has it open, kFtsErrUnusable when a
-// check found it damaged.
-int FtsTakeAsSound(const char* fileName);
+// stamp before this program opened it, `before`, was the one of its last
+// sound check. 0; kFtsErrArgument when no handle has it open, or its stamp
+// when this program took its hold was not `before`, or another program
+// changed it since; kFtsErrUnusable when a check found it damaged;
+// kFtsErrNotChecked when its check at the open could not run.
+int FtsTakeAsSound(const char* fileName, const FtsFileStamp& before);
+// Whether the last check of the file, open through a handle of this
+// program, could not run (the check at its open after an unclean close, or
+// FtsCheckRun's), and why; false once a check of it ran, or a build of it
+// was committed.
+bool FtsCheckNotRun(const char* fileName, FtsCheckFailure& failure);
+// Whether the check program in use answers this build's handshake: 0, or
+// kFtsErrNotChecked and why not.
+int FtsCheckProgramAnswers(FtsCheckFailure* failure = nullptr);
 // The files a check of this program found sound, or that it built or took
 // as sound (see "Checks of the structures"), and that it has closed since
 // with all of its handles, each with its stamp as its last close left it
@@ -330,13 +372,17 @@ std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed();
 void FtsStopChecks();
 
 // How checks run. Each part may be left empty: the program
-// "lumadex-fts-check" beside the running program's binary (else where the
-// build put it), a limit of a minute and a second for every MB of the file,
-// and the observer of FtsWaiting. The observer is told of the waits for a
-// check (see "Checks of the structures") as FtsWaiting's is of its waits.
+// "lumadex-fts-check" beside the running program's binary (a binary of the
+// build tree, a test or a bench, uses the one the build put there), a limit
+// of a minute and a second for every MB of the file for the check of its
+// copy, a minute for a process to give its handshake, to say anything, and
+// to read more of the file, and the observer of FtsWaiting. The observer is
+// told of the waits for a check (see "Checks of the structures") as
+// FtsWaiting's is of its waits.
 struct FtsCheckSettings {
     std::string program;
     std::function<std::chrono::milliseconds(long long fileBytes)> limit;
+    std::chrono::milliseconds quiet{0};
     std::function<bool(const std::string& file, std::chrono::milliseconds waited, bool over)> observer;
 };
 void FtsSetCheckSettings(FtsCheckSettings settings);

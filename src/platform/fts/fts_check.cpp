@@ -9,12 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#ifndef LUMADEX_FTS_CHECK_VERSION
+#error "LUMADEX_FTS_CHECK_VERSION must name this build's version"
+#endif
 
 namespace fts {
 
+const char* CheckHandshake() { return "lumadex-fts-check " LUMADEX_FTS_CHECK_VERSION; }
+
 namespace {
+
+// Pages copied per step of the copy (then the bytes read so far are known).
+constexpr int kPagesPerStep = 256;
+// The page cache of a temporary copy, in KiB.
+constexpr int kTemporaryCacheKiB = 4096;
 
 int ExitFor(int rc) {
     switch (rc & 0xFF) {
@@ -27,8 +43,24 @@ int ExitFor(int rc) {
         case SQLITE_PERM:
         case SQLITE_AUTH:
             return kCheckCannotOpen;
+        case SQLITE_NOMEM:
+            return kCheckNoMemory;
         default:  // corrupt, not a database, a read error, tables missing
             return kCheckDamaged;
+    }
+}
+
+// A failure while the copy is made: the copy's own (no memory, no room
+// for it, or the file busy) or the file's.
+int CopyExitFor(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_FULL:
+            return kCheckNoRoom;
+        case SQLITE_IOERR:
+            // Writing the temporary copy failed; a read error is the file's.
+            return rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ ? kCheckDamaged : kCheckNoRoom;
+        default:
+            return ExitFor(rc);
     }
 }
 
@@ -37,72 +69,156 @@ bool Exec(sqlite3* db, const char* sql, int& rc) {
     return rc == SQLITE_OK;
 }
 
+bool QueryInt(sqlite3* db, const char* sql, sqlite3_int64& value, int& rc) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        value = sqlite3_column_int64(s, 0);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_OK;
+}
+
+// Says how far the check is: its lines, and every kCheckTellEvery the
+// state it is in, from a thread of its own (also while a read of a slow
+// medium or the check itself takes long).
+class Teller {
+public:
+    explicit Teller(int fd) : fd_(fd) {}
+    ~Teller() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Teller(const Teller&) = delete;
+    Teller& operator=(const Teller&) = delete;
+
+    bool Say(const std::string& line) {
+        const std::lock_guard lock(sayMutex_);
+        const std::string text = line + "\n";
+        return fd_ < 0 || ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    void Reading(int64_t bytes) {
+        bytes_ = bytes;
+        phase_ = 1;
+        Start();
+    }
+    void Checking() {
+        phase_ = 2;
+        Say("C");
+    }
+    void Read(int64_t bytes) { bytes_ = bytes; }
+
+private:
+    void Start() {
+        if (fd_ < 0 || thread_.joinable()) return;
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!wake_.wait_for(lock, kCheckTellEvery, [this] { return done_; })) {
+                // (A line that does not fit the pipe now is left out: the
+                // next one says the same.)
+                if (phase_ == 2)
+                    Say("C");
+                else
+                    Say("R " + std::to_string(bytes_.load()));
+            }
+        });
+    }
+
+    int fd_;
+    std::atomic<int> phase_{0};
+    std::atomic<int64_t> bytes_{0};
+    std::mutex sayMutex_, mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 // The file's pages as one read transaction sees them (the log's pages
-// included), and its schema version; null on failure, `rc` then says why.
-unsigned char* ReadImage(const char* path, sqlite3_int64& size, sqlite3_int64& schema, int& rc) {
+// included), copied into `copy` (in memory, or into a temporary file when
+// the file is larger than `inMemoryBytes`); its schema version told first.
+// A CheckExit.
+int Copy(const char* path, sqlite3*& copy, int64_t inMemoryBytes, Teller& teller) {
     sqlite3* db = nullptr;
     // (Opened for reading only by SQLite itself when the file cannot be
     // written; this connection never writes.)
-    rc = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr);
-    unsigned char* image = nullptr;
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* version = nullptr;
-        if (Exec(db, "BEGIN", rc) &&
-            (rc = sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &version, nullptr)) == SQLITE_OK &&
-            (rc = sqlite3_step(version)) == SQLITE_ROW) {
-            rc = SQLITE_OK;
-            schema = sqlite3_column_int64(version, 0);
-            image = sqlite3_serialize(db, "main", &size, 0);
-            if (!image) rc = sqlite3_errcode(db) == SQLITE_OK ? SQLITE_NOMEM : sqlite3_errcode(db);
-        }
-        sqlite3_finalize(version);
+    int rc = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr);
+    struct Closer {
+        sqlite3*& db;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) return ExitFor(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_int64 schema = 0, pageSize = 0, pages = 0;
+    if (!Exec(db, "BEGIN", rc) || !QueryInt(db, "PRAGMA schema_version", schema, rc) ||
+        !QueryInt(db, "PRAGMA page_size", pageSize, rc) || !QueryInt(db, "PRAGMA page_count", pages, rc))
+        return ExitFor(rc);
+    if (!teller.Say("S " + std::to_string(schema))) return kCheckBusy;
+
+    const bool inMemory = pages * pageSize <= inMemoryBytes;
+    rc = sqlite3_open(inMemory ? ":memory:" : "", &copy);
+    if (rc != SQLITE_OK) return (rc & 0xFF) == SQLITE_NOMEM ? kCheckNoMemory : kCheckNoRoom;
+    sqlite3_extended_result_codes(copy, 1);
+    const std::string size = "PRAGMA page_size = " + std::to_string(pageSize);
+    if (!Exec(copy, size.c_str(), rc) || !Exec(copy, "PRAGMA journal_mode = OFF", rc)) return CopyExitFor(rc);
+    if (!inMemory) {
+        const std::string cache = "PRAGMA cache_size = -" + std::to_string(kTemporaryCacheKiB);
+        if (!Exec(copy, cache.c_str(), rc)) return CopyExitFor(rc);
     }
-    sqlite3_close_v2(db);
-    return image;
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db, "main");
+    if (!backup) return CopyExitFor(sqlite3_extended_errcode(copy));
+    teller.Reading(0);
+    teller.Say("R 0");
+    // (Within this connection's read transaction: the copy is of one
+    // state of the file, however long it takes.)
+    while ((rc = sqlite3_backup_step(backup, kPagesPerStep)) == SQLITE_OK)
+        teller.Read(static_cast<int64_t>(sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup)) *
+                    pageSize);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return CopyExitFor(finished != SQLITE_OK ? finished : rc);
+    teller.Read(pages * pageSize);
+    teller.Say("R " + std::to_string(pages * pageSize));
+    Exec(db, "COMMIT", rc);
+    return kCheckSound;
 }
 
 }  // namespace
 
-int CheckStructures(const char* path, int schemaFd) {
-    sqlite3_int64 size = 0, schema = 0;
+int CheckStructures(const char* path, int tellFd, int64_t inMemoryBytes) {
+    Teller teller(tellFd);
+    sqlite3* copy = nullptr;
+    struct Closer {
+        sqlite3*& db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{copy};
+    if (const int copied = Copy(path, copy, inMemoryBytes, teller); copied != kCheckSound) return copied;
+    teller.Checking();
     int rc = SQLITE_OK;
-    unsigned char* image = ReadImage(path, size, schema, rc);
-    if (!image) return ExitFor(rc == SQLITE_OK ? SQLITE_ERROR : rc);
-    if (schemaFd >= 0) {
-        const std::string text = std::to_string(schema) + "\n";
-        if (::write(schemaFd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-            sqlite3_free(image);
-            return kCheckBusy;
-        }
-    }
-    // The copy in memory has no log beside it: taken as a file of the
-    // rollback journal (the header's version bytes).
-    if (size >= 20 && image[18] == 2 && image[19] == 2) image[18] = image[19] = 1;
-    sqlite3* mem = nullptr;
-    if (sqlite3_open(":memory:", &mem) != SQLITE_OK) {
-        sqlite3_free(image);
-        sqlite3_close(mem);
-        return kCheckBusy;  // out of memory: another time
-    }
-    rc = sqlite3_deserialize(mem, "main", image, size, size,
-                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(mem, 1);
-        Exec(mem, "PRAGMA cell_size_check = ON", rc);
-        // The check is a command written as an insert; its transaction is
-        // rolled back (it writes nothing).
-        if (Exec(mem, "BEGIN", rc) && Exec(mem, "INSERT INTO fts(fts) VALUES('integrity-check')", rc))
-            Exec(mem, "INSERT INTO recent(recent) VALUES('integrity-check')", rc);
-        if (!sqlite3_get_autocommit(mem)) sqlite3_exec(mem, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(mem);
-    // A failure on the copy in memory is the file's.
-    return rc == SQLITE_OK ? kCheckSound : kCheckDamaged;
+    Exec(copy, "PRAGMA cell_size_check = ON", rc);
+    // The check is a command written as an insert; its transaction is
+    // rolled back (it writes nothing).
+    if (Exec(copy, "BEGIN", rc) && Exec(copy, "INSERT INTO fts(fts) VALUES('integrity-check')", rc))
+        Exec(copy, "INSERT INTO recent(recent) VALUES('integrity-check')", rc);
+    if (!sqlite3_get_autocommit(copy)) sqlite3_exec(copy, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return kCheckSound;
+    // The temporary copy failed to be read or written: not the file's.
+    if ((rc & 0xFF) == SQLITE_FULL || (rc & 0xFF) == SQLITE_IOERR) return kCheckNoRoom;
+    // Any other failure on the copy is the file's (damage that asks for
+    // ever more memory among them).
+    return kCheckDamaged;
 }
 
 int CheckProgramMain(int argc, char** argv) {
+    // The handshake first, whatever is asked: the engine takes no other
+    // answer from a program that did not give it.
+    const std::string handshake = std::string(CheckHandshake()) + "\n";
+    if (::write(STDOUT_FILENO, handshake.data(), handshake.size()) != static_cast<ssize_t>(handshake.size()))
+        return kCheckBusy;
     if (argc != 3) return kCheckUsage;
     // Ends with the process that started it (also one that dies first).
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -113,11 +229,12 @@ int CheckProgramMain(int argc, char** argv) {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::prctl(PR_SET_DUMPABLE, 0);
-    // Damage that asks for ever more memory meets a limit: the file in
+    // Damage that asks for ever more memory meets a limit: the copy in
     // memory four times over, and a gigabyte.
     struct stat info {};
     if (::stat(argv[2], &info) == 0) {
-        const rlim_t limit = (rlim_t{1} << 30) + 4 * static_cast<rlim_t>(info.st_size);
+        const rlim_t copy = static_cast<rlim_t>(std::min<int64_t>(info.st_size, kCheckInMemoryBytes));
+        const rlim_t limit = (rlim_t{1} << 30) + 4 * copy;
         const rlimit memory{limit, limit};
         ::setrlimit(RLIMIT_AS, &memory);
     }

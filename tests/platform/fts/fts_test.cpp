@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -25,6 +28,7 @@
 
 #include "platform/core/child_start.h"
 #include "platform/fts/fts.h"
+#include "platform/fts/fts_check.h"
 #include "platform/fts/fts_text.h"
 #include "held_child.h"
 #include "volltext_pruefung_helfer.h"
@@ -1913,41 +1917,203 @@ TEST_F(FtsIndex, TheCheckRunsBesideAnotherProgramsChange) {
     }
 }
 
-// How a check's process ended decides its answer: one that ran past its
-// limit counts as damage (searches answer -18); one that could not be
-// started or could not read the file is for later (busy), and searches
-// answer as ever. (Stand-ins for the check program.)
-TEST_F(FtsIndex, ACheckThatRunsPastItsLimitIsDamageOneThatCouldNotRunIsForLater) {
+// A damaged file (its full-text structures, every page sound: searches
+// answer short without an error) as the check meets it.
+std::string DamagedInside(const fs::path& file) {
+    const fs::path copy = file.string() + ".kaputt";
+    lxtest::WriteFile(copy, lxtest::ReadFile(file));
+    RunSql(copy, "UPDATE fts_idx SET pgno = pgno + 2");
+    std::string bytes = lxtest::ReadFile(copy);
+    fs::remove(copy);
+    return bytes;
+}
+
+// Only an answer of this build's check program counts. A program that is
+// missing, cannot run, gives no handshake of this build (one that exits 0
+// or 4 without it, or with another version's), is killed from outside, has
+// no memory, stops talking, or whose read of the file stands still: the
+// check could not run (never sound, searches answer as the file is, no
+// stamp at the close), and why is told. A check that says the file is
+// damaged, crashes inside the check after its handshake, or whose check of
+// its copy runs past its limit: damaged. A read slower than the limit is
+// no damage. (Stand-ins for the check program, each on a damaged file.)
+TEST_F(FtsIndex, OnlyAnAnswerOfThisBuildsCheckProgramCounts) {
     FtsClose(Build(file, ThreeHundred()));
-    const std::string good = lxtest::ReadFile(file);
+    FtsSoundFilesClosed();
+    const std::string good = lxtest::ReadFile(file), damaged = DamagedInside(file);
+    const std::string handshake = lxtest::Handschlag();
+    const fs::path noRun = dir / "nicht_ausfuehrbar";
+    lxtest::WriteFile(noRun, "#!/bin/sh\n" + handshake + "exit 0\n");
+    fs::permissions(noRun, fs::perms::owner_read | fs::perms::owner_write);
+    using Why = FtsCheckFailure::Why;
     struct Case {
         const char* what;
         fs::path program;
+        bool sound;  // the file checked: sound, else damaged
         int answer;
+        Why why;
+        bool quick = false;  // a short time for a silent process (else 5 s)
     };
     const Case cases[] = {
-        {"runs past its limit", lxtest::PruefSkript(dir.path(), "haengt", "kill -STOP $$\n"), kFtsErrUnusable},
-        {"cannot be started", dir / "fehlt", kFtsErrBusy},
-        {"could not read the file", lxtest::PruefSkript(dir.path(), "besetzt", "exit 2\n"), kFtsErrBusy},
+        {"missing", dir / "fehlt", false, kFtsErrNotChecked, Why::Missing},
+        {"not executable", noRun, false, kFtsErrNotChecked, Why::NotExecutable},
+        {"exits 0 without the handshake", "/bin/true", false, kFtsErrNotChecked, Why::NotOurs},
+        {"exits 4 without the handshake", lxtest::PruefSkript(dir.path(), "vier", "exit 4\n"), false,
+         kFtsErrNotChecked, Why::NotOurs},
+        {"another version's handshake, then 0",
+         lxtest::PruefSkript(dir.path(), "andere", "echo 'lumadex-fts-check 0.99/1'\nexit 0\n"), false,
+         kFtsErrNotChecked, Why::NotOurs},
+        {"killed from outside before its handshake", lxtest::PruefSkript(dir.path(), "getoetet", "kill -KILL $$\n"),
+         false, kFtsErrNotChecked, Why::Killed},
+        {"killed from outside while it checks",
+         lxtest::PruefSkript(dir.path(), "getoetet2", handshake + "echo C\nkill -TERM $$\n"), false,
+         kFtsErrNotChecked, Why::Killed},
+        {"no memory", lxtest::PruefSkript(dir.path(), "speicher", handshake + "exit 5\n"), false, kFtsErrNotChecked,
+         Why::NoMemory},
+        {"silent after its handshake", lxtest::PruefSkript(dir.path(), "still", handshake + "kill -STOP $$\n"), false,
+         kFtsErrNotChecked, Why::Silent, true},
+        {"its read stands still",
+         lxtest::PruefSkript(dir.path(), "steht", handshake + "while :; do echo 'R 4096'; sleep 0.05; done\n"), false,
+         kFtsErrNotChecked, Why::Unreadable, true},
+        {"this build's program", FtsCheckProgram(), false, kFtsErrUnusable, Why::None},
+        {"its check past its limit",
+         lxtest::PruefSkript(dir.path(), "haengt", handshake + "while :; do echo C; sleep 0.05; done\n"), false,
+         kFtsErrUnusable, Why::None},
+        {"a crash inside the check", lxtest::PruefSkript(dir.path(), "absturz", handshake + "echo C\nkill -SEGV $$\n"),
+         false, kFtsErrUnusable, Why::None},
+        {"a read slower than the limit, then its answer",
+         lxtest::PruefSkript(dir.path(), "langsam",
+                             handshake + "i=1\nwhile [ $i -le 12 ]; do echo \"R $((i * 4096))\"; i=$((i + 1)); "
+                                         "sleep 0.1; done\necho C\nexit 0\n"),
+         true, 0, Why::None},
     };
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const lxtest::TPruefEinstellungen settings(c.program.string(),
-                                                   [](long long) { return std::chrono::milliseconds(300); });
+        FtsCheckSettings settings;
+        settings.program = c.program.string();
+        // (This build's program has the limit it has in use.)
+        if (c.program != FtsCheckProgram()) settings.limit = [](long long) { return std::chrono::milliseconds(300); };
+        settings.quiet = std::chrono::milliseconds(c.quick ? 500 : 5000);
+        const CheckSettings scope(std::move(settings));
         const fs::path index = dir / ("f" + std::to_string(k++) + ".IA");
-        lxtest::WriteFile(index, good);
+        lxtest::WriteFile(index, c.sound ? good : damaged);
         const int h = FtsOpen(index.c_str(), 20, 0);
         ASSERT_GT(h, 0);
         const int ticket = FtsCheckBegin(index.c_str());
         ASSERT_GT(ticket, 0);
-        EXPECT_EQ(FtsCheckRun(ticket), c.answer);
-        if (c.answer == kFtsErrUnusable)
+        FtsCheckFailure failure;
+        EXPECT_EQ(FtsCheckRun(ticket, &failure), c.answer);
+        EXPECT_EQ(failure.why, c.why);
+        FtsCheckFailure told;
+        EXPECT_EQ(FtsCheckNotRun(index.c_str(), told), c.answer == kFtsErrNotChecked);
+        EXPECT_EQ(told.why, c.why);
+        if (c.answer == kFtsErrNotChecked) {
+            EXPECT_EQ(failure.program, c.program.string());
+            EXPECT_EQ(FtsTakeAsSound(index.c_str(), FtsFileStamp{}), kFtsErrNotChecked);
+            // Searched as it is: short, the damage unseen.
+            const int found = FtsSet(h, "urlaub");
+            EXPECT_GE(found, 0);
+            EXPECT_LT(found, 300);
+        } else if (c.answer == kFtsErrUnusable) {
             EXPECT_EQ(FtsSet(h, "urlaub"), kFtsErrUnusable);
-        else
+        } else {
             EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+        }
         FtsClose(h);
+        const auto closed = FtsSoundFilesClosed();
+        EXPECT_EQ(closed.size(), c.answer == 0 ? 1u : 0u) << "a stamp kept for a file not found sound";
     }
+
+    // The check at the first open after an unclean close, its program
+    // missing: the file opens, is never sound, and says why.
+    const CheckSettings missing({(dir / "fehlt").string(), {}, {}, {}});
+    const fs::path unclosed = dir / "offen.IA";
+    lxtest::WriteFile(unclosed, damaged);
+    LeaveOpened(unclosed);
+    const int h = FtsOpen(unclosed.c_str(), 20, 0);
+    ASSERT_GT(h, 0);
+    FtsCheckFailure told;
+    EXPECT_TRUE(FtsCheckNotRun(unclosed.c_str(), told));
+    EXPECT_EQ(told.why, Why::Missing);
+    FtsClose(h);
+    EXPECT_TRUE(FtsSoundFilesClosed().empty());
+    FtsCheckFailure probe;
+    EXPECT_EQ(FtsCheckProgramAnswers(&probe), kFtsErrNotChecked);
+    EXPECT_EQ(probe.why, Why::Missing);
+}
+
+// The check program of this build answers its handshake; the program says
+// how far it is: the handshake first, the schema, the bytes it read
+// growing to the file's, then its check.
+TEST_F(FtsIndex, TheCheckProgramSaysHowFarItIs) {
+    FtsClose(Build(file, ThreeHundred()));
+    EXPECT_EQ(FtsCheckProgramAnswers(), 0);
+    Pipe out;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out.fd[1], STDOUT_FILENO);
+        const std::string program = FtsCheckProgram(), parent = std::to_string(::getppid());
+        ::execl(program.c_str(), program.c_str(), parent.c_str(), file.c_str(), nullptr);
+        _exit(99);
+    }
+    ::close(out.fd[1]);
+    out.fd[1] = -1;
+    std::string said;
+    for (char c; (c = out.Receive()) != '?';)
+        said.push_back(c);
+    EXPECT_EQ(ExitCode(pid), 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(said.substr(at, end - at));
+    ASSERT_GE(lines.size(), 5u) << said;
+    EXPECT_EQ(lines[0], fts::CheckHandshake());
+    EXPECT_EQ(lines[1].rfind("S ", 0), 0u);
+    EXPECT_EQ(lines[2], "R 0");
+    // The bytes grow to the file's; then only its check is told.
+    const auto check = std::find(lines.begin(), lines.end(), "C");
+    ASSERT_NE(check, lines.end()) << said;
+    EXPECT_EQ(*(check - 1), "R " + std::to_string(fs::file_size(file)));
+    long long before = -1;
+    for (auto line = lines.begin() + 2; line != check; ++line) {
+        ASSERT_EQ(line->rfind("R ", 0), 0u) << *line;
+        EXPECT_GE(std::atoll(line->c_str() + 2), before);
+        before = std::atoll(line->c_str() + 2);
+    }
+    EXPECT_TRUE(std::all_of(check, lines.end(), [](const std::string& line) { return line == "C"; })) << said;
+}
+
+// A large file is checked on a copy in a temporary file, not in memory:
+// the check through a copy in memory takes about the file's size of
+// memory, the check through a temporary copy far less, and answers the
+// same, sound or damaged. (SQLite's own count of its memory.)
+TEST_F(FtsIndex, ALargeFileIsCheckedWithoutACopyInMemory) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40000; ++i)
+        texts.push_back("eintrag " + std::to_string(i * 7919 % 40000) + " urlaub c:\\bilder\\serie" +
+                        std::to_string(i % 97) + "\\img_" + std::to_string(i) + ".jpg beschreibung " +
+                        std::to_string(i * 31));
+    FtsClose(Build(file, texts));
+    const long long size = static_cast<long long>(fs::file_size(file));
+    ASSERT_GT(size, 8LL << 20) << "the file is too small to show it";
+    const fs::path damaged = dir / "kaputt.IA";
+    lxtest::WriteFile(damaged, DamagedInside(file));
+    // The check's answer, and the most memory SQLite held meanwhile (KiB).
+    const auto checked = [&](const fs::path& index, int64_t inMemoryBytes, long long& peakKiB) {
+        sqlite3_memory_highwater(1);
+        const int answer = fts::CheckStructures(index.c_str(), -1, inMemoryBytes);
+        peakKiB = sqlite3_memory_highwater(0) / 1024;
+        return answer;
+    };
+    long long whole = 0, temporary = 0, temporaryDamaged = 0;
+    EXPECT_EQ(checked(file, int64_t{1} << 40, whole), fts::kCheckSound);
+    EXPECT_EQ(checked(file, 1 << 20, temporary), fts::kCheckSound);
+    EXPECT_EQ(checked(damaged, 1 << 20, temporaryDamaged), fts::kCheckDamaged);
+    EXPECT_GE(whole, size / 1024 * 9 / 10) << "the copy in memory is not seen";
+    RecordProperty("KiB", std::to_string(size / 1024) + " file, " + std::to_string(whole) + " in memory, " + std::to_string(temporary) + " temporary");
+    EXPECT_LT(temporary, size / 1024 / 2) << "of " << size / 1024 << " KiB";
+    EXPECT_LT(temporaryDamaged, size / 1024 / 2) << "of " << size / 1024 << " KiB";
 }
 
 // The check's process holds no descriptor of this program's but its input
@@ -2127,6 +2293,64 @@ TEST_F(FtsIndex, ChecksRunOnWhileASearchWaitsForTheNextOne) {
     EXPECT_TRUE(fs::exists(gate)) << "the search did not wait";
 }
 
+// A file another program changes while this program has it open keeps no
+// stamp at its close, whatever this program writes after the change: bytes
+// written into it (as they were: the file stays sound, the change is seen
+// by its stamp alone), the same with its time of change set back (only
+// its time of status change tells), a transaction of another program
+// through SQLite (its log takes it; the file's own stamp stays until a
+// checkpoint). A change before a check that then finds the file sound is
+// the check's: the stamp is kept.
+TEST_F(FtsIndex, AFileAnotherProgramChangedWhileOpenKeepsNoStamp) {
+    FtsClose(Build(file, ThreeHundred()));
+    FtsSoundFilesClosed();
+    const std::string good = lxtest::ReadFile(file);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool checked;  // checked after the change
+        bool told;
+    };
+    const Case cases[] = {
+        {"not changed", [] {}, false, true},
+        {"71 bytes written into it", [&] { lxtest::WriteAsBefore(file, good.size() / 2, 71, false); }, false, false},
+        {"71 bytes written, its time of change set back",
+         [&] { lxtest::WriteAsBefore(file, good.size() / 2, 71); }, false, false},
+        {"a transaction of another program",
+         [&] { RunSql(file, "INSERT INTO recent(rowid, body) VALUES(302, 'von aussen')"); }, false, false},
+        {"a transaction of another program, then a check",
+         [&] { RunSql(file, "INSERT INTO recent(rowid, body) VALUES(302, 'von aussen')"); }, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool writes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (writes ? ", then this program writes" : ""));
+            lxtest::WriteFile(file, good);
+            FtsFileStamp before;
+            ASSERT_EQ(FtsStampOf(file.c_str(), before), 0);
+            const int h = FtsOpen(file.c_str(), 20, 0);
+            ASSERT_GT(h, 0);
+            ASSERT_EQ(FtsTakeAsSound(file.c_str(), before), 0);
+            ASSERT_EQ(FtsPut(h, "vorher", 301), 301);
+            c.change();
+            if (c.checked) {
+                const int ticket = FtsCheckBegin(file.c_str());
+                ASSERT_GT(ticket, 0);
+                EXPECT_EQ(FtsCheckRun(ticket), 0);
+            }
+            if (writes) EXPECT_EQ(FtsPut(h, "nachher", 301), 301);
+            EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+            FtsClose(h);
+            const auto closed = FtsSoundFilesClosed();
+            EXPECT_EQ(closed.size(), c.told ? 1u : 0u);
+            if (c.told && closed.size() == 1) {
+                FtsFileStamp now;
+                ASSERT_EQ(FtsStampOf(file.c_str(), now), 0);
+                EXPECT_EQ(closed.front().second, now);
+            }
+        }
+    }
+}
+
 // A file this program closed is told with its stamp as the close left it
 // when it was sound as far as this program knows: built here, checked, or
 // taken as sound by the caller (its stamp was the one of its last sound
@@ -2168,10 +2392,21 @@ TEST_F(FtsIndex, AFileClosedAsSoundIsToldWithItsStamp) {
              FtsClose(h);
          },
          false},
+        {"built, then changed from outside with only its time of status change telling, then opened again",
+         [&] {
+             FtsClose(Build(file, ThreeHundred()));
+             FtsSoundFilesClosed();
+             lxtest::WriteAsBefore(file, fs::file_size(file) / 2, 71);
+             const int h = FtsOpen(file.c_str(), 20, 0);
+             EXPECT_EQ(FtsSet(h, "urlaub"), 300);
+             FtsClose(h);
+         },
+         false},
         {"taken as sound",
          [&] {
+             const FtsFileStamp before = stampNow();
              const int h = FtsOpen(file.c_str(), 20, 0);
-             EXPECT_EQ(FtsTakeAsSound(file.c_str()), 0);
+             EXPECT_EQ(FtsTakeAsSound(file.c_str(), before), 0);
              EXPECT_EQ(FtsPut(h, "neu", 301), 301);
              FtsClose(h);
          },
@@ -2191,9 +2426,10 @@ TEST_F(FtsIndex, AFileClosedAsSoundIsToldWithItsStamp) {
              const int page = PageOf(file, "fts_content", "leaf");
              std::fill_n(bytes.begin() + (page - 1) * pageSize, pageSize, '\0');
              lxtest::WriteFile(file, bytes);
+             const FtsFileStamp before = stampNow();
              const int h = FtsOpen(file.c_str(), 20, 0);
              EXPECT_GT(h, 0);
-             EXPECT_EQ(FtsTakeAsSound(file.c_str()), 0);
+             EXPECT_EQ(FtsTakeAsSound(file.c_str(), before), 0);
              EXPECT_EQ(FtsSet(h, "rl"), kFtsErrUnusable) << "a search reads the zeroed page of texts";
              FtsClose(h);
          },
@@ -2213,7 +2449,7 @@ TEST_F(FtsIndex, AFileClosedAsSoundIsToldWithItsStamp) {
         EXPECT_EQ(closed.front().second, stampNow());
     }
     // Only a file open here is taken so.
-    EXPECT_EQ(FtsTakeAsSound(file.c_str()), kFtsErrArgument);
+    EXPECT_EQ(FtsTakeAsSound(file.c_str(), stampNow()), kFtsErrArgument);
 }
 
 }  // namespace
