@@ -52,6 +52,7 @@
 #include "slow_medium.h"
 
 #include "datagrid/dk_table.h"
+#include "dialogs/album_manager.h"
 #include "mainwindow/main_form.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
@@ -100,6 +101,8 @@ constexpr int kJedesGeloeschte = 50;
 constexpr int kJedesStrand = 32;
 constexpr uint32_t kStrandTreffer = kEintraege / kJedesStrand - kEintraege / 800;
 constexpr double kMB = 1e6;
+// The small album beside it (the album manager's reference).
+constexpr int kKleinEintraege = 200;
 
 fs::path gDir;
 
@@ -124,14 +127,14 @@ QByteArray Vorschaubild(int i)
     return bytes;
 }
 
-void AlbumFuellen(const std::string& datei)
+void AlbumFuellen(const std::string& datei, int eintraege = kEintraege)
 {
     std::vector<QByteArray> bilder;
     for (int i = 0; i < 16; ++i)
         bilder.push_back(Vorschaubild(i));
     if (dbe_Use(datei.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX) == 0)
         std::abort();
-    for (int i = 1; i <= kEintraege; ++i) {
+    for (int i = 1; i <= eintraege; ++i) {
         const std::string desc =
             "Bild " + std::to_string((i * 7919) % kEintraege) + (i % kJedesStrand == 0 ? " Strand" : "");
         const std::string pfad = "C:\\Bilder\\Urlaub\\img_" + std::to_string(i) + ".jpg";
@@ -207,6 +210,14 @@ struct Fixture {
         if (beschreibungsTag == 0)
             std::abort();
         form->BereichBilder().SortierungSetzen(beschreibungsTag);
+        form->TableBilder->Close();
+        // A small album beside it, with its tags, for the album manager's
+        // reference.
+        form->ErzeugeBilderDatenbank(medium, "KLEIN.DBF");
+        AlbumFuellen((Medium() / "KLEIN.DBF").string(), kKleinEintraege);
+        form->BereichBilder().DateienSetzen(TAlbumDateien(medium, "KLEIN.DBF"));
+        if (form->BilderDBFOeffnen() != 1)
+            std::abort();
         form->TableBilder->Close();
         // From now on the album is opened on the medium.
         form->BereichBilder().DateienSetzen(TAlbumDateien(WinOrdner(Einhaengepunkt()), "BILDER.DBF"));
@@ -702,6 +713,67 @@ void BM_MotorFiltert(benchmark::State& state)
     Zaehler(state, gelesen);
 }
 
+// The album manager opened with the "Fotoalben" button beside the album
+// open from the medium: the 100 000-entry album (Gross 1), or the small one
+// of 200 entries (Gross 0, the reference). The album is opened untimed on a
+// freshly mounted medium (and its manager row made, when it has none);
+// timed: the button's command until the manager's window has been shown
+// (its show reads the open album's row anew when the album's files changed
+// since the row was last read; Geaendert 1: as after such a change, the
+// stamp kept for the row dropped before each show) and closed again.
+// Counter: MB the medium read meanwhile.
+void BM_ManagerOeffnen(benchmark::State& state)
+{
+    Fixture& f = F();
+    const bool gross = state.range(1) != 0;
+    const QString mnt = WinOrdner(Einhaengepunkt());
+    TGelesen gelesen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, Medium(), Einhaengepunkt(), double(state.range(0)) * kMB);
+            f.form->BereichBilder().DateienSetzen(TAlbumDateien(mnt, gross ? "BILDER.DBF" : "KLEIN.DBF"));
+            if (!ProgrammOeffnet(f)) {
+                state.SkipWithError("open failed");
+                break;
+            }
+            if (!ManagerFeld(f, "SAETZE")) {
+                TBenchAntworten antworten;
+                antworten.Nachsichtig();
+                f.form->BilderDBFinDBFVerwaltungEintragen(f.form->BereichBilder().Dateien().Dbf(), 1, 0);
+                if (!ManagerFeld(f, "SAETZE")) {
+                    state.SkipWithError("no manager row");
+                    break;
+                }
+            }
+            if (state.range(2) != 0)
+                f.form->QKINI_Prog->INIWriteString(QStringLiteral("Fotoalbenzeilen"),
+                                                   *WinToLinux(f.form->BereichBilder().Dateien().Dbf()), QString());
+            const std::uint64_t bytesVorher = medium.GeleseneBytes();
+            const std::uint64_t anfragenVorher = medium.Leseanfragen();
+            bool gezeigt = false;
+            {
+                TBenchAntworten antworten;
+                antworten.Formular<TBilderDBFManagerForm>([&](TBilderDBFManagerForm&) { gezeigt = true; });
+                state.ResumeTiming();
+                f.form->FotoalbenManagerClick(nullptr);
+                state.PauseTiming();
+                if (!gezeigt || !antworten.Fehler().isEmpty()) {
+                    std::fprintf(stderr, "%s\n", qPrintable(antworten.Fehler().join(QStringLiteral("; "))));
+                    state.SkipWithError("the manager did not show as expected");
+                }
+            }
+            gelesen.bytes += medium.GeleseneBytes() - bytesVorher;
+            gelesen.anfragen += medium.Leseanfragen() - anfragenVorher;
+            f.form->TableBilder->Close();
+            f.form->FtsBilder->Close();
+        }
+        state.ResumeTiming();
+    }
+    f.form->BereichBilder().DateienSetzen(TAlbumDateien(mnt, "BILDER.DBF"));
+    Zaehler(state, gelesen);
+}
+
 // 30 MB/s, 6 MB/s, and no limit (0).
 void Raten(benchmark::internal::Benchmark* b)
 {
@@ -753,6 +825,17 @@ void RatenUndStempel(benchmark::internal::Benchmark* b)
             b->Args({rate, stempel});
 }
 BENCHMARK(BM_ErsteSucheNachOeffnen)->Apply(RatenUndStempel);
+// 6 MB/s and no limit; the large album and the small one; unchanged since
+// the row was read, and as after a change.
+void RatenUndGroessen(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"MBs", "Gross", "Geaendert"})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (int rate : {6, 0})
+        for (int gross : {1, 0})
+            for (int geaendert : {0, 1})
+                b->Args({rate, gross, geaendert});
+}
+BENCHMARK(BM_ManagerOeffnen)->Apply(RatenUndGroessen);
 
 int main(int argc, char** argv)
 {

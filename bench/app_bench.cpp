@@ -173,6 +173,8 @@ struct TProzessZeiten {
     double AbQt = 0;       // ms from the Qt application to the painted window
     double AbProzess = 0;  // ms from the process's start
     bool Ok = false;
+    std::string Warum;  // when not Ok: how the program ended, and its last output
+    int Fehlerkaesten = 0;  // failure boxes the program showed (to its error output, unattended)
 };
 
 TProzessZeiten ProzessStarten(const QString& programm, const QStringList& argumente)
@@ -183,13 +185,24 @@ TProzessZeiten ProzessStarten(const QString& programm, const QStringList& argume
     p.setProcessEnvironment(env);
     const long long start = Jetzt();
     p.start(programm, argumente);
-    p.waitForFinished(60000);
+    const bool geendet = p.waitForFinished(60000);
     const QString fehler = QString::fromUtf8(p.readAllStandardError());
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("lumadex-start qt=(\\d+) fenster=(\\d+)")).match(fehler);
     TProzessZeiten z;
-    if (!m.hasMatch() || p.exitCode() != 0)
+    if (!geendet || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !m.hasMatch()) {
+        // Said as it is: a start that hangs, one that crashes or fails at
+        // its end, and one that never painted are told apart.
+        QString warum = !geendet                                  ? QStringLiteral("did not end within 60 s")
+                        : p.exitStatus() != QProcess::NormalExit ? QStringLiteral("crashed (signal %1)").arg(p.exitCode())
+                        : p.exitCode() != 0                       ? QStringLiteral("ended with exit code %1").arg(p.exitCode())
+                                                                  : QStringLiteral("ended without reporting its start");
+        if (!m.hasMatch())
+            warum += QStringLiteral(", no start report");
+        z.Warum = (warum + QStringLiteral("; error output: ") + fehler.right(400).simplified()).toStdString();
         return z;
+    }
+    z.Fehlerkaesten = int(fehler.count(QRegularExpression(QStringLiteral("(^|\\n)Exception\\t"))));
     const long long qt = m.captured(1).toLongLong(), fenster = m.captured(2).toLongLong();
     z.AbQt = double(fenster - qt) / 1e6;
     z.AbProzess = double(fenster - start) / 1e6;
@@ -208,16 +221,21 @@ void ProzessMessen(benchmark::State& state, const QString& programm, const QStri
     }();
     (void)eingelaufen;
     double abProzess = 0;
+    int fehlerkaesten = 0;
     for (auto _ : state) {
         const TProzessZeiten z = ProzessStarten(programm, argumente);
         if (!z.Ok) {
-            state.SkipWithError("the program did not report its start");
+            const std::string warum = "the program did not report its start: " + z.Warum;
+            state.SkipWithError(warum.c_str());
             return;
         }
         state.SetIterationTime(z.AbQt / 1000);
         abProzess += z.AbProzess;
+        fehlerkaesten += z.Fehlerkaesten;
     }
     state.counters["ab_prozess_ms"] = abProzess / double(state.iterations());
+    // Starts that ended (at once after the paint) with a failure box.
+    state.counters["Fehlerkaesten"] = fehlerkaesten;
 }
 
 void BM_ProzessStartBisFenster(benchmark::State& state) { ProzessMessen(state, QStringLiteral(LX_LUMADEX), {}); }

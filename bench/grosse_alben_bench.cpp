@@ -45,6 +45,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -55,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <map>
 #include <memory>
 #include <optional>
@@ -523,15 +526,29 @@ std::string NamenZurueck(TGross& g, const std::vector<ga::TEintrag>& eintraege, 
 // live entry of its place, pointing at its picture in the target folder,
 // which holds that picture's bytes; the tags of both albums against a
 // rebuild; the full-text count.
-void BM_KopierDialogBilderUndEintraege(benchmark::State& state)
+// `namensgleiche`: every third picture's name is taken in the target folder
+// already (a picture of another album there), and each clash is settled by
+// the automatic rename, as after "Ja" with "Automatisch umbennen" and
+// "gilt für alle".
+void KopierDialogBilderUndEintraege(benchmark::State& state, bool namensgleiche)
 {
     TGross& g = G();
     const fs::path ordner = g.ziele / "f8bilder";
     const fs::path ziel = ordner / "F8BILD.DBF";
+    int umbenannt = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g.Frisch();
         fs::create_directories(ordner);
+        std::set<std::string> belegt;
+        if (namensgleiche) {
+            for (int n = 3; n <= gEintraege; n += 3) {
+                const fs::path bild = ga::BildDatei(g.bilder, n, gEintraege);
+                fs::copy_file(bild, ordner / bild.filename());
+                belegt.insert(bild.filename().string());
+            }
+            KopierClash.FuerAlle = KopierClash.JaGegeben = KopierClash.AutoRename = true;
+        }
         g.form->Unsortiert2Click(nullptr);
         int bilder = -1, eintraege = -1;
         TBenchAntworten a;
@@ -574,17 +591,32 @@ void BM_KopierDialogBilderUndEintraege(benchmark::State& state)
                 const std::string name = soll.Pfad.substr(soll.Pfad.rfind('\\') + 1);
                 const auto linux = WinToLinux(QString::fromStdString(ist.Pfad));
                 const auto quelle = WinToLinux(QString::fromStdString(soll.Pfad));
+                // A clashing name got "_" and a number.
+                const bool neuerName = belegt.count(name) != 0;
+                if (neuerName)
+                    ++umbenannt;
                 if (ist.Kurz != soll.Kurz || ist.Notiz != soll.Notiz || ist.Vorschau != soll.Vorschau ||
-                    QString::fromStdString(ist.Pfad).compare(Win(ordner / name), Qt::CaseInsensitive) != 0 ||
+                    (!neuerName &&
+                     QString::fromStdString(ist.Pfad).compare(Win(ordner / name), Qt::CaseInsensitive) != 0) ||
+                    (neuerName && !QString::fromStdString(ist.Pfad).contains(
+                                      QString::fromStdString(name.substr(0, name.find('.')) + "_"), Qt::CaseInsensitive)) ||
                     !linux || !quelle || !GleicheBytes(linux->toStdString(), quelle->toStdString()))
                     fehler = "Satz " + std::to_string(k) + " des Ziels (" + ist.Kurz + ") zeigt auf " + ist.Pfad;
             }
         }
-        Ergebnis(state, "KopierDialogBilderUndEintraege", fehler);
+        Ergebnis(state, namensgleiche ? "KopierDialogNamensgleiche" : "KopierDialogBilderUndEintraege", fehler);
         fs::remove_all(ordner);
     }
     state.counters["Eintraege"] = g.VorlageLebend();
+    if (namensgleiche)
+        state.counters["Umbenannt"] = benchmark::Counter(umbenannt, benchmark::Counter::kAvgIterations);
 }
+
+void BM_KopierDialogBilderUndEintraege(benchmark::State& state) { KopierDialogBilderUndEintraege(state, false); }
+
+// The same onto a folder where every third name is taken: each of those
+// pictures is renamed automatically (about 3 300 of 10 000).
+void BM_KopierDialogNamensgleiche(benchmark::State& state) { KopierDialogBilderUndEintraege(state, true); }
 
 // The floor of BM_KopierDialogBilderUndEintraege: the same pictures' bytes
 // copied into an empty folder with plain writes and one sync of the file
@@ -958,22 +990,63 @@ void BM_Zusammenfuehren(benchmark::State& state)
 // The CD-R copy through the wizard, without the program: the entries with
 // the user's mark (n % 3 != 0, 6 667 of 10 000) or, with `alle`, all
 // entries, each with its picture.
-void CdrKopie(benchmark::State& state, bool alle)
+void CdrKopie(benchmark::State& state, bool alle, bool ueberAlte = false)
 {
     TGross& g = G();
     const fs::path cdr = gDir / "cdr";
     const fs::path ziel = cdr / "Data" / "Database" / "BILDER" / "BILDER.DBF";
-    const char* const name = alle ? "CdrKopieAlle" : "CdrKopie";
+    const char* const name = ueberAlte ? "CdrKopieAlleUeberAlte" : alle ? "CdrKopieAlle" : "CdrKopie";
     uint32_t gewaehlt = 0;
     for (int n = 1; n <= gEintraege; ++n)
         gewaehlt += alle || n % 3 ? 1 : 0;
+    // The longest stretch of the run in which no event went through (the
+    // wizard was not repainted, Esc not seen): a timer ticks every 10 ms
+    // while the copy runs, the gaps between its ticks are measured, and
+    // where the run stood then is kept.
+    double laengsteLuecke = 0;
+    std::string lueckeBei;
+    TCDRForm* laufend = nullptr;
     for (auto _ : state) {
         state.PauseTiming();
         g.Frisch();
         fs::remove_all(cdr);
         fs::create_directories(cdr);
+        if (ueberAlte) {
+            // The tree of an earlier run, which this run deletes first.
+            TBenchAntworten vorlauf;
+            vorlauf.Nachsichtig();
+            vorlauf.Formular<TCDRForm>([&](TCDRForm& c) {
+                       c.Assistent1->NextClick();
+                       c.EditCDRDir->SetText(Win(cdr) + "\\");
+                       c.CheckBoxAlleSaetze->SetChecked(alle);
+                       c.CheckBoxBenutzerMarkierteSaetze->SetChecked(!alle);
+                       c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
+                       c.CheckBoxMitLumadex->SetChecked(false);
+                       c.Assistent1->NextClick();
+                   })
+                .Formular<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) { m.ModalResult = mrCancel; });
+            g.form->CDRZusammenstellen2Click(nullptr);
+            g.Frisch();
+        }
+        QTimer takt;
+        takt.setInterval(10);
+        QElapsedTimer seitTakt;
+        QString standVorher;
+        QObject::connect(&takt, &QTimer::timeout, [&] {
+            const double luecke = double(seitTakt.nsecsElapsed()) / 1e6;
+            seitTakt.start();
+            const QString stand = laufend ? laufend->LabelStand->Caption().simplified() : QString();
+            if (luecke > laengsteLuecke) {
+                laengsteLuecke = luecke;
+                lueckeBei = (standVorher + " -> " + stand).toStdString();
+            }
+            standVorher = stand;
+        });
         TBenchAntworten a;
         a.Formular<TCDRForm>([&](TCDRForm& c) {
+             laufend = &c;
+             seitTakt.start();
+             takt.start();
              c.Assistent1->NextClick();
              c.EditCDRDir->SetText(Win(cdr) + "\\");
              c.CheckBoxAlleSaetze->SetChecked(alle);
@@ -984,7 +1057,7 @@ void CdrKopie(benchmark::State& state, bool alle)
          })
             .Formular<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) { m.ModalResult = mrCancel; })
             .Antwort("Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", mrYes, true)
-            .Antwort("Vorher das gesamte CDR-Zielverzeichnis löschen ?", mrNo, true)
+            .Antwort("Vorher das gesamte CDR-Zielverzeichnis löschen ?", ueberAlte ? mrYes : mrNo, true)
             .Antwort("Schlüssel für Volltextsuche in BILDER.IA eingeführt.", mrOk, true)
             .Antwort("Fertig mit dem Packen", mrOk)
             .Antwort("als Root (Wurzelverzeichnis) !", mrOk, true)
@@ -992,6 +1065,8 @@ void CdrKopie(benchmark::State& state, bool alle)
         state.ResumeTiming();
         g.form->CDRZusammenstellen2Click(nullptr);
         state.PauseTiming();
+        takt.stop();
+        laufend = nullptr;
         std::string fehler = Abfragen(a);
         const long volltext = Zahl(a, "(\\d+) Schlüssel für Volltextsuche in BILDER.IA");
         if (fehler.empty() && volltext != long(gewaehlt))
@@ -1025,12 +1100,19 @@ void CdrKopie(benchmark::State& state, bool alle)
         Ergebnis(state, name, fehler);
     }
     state.counters["Eintraege"] = gewaehlt;
+    state.counters["LaengsteLuecke_ms"] = laengsteLuecke;
+    std::fprintf(stderr, "%s: die längste Lücke ohne Ereignisse (%.0f ms) lag bei: %s\n", name, laengsteLuecke,
+                 lueckeBei.c_str());
 }
 
 void BM_CdrKopie(benchmark::State& state) { CdrKopie(state, false); }
 
 // All 10 000 entries and their pictures.
 void BM_CdrKopieAlle(benchmark::State& state) { CdrKopie(state, true); }
+
+// The same over the tree of an earlier run of it, deleted first (the
+// answer Yes to "Vorher das gesamte CDR-Zielverzeichnis löschen ?").
+void BM_CdrKopieAlleUeberAlte(benchmark::State& state) { CdrKopie(state, true, true); }
 
 // The file work of the CD-R copy alone: the same pictures (those of the
 // entries with the user's mark) copied one by one into an empty folder, each
@@ -1671,6 +1753,7 @@ GROSS(BM_InNeuesFotoalbumKopieren);
 GROSS(BM_GefundeneBilderKopieren);
 GROSS(BM_KopierDialogNurEintraege);
 GROSS(BM_KopierDialogBilderUndEintraege);
+GROSS(BM_KopierDialogNamensgleiche);
 GROSS(BM_KopierBilderUndAlbumBoden);
 GROSS(BM_AngezeigteUmbenennen);
 GROSS(BM_UmbenennenBoden);
@@ -1679,6 +1762,7 @@ GROSS(BM_AsciiRundreise);
 GROSS(BM_Zusammenfuehren);
 GROSS(BM_CdrKopie);
 GROSS(BM_CdrKopieAlle);
+GROSS(BM_CdrKopieAlleUeberAlte);
 GROSS(BM_CdrBilderEinzelnKopiert);
 GROSS(BM_CdrBilderEinSync);
 GROSS(BM_CdrBilderUndAlbumBoden);

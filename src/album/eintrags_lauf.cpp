@@ -480,6 +480,8 @@ void TEintragsLauf::Nachlauf(const QString& name, const std::function<void()>& s
     } catch (const EVolltextAufbau& e) {
         // Its text says what failed and why.
         fehler.Was = e.Message;
+    } catch (const ENachlauf& e) {
+        fehler.Was = e.Message;
     } catch (...) {
         fehler.Was = was.isEmpty() ? QStringLiteral("die Anzeige konnte danach nicht neu gelesen werden") : was;
         fehler.Grund = AktuellerGrund();
@@ -564,6 +566,14 @@ bool TEintragsLauf::NachlaufMelden(const QString& text)
 // The account
 // ---------------------------------------------------------------------------
 
+QString AlsSatz(const QString& text)
+{
+    const QString satz = text.trimmed();
+    if (satz.isEmpty() || satz.endsWith(u'.') || satz.endsWith(u'!') || satz.endsWith(u'?'))
+        return satz;
+    return satz + u'.';
+}
+
 QString TEintragsLauf::ErledigtSatz() const
 {
     if (gesamt_ == 0)
@@ -588,10 +598,10 @@ bool TEintragsLauf::Melden(const QString& name, TLaufEnde ende, const QString& z
     case TLaufEnde::Fertig:
         return false;
     case TLaufEnde::Abbruch: {
-        QStringList teile{esc_.Text};
+        QStringList teile{AlsSatz(esc_.Text)};
         for (const QString& teil : {besucht_ > 0 ? ErledigtSatz() : QString(), zusatz, NachlaufSatz()})
             if (!teil.isEmpty())
-                teile << teil;
+                teile << AlsSatz(teil);
         if (esc_.Ton && EscTon)
             EscTon();
         if (!esc_.Log.isEmpty())
@@ -618,7 +628,7 @@ void TEintragsLauf::FehlerMelden(const QString& name, const QString& zusatz)
         for (const QString& teil :
              {ErledigtSatz(), zusatz, GrundOhneNichtsGeaendert(fehlerText_), NachlaufSatz(false)})
             if (!teil.isEmpty())
-                teile << teil;
+                teile << AlsSatz(teil);
         return teile.join(QLatin1Char(' '));
     };
     QString text;

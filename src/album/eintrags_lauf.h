@@ -23,6 +23,8 @@
 //
 // One object serves one command at a time (Beginnen starts its record).
 
+#include "platform/core/exceptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,20 @@ public:
 
 private:
     uint16_t vorher_;
+};
+
+// A part of a command's one message as a sentence of it: the text with a
+// full stop at its end where it has no closing mark (".", "!", "?") of its
+// own; empty stays empty. The parts of a message come from many places
+// (the engine's reasons, the file system's), and run into each other
+// without it.
+QString AlsSatz(const QString& text);
+
+// A closing step (Nachlauf) that failed and says itself, in its text, what
+// failed and why: the command's message takes that text as it is.
+class ENachlauf : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // How a walk ended: all done, stopped by Esc, or stopped by a failure

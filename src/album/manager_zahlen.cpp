@@ -1,6 +1,8 @@
 #include "album/manager_zahlen.h"
 
 #include "platform/core/file_utils.h"
+#include "platform/ui/forms.h"
+#include "shared/status4_form.h"
 #include "platform/core/win1252.h"
 #include "platform/dbf/dbe.h"
 #include "storage/dbf_routines.h"
@@ -222,6 +224,152 @@ bool IndexEintragsZahlen(uint16_t bereich, uint32_t eintraege, TEintragsZahlen& 
         zahlen.picBytes += wert;
     }
     return fertig(true);
+}
+
+TZahlenHerkunft ZeilenZahlenLesen(uint16_t bereich, TZeilenZahlen& z, QString& grund,
+                                  const TZaehlFortschritt& fortschritt)
+{
+    z = {};
+    QString warum;
+    if (Zaehlen(bereich, z.eintraege, z.markierte, warum, false) &&
+        IndexEintragsZahlen(bereich, z.eintraege, z.zahlen, warum))
+        return TZahlenHerkunft::Index;
+    z = {};
+    // Every record by number, deleted ones too (they count nowhere).
+    const uint16_t vorher = dbe_Select(bereich);
+    const int order = dbe_IndexOrd();
+    const QByteArray scopeVon = dbe_GetScope(0), scopeBis = dbe_GetScope(1);
+    const int geloeschte = dbe_SetAreaDeleted(0);
+    const uint32_t satz = dbe_RecNo();
+    dbe_SetOrder(0);
+    const uint32_t saetze = dbe_RecCount();
+    TZahlenHerkunft herkunft = TZahlenHerkunft::Saetze;
+    {
+        TDbe dbe(nullptr);
+        constexpr uint32_t kJe = 64;
+        for (uint32_t r = 1; r <= saetze; ++r) {
+            if (fortschritt && (r == 1 || r % kJe == 0)) {
+                if (!fortschritt(r - 1, saetze)) {
+                    herkunft = TZahlenHerkunft::Abgebrochen;
+                    break;
+                }
+                // (The events may have selected another area.)
+                dbe_Select(bereich);
+            }
+            if (dbe_Go(r) != 1) {
+                grund = QString::fromUtf8(dbe_LastError());
+                herkunft = TZahlenHerkunft::Fehler;
+                break;
+            }
+            if (dbe_Deleted())
+                continue;
+            ++z.eintraege;
+            if (dbe_GetLogical("MARKIERT"))
+                ++z.markierte;
+            z.zahlen.Zaehlen(dbe);
+        }
+        if (herkunft == TZahlenHerkunft::Saetze && fortschritt)
+            fortschritt(saetze, saetze);
+    }
+    dbe_Select(bereich);
+    dbe_SetAreaDeleted(geloeschte < 0 ? 0 : geloeschte);
+    dbe_SetOrder(order);
+    if (!scopeVon.isEmpty() || !scopeBis.isEmpty())
+        dbe_SetScope(scopeVon.constData(), scopeBis.constData());
+    if (satz >= 1 && satz <= dbe_RecCount())
+        dbe_Go(satz);
+    dbe_Select(vorher);
+    if (herkunft != TZahlenHerkunft::Saetze)
+        z = {};
+    return herkunft;
+}
+
+namespace {
+
+int ErsteJeSchluessel(void* kontext, const DbeTagEntry* eintrag)
+{
+    auto* k = static_cast<std::pair<QByteArray, std::vector<uint32_t>>*>(kontext);
+    const QByteArray schluessel = QByteArray(eintrag->text ? eintrag->text : "", eintrag->length).trimmed();
+    if (schluessel.isEmpty() || schluessel == k->first)
+        return 1;
+    k->first = schluessel;
+    k->second.push_back(eintrag->recno);
+    return 1;
+}
+
+}  // namespace
+
+QString MedienNameAusIndex(uint16_t bereich, const QByteArray& kennung, bool& beantwortet)
+{
+    beantwortet = false;
+    const uint16_t vorher = dbe_Select(bereich);
+    const int tag = TagMitSchluessel({"LOWER(LABEL)", "UPPER(LABEL)", "LABEL"});
+    // The first record of each label text (equal keys stand together).
+    std::pair<QByteArray, std::vector<uint32_t>> erste;
+    if (tag == 0 || dbe_TagEntries(tag, &ErsteJeSchluessel, &erste) != 1) {
+        dbe_Select(vorher);
+        return QString();
+    }
+    beantwortet = true;
+    const uint32_t satz = dbe_RecNo();
+    const int order = dbe_SetOrder(0);
+    QString name;
+    TDbe dbe(nullptr);
+    for (const uint32_t r : erste.second) {
+        if (dbe_Go(r) != 1) {
+            beantwortet = false;
+            break;
+        }
+        if (QByteArray(dbe_GetTrimString("LABELKENNU")) == kennung) {
+            name = dbe.GetTrimString(QStringLiteral("LABEL"));
+            break;
+        }
+    }
+    dbe_SetOrder(order);
+    if (satz >= 1 && satz <= dbe_RecCount())
+        dbe_Go(satz);
+    dbe_Select(vorher);
+    return name;
+}
+
+struct TZaehlAnzeige::TInnen {
+    QString album;
+    std::unique_ptr<TStatus4Frm> fenster;
+    QElapsedTimer uhr;
+};
+
+TZaehlAnzeige::TZaehlAnzeige(const QString& album) : innen_(std::make_unique<TInnen>()) { innen_->album = album; }
+
+TZaehlAnzeige::~TZaehlAnzeige()
+{
+    if (innen_->fenster)
+        Screen->SetCursor(crDefault);
+}
+
+bool TZaehlAnzeige::Gezeigt() const { return innen_->fenster != nullptr; }
+
+bool TZaehlAnzeige::operator()(uint32_t gelesen, uint32_t von)
+{
+    TInnen& i = *innen_;
+    const bool neu = !i.fenster;
+    if (neu)
+        i.fenster = std::make_unique<TStatus4Frm>(Application);
+    // Shown at the start, at the end and about ten times a second between;
+    // Esc is looked for at every call.
+    if (neu || gelesen >= von || i.uhr.hasExpired(100)) {
+        i.uhr.start();
+        i.fenster->Label1->SetCaption(QStringLiteral("Die Einträge von %1 werden gezählt: %2 von %3 (Esc bricht ab)")
+                                          .arg(i.album)
+                                          .arg(gelesen)
+                                          .arg(von));
+        i.fenster->QKGauge1->SetProgress(von == 0 ? 100 : int(uint64_t(gelesen) * 100 / von));
+    }
+    if (neu) {
+        StatusSchritte = 1;
+        i.fenster->Show();
+        Screen->SetCursor(crHourGlass);
+    }
+    return !Application->EscapePressed();
 }
 
 namespace {

@@ -61,6 +61,60 @@ struct TEintragsZahlen {
 // readable now); `grund` then says why, and the records must be read.
 bool IndexEintragsZahlen(uint16_t bereich, uint32_t eintraege, TEintragsZahlen& zahlen, QString& grund);
 
+// Everything an album's row in the album manager holds about its entries.
+struct TZeilenZahlen {
+    uint32_t eintraege = 0;  // entries not deleted
+    uint32_t markierte = 0;  // of them marked
+    TEintragsZahlen zahlen;
+};
+
+// How ZeilenZahlenLesen came by its figures.
+enum class TZahlenHerkunft {
+    Index,      // the album's tags answered: no record was read
+    Saetze,     // every record was read
+    Abgebrochen,  // the read of the records was stopped (no figures)
+    Fehler      // the records could not be read (`grund` says why)
+};
+
+// The figures of the table open on the engine's area `bereich` for its row:
+// from its index where its tags answer (IndexZahlen without reading records,
+// IndexEintragsZahlen), else from its records by number. Reading records is
+// a wait the user sees: `fortschritt` (may be empty) is told how many of how
+// many records were read, before the first and then every few records, and
+// stops the read with false. The area's order, scope, deleted setting and
+// record are as before afterwards.
+using TZaehlFortschritt = std::function<bool(uint32_t gelesen, uint32_t von)>;
+TZahlenHerkunft ZeilenZahlenLesen(uint16_t bereich, TZeilenZahlen& z, QString& grund,
+                                  const TZaehlFortschritt& fortschritt);
+
+// The name the album's entries give the medium whose serial-or-label text
+// is `kennung`: the LABEL of the first entry (in the order of its tag on
+// LABEL) of each label text whose LABELKENNU is `kennung`. Answered from the
+// album's tag on LABEL (FOR .NOT.DELETED()), reading one record per label
+// text; `beantwortet` false (and empty) when the album has no such tag or it
+// cannot be read.
+QString MedienNameAusIndex(uint16_t bereich, const QByteArray& kennung, bool& beantwortet);
+
+// The progress of a read of an album's records (ZeilenZahlenLesen), as the
+// user sees it: a progress window named after the album, shown once the
+// first record is read (never for an index that answers), its gauge moving
+// with the records, events let through about ten times a second; Esc (or
+// the end of the program) stops the read. Closed when it goes.
+class TZaehlAnzeige {
+public:
+    explicit TZaehlAnzeige(const QString& album);
+    ~TZaehlAnzeige();
+    TZaehlAnzeige(const TZaehlAnzeige&) = delete;
+    TZaehlAnzeige& operator=(const TZaehlAnzeige&) = delete;
+    bool operator()(uint32_t gelesen, uint32_t von);
+    // Whether the window was shown (records were read).
+    bool Gezeigt() const;
+
+private:
+    struct TInnen;
+    std::unique_ptr<TInnen> innen_;
+};
+
 // Gathers the TEintragsZahlen of albums after the window has shown them. Its
 // first part asks the album's index (IndexEintragsZahlen), which answers in
 // that one part where the album has the tags. Else each

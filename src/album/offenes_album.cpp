@@ -743,6 +743,16 @@ void TOffenesAlbum::VolltextOeffnen()
         Volltextpruefung().Starten(*bilder_.Fts(), bilder_.Dateien().Ia(), vorher);
 }
 
+void TOffenesAlbum::VolltextpruefungAnhalten()
+{
+    if (!volltextPruefung_)
+        return;
+    volltextPruefung_->Nachtragen();
+    // (Its destruction stops the checks and waits for its thread, which
+    // waits for the check's process.)
+    volltextPruefung_.reset();
+}
+
 TVolltextPruefung& TOffenesAlbum::Volltextpruefung()
 {
     if (!volltextPruefung_)
@@ -1138,19 +1148,30 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
     uint32_t saetze = 0, markierte = 0;
     bool gezaehlt = false;
     // The entries with and without a description and the sum of their
-    // sizes, from the index as well where it has the tags. For the album the
-    // window has just opened they are gathered after the window has shown
-    // it (that gathering asks the index first): its first open waits for
-    // no more of the index than its count.
+    // sizes, from the index as well where it has the tags; an album without
+    // them has its records read, with a progress window that moves and Esc
+    // to stop. For the album the window has just opened they are gathered
+    // after the window has shown it (that gathering asks the index first):
+    // its first open waits for no more of the index than its count.
     const bool spaeter = NewEntry != 0 && IstGeoeffnet(ordner, name);
     TEintragsZahlen zahlen;
-    bool ausDemIndex = false;
+    bool alleZahlen = false;
     if (pruefung_.OeffnenOderFehler(dateien, false, TArbeitsbereich::kFehlerOeffnen)) {
         QString grund;
         const auto bereich = static_cast<uint16_t>(pruefung_.Tabelle()->Handle());
-        gezaehlt = IndexZahlen(bereich, saetze, markierte, grund);
-        QString warum;
-        ausDemIndex = gezaehlt && !spaeter && IndexEintragsZahlen(bereich, saetze, zahlen, warum);
+        if (spaeter) {
+            gezaehlt = IndexZahlen(bereich, saetze, markierte, grund);
+        } else {
+            TZeilenZahlen z;
+            TZaehlAnzeige anzeige(name);
+            const TZahlenHerkunft herkunft = ZeilenZahlenLesen(bereich, z, grund, std::ref(anzeige));
+            gezaehlt = alleZahlen = herkunft == TZahlenHerkunft::Index || herkunft == TZahlenHerkunft::Saetze;
+            if (herkunft == TZahlenHerkunft::Abgebrochen)
+                grund = QStringLiteral("Esc gedrückt");
+            saetze = z.eintraege;
+            markierte = z.markierte;
+            zahlen = z.zahlen;
+        }
         pruefung_.Tabelle()->Close();
         if (!gezaehlt)
             dienste_.Protokoll(QStringLiteral("Fehler"), QStringLiteral("Die Einträge von ") + pfad +
@@ -1159,25 +1180,8 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
         ShowMessage(QStringLiteral("Irgendwas ist beim Öffnen des Fotoalbums schief gegangen! Öffnen Sie nur "
                                    "originale Lumadex-Datenbanken!"));
     }
-
-    // Without such tags the figures need every entry read (a slow medium
-    // would hold up the album's first open by the whole table: the
-    // gathering after the window has shown it reads them then, and the new
-    // row shows them empty meanwhile).
     if (!spaeter)
         ziel_.DateienSetzen(TAlbumDateien(ordner, name));
-    if (!spaeter && !ausDemIndex) {
-        ZielOeffnen();
-        TDbe* const z = ziel_.Dbe();
-        if (ziel_.Tabelle()->Active()) {
-            const int vorher = z->SetOrder(0);
-            for (z->GoTop(); !z->Eof(); z->Skip(1))
-                zahlen.Zaehlen(*z);
-            z->SetOrder(vorher);
-        }
-        ziel_.Tabelle()->Close();
-        ziel_.Fts()->Close();
-    }
 
     QString kennung;
     TDateTime dateiDatum = 0;
@@ -1239,7 +1243,7 @@ void TOffenesAlbum::ImManagerEintragen(const QString& FullPath, int NewEntry, in
         t->FieldByName(QStringLiteral("SAETZE"))->SetAsFloat(saetze);
         t->FieldByName(QStringLiteral("MARKIERTE"))->SetAsInteger(static_cast<int>(markierte));
     }
-    if (!spaeter)
+    if (alleZahlen)
         EintragsZahlenSetzen(t, zahlen);
     t->Post();
     dbe->PostIfEditing();

@@ -212,6 +212,12 @@ public:
     // (TVolltextPruefung), once until the index changes.
     void VolltextOeffnen();
     TVolltextPruefung& Volltextpruefung();
+    // Stops the checks of full-text files that run or wait for their turn
+    // and waits until their processes have ended. Before the program ends:
+    // a check process killed after this program closed a file leaves the
+    // file's log beside it, as a crash does, and the next open then takes
+    // the file for one left unclosed.
+    void VolltextpruefungAnhalten();
     // A save of the open album's current record goes through the album's
     // full-text rule (TVolltextPflege): before the record is written its
     // mark (VolltextVormerken, the dataset's BeforePost), after it the entry

@@ -259,6 +259,9 @@ int LumadexMain(int argc, char** argv)
         Application->Run();
     }
 
+    // (An end that did not come through "Ende" has left it running.)
+    if (MainForm)
+        MainForm->HintergrundarbeitBeenden();
     delete SearchMissedFilesForm;
     delete BilderDialogForm;
     delete MeldungForm;

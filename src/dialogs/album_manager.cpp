@@ -3,6 +3,7 @@
 #include "album/arbeitsbereich.h"
 #include "album/album_record.h"
 #include "album/eintrags_lauf.h"
+#include "album/manager_zahlen.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
 
@@ -29,6 +30,7 @@
 #include "dialogs/program_settings.h"
 #include "dialogs/zip_packen.h"
 #include "platform/core/file_utils.h"
+#include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
 #include "platform/data/dbi.h"
 #include "platform/data/field.h"
@@ -633,10 +635,14 @@ void TBilderDBFManagerForm::FormShow()
     // The open album changes while the program runs (pictures come in):
     // its row shows its figures as they are now, not as they were when it
     // was registered.
+    // (Only when its files changed since its row was last read: an album
+    // on a slow medium is not read again at every show.)
     if (t->Active() && !album_.Bilder().Name().isEmpty() &&
         album_.Manager().Dbe()->GetTrimString(QStringLiteral("PFAD")).compare(album_.Bilder().Ordner() + album_.Bilder().Name(),
                                                                        Qt::CaseInsensitive) == 0 &&
-        FileExists(album_.Bilder().Ordner() + album_.Bilder().Name()))
+        FileExists(album_.Bilder().Ordner() + album_.Bilder().Name()) &&
+        ZeilenStempel(album_.Bilder().Dateien()) !=
+            dienste_.Ini().INIReadString(kZeilenStempel, ZeilenStempelSchluessel(album_.Bilder().Dateien()), QString()))
         GeoeffneteDBFinDBFVerwaltungEintragen(false);
     TProgrammEinstellungen& o = u_.Optionen();
     if (o.Bool(QStringLiteral("FarbSystemBenutzen"))) {
@@ -991,6 +997,7 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
     const QString ordner = ExtractFilePath(pfad);
     const QString name = ExtractFileName(pfad);
     const TAlbumDateien dateien(ordner, name);
+    const QString stempel = ZeilenStempel(dateien);
     const int64_t bytesDBF = qktFileSize(dateien.Dbf());
     const int64_t bytesCDX = qktFileSize(dateien.Cdx());
     const int64_t bytesFPT = qktFileSize(dateien.Fpt());
@@ -1002,9 +1009,6 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
 
     const QString wurzel = ordner.left(1) + QStringLiteral(":\\");
     const QString kennung = qktGetVolumeSerialOrLabel(wurzel);
-    int saetze = 0, mitDesc = 0, ohneDesc = 0, markierte = 0;
-    double picBytes = 0;
-    QString medienName;  // the name the entries give the album's medium
     belegteAlben_.removeIf([&](const QString& p) { return p.compare(pfad, Qt::CaseInsensitive) == 0; });
     QString belegt;
     if (!Table1Oeffnen(ordner, name, false, true, &belegt)) {
@@ -1022,42 +1026,46 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
         ShowMessage(belegt);
         return;
     }
-    dbe1_->SetOrder(0);
-    // Deleted entries, which the album hides, count nowhere.
-    for (uint32_t r = 1; r <= dbe1_->RecCount(); ++r) {
-        dbe1_->Go(r);
-        if (dbe1_->Deleted())
-            continue;
-        ++saetze;
-        if (dbe1_->GetTrimString(QStringLiteral("SHORTDESC")).isEmpty())
-            ++ohneDesc;
-        else
-            ++mitDesc;
-        picBytes += dbe1_->GetDouble(QStringLiteral("BYTES"));
-        if (dbe1_->GetLogical(QStringLiteral("MARKIERT")))
-            ++markierte;
-        if (medienName.isEmpty() && dbe1_->GetTrimString(QStringLiteral("LABELKENNU")) == kennung)
-            medienName = dbe1_->GetTrimString(QStringLiteral("LABEL"));
+    // The figures from the album's index; only an album without such tags
+    // has its records read, with a progress window that moves and Esc to
+    // stop (the row then keeps the figures it had).
+    TZeilenZahlen zahlen;
+    QString grund;
+    const auto bereich = static_cast<uint16_t>(table1_->Handle());
+    TZaehlAnzeige anzeige(name);
+    const TZahlenHerkunft herkunft = ZeilenZahlenLesen(bereich, zahlen, grund, std::ref(anzeige));
+    if (herkunft == TZahlenHerkunft::Abgebrochen || herkunft == TZahlenHerkunft::Fehler) {
+        table1_->Close();
+        zaehlenAbgebrochen_ = herkunft == TZahlenHerkunft::Abgebrochen;
+        dienste_.Protokoll(herkunft == TZahlenHerkunft::Fehler ? QStringLiteral("Fehler") : QStringLiteral("Info"),
+                           QStringLiteral("Die Einträge von ") + pfad + QStringLiteral(" wurden nicht gezählt: ") +
+                               (herkunft == TZahlenHerkunft::Fehler ? grund : QStringLiteral("Esc gedrückt")));
+        return;
     }
-    table1_->Close();
 
     // The medium's name: a disk without a volume name of its own gives its
     // serial in its place, so a stored label that is only the serial counts
     // as none, and the name the user gave the medium when its pictures came
-    // in (the entries' LABEL) is taken before asking.
+    // in (the LABEL of the first entry of that medium) is taken before
+    // asking.
     QString label = t->FieldByName(QStringLiteral("LABEL"))->AsString().trimmed();
-    if (label.isEmpty() || label == kennung) {
-        QString gefunden;
-        if (LaufwerksTyp(wurzel) == QLatin1String("HD"))
-            gefunden = qktGetVolumeLabel(wurzel);
-        if (gefunden.isEmpty() || gefunden == kennung)
-            gefunden = medienName;
+    const bool nameNoetig = label.isEmpty() || label == kennung;
+    QString gefunden;
+    if (nameNoetig && LaufwerksTyp(wurzel) == QLatin1String("HD"))
+        gefunden = qktGetVolumeLabel(wurzel);
+    if (nameNoetig && (gefunden.isEmpty() || gefunden == kennung))
+        gefunden = MedienName(bereich, kennung, anzeige);
+    table1_->Close();
+    if (nameNoetig) {
         if (gefunden.isEmpty() && label.isEmpty())
             gefunden = InputBox(QStringLiteral("Eingabedialogfenster"),
                                 QStringLiteral("Geben sie einen Namen für den Datenträger ein"), QString());
         if (!gefunden.isEmpty())
             label = gefunden;
     }
+    const int saetze = int(zahlen.eintraege), markierte = int(zahlen.markierte);
+    const int mitDesc = zahlen.zahlen.mitDesc, ohneDesc = zahlen.zahlen.ohneDesc;
+    const double picBytes = zahlen.zahlen.picBytes;
     const TDateTime datum = FileDateTime(pfad);
 
     t->Edit();
@@ -1089,6 +1097,69 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
     t->Post();
     for (TField* f : geschuetzt)
         f->SetReadOnly(true);
+    // The row holds what these files hold (taken before they were read: a
+    // change meanwhile is read at the next show).
+    try {
+        dienste_.Ini().INIWriteString(kZeilenStempel, ZeilenStempelSchluessel(dateien), stempel);
+    } catch (const std::exception&) {
+        // Not kept: the row is read again at the next show.
+    }
+}
+
+const QString TBilderDBFManagerForm::kZeilenStempel = QStringLiteral("Fotoalbenzeilen");
+
+QString TBilderDBFManagerForm::ZeilenStempelSchluessel(const TAlbumDateien& dateien)
+{
+    return WinToLinux(dateien.Dbf()).value_or(dateien.Dbf());
+}
+
+QString TBilderDBFManagerForm::ZeilenStempel(const TAlbumDateien& dateien)
+{
+    // Size, time of change and time of status change of the album's table
+    // (the entries the figures count): any write of an entry, by this
+    // program or another, changes it. (Not of its index and full-text file:
+    // the program writes marks into them at each open and close.)
+    struct stat st {};
+    const std::optional<QString> linux = WinToLinux(dateien.Dbf());
+    if (!linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1:%2.%3:%4.%5")
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+QString TBilderDBFManagerForm::MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige)
+{
+    // The album's tag on LABEL answers with a record per label text; only
+    // an album without it has its records read.
+    bool beantwortet = false;
+    const QString ausIndex =
+        MedienNameAusIndex(bereich, Win1252Encode(kennung).value_or(QByteArray()), beantwortet);
+    if (beantwortet)
+        return ausIndex;
+    const uint16_t vorher = dbe_Select(bereich);
+    const int order = dbe_SetOrder(0);
+    const QByteArray gesucht = Win1252Encode(kennung).value_or(QByteArray());
+    QString name;
+    TDbe dbe(nullptr);
+    const uint32_t saetze = dbe_RecCount();
+    for (uint32_t r = 1; r <= saetze && name.isEmpty() && !gesucht.isEmpty(); ++r) {
+        if (r % 64 == 0) {
+            if (!anzeige(r, saetze))
+                break;
+            dbe_Select(bereich);
+        }
+        if (dbe_Go(r) != 1)
+            break;
+        if (!dbe_Deleted() && QByteArray(dbe_GetTrimString("LABELKENNU")) == gesucht)
+            name = dbe.GetTrimString(QStringLiteral("LABEL"));
+    }
+    dbe_SetOrder(order);
+    dbe_Select(vorher);
+    return name;
 }
 
 void TBilderDBFManagerForm::BitBtnMergeClick()
@@ -1516,10 +1587,15 @@ void TBilderDBFManagerForm::BitBtnDatenFileAttributeClick()
                 Meldung(QStringLiteral("Hinweis"), pfad + QStringLiteral(" NICHT gefunden bzw. nicht im Zugriff !"));
                 continue;
             }
+            zaehlenAbgebrochen_ = false;
             GeoeffneteDBFinDBFVerwaltungEintragen(false);
-            // Another program kept it: its figures were not read.
-            if (AlbumBelegt(pfad))
+            // Another program kept it: its figures were not read; Esc
+            // stopped the count of its entries: the albums after it are
+            // not read either.
+            if (AlbumBelegt(pfad) || zaehlenAbgebrochen_)
                 ++fehler;
+            if (zaehlenAbgebrochen_)
+                break;
         }
         dbe->SetOrder(order);
     }

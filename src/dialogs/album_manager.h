@@ -40,6 +40,8 @@ class TProgrammEinstellungen;
 class TQKAutoButton;
 class TQKBlinker;
 class TQKINI;
+class TZaehlAnzeige;
+class TAlbumDateien;
 
 // What the album manager and the CD-R preparation use of the main window
 // beyond the open album (TOffenesAlbum) and the program's services: the
@@ -191,6 +193,19 @@ private:
     // Whether `pfad` names an album whose figures could not be read at its
     // last refresh because another program keeps it (its row is marked).
     bool AlbumBelegt(const QString& pfad) const;
+    // The LABEL of the first entry of the album on `bereich` (read in
+    // natural order) whose LABELKENNU is `kennung`; empty when none has it
+    // or the read was stopped.
+    QString MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige);
+    // Esc stopped the last refresh's count of an album's entries.
+    bool zaehlenAbgebrochen_ = false;
+    // The stamp of an album's table (ZeilenStempel) when its row was last
+    // read by the refresh is kept in the ini section kZeilenStempel, key
+    // the album's path: the show reads the open album again only when its
+    // table changed since.
+    static const QString kZeilenStempel;
+    static QString ZeilenStempelSchluessel(const TAlbumDateien& dateien);
+    static QString ZeilenStempel(const TAlbumDateien& dateien);
     // The albums (paths) whose figures could not be read at their last
     // refresh: another program kept them past the wait. Their rows keep the
     // figures they had and show the mark kBelegtMarke.

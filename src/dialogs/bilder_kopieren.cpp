@@ -89,8 +89,9 @@ bool OrdnerBeschreibbar(const QString& ordner)
 
 // The new name of a clashing destination: name + "_" + the next free number
 // + suffix, the number counted over the names "name_*" in the folder (rule
-// A), or over those with exactly one "_" (rule B).
-QString Umbenannt(const QString& ziel, bool nurEinUnterstrich)
+// A), or over those with exactly one "_" (rule B). With the folder's names
+// as the run keeps them, a clash reads nothing of the folder.
+QString Umbenannt(const QString& ziel, bool nurEinUnterstrich, TOrdnerNamen* namen)
 {
     const QString ordner = ExtractFilePath(ziel);
     const QString datei = ExtractFileName(ziel);
@@ -98,12 +99,16 @@ QString Umbenannt(const QString& ziel, bool nurEinUnterstrich)
     const QString name = punkt < 0 ? datei : datei.left(punkt);
     const QString suffix = punkt < 0 ? QString() : datei.mid(punkt + 1);
     const QString maske = ordner + name + QStringLiteral("_*");
-    const QString nummer =
-        nurEinUnterstrich ? NaechsteFreieNummerEinUnterstrich(maske) : NaechsteFreieNummerUnterstrich(maske);
+    const QString nummer = namen ? QString::number(namen->NaechsteNummerUnterstrich(name, nurEinUnterstrich))
+                           : nurEinUnterstrich ? NaechsteFreieNummerEinUnterstrich(maske)
+                                               : NaechsteFreieNummerUnterstrich(maske);
+    const auto da = [&](const QString& pfad) {
+        return namen ? !namen->Vorhanden(ExtractFileName(pfad)).isEmpty() : FileExists(pfad);
+    };
     QString neu = ordner + name + u'_' + nummer + (suffix.isEmpty() ? QString() : u'.' + suffix);
     // The number comes from the names that carry one; a name taken all the
     // same (another pattern) is counted past.
-    for (int n = nummer.toInt() + 1; FileExists(neu); ++n)
+    for (int64_t n = nummer.toLongLong() + 1; da(neu); ++n)
         neu = ordner + name + u'_' + QString::number(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
     return neu;
 }
@@ -721,7 +726,7 @@ bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString
     };
     if (alle && KopierClash.FuerAlle && KopierClash.JaGegeben) {
         if (KopierClash.AutoRename)
-            ziel = Umbenannt(ziel, true);
+            ziel = Umbenannt(ziel, true, zielNamen_.get());
         return true;
     }
     if (alle && KopierClash.FuerAlle && KopierClash.NeinGegeben) {
@@ -745,7 +750,7 @@ bool TBilderKopierenForm::ClashKlaeren(bool alle, const QString& quelle, QString
     if (antwort == mrYes) {
         KopierClash.JaGegeben = true;
         if (form.CheckBoxAutomatischRenamen->Checked())
-            ziel = Umbenannt(ziel, !alle);
+            ziel = Umbenannt(ziel, !alle, zielNamen_.get());
     }
     return true;
 }
@@ -866,6 +871,8 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(uint32_t satzImLa
     }
     if (sammeln_)
         return gesammelt(ziel, zielVorher);
+    if (zielNamen_)
+        zielNamen_->Belegen(ExtractFileName(ziel));
 
     // The copy is whole: now its entry. A copy taken back again is no
     // picture copied; one that stays (it replaced a file of that name, or
@@ -1009,13 +1016,11 @@ void TBilderKopierenForm::BitBtnKopierenVerschiebenClick(TObject*)
         const TErgebnis ergebnis = Bearbeiten(0, zielOrdner);
         Screen->SetCursor(crDefault);
         if (ergebnis == TErgebnis::Fehler) {
-            QStringList teile{fehler_.Text};
-            if (!fehler_.Grund.isEmpty())
-                teile << GrundOhneNichtsGeaendert(fehler_.Grund);
-            if (!fehler_.Nachsatz.isEmpty())
-                teile << fehler_.Nachsatz;
-            if (!volltext_.Leer())
-                teile << volltext_.Satz();
+            QStringList teile{AlsSatz(fehler_.Text)};
+            for (const QString& teil : {fehler_.Grund.isEmpty() ? QString() : GrundOhneNichtsGeaendert(fehler_.Grund),
+                                        fehler_.Nachsatz, volltext_.Leer() ? QString() : volltext_.Satz()})
+                if (!teil.isEmpty())
+                    teile << AlsSatz(teil);
             ShowMessage(teile.join(QLatin1Char(' ')));
         } else if (!volltext_.Leer()) {
             ShowMessage(volltext_.Satz());
@@ -1131,7 +1136,7 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
         zusatz += QStringLiteral(" Satz %1 wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.")
                       .arg(stand_.FehlerSatz);
     if (!fehler_.Nachsatz.isEmpty())
-        zusatz += QLatin1Char(' ') + fehler_.Nachsatz;
+        zusatz += QLatin1Char(' ') + AlsSatz(fehler_.Nachsatz);
     // The album refused, or a move onto an entry failed: the walk's message.
     if (stand_.FehlerSatz == 0 || fehler_.ImAlbum) {
         lauf_.Melden(name, TLaufEnde::Fehler, zusatz);
@@ -1141,12 +1146,14 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
     // run stopped and what it did before.
     // The engine's busy text speaks of the one call that failed ("nothing
     // was changed"), not of the run, which did change what it counts.
-    QStringList teile{fehler_.Text,
-                      QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(stand_.FehlerSatz)};
+    // Each failure is followed by its reason.
+    QStringList teile{AlsSatz(fehler_.Text)};
     for (const QString& teil :
-         {lauf_.ErledigtSatz(), zusatz, GrundOhneNichtsGeaendert(fehler_.Grund), lauf_.NachlaufSatz(false)})
+         {GrundOhneNichtsGeaendert(fehler_.Grund),
+          QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(stand_.FehlerSatz), lauf_.ErledigtSatz(),
+          zusatz, lauf_.NachlaufSatz(false)})
         if (!teil.isEmpty())
-            teile << teil;
+            teile << AlsSatz(teil);
     const QString text = teile.join(QLatin1Char(' '));
     lauf_.NachlaufVergessen();
     dienste_.FehlerKontextSetzen();
@@ -1160,7 +1167,10 @@ void TBilderKopierenForm::LaufFehler(const QString& text, const QString& grund, 
     if (stand_.FehlerSatz != 0 || lauf_.HatFehler()) {
         // The run stopped for a failure before: it stays the one told, and
         // this one is said after it.
-        fehler_.Nachsatz = (fehler_.Nachsatz + QLatin1Char(' ') + text + QLatin1Char(' ') + grund).trimmed();
+        fehler_.Nachsatz =
+            (AlsSatz(fehler_.Nachsatz) + QLatin1Char(' ') + AlsSatz(text) + QLatin1Char(' ') +
+             AlsSatz(GrundOhneNichtsGeaendert(grund)))
+                .trimmed();
         return;
     }
     fehler_ = {};
@@ -1192,10 +1202,12 @@ bool TBilderKopierenForm::KopienFestschreiben(const QString& zielOrdner)
     const std::vector<TOffeneKopie> offen = std::exchange(offen_, {});
     if (offen.empty())
         return true;
-    // Where the run stands when the batch fails at its k-th entry: its
-    // account as it was before that entry.
+    // Where the run stands when the batch fails at its k-th entry: the
+    // entries from that one on are taken back (their copies deleted), so
+    // its account is the one before that entry, also when the walk had
+    // stopped later for another failure.
     const auto stehenGeblieben = [&](size_t k) {
-        if (stand_.FehlerSatz == offen[k].Satz)
+        if (stand_.FehlerSatz == offen[k].Satz || lauf_.Geaendert() > offen[k].Geaendert)
             lauf_.Zaehlen(lauf_.Gesamt(), offen[k].Besucht, offen[k].Geaendert);
     };
     if (zielNamen_) {
@@ -1275,6 +1287,13 @@ void TBilderKopierenForm::AlleBearbeiten(const QString& zielOrdner)
     // synced together, before each batch's entries go into the target.
     sammeln_ = !verschieben;
     offen_.clear();
+    if (!sammeln_ && BilderMit()) {
+        // A move writes its pictures one by one; the folder's names, read
+        // once, still give a clash's new name.
+        zielNamen_ = std::make_unique<TOrdnerNamen>(zielOrdner);
+        if (!zielNamen_->Gelesen())
+            zielNamen_.reset();
+    }
     if (sammeln_ && BilderMit()) {
         zielNamen_ = std::make_unique<TOrdnerNamen>(zielOrdner);
         if (!zielNamen_->Gelesen()) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -1135,8 +1136,27 @@ bool TCDRForm::AltenInhaltLoeschen()
         return false;
     bool ok = true;
     QStringList ordner;
-    for (const QByteArray& zeile : f.readAll().split('\n')) {
-        const QString relativ = Win1252Decode(zeile.trimmed());
+    const QList<QByteArray> zeilen = f.readAll().split('\n');
+    f.close();
+    // Where the deletion stands shows about ten times a second, events go
+    // through, and Esc stops it (the run then ends as after a failure).
+    QElapsedTimer uhr;
+    uhr.start();
+    const auto stand = [&](qsizetype n) {
+        LabelStand->SetCaption(QStringLiteral("Das CDR-Zielverzeichnis %1 wird geleert: %2 von %3 Dateien")
+                                   .arg(wurzel)
+                                   .arg(n)
+                                   .arg(zeilen.size()));
+        return !Application->EscapePressed();
+    };
+    stand(0);
+    for (qsizetype n = 0; n < zeilen.size(); ++n) {
+        if (uhr.hasExpired(100)) {
+            uhr.start();
+            if (!stand(n))
+                return false;
+        }
+        const QString relativ = Win1252Decode(zeilen[n].trimmed());
         // Only names below the root: no drive, no way up.
         if (relativ.isEmpty() || relativ.contains(QStringLiteral("..")) || relativ.contains(u':') ||
             relativ.startsWith(u'\\'))
@@ -1148,7 +1168,7 @@ bool TCDRForm::AltenInhaltLoeschen()
             if (!ordner.contains(o))
                 ordner << o;
     }
-    f.close();
+    stand(zeilen.size());
     if (ok)
         QFile::remove(*liste);
     // The folders the run made, deepest first, when they are empty now.
@@ -1211,13 +1231,11 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     if (!EditCDRDirExit())
         return false;
     const QString wurzel = Wurzel();
-    if (DirectoryExists(wurzel) &&
-        MessageDlg(QStringLiteral("Vorher das gesamte CDR-Zielverzeichnis löschen ?"), mtConfirmation,
-                   TMsgDlgButtons{mbYes, mbNo}) == mrYes &&
-        !AltenInhaltLoeschen()) {
-        ShowMessage(QStringLiteral("Konnte nicht alle Dateien im CDR-Zielverzeichnis löschen!"));
-        return true;
-    }
+    const bool loeschen = DirectoryExists(wurzel) &&
+                          MessageDlg(QStringLiteral("Vorher das gesamte CDR-Zielverzeichnis löschen ?"), mtConfirmation,
+                                     TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+    // From here on the run's message and where it stands show in the
+    // wizard's place (also while the earlier run's tree is deleted).
     Assistent1->SetVisible(false);
     PanelMeldung->SetBounds(0, 0, ClientWidth(), ClientHeight());
     PanelMeldung->SetVisible(true);
@@ -1229,6 +1247,12 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
         Assistent1->SetVisible(true);
         PanelSumme->SetVisible(true);
     };
+    Application->ProcessMessages();
+    if (loeschen && !AltenInhaltLoeschen()) {
+        ShowMessage(QStringLiteral("Konnte nicht alle Dateien im CDR-Zielverzeichnis löschen!"));
+        fertig();
+        return true;
+    }
     if (!ErzeugeZielStruktur()) {
         fertig();
         return false;

@@ -6,6 +6,7 @@
 #include "album/album_ansicht.h"
 #include "album/album_record.h"
 #include "album/arbeitsbereich.h"
+#include "album/eintrags_lauf.h"
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
 
@@ -29,6 +30,7 @@
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -782,13 +784,38 @@ void TBilderKopien::ZielPackenImLauf(bool hinweis)
     if (!ziel_.Tabelle()->Active())
         throw Exception(QStringLiteral("Fotoalbum ist nicht geöffnet !"));
     const uint32_t vorher = ziel_.Dbe()->RecCount();
+    const QString index = ziel_.Dateien().Cdx();
+    const bool beiseiteVorher = FileExists(index + QStringLiteral(".bad"));
     const QStringList fehler = [&] {
         TSanduhr sanduhr;
         return ZielPackenLauf();
     }();
     if (!fehler.isEmpty()) {
         ziel_.Fts()->Close();
-        throw Exception(fehler.join(QLatin1Char(' ')));
+        // A full medium, and an index the engine set aside, are told as
+        // such: what the failed pack left and what to do (packing the
+        // source album would not help). Another failure keeps the command's
+        // own words.
+        const bool voll = fehler.join(QLatin1Char(' ')).contains(FileErrorText(ENOSPC));
+        const bool beiseite = !FileExists(index) && FileExists(index + QStringLiteral(".bad")) && !beiseiteVorher;
+        if (!voll && !beiseite)
+            throw Exception(fehler.join(QLatin1Char(' ')));
+        QStringList teile{QStringLiteral("Das Ziel-Fotoalbum %1 konnte danach nicht gepackt werden: %2")
+                              .arg(ziel_.Dateien().Dbf(), GrundOhneNichtsGeaendert(fehler.join(QLatin1Char(' '))))};
+        if (beiseite)
+            teile << QStringLiteral("Seine Indexdatei wurde als %1 beiseitegelegt, das Ziel-Fotoalbum ist bis zu "
+                                    "seinem nächsten Öffnen ohne Index; dann wird er neu aufgebaut.")
+                         .arg(index + QStringLiteral(".bad"));
+        if (voll)
+            teile << QStringLiteral("Der Datenträger des Ziel-Fotoalbums ist voll: schaffen Sie dort Platz und packen "
+                                    "Sie dann das Ziel-Fotoalbum.");
+        else
+            teile << QStringLiteral("Packen Sie ggfs. zunächst das Quellfotoalbum und versuchen Sie den Vorgang "
+                                    "erneut.");
+        QStringList saetze;
+        for (const QString& teil : teile)
+            saetze << AlsSatz(teil);
+        throw ENachlauf(saetze.join(QLatin1Char(' ')));
     }
     VolltextNachPacken(vorher);
     if (hinweis)

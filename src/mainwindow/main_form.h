@@ -353,6 +353,9 @@ public:
     TTimer* Timer1;  // auto-browse
     TTimer* Timer2;  // tips at start-up
     TTimer* Timer3;  // deferred start-up
+    // Whether the timers' work on the album (Timer1, Timer2, Timer3) waits
+    // for a later tick: it runs only from the main loop.
+    bool ZeitgeberWartet() const;
     TTimer* Timer4;  // delayed thumbnail
     TQKWAV* QKWAV1;
     // A menu item or pop-up menu of the vocabulary by component name; null
@@ -365,6 +368,11 @@ public:
     TNotifyEvent Handler(const char* name);
     // Ends the program as "Ende" does (SIGTERM and SIGINT come here).
     void BeendenAnfordern();
+    // Stops the work the program started for itself in the background (the
+    // checks of full-text files) and waits until it has stopped. Every end
+    // passes here before the album's files close, also an end that came
+    // another way than "Ende".
+    void HintergrundarbeitBeenden();
     // True when the handler of that name does its real work.
     bool HandlerVorhanden(const char* name) const;
 

@@ -266,7 +266,11 @@ void TMainForm::DatenbankautomatischRueckwaertsblaetternClick(TObject*)
     bildAnsichten_->AutomatischBlaettern(QStringLiteral("DatenbankautomatischRueckwaertsblaettern"));
 }
 
-void TMainForm::Timer1Timer(TObject*) { bildAnsichten_->Blaettern(); }
+void TMainForm::Timer1Timer(TObject*)
+{
+    if (!ZeitgeberWartet())
+        bildAnsichten_->Blaettern();
+}
 
 void TMainForm::Drehbefehl(int viertel) { bildAnsichten_->Drehen(viertel); }
 

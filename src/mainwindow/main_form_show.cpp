@@ -110,6 +110,8 @@ void TMainForm::FormShow(TObject* Sender)
 void TMainForm::Timer3Timer(TObject* Sender)
 {
     (void)Sender;
+    if (ZeitgeberWartet())
+        return;
     Timer3->SetEnabled(false);
     InstallPfad = ProgrammPfadGlobal;
 

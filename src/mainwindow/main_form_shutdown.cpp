@@ -209,6 +209,7 @@ void TMainForm::EndeAusfuehren(TObject* Sender)
         QKDBPicBox1->Items()->Clear();
         VorschaubilderVeraltet();
     });
+    EndeSchritt(QStringLiteral("Hintergrundarbeit"), [this] { HintergrundarbeitBeenden(); });
     EndeSchritt(QStringLiteral("Volltextindex"), [this] {
         FtsBilder->Close();
         BereichBilder().FtsPuffer().clear();
@@ -249,6 +250,14 @@ void TMainForm::EndeAusfuehren(TObject* Sender)
     Application->ProcessMessages();
 }
 
+void TMainForm::HintergrundarbeitBeenden()
+{
+    // A check left running would keep its file open past this program's
+    // close and be killed at the end: the file then keeps its log beside
+    // it, and the next start takes it for a file left by a crash.
+    Album().VolltextpruefungAnhalten();
+}
+
 void TMainForm::FormClose(TObject* Sender, TCloseAction& Action)
 {
     Ende1Click(Sender == this ? nullptr : Sender);
@@ -283,6 +292,7 @@ void TMainForm::ResetundNeustart1Click(TObject* Sender)
         return;
     }
     ShowMessage(anzeige + QStringLiteral(" gelöscht, bitte Programm neu starten!"));
+    HintergrundarbeitBeenden();
     for (TdkTable* t : {TableBilder, TableBilder2, TableBilder3, TableBilderDatenbanken})
         t->Close();
     Timer1->SetEnabled(false);
@@ -438,15 +448,21 @@ void TMainForm::Tips1Click(TObject* Sender)
     ShowTips(1, 10, QKINI_Prog->IniPath(), 20, false);
 }
 
+bool TMainForm::ZeitgeberWartet() const
+{
+    // A command that lets events through (a long print, a maintenance walk),
+    // a modal window (a notice, a question, a print preview), an open menu
+    // or any other handler's event loop, such as a wait for an album inside
+    // the engine that lets events through (the engine refuses to move or
+    // open meanwhile): the timer stays on and tries again at its next tick.
+    return lauf_.BefehlLaeuft() || Application->InNestedLoop() || QApplication::activeModalWidget() ||
+           QApplication::activePopupWidget();
+}
+
 void TMainForm::Timer2Timer(TObject* Sender)
 {
     (void)Sender;
-    // A command that lets events through (a long print, a maintenance walk),
-    // a modal window (a notice, a question, a print preview), an open menu
-    // or any other handler's event loop keeps the tips away: the timer stays
-    // on and tries again later.
-    if (lauf_.BefehlLaeuft() || Application->InNestedLoop() || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget())
+    if (ZeitgeberWartet())
         return;
     Timer2->SetEnabled(false);
     ShowTips(1, 10, QKINI_Prog->IniPath(), 10, true);

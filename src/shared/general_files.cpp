@@ -276,6 +276,13 @@ QString ErsteZahlImString2(const QString& name, QChar trenner)
     return result;
 }
 
+QString ErsteZahlImString2Still(const QString& name, QChar trenner)
+{
+    const QString teil = BisErsterPunkt(name);
+    bool problem;
+    return ZiffernFolge(teil.mid(teil.indexOf(trenner) + 1), problem);
+}
+
 int64_t NummerImNamen(const QString& name) { return AlsZahl(ErsteZahlImString(name)); }
 
 QString NaechsteFreieNummer(const QString& maske)

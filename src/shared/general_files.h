@@ -52,6 +52,9 @@ QString ErsteZahlImString(const QString& name);
 int64_t NummerImNamen(const QString& name);
 // The first number after the first separator of the name before its first ".".
 QString ErsteZahlImString2(const QString& name, QChar trenner);
+// The same without its notice for a name whose digits are followed by
+// another character (that name gives "0" all the same).
+QString ErsteZahlImString2Still(const QString& name, QChar trenner);
 // Highest first number of the files matching the mask, plus 1 ("1" for none).
 QString NaechsteFreieNummer(const QString& maske);
 QString NaechsteFreieNummerUnterstrich(const QString& maske);

@@ -142,9 +142,13 @@ TDateiErgebnis Fehler(const QString& grund)
     return TDateiErgebnis{false, grund};
 }
 
+// A path as the program shows paths: a Linux path (a command's own way to
+// a file it resolved once) in its Windows form.
+QString Anzeige(const QString& pfad) { return pfad.startsWith(u'/') ? LinuxToWinOrSelf(pfad) : pfad; }
+
 TDateiErgebnis FehlerMitErrno(const QString& was, const QString& pfad, int fehler)
 {
-    return Fehler(was + QStringLiteral(" ") + pfad + QStringLiteral(": ") + FileErrorText(fehler));
+    return Fehler(was + QStringLiteral(" ") + Anzeige(pfad) + QStringLiteral(": ") + FileErrorText(fehler));
 }
 
 // Copies the bytes of an open file into a safe write, counting them in
@@ -368,9 +372,9 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
     const std::optional<QString> von = Linux(quelle);
     const std::optional<QString> nach = Linux(ziel);
     if (!von)
-        return Fehler(QStringLiteral("Laufwerk von ") + quelle + QStringLiteral(" nicht im Zugriff"));
+        return Fehler(QStringLiteral("Laufwerk von ") + Anzeige(quelle) + QStringLiteral(" nicht im Zugriff"));
     if (!nach)
-        return Fehler(QStringLiteral("Laufwerk von ") + ziel + QStringLiteral(" nicht im Zugriff"));
+        return Fehler(QStringLiteral("Laufwerk von ") + Anzeige(ziel) + QStringLiteral(" nicht im Zugriff"));
     // The target is looked at once, the source through its open file: the
     // same file under both names is refused, then a target there that is
     // not to be replaced, then a source that cannot be read.
@@ -384,9 +388,9 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
                               ? zielDa && st.st_dev == quellStat.st_dev && st.st_ino == quellStat.st_ino
                               : zielDa && GleicheDateiLinux(*von, *nach);
     if (dieselbe)
-        return Fehler(quelle + QStringLiteral(" und ") + ziel + QStringLiteral(" sind dieselbe Datei"));
+        return Fehler(Anzeige(quelle) + QStringLiteral(" und ") + Anzeige(ziel) + QStringLiteral(" sind dieselbe Datei"));
     if (zielDa && !ersetzen)
-        return Fehler(ziel + QStringLiteral(" ist schon vorhanden"));
+        return Fehler(Anzeige(ziel) + QStringLiteral(" ist schon vorhanden"));
     if (in.fd < 0)
         return FehlerMitErrno(QStringLiteral("Fehler beim Öffnen von"), quelle, oeffnenFehler);
     if (lesenFehler != 0)
@@ -399,7 +403,7 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
         // A picture the user made read-only is kept, as a plain write
         // would fail on it; so is one with further hard links.
         if (zielDa && out.Error() == EACCES)
-            return Fehler(ziel + QStringLiteral(" ist schreibgeschützt und wird nicht ersetzt"));
+            return Fehler(Anzeige(ziel) + QStringLiteral(" ist schreibgeschützt und wird nicht ersetzt"));
         return FehlerMitErrno(QStringLiteral("Fehler beim Anlegen von"), ziel, out.Error());
     }
     int64_t kopiert = 0;
@@ -413,8 +417,9 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
     // that its end was read (one cut short or grown meanwhile is no copy).
     struct stat quelleDanach;
     if (!weise.Nachlesen && (::fstat(in.fd, &quelleDanach) != 0 || quelleDanach.st_size != kopiert))
-        return Fehler(QStringLiteral("Die Datei ") + quelle + QStringLiteral(" hat sich während des Kopierens nach ") +
-                      ziel + QStringLiteral(" geändert"));
+        return Fehler(QStringLiteral("Die Datei ") + Anzeige(quelle) +
+                      QStringLiteral(" hat sich während des Kopierens nach ") + Anzeige(ziel) +
+                      QStringLiteral(" geändert"));
     // The picture keeps its date.
     const struct timespec zeiten[2] = {quellStat.st_atim, quellStat.st_mtim};
     ::futimens(out.Handle(), zeiten);
@@ -426,8 +431,8 @@ TDateiErgebnis BildKopieren(const QString& quelle, const QString& ziel, const TK
     if (weise.Nachlesen && !GleicherInhaltLinux(*von, *nach)) {
         if (!zielDa)
             Unlink(*nach);
-        return Fehler(QStringLiteral("Die Kopie ") + ziel + QStringLiteral(" stimmt nicht mit dem Original ") +
-                      quelle + QStringLiteral(" überein"));
+        return Fehler(QStringLiteral("Die Kopie ") + Anzeige(ziel) + QStringLiteral(" stimmt nicht mit dem Original ") +
+                      Anzeige(quelle) + QStringLiteral(" überein"));
     }
     return TDateiErgebnis{true, {}};
 }
@@ -507,6 +512,58 @@ int64_t TOrdnerNamen::NaechsteNummer(const QString& maske)
     return *hoechste + 1;
 }
 
+namespace {
+
+// The number after the first "_" of a name (up to its first "."), as the
+// naming rules count it (a name whose number is followed by other
+// characters counts 0, without the notice the folder's scan gives: the
+// names are counted as the command takes them, not only at a clash), and
+// whether the name holds exactly one "_" with a digit after it.
+int64_t NummerNachUnterstrich(const QString& name)
+{
+    bool ok = false;
+    const int64_t zahl = ErsteZahlImString2Still(name, u'_').toLongLong(&ok);
+    return ok ? zahl : 0;
+}
+
+bool EinUnterstrichMitZiffer(const QString& name)
+{
+    const qsizetype u = name.indexOf(u'_');
+    return name.count(u'_') == 1 && u + 1 < name.size() && name.at(u + 1).isDigit();
+}
+
+}  // namespace
+
+int64_t TOrdnerNamen::NaechsteNummerUnterstrich(const QString& name, bool nurEinUnterstrich)
+{
+    // At the first clash, the names read are sorted by what stands before
+    // each of their "_" (once for the folder); later names follow as the
+    // command takes them.
+    if (!unterstrichGelesen_) {
+        unterstrichGelesen_ = true;
+        for (const QString& n : std::as_const(namen_))
+            UnterstrichMerken(n);
+    }
+    const TUnterstrich u = unterstrich_.value(name.toCaseFolded());
+    return (nurEinUnterstrich ? u.einer : u.alle) + 1;
+}
+
+void TOrdnerNamen::UnterstrichMerken(const QString& name)
+{
+    if (!unterstrichGelesen_)
+        return;
+    // The name counts for the names before each of its "_".
+    const QString gefaltet = name.toCaseFolded();
+    const int64_t zahl = NummerNachUnterstrich(name);
+    const bool einer = EinUnterstrichMitZiffer(name);
+    for (qsizetype u = gefaltet.indexOf(u'_'); u >= 0; u = gefaltet.indexOf(u'_', u + 1)) {
+        TUnterstrich& h = unterstrich_[gefaltet.left(u)];
+        h.alle = std::max(h.alle, zahl);
+        if (einer)
+            h.einer = std::max(h.einer, zahl);
+    }
+}
+
 TDateiInfo TOrdnerNamen::Pruefen(const QString& name) const
 {
     const QString echt = Vorhanden(name);
@@ -557,6 +614,7 @@ void TOrdnerNamen::Merken(const QString& name)
     for (auto h = hoechste_.begin(); h != hoechste_.end(); ++h)
         if (MatchesWildcard(name, h.key()))
             *h = std::max(*h, NummerImNamen(name));
+    UnterstrichMerken(name);
 }
 
 void TOrdnerNamen::Freigeben(const QString& name)

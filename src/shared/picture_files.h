@@ -218,6 +218,13 @@ public:
     // the folder as the command keeps it. It counts on from the names read
     // as the command takes names, and never goes back.
     int64_t NaechsteNummer(const QString& maske);
+    // The number a clashing name `name` + "_" + N gets (the naming rules of
+    // the copy dialog): 1 + the highest number after the first "_" of the
+    // names in the folder that begin with `name` + "_" (any letter case);
+    // with `nurEinUnterstrich`, only names with exactly one "_", a digit
+    // after it. Counted on from the names read as the command takes names,
+    // so a clash costs no look at the folder.
+    int64_t NaechsteNummerUnterstrich(const QString& name, bool nurEinUnterstrich);
     // A name the command took that holds no file after all (a copy that
     // failed, a copy deleted again).
     void Freigeben(const QString& name);
@@ -245,6 +252,16 @@ private:
     };
     QHash<QString, TGefaltet> gefaltet_;
     QHash<QString, int64_t> hoechste_;  // upper-cased mask -> highest number so far
+    // Case-folded name before a "_" -> the highest numbers after the first
+    // "_" of the names that begin so (all names, names with one "_"), made
+    // at the first clash.
+    struct TUnterstrich {
+        int64_t alle = 0;
+        int64_t einer = 0;
+    };
+    QHash<QString, TUnterstrich> unterstrich_;
+    bool unterstrichGelesen_ = false;  // the names read are in unterstrich_
+    void UnterstrichMerken(const QString& name);
     std::unique_ptr<TBildKopienSync> sync_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "album_ansicht_protokoll.h"
 #include "bridge_test.h"
+#include "gemappte_bytes.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
 #include "platform/ui/prompt_script.h"
@@ -29,29 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes of `file` this process has in its memory maps now (the engine maps
-// a table to scan it, and a scan brings in every page), from
-// /proc/self/smaps.
-std::uint64_t GemappteBytes(const fs::path& file)
-{
-    std::ifstream smaps("/proc/self/smaps");
-    std::uint64_t bytes = 0;
-    bool ihre = false;
-    for (std::string zeile; std::getline(smaps, zeile);) {
-        // A mapping's first line: "start-end perms offset dev inode path".
-        std::istringstream felder(zeile);
-        std::string bereich, rechte, versatz, geraet, inode, pfad;
-        felder >> bereich >> rechte >> versatz >> geraet >> inode;
-        if (bereich.find('-') != std::string::npos && !inode.empty() &&
-            std::all_of(inode.begin(), inode.end(), ::isdigit)) {
-            std::getline(felder >> std::ws, pfad);
-            ihre = pfad == file.string();
-        } else if (ihre && zeile.rfind("Rss:", 0) == 0) {
-            bytes += std::stoull(zeile.substr(4)) * 1024;
-        }
-    }
-    return bytes;
-}
+using lxtest::GemappteBytes;
 
 class AlbumOpenReadsTest : public BridgeTestBase {
 public:

@@ -361,6 +361,118 @@ TEST_F(ProgramTest, TheFirstPaintShowsTheAlbumTheCurrentEntryAndTheGridRowsAsThe
     EXPECT_EQ(danach, gemalt);
 }
 
+// The program ended right after its start, again and again: a check of
+// the album's full-text file that still runs then is stopped before the
+// file closes, so the file is left closed (no log beside it, which the next
+// start would take for a crash's) and nothing is shown; exit code 0. A
+// program in the check's place holds the file open for a while before it
+// runs the real check (as the check of a large file does). The rows: ended
+// at once after the first paint, as the start figures end it, the file
+// touched before each start so that the start checks it; ended by the
+// system (SIGTERM, as "Ende") once the check holds the file; and a file left
+// as a crash leaves it, which the start checks before its first input: the
+// work the window does a second after its start waits until that check is
+// over instead of calling the album while the check's wait holds it.
+TEST_F(ProgramTest, EndedRightAfterItsStartAgainAndAgainWithoutABoxAndTheFullTextFileLeftClosed)
+{
+    if (QStandardPaths::findExecutable("python3").isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(LUMADEX_BINARY, bin / "lumadex");
+    const std::string pruefer = (fs::path(LUMADEX_BINARY).parent_path() / "lumadex-fts-check").string();
+    ASSERT_TRUE(fs::exists(pruefer));
+    const fs::path gehalten = dir / "gehalten";
+    lxtest::WriteFile(bin / "lumadex-fts-check",
+                      "#!/usr/bin/env python3\n"
+                      "import os, sqlite3, sys, time\n"
+                      "dateien = [a for a in sys.argv[1:] if os.path.isfile(a)]\n"
+                      "if dateien:\n"
+                      "    c = sqlite3.connect(dateien[0])\n"
+                      "    c.execute('select count(*) from sqlite_master').fetchall()\n"
+                      "    open('" + gehalten.string() + "', 'w').close()\n"
+                      "    time.sleep(2)\n"
+                      "    c.close()\n"
+                      "os.execv('" + pruefer + "', ['" + pruefer + "'] + sys.argv[1:])\n");
+    fs::permissions(bin / "lumadex-fts-check", fs::perms::owner_all);
+
+    const fs::path ia = dir / "home" / "Data" / "Database" / "BILDER.IA";
+    const fs::path log = dir / "prompts.log";
+    enum class TEnde { NachDemErstenPaint, SigtermBeiDerPruefung };
+    // One start and its end.
+    const auto Lauf = [&](const std::string& was, TEnde ende) {
+        fs::remove(log);
+        fs::remove(gehalten);
+        QProcessEnvironment env = Umgebung("prompts.log");
+        if (ende == TEnde::NachDemErstenPaint)
+            env.insert("LUMADEX_STARTZEITEN", "ende");
+        env.insert("LUMADEX_RESOURCES", LUMADEX_RESOURCES_DIR);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString::fromStdString((bin / "lumadex").string()), {});
+        ASSERT_TRUE(p.waitForStarted()) << was;
+        if (ende == TEnde::SigtermBeiDerPruefung) {
+            // (The bound only keeps a hanging program from holding the run.)
+            for (int i = 0; i < 1200 && !fs::exists(gehalten) && p.state() == QProcess::Running; ++i)
+                QThread::msleep(100);
+            ASSERT_TRUE(fs::exists(gehalten)) << was << p.readAllStandardError().toStdString();
+            lxtest::SignalWennLaeuft(p, SIGTERM);
+        }
+        ASSERT_TRUE(p.waitForFinished(120000)) << was;
+        const std::string fehler = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << was;
+        EXPECT_EQ(p.exitCode(), 0) << was << fehler;
+        if (ende == TEnde::NachDemErstenPaint)
+            EXPECT_NE(fehler.find("lumadex-start "), std::string::npos) << was << fehler;
+    };
+    // The first start makes the standard album and asks its first-start
+    // questions; the tips at the start and the closing notice of the usage
+    // time are switched off, so a later start shows nothing at all.
+    Lauf("erster Start", TEnde::NachDemErstenPaint);
+    ASSERT_TRUE(fs::exists(ia));
+    {
+        TQKINI ini(nullptr);
+        ini.SetINIFileName(*LinuxToWin(QString::fromStdString((dir / "win" / "Lumadex.INI").string())));
+        ini.INIWriteBool("Einstellungen Hauptprogramm", "MeldungNutzungsdauer", false);
+        ini.INIWriteBool("TipsDialog", "DialogZeigen", false);
+    }
+
+    struct TZeile {
+        const char* Name;
+        TEnde Ende;
+        bool WieNachAbsturz;
+        int Starts;
+    };
+    for (const TZeile& zeile : {TZeile{"nach dem ersten Paint", TEnde::NachDemErstenPaint, false, 3},
+                                TZeile{"SIGTERM", TEnde::SigtermBeiDerPruefung, false, 2},
+                                TZeile{"nach einem Absturz", TEnde::NachDemErstenPaint, true, 2}}) {
+        for (int i = 1; i <= zeile.Starts; ++i) {
+            const std::string was = std::string(zeile.Name) + ", Start " + std::to_string(i);
+            if (!zeile.WieNachAbsturz) {
+                // Written since its last check (its time of change moves as
+                // another program's write moves it): the start checks it in
+                // the background.
+                fs::last_write_time(ia, fs::file_time_type::clock::now());
+            } else {
+                // A program that dies with the file open (in its log mode, as
+                // this program opens it) leaves the log beside it.
+                ASSERT_EQ(QProcess::execute("python3", {"-c", "import os, sqlite3, sys\n"
+                                                              "c = sqlite3.connect(sys.argv[1])\n"
+                                                              "c.execute('pragma journal_mode = wal').fetchall()\n"
+                                                              "c.execute('select count(*) from sqlite_master').fetchall()\n"
+                                                              "os._exit(0)\n",
+                                                        QString::fromStdString(ia.string())}),
+                          0);
+                ASSERT_TRUE(fs::exists(ia.string() + "-wal")) << was;
+            }
+            Lauf(was, zeile.Ende);
+            EXPECT_FALSE(fs::exists(log) && !lxtest::ReadFile(log).empty()) << was << ": " << lxtest::ReadFile(log);
+            for (const char* neben : {"-wal", "-shm"})
+                EXPECT_FALSE(fs::exists(ia.string() + neben)) << was << ": " << neben;
+        }
+    }
+}
+
 TEST_F(ProgramTest, WithoutADisplayTheProgramAndItsStartScriptSayHowToRunOffscreen)
 {
     // The program itself and scripts/run (which stops before installing or

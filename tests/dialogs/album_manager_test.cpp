@@ -11,6 +11,7 @@
 #include "album_halter.h"
 #include "zuege.h"
 #include "bridge_test.h"
+#include "gemappte_bytes.h"
 #include "dialogs/album_manager.h"
 #include "dialogs/cdr_form.h"
 #include "controls/wizard.h"
@@ -23,14 +24,21 @@
 #include "platform/ui/prompt_script.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/status4_form.h"
+#include "shared/utility_files.h"
 #include "storage/album_dateien.h"
+#include "storage/dbf_routines.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QRegularExpression>
 #include <QImage>
 #include <QMetaObject>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
@@ -556,6 +564,227 @@ TEST_F(AlbumManagerTest, ReadingAllAlbumsAgainCountsABusyOneAsNotRead)
     Waehlen(m, "ALBUMB.DBF");
     EXPECT_EQ(Kennzahlen(manager), vorher);
     EXPECT_EQ(halter->Loslassen(), 0);
+}
+
+// Runs a check at every event the application delivers while it lives.
+class TJedesEreignis : public QObject {
+public:
+    explicit TJedesEreignis(std::function<void()> wenn) : wenn_(std::move(wenn))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TJedesEreignis() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        wenn_();
+        return false;
+    }
+
+private:
+    std::function<void()> wenn_;
+};
+
+// An album of `eintraege` entries written through the engine: every 9th
+// deleted, every 7th marked, every 5th without a description, sizes 1000 +
+// its number. Its figures as the manager's row holds them.
+std::map<std::string, double> AlbumFuellen(const fs::path& dbf, int eintraege)
+{
+    std::map<std::string, double> zahlen = {{"SAETZE", 0}, {"MARKIERTE", 0}, {"MITDESC", 0}, {"OHNEDESC", 0},
+                                            {"PICBYTES", 0}};
+    const uint16_t vorher = dbe_WorkArea(nullptr);
+    EXPECT_NE(dbe_Use(dbf.c_str(), "FUELLEN", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    for (uint32_t n = 1; n <= dbe_RecCount(); ++n) {
+        dbe_Go(n);
+        if (dbe_Deleted())
+            continue;
+        zahlen["SAETZE"] += 1;
+        zahlen["MARKIERTE"] += dbe_GetLogical("MARKIERT") ? 1 : 0;
+        zahlen[QByteArray(dbe_GetTrimString("SHORTDESC")).trimmed().isEmpty() ? "OHNEDESC" : "MITDESC"] += 1;
+        zahlen["PICBYTES"] += std::atof(dbe_GetTrimString("BYTES"));
+    }
+    for (int i = 1; i <= eintraege; ++i) {
+        const std::string text = i % 5 == 0 ? std::string() : "Bild " + std::to_string(i);
+        const double bytes = 1000.0 + i;
+        const char ja = 'T';
+        EXPECT_EQ(dbe_AppendBlank(), 1);
+        dbe_Replace("SHORTDESC", DBE_REPL_TEXT, text.c_str());
+        dbe_Replace("BYTES", DBE_REPL_DOUBLE, &bytes);
+        if (i % 7 == 0)
+            dbe_Replace("MARKIERT", DBE_REPL_LOGICAL, &ja);
+        if (i % 9 == 0) {
+            dbe_Delete();
+            continue;
+        }
+        zahlen["SAETZE"] += 1;
+        zahlen["MARKIERTE"] += i % 7 == 0 ? 1 : 0;
+        zahlen[i % 5 == 0 ? "OHNEDESC" : "MITDESC"] += 1;
+        zahlen["PICBYTES"] += bytes;
+    }
+    dbe_Commit();
+    dbe_Close();
+    dbe_Select(vorher);
+    return zahlen;
+}
+
+// The row's figures of the entries.
+std::map<std::string, double> Eintragszahlen(TdkTable& manager)
+{
+    std::map<std::string, double> zahlen;
+    for (const char* feld : {"SAETZE", "MARKIERTE", "MITDESC", "OHNEDESC", "PICBYTES"})
+        zahlen[feld] = manager.FieldByName(feld)->AsFloat();
+    return zahlen;
+}
+
+void EintragszahlenSetzen(TdkTable& manager, double wert)
+{
+    manager.Edit();
+    for (const char* feld : {"SAETZE", "MARKIERTE", "MITDESC", "OHNEDESC", "PICBYTES"}) {
+        TField* f = manager.FieldByName(feld);
+        const bool schreibgeschuetzt = f->ReadOnly();
+        f->SetReadOnly(false);
+        f->SetAsFloat(wert);
+        f->SetReadOnly(schreibgeschuetzt);
+    }
+    manager.Post();
+}
+
+// The manager's show refreshes the open album's row from the album's index:
+// it reads a handful of the table's records, never the whole table (beside
+// a large album on a slow medium the button waited for every record), and
+// the row holds the album's figures.
+TEST_F(AlbumManagerTest, TheShowRefreshesTheOpenAlbumsRowFromItsIndexWithoutReadingTheTable)
+{
+    TdkTable& manager = werkstatt->manager.tabelle;
+    {
+        TPromptScript still;
+        Album().Erzeugen(Win(), "GROSS.DBF");
+    }
+    const auto zahlen = AlbumFuellen(Datei("GROSS.DBF"), 3000);
+    {
+        TPromptScript script;
+        script.AnswerValue("Grosses Album", "Beschreibung");
+        ASSERT_EQ(Album().Oeffnen(TAlbumDateien(Win(), "GROSS.DBF")), 1);
+    }
+    // The figures the open gathers after it; then the row's are made wrong.
+    QDeadlineTimer schutz(std::chrono::minutes(2));
+    while (Album().ManagerZahlenLaufen() && !schutz.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_FALSE(Album().ManagerZahlenLaufen());
+    ASSERT_EQ(DatensatzSuchen(werkstatt->manager.dbe.get(), "PFAD", Win() + "GROSS.DBF"), 1);
+    EintragszahlenSetzen(manager, 1);
+    // The stored label is only the disk's serial (a disk without a volume
+    // name): the name the entries give the medium is looked for, and none
+    // of them has one.
+    lxtest::WriteDriveTable({{"C", "/", "HD", "", "1A2B3C4D", 1ull << 34}});
+    TDriveMap::Instance().Refresh();
+    const QString kennung = qktGetVolumeSerialOrLabel("C:\\");
+    manager.Edit();
+    manager.FieldByName("LABEL")->SetReadOnly(false);
+    manager.FieldByName("LABEL")->SetAsString(kennung);
+    manager.Post();
+
+    const fs::path tabelle = fs::canonical(Datei("GROSS.DBF"));
+    int leseaufrufe = 0;
+    std::uint64_t gemappt = 0;
+    dbf::SetIoReadFaultHook([&](const std::string& pfad) {
+        if (fs::path(pfad).filename() == tabelle.filename()) {
+            ++leseaufrufe;
+            gemappt = std::max(gemappt, lxtest::GemappteBytes(tabelle));
+        }
+        return false;
+    });
+    const auto zeigen = [&] {
+        leseaufrufe = 0;
+        gemappt = 0;
+        TPromptScript still;
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        m.FormShow();
+        gemappt = std::max(gemappt, lxtest::GemappteBytes(tabelle));
+        EXPECT_EQ(still.Records().size(), 0u);
+        EXPECT_TRUE(manager.FieldByName("PFAD")->AsString().endsWith("GROSS.DBF"));
+    };
+    zeigen();
+    EXPECT_LT(leseaufrufe, 50);
+    EXPECT_LT(gemappt, fs::file_size(tabelle) / 10) << "of a table of " << fs::file_size(tabelle) << " bytes";
+    EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    EXPECT_EQ(manager.FieldByName("LABEL")->AsString().trimmed(), kennung);
+    // Shown again with the album as it was: nothing of it is read.
+    zeigen();
+    EXPECT_EQ(leseaufrufe, 0);
+    EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    dbf::SetIoReadFaultHook(nullptr);
+    // An entry more: the next show reads the row's figures anew.
+    const auto dazu = AlbumFuellen(Datei("GROSS.DBF"), 1);
+    zeigen();
+    EXPECT_EQ(Eintragszahlen(manager), dazu);
+}
+
+// An album whose index cannot give the figures (its index file is gone)
+// has its records read when all albums are read again: a progress window
+// shows from its first record to its last and the row gets the figures.
+// Esc in that window stops the count: the row keeps the figures it had,
+// the closing message counts the album as not read, and the albums after it
+// are not read.
+TEST_F(AlbumManagerTest, AnAlbumWithoutItsIndexIsCountedWithAProgressThatMovesAndEscStopsIt)
+{
+    TdkTable& manager = werkstatt->manager.tabelle;
+    const auto zahlen = AlbumFuellen(Datei("ALBUMA.DBF"), 1500);
+    fs::remove(Datei("ALBUMA.CDX"));
+    TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+    m.FormShow();
+    // What the progress window said, as it changed; with `esc` the window
+    // gets Esc as soon as it shows.
+    QStringList stand;
+    bool esc = false;
+    TJedesEreignis blick([&] {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* status = dynamic_cast<TStatus4Frm*>(Screen->Forms(i)); status && status->Visible()) {
+                const QString text = status->Label1->Caption();
+                if (stand.isEmpty() || stand.last() != text) {
+                    stand << text;
+                    if (esc && stand.size() == 1)
+                        for (const QEvent::Type art : {QEvent::KeyPress, QEvent::KeyRelease})
+                            QCoreApplication::postEvent(status->Handle(),
+                                                        new QKeyEvent(art, Qt::Key_Escape, Qt::NoModifier));
+                }
+            }
+    });
+    const auto nochmalLesen = [&](const QString& erwartet) {
+        stand.clear();
+        TPromptScript script;
+        QString abschluss;
+        script.Modal([&](TCustomForm& f) {
+            if (auto* d = dynamic_cast<TMSGDLGForm*>(&f))
+                abschluss = d->Label1->Caption();
+            f.ModalResult = mrOk;
+        });
+        m.BitBtnDatenFileAttributeClick();
+        EXPECT_EQ(abschluss, erwartet);
+    };
+
+    nochmalLesen("Die Daten aller Fotoalben wurden neu ermittelt und eingelesen !");
+    Waehlen(m, "ALBUMA.DBF");
+    EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    ASSERT_GE(stand.size(), 2) << stand.join(" | ").toStdString();
+    const QString gesamt = QString::number(1502);
+    EXPECT_EQ(stand.first(), "Die Einträge von ALBUMA.DBF werden gezählt: 0 von " + gesamt + " (Esc bricht ab)");
+    EXPECT_EQ(stand.last(),
+              "Die Einträge von ALBUMA.DBF werden gezählt: " + gesamt + " von " + gesamt + " (Esc bricht ab)");
+
+    for (const char* album : {"ALBUMA.DBF", "ALBUMB.DBF"}) {
+        Waehlen(m, album);
+        EintragszahlenSetzen(manager, 1);
+    }
+    esc = true;
+    nochmalLesen("Die Daten von 1 Fotoalben konnten NICHT neu ermittelt und eingelesen werden!");
+    EXPECT_EQ(stand.size(), 1) << stand.join(" | ").toStdString();
+    for (const char* album : {"ALBUMA.DBF", "ALBUMB.DBF"}) {
+        Waehlen(m, album);
+        EXPECT_EQ(Eintragszahlen(manager), (std::map<std::string, double>{{"SAETZE", 1}, {"MARKIERTE", 1},
+                                                                           {"MITDESC", 1}, {"OHNEDESC", 1},
+                                                                           {"PICBYTES", 1}}))
+            << album;
+    }
 }
 
 
@@ -1120,6 +1349,94 @@ TEST_F(CdrVolltextTest, ACopyWhoseIndexCannotBeMadeIsNamedAsNotReady)
     EXPECT_TRUE(text.contains("Der Volltextindex " + Win() + "cdr\\Data\\Database\\FOTOS\\FOTOS.IA konnte nicht neu "
                               "aufgebaut werden"))
         << text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The tree of an earlier run is deleted when the user says so: while its
+// files go (3 000 of them here), the run's message stands in the wizard's
+// place with how many of them are gone, the window's events go on, and Esc
+// stops the deletion: the run ends then as after a failed deletion, with
+// the wizard back.
+TEST_F(CdrVolltextTest, AnEarlierTreeIsClearedWithItsProgressInTheWizardsPlaceAndEscStopsIt)
+{
+    Kopieren([](TPromptScript& s) { s.Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche"); }, true);
+    const fs::path liste = dir.path() / "cdr" / kCDRInhalt;
+    constexpr int kAlte = 3000;
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "ohne Esc");
+        {
+            std::ofstream zusatz(liste, std::ios::app | std::ios::binary);
+            fs::create_directories(dir.path() / "cdr" / "Data" / "Pics" / "ALT");
+            for (int i = 0; i < kAlte; ++i) {
+                const std::string name = "alt" + std::to_string(i) + ".jpg";
+                lxtest::WriteFile(dir.path() / "cdr" / "Data" / "Pics" / "ALT" / name, "x");
+                zusatz << "Data\\Pics\\ALT\\" << name << "\r\n";
+            }
+        }
+        TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
+        m.FormShow();
+        TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
+        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
+                             cdr.CheckBoxAutorun})
+            c->SetChecked(false);
+        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        // Shown, so what changes in it is painted (an event of its own).
+        cdr.Show();
+        cdr.EditCDRDir->SetText(Win() + "cdr\\");
+        // What the window showed while the files went, as it changed.
+        QStringList stand;
+        bool wizardZuSehen = false;
+        TJedesEreignis blick([&] {
+            const QString text = cdr.LabelStand->Caption();
+            if (!text.contains("wird geleert") || (!stand.isEmpty() && stand.last() == text))
+                return;
+            stand << text;
+            wizardZuSehen = wizardZuSehen || cdr.Assistent1->Visible() || !cdr.PanelMeldung->Visible();
+            if (esc && stand.size() == 1)
+                for (const QEvent::Type art : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(cdr.Handle(), new QKeyEvent(art, Qt::Key_Escape, Qt::NoModifier));
+        });
+        // (A timer's ticks are events that go through wherever the run lets
+        // events through.)
+        QTimer takt;
+        takt.start(1);
+        TPromptScript script;
+        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+            .Answer(TPromptKind::Dialog, mrYes, "Vorher das gesamte CDR-Zielverzeichnis löschen ?");
+        if (esc) {
+            script.Answer(TPromptKind::Message, mrOk, "Konnte nicht alle Dateien im CDR-Zielverzeichnis löschen!");
+        } else {
+            script.Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche")
+                .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+                .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        }
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_TRUE(cdr.Assistent1->Visible());
+        EXPECT_FALSE(cdr.PanelMeldung->Visible());
+        ASSERT_FALSE(stand.isEmpty());
+        // "... wird geleert: n von m Dateien": from none of them to all.
+        static const QRegularExpression zahlen(QStringLiteral(": (\\d+) von (\\d+) Dateien$"));
+        const auto n = [&](const QString& text, int teil) { return zahlen.match(text).captured(teil).toInt(); };
+        EXPECT_EQ(n(stand.first(), 1), 0) << stand.first().toStdString();
+        EXPECT_GT(n(stand.first(), 2), kAlte) << stand.first().toStdString();
+        EXPECT_FALSE(wizardZuSehen) << "the wizard stood while the files went";
+        const fs::path alt = dir.path() / "cdr" / "Data" / "Pics" / "ALT";
+        const bool alleWeg = !fs::exists(alt / "alt0.jpg") && !fs::exists(alt / "alt2999.jpg");
+        if (esc) {
+            EXPECT_LT(n(stand.last(), 1), n(stand.last(), 2)) << stand.join(" | ").toStdString();
+            EXPECT_FALSE(alleWeg);
+        } else {
+            ASSERT_GE(stand.size(), 2) << stand.join(" | ").toStdString();
+            EXPECT_EQ(n(stand.last(), 1), n(stand.last(), 2)) << stand.last().toStdString();
+            EXPECT_TRUE(alleWeg);
+        }
+    }
 }
 
 }  // namespace

@@ -33,9 +33,12 @@
 #include <QDir>
 #include <QImage>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -1444,6 +1447,106 @@ TEST_F(AlbumDialogeTest, ClosingTheDeleteDialogBesideAStoppedProgramAsksNothingO
     }
     EXPECT_EQ(halter.Loslassen(), 0);
     EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), zaehler);
+}
+
+}  // namespace
+
+namespace {
+
+// A small medium that fills up: a tmpfs of `kilobytes` mounted on the
+// folder (root only; the test is skipped where it cannot be mounted),
+// unmounted when it goes.
+class TKleinesMedium {
+public:
+    TKleinesMedium(const fs::path& ordner, int kilobytes) : ordner_(ordner)
+    {
+        fs::create_directories(ordner);
+        const std::string groesse = "size=" + std::to_string(kilobytes) + "k";
+        eingehaengt_ = ::geteuid() == 0 && ::mount("tmpfs", ordner.c_str(), "tmpfs", 0, groesse.c_str()) == 0;
+    }
+    ~TKleinesMedium()
+    {
+        if (eingehaengt_)
+            ::umount2(ordner_.c_str(), MNT_DETACH);
+    }
+    TKleinesMedium(const TKleinesMedium&) = delete;
+    TKleinesMedium& operator=(const TKleinesMedium&) = delete;
+    bool Eingehaengt() const { return eingehaengt_; }
+
+private:
+    fs::path ordner_;
+    bool eingehaengt_ = false;
+};
+
+// "Bilder und Einträge" of all 60 shown entries copied (then moved) onto a
+// medium that fills up on the way. The one message names the picture that
+// did not fit in the Windows form the program shows paths in, ends each of
+// its sentences, and counts what stayed on the medium, once: as many
+// entries as the medium's album holds and as many pictures as lie there.
+// A move whose target cannot be packed any more on the full medium names
+// the index the engine set aside and that the medium is full, and gives no
+// advice about the source album.
+TEST_F(AlbumDialogeTest, ACopyOntoAMediumThatFillsUpSaysWhatDidNotFitAndCountsWhatStayed)
+{
+    for (const bool verschieben : {false, true}) {
+        SCOPED_TRACE(verschieben ? "verschieben" : "kopieren");
+        const fs::path voll = dir / (verschieben ? "voll2" : "voll");
+        TKleinesMedium medium(voll, 1024);
+        if (!medium.Eingehaengt())
+            GTEST_SKIP() << "a small medium cannot be mounted here (root only)";
+        if (!verschieben)
+            QuelleAnlegen(60, 60);
+        std::string meldung;
+        TPromptScript script;
+        script.Modal<TBilderKopierenForm>([&](TBilderKopierenForm& f) {
+            Einstellen(f, verschieben, f.RadioButtonBilderUndDatensaetzeKopieren, voll.filename().string());
+            f.EditZielDBFName->SetText("VOLL.DBF");
+            TPromptScript inner;
+            inner.Answer(TPromptKind::Dialog, mrYes, "VOLL.DBF nicht gefunden, jetzt erstellen ?")
+                .Answer(TPromptKind::Message, mrOk, "Fehler beim Kopieren von ");
+            f.BitBtnKopierenVerschieben->Click();
+            meldung = inner.Records().back().Text.toStdString();
+        });
+        form->BilderKopierenClick(nullptr);
+        SCOPED_TRACE(meldung);
+        form->TableBilder3->Close();
+
+        // The picture that did not fit, by its Windows-form path.
+        EXPECT_NE(meldung.find("Fehler beim Schreiben von " + Win(voll).toStdString() + "\\bild"), std::string::npos);
+        EXPECT_NE(meldung.find(": kein Platz mehr auf dem Datenträger. "), std::string::npos);
+        EXPECT_EQ(meldung.find(voll.string()), std::string::npos) << "a Linux path";
+        // No sentence runs into the next.
+        for (const char* fuge : {"Datenträger [A-ZÄÖÜ]", "[^.!:] (Fehler beim|Der Eintrag|Das Ziel-Fotoalbum|Seine)"})
+            EXPECT_FALSE(QRegularExpression(QString::fromUtf8(fuge)).match(QString::fromStdString(meldung)).hasMatch())
+                << fuge;
+        // One count, and it is what the medium holds.
+        const auto ziel = Eintraege(voll / "VOLL.DBF");
+        int eintraege = 0;
+        for (const auto& [satz, eintrag] : ziel)
+            eintraege += eintrag.second ? 0 : 1;
+        int bilder = 0;
+        for (const auto& e : fs::directory_iterator(voll))
+            bilder += e.path().extension() == ".jpg" ? 1 : 0;
+        EXPECT_EQ(bilder, eintraege);
+        const std::string verb = verschieben ? "verschoben" : "kopiert";
+        const std::string bilanz = (verschieben ? "Verschobene Bilder: " : "Kopierte Bilder: ") +
+                                   std::to_string(eintraege) + "; in das Ziel-Fotoalbum VOLL.DBF übernommene Einträge: " +
+                                   std::to_string(eintraege) + ".";
+        EXPECT_NE(meldung.find(bilanz), std::string::npos);
+        const std::string erledigt = eintraege == 0 ? "Es wurde kein Eintrag " + verb + "."
+                                                    : "Bis dahin wurden " + std::to_string(eintraege) +
+                                                          " von 60 Einträgen " + verb + ".";
+        EXPECT_NE(meldung.find(erledigt), std::string::npos);
+        if (verschieben) {
+            EXPECT_EQ(meldung.find("Quellfotoalbum"), std::string::npos);
+            EXPECT_NE(meldung.find("Der Datenträger des Ziel-Fotoalbums ist voll"), std::string::npos);
+            EXPECT_EQ(fs::exists(voll / "VOLL.CDX.bad"),
+                      meldung.find("als " + Win(voll / "VOLL.CDX.bad").toStdString() + " beiseitegelegt") !=
+                          std::string::npos);
+        }
+        form->TableBilder->Close();
+        ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    }
 }
 
 }  // namespace

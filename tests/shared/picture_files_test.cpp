@@ -15,6 +15,8 @@
 
 #include "platform/core/drive_map.h"
 #include "routines_test_support.h"
+#include "shared/general_files.h"
+#include "platform/ui/prompt_script.h"
 #include "shared/picture_files.h"
 #include "test_environment.h"
 
@@ -427,6 +429,41 @@ TEST_F(PictureFiles, RenameNeverReplacesAnotherFile)
     EXPECT_TRUE(BildUmbenennen(W("a.jpg"), W("c.jpg")).Ok);
     EXPECT_EQ(ReadFile(dir / "c.jpg"), "a");
     EXPECT_FALSE(fs::exists(dir / "a.jpg"));
+}
+
+}  // namespace
+
+namespace {
+
+// A clash's new name from the folder's names as a command keeps them gives
+// the number the folder's scan gives (both naming rules, names in other
+// letter cases, names whose number is followed by more), and counts on
+// from the names the command takes afterwards.
+TEST_F(PictureFiles, TheClashNumberFromTheKeptNamesIsTheFolderScans)
+{
+    const fs::path ordner = dir / "namen";
+    fs::create_directories(ordner);
+    for (const char* name : {"a.jpg", "a_1.jpg", "A_7.JPG", "b.jpg", "b_3.jpg", "c_05.jpg", "cc_9.jpg"})
+        lxtest::WriteFile(ordner / name, "x");
+    TOrdnerNamen namen(W("namen"));
+    ASSERT_TRUE(namen.Gelesen());
+    for (const char* name : {"a", "b", "c", "cc", "d"})
+        for (const bool einer : {false, true}) {
+            const QString maske = W("namen") + "\\" + name + "_*";
+            const QString scan = einer ? NaechsteFreieNummerEinUnterstrich(maske) : NaechsteFreieNummerUnterstrich(maske);
+            EXPECT_EQ(QString::number(namen.NaechsteNummerUnterstrich(name, einer)), scan) << name << " " << einer;
+        }
+    // Names taken by the command count from then on; one whose number is
+    // followed by more counts nothing, and says nothing.
+    TPromptScript still;
+    namen.Belegen("a_20.jpg");
+    namen.Belegen("D_3.jpg");
+    namen.Belegen("a_30x.jpg");
+    namen.Belegen("a_40_1.jpg");
+    EXPECT_EQ(namen.NaechsteNummerUnterstrich("a", true), 21);
+    EXPECT_EQ(namen.NaechsteNummerUnterstrich("a", false), 21);
+    EXPECT_EQ(namen.NaechsteNummerUnterstrich("d", false), 4);
+    EXPECT_EQ(still.Records().size(), 0u);
 }
 
 }  // namespace

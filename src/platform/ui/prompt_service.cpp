@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -107,7 +108,27 @@ std::unique_ptr<QFileDialog> MakeOpenAnyFileDialog(const QString& caption, const
     return dialog;
 }
 
-QString ProgramPath(const QString& linuxPath) { return linuxPath.isEmpty() ? linuxPath : LinuxToWinOrSelf(linuxPath); }
+QString ProgramPath(const QString& linuxPath)
+{
+    if (linuxPath.isEmpty())
+        return linuxPath;
+    // The first part of the path that holds a backslash, or is a drive
+    // ("E:"), begins what the user typed in Windows form.
+    const QStringList teile = linuxPath.split(u'/');
+    static const QRegularExpression laufwerk(QStringLiteral("^[A-Za-z]:($|\\\\)"));
+    for (qsizetype i = 0; i < teile.size(); ++i) {
+        if (!teile[i].contains(u'\\') && !laufwerk.match(teile[i]).hasMatch())
+            continue;
+        const QString getippt = teile.mid(i).join(u'\\');
+        if (laufwerk.match(getippt).hasMatch() || getippt.startsWith(QStringLiteral("\\\\")))
+            return getippt;
+        const QString ordner = LinuxToWinOrSelf(teile.mid(0, i).join(u'/'));
+        if (getippt.startsWith(u'\\'))
+            return ordner.left(2) + getippt;
+        return ordner.endsWith(u'\\') ? ordner + getippt : ordner + u'\\' + getippt;
+    }
+    return LinuxToWinOrSelf(linuxPath);
+}
 
 int InputTitleWidth(const QString& caption)
 {

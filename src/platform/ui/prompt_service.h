@@ -38,7 +38,11 @@ enum class TPromptKind {
 
 // The program speaks of Windows-form paths ("C:\\Bilder"), Qt's file
 // dialogs of Linux ones: the folder a dialog starts in (empty when the path
-// does not resolve) and the program's form of what the user chose.
+// does not resolve) and the program's form of what the user chose. A name
+// the user typed in Windows form ("E:\\Kopie\\Kop10.dbf") reaches us as one
+// name in the dialog's folder: it names that path, on its own drive (one
+// without a drive, below the dialog's folder; one from "\\", on the
+// folder's drive), and is never taken as a file name with backslashes.
 QString DialogStart(const QString& winPath);
 QString ProgramPath(const QString& linuxPath);
 

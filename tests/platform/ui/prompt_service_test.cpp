@@ -126,6 +126,23 @@ TEST(PromptService, FileDialogsStartInTheLinuxFolderAndGiveTheWindowsForm)
     EXPECT_EQ(ProgramPath(linux), windows);
     EXPECT_EQ(ProgramPath(linux + "/a.jpg"), windows + "\\a.jpg");
     EXPECT_EQ(ProgramPath(""), "");
+    // A name typed in Windows form reaches the program as one name in the
+    // dialog's folder (Qt knows no backslash): it names that path, never a
+    // file of that name in the folder.
+    const struct {
+        const char* Getippt;
+        QString Pfad;
+    } getippt[] = {
+        {"E:\\Kopie\\Kop10.dbf", "E:\\Kopie\\Kop10.dbf"},
+        {"e:\\Kop10.dbf", "e:\\Kop10.dbf"},
+        {"E:\\Kopie/Kop10.dbf", "E:\\Kopie\\Kop10.dbf"},
+        {"Kopie\\Kop10.dbf", windows + "\\Kopie\\Kop10.dbf"},
+        {"\\Kopie\\Kop10.dbf", "C:\\Kopie\\Kop10.dbf"},
+        {"\\\\server\\share\\Kop10.dbf", "\\\\server\\share\\Kop10.dbf"},
+        {"Kop10.dbf", windows + "\\Kop10.dbf"},
+    };
+    for (const auto& g : getippt)
+        EXPECT_EQ(ProgramPath(linux + "/" + g.Getippt), g.Pfad) << g.Getippt;
 }
 
 // The input box is wide enough for its title: the frame's title bar would
