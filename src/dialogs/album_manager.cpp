@@ -35,6 +35,7 @@
 #include "platform/data/dbi.h"
 #include "platform/data/field.h"
 #include "platform/dbf/dbe.h"
+#include "platform/dbf/file_io.h"
 #include "shared/general_files.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/picture_files.h"
@@ -641,8 +642,9 @@ void TBilderDBFManagerForm::FormShow()
         album_.Manager().Dbe()->GetTrimString(QStringLiteral("PFAD")).compare(album_.Bilder().Ordner() + album_.Bilder().Name(),
                                                                        Qt::CaseInsensitive) == 0 &&
         FileExists(album_.Bilder().Ordner() + album_.Bilder().Name()) &&
-        ZeilenStempel(album_.Bilder().Dateien()) !=
-            dienste_.Ini().INIReadString(kZeilenStempel, ZeilenStempelSchluessel(album_.Bilder().Dateien()), QString()))
+        !ZeileAktuell(album_.Bilder().Dateien(),
+                      dienste_.Ini().INIReadString(kZeilenStempel, ZeilenStempelSchluessel(album_.Bilder().Dateien()),
+                                                   QString())))
         GeoeffneteDBFinDBFVerwaltungEintragen(false);
     TProgrammEinstellungen& o = u_.Optionen();
     if (o.Bool(QStringLiteral("FarbSystemBenutzen"))) {
@@ -1113,6 +1115,20 @@ QString TBilderDBFManagerForm::ZeilenStempelSchluessel(const TAlbumDateien& date
     return WinToLinux(dateien.Dbf()).value_or(dateien.Dbf());
 }
 
+namespace {
+
+QString StempelText(const struct stat& st)
+{
+    return QStringLiteral("%1:%2.%3:%4.%5")
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+}  // namespace
+
 QString TBilderDBFManagerForm::ZeilenStempel(const TAlbumDateien& dateien)
 {
     // Size, time of change and time of status change of the album's table
@@ -1123,12 +1139,24 @@ QString TBilderDBFManagerForm::ZeilenStempel(const TAlbumDateien& dateien)
     const std::optional<QString> linux = WinToLinux(dateien.Dbf());
     if (!linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0)
         return QStringLiteral("-");
-    return QStringLiteral("%1:%2.%3:%4.%5")
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
+    return StempelText(st);
+}
+
+bool TBilderDBFManagerForm::ZeileAktuell(const TAlbumDateien& dateien, const QString& gespeichert)
+{
+    struct stat st {};
+    const std::optional<QString> linux = WinToLinux(dateien.Dbf());
+    if (gespeichert.isEmpty() || !linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0)
+        return false;
+    if (StempelText(st) == gespeichert)
+        return true;
+    // The engine's write probes at this program's opens from a medium that
+    // needs them (a FUSE mount) change the table's times, not its entries:
+    // the table as it stood right before them still counts.
+    for (const struct stat& vorher : dbf::StatesBeforeOwnProbes(st))
+        if (StempelText(vorher) == gespeichert)
+            return true;
+    return false;
 }
 
 QString TBilderDBFManagerForm::MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige)

@@ -206,6 +206,8 @@ private:
     static const QString kZeilenStempel;
     static QString ZeilenStempelSchluessel(const TAlbumDateien& dateien);
     static QString ZeilenStempel(const TAlbumDateien& dateien);
+    // Whether the table still holds what it held at the stamp `gespeichert`.
+    static bool ZeileAktuell(const TAlbumDateien& dateien, const QString& gespeichert);
     // The albums (paths) whose figures could not be read at their last
     // refresh: another program kept them past the wait. Their rows keep the
     // figures they had and show the mark kBelegtMarke.

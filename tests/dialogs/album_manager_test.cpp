@@ -712,6 +712,32 @@ TEST_F(AlbumManagerTest, TheShowRefreshesTheOpenAlbumsRowFromItsIndexWithoutRead
     zeigen();
     EXPECT_EQ(leseaufrufe, 0);
     EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    // Opened again from a medium whose writes are probed at each open (a
+    // FUSE mount): the probe's write changes the table's times, not its
+    // entries, and the show still reads nothing of it; so too after a show
+    // that read the row anew after such an open (its stamp dropped), and
+    // across several such opens.
+    const auto mitProbeOeffnen = [&] {
+        const auto vorDemOeffnen = fs::last_write_time(tabelle);
+        dbf::SetWriteProbeRule([](const std::string&) { return true; });
+        const std::shared_ptr<void> regelZurueck(nullptr, [](void*) { dbf::SetWriteProbeRule({}); });
+        TPromptScript still;
+        ASSERT_EQ(Album().Oeffnen(TAlbumDateien(Win(), "GROSS.DBF")), 1);
+        EXPECT_EQ(still.Records().size(), 0u);
+        ASSERT_NE(fs::last_write_time(tabelle), vorDemOeffnen) << "the open did not probe the medium";
+    };
+    for (const bool stempelVerworfen : {false, true, false}) {
+        mitProbeOeffnen();
+        if (stempelVerworfen) {
+            Dienste().Ini().INIWriteString("Fotoalbenzeilen", QString::fromStdString(Datei("GROSS.DBF").string()), QString());
+            zeigen();
+            EXPECT_GT(leseaufrufe, 0) << "the row was not read anew";
+            mitProbeOeffnen();
+        }
+        zeigen();
+        EXPECT_EQ(leseaufrufe, 0) << (stempelVerworfen ? "after a show that read the row" : "");
+        EXPECT_EQ(Eintragszahlen(manager), zahlen);
+    }
     dbf::SetIoReadFaultHook(nullptr);
     // An entry more: the next show reads the row's figures anew.
     const auto dazu = AlbumFuellen(Datei("GROSS.DBF"), 1);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -517,14 +518,74 @@ bool WritesUnsafe(const std::string& path, std::string& reason)
     return !resolved.empty() && MountInfoWritesUnsafe(MountInfoText(), resolved, reason);
 }
 
+namespace {
+
+struct ProbedFile {
+    dev_t device;
+    ino_t inode;
+    // The states the file went through by this process's probes alone,
+    // oldest first; the last is the state the last probe left.
+    std::vector<struct stat> states;
+};
+
+std::mutex& ProbedMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<ProbedFile>& Probed()
+{
+    static auto* probed = new std::vector<ProbedFile>;
+    return *probed;
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void NoteProbe(const struct stat& before, const struct stat& after)
+{
+    constexpr std::size_t kStates = 16;
+    std::lock_guard<std::mutex> lock(ProbedMutex());
+    std::vector<ProbedFile>& probed = Probed();
+    auto file = std::find_if(probed.begin(), probed.end(), [&](const ProbedFile& p) {
+        return p.device == after.st_dev && p.inode == after.st_ino;
+    });
+    if (file == probed.end()) file = probed.insert(probed.end(), ProbedFile{after.st_dev, after.st_ino, {}});
+    // A probe over the state an earlier one left goes on from it; after any
+    // other change the chain starts anew.
+    if (file->states.empty() || !SameState(before, file->states.back())) file->states.assign(1, before);
+    if (file->states.size() == kStates) file->states.erase(file->states.begin());
+    file->states.push_back(after);
+}
+
+}  // namespace
+
+std::vector<struct stat> StatesBeforeOwnProbes(const struct stat& now)
+{
+    std::lock_guard<std::mutex> lock(ProbedMutex());
+    for (const ProbedFile& p : Probed())
+        if (p.device == now.st_dev && p.inode == now.st_ino && !p.states.empty() && SameState(now, p.states.back()))
+            return std::vector<struct stat>(p.states.begin(), p.states.end() - 1);
+    return {};
+}
+
 bool MediumTakesWrites(int fd, const std::string& path, std::string& reason)
 {
     unsigned char version = 0;
     if (!ReadAt(fd, &version, 1, 0)) return true;  // an empty or unreadable file: the open reports it
     // The time of the last change is left as the write sets it: put back,
     // it could hide the change of another process that wrote meanwhile
-    // (from the memo file's clean mark too, which compares it).
-    if (WriteAt(fd, &version, 1, 0)) return true;
+    // (from the memo file's clean mark too, which compares it). The states
+    // around the write are noted for StatesBeforeOwnProbes.
+    struct stat before {}, after {};
+    const bool stated = ::fstat(fd, &before) == 0;
+    if (WriteAt(fd, &version, 1, 0)) {
+        if (stated && ::fstat(fd, &after) == 0) NoteProbe(before, after);
+        return true;
+    }
     if (!MediumCannot(errno)) return true;
     reason = "Tabelle " + FileText(path) + " liegt auf einem Datenträger, der keine Schreibzugriffe annimmt (" +
             ErrnoText() +

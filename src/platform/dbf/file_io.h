@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <sys/stat.h>
 #include <string>
+#include <vector>
 
 namespace dbf {
 
@@ -88,6 +90,13 @@ bool WritesNeedProbe(const std::string& path);
 // The real rule over the text of /proc/self/mountinfo, for the mount that
 // holds the resolved path `file`.
 bool MountInfoWritesNeedProbe(const std::string& mountInfo, const std::string& file);
+// The write probe of this process leaves the file's times as its write set
+// them (see MediumTakesWrites). A stamp that only tells whether a file's
+// contents changed since it was last read (not a guard against damage) may
+// pass over those writes: where `now` (a stat of the file) is the state
+// this process's last probe of the file left, the states the file went
+// through by its probes alone before it (oldest first); else none.
+std::vector<struct stat> StatesBeforeOwnProbes(const struct stat& now);
 // Whether the mount that holds `path` (an existing file, or one to be made
 // in an existing folder) must never be written, though it takes writes: a
 // FUSE mounter whose write mode puts bytes in wrong places (fusefat, whose
