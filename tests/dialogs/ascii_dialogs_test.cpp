@@ -178,18 +178,7 @@ void PrintTo(const TPaarFall& f, std::ostream* os) { *os << f.Name; }
 class AsciiImportPaarTest : public AlbumTest, public ::testing::WithParamInterface<TPaarFall> {
 protected:
     // Each record as "<description>|<mark>|<note>".
-    static std::vector<QString> Saetze(TDbe& dbe)
-    {
-        std::vector<QString> saetze;
-        for (uint32_t n = 1; n <= dbe.RecCount(); ++n) {
-            dbe.Go(n);
-            char* notiz = dbe.GetMemo("NOTIZ");
-            const QString text = notiz ? QString::fromLatin1(notiz, int(dbe.GetBlobLength("NOTIZ"))) : QString();
-            dbe.MemDealloc(notiz);
-            saetze.push_back(dbe.GetTrimString("SHORTDESC") + u'|' + dbe.GetTrimString("MARKIERT") + u'|' + text);
-        }
-        return saetze;
-    }
+    static std::vector<QString> Saetze(TDbe& dbe) { return SatzTexte(dbe, {"SHORTDESC", "MARKIERT"}); }
     // Moves LABELKENNU out of a dialog's list, as the user selects it and
     // clicks the arrow.
     static void OhneKennung(TBilderAsciiForm& f)

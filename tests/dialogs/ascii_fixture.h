@@ -21,6 +21,24 @@ inline void WriteBytes(const QString& file, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Each record of an album by number as its `felder` (trimmed texts) and
+// its note, joined with "|".
+inline std::vector<QString> SatzTexte(TDbe& dbe, const QStringList& felder)
+{
+    std::vector<QString> saetze;
+    for (uint32_t n = 1; n <= dbe.RecCount(); ++n) {
+        dbe.Go(n);
+        char* notiz = dbe.GetMemo("NOTIZ");
+        const QString text = notiz ? QString::fromLatin1(notiz, int(dbe.GetBlobLength("NOTIZ"))) : QString();
+        dbe.MemDealloc(notiz);
+        QString satz;
+        for (const QString& f : felder)
+            satz += dbe.GetTrimString(f) + u'|';
+        saetze.push_back(satz + text);
+    }
+    return saetze;
+}
+
 // Turns the files of an export in `ordner` (Linux form) into what an
 // earlier export left, which gave every record of one name the same memo
 // file: each file a line names ("<name>-<k>.MEM") is taken out of its line;

@@ -29,19 +29,7 @@ using TNotizFall = std::tuple<TListe, const char*, int>;
 class AsciiNotizdateienTest : public AsciiAlbumTest, public ::testing::WithParamInterface<TNotizFall> {
 protected:
     // Each record as "<description>|<path>|<medium>|<note>".
-    static std::vector<QString> Saetze(TDbe& dbe)
-    {
-        std::vector<QString> saetze;
-        for (uint32_t n = 1; n <= dbe.RecCount(); ++n) {
-            dbe.Go(n);
-            char* notiz = dbe.GetMemo("NOTIZ");
-            const QString text = notiz ? QString::fromLatin1(notiz, int(dbe.GetBlobLength("NOTIZ"))) : QString();
-            dbe.MemDealloc(notiz);
-            saetze.push_back(dbe.GetTrimString("SHORTDESC") + u'|' + dbe.GetTrimString("PFAD") + u'|' +
-                             dbe.GetTrimString("LABELKENNU") + u'|' + text);
-        }
-        return saetze;
-    }
+    static std::vector<QString> Saetze(TDbe& dbe) { return SatzTexte(dbe, {"SHORTDESC", "PFAD", "LABELKENNU"}); }
     // The memo files of the export folder with their contents.
     std::map<QString, QByteArray> MemoDateien()
     {
