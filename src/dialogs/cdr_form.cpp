@@ -1126,12 +1126,15 @@ bool TCDRForm::BilderdatenKopieren()
         // The medium is complete also when a closing step failed (the album
         // not opened again): the message says both. Else the steps' notices
         // go into the closing message of the caller.
-        if (bilderLauf.NachlaufFehlgeschlagen())
-            bilderLauf.NachlaufMelden(QStringLiteral("Die CD-R-Zusammenstellung in %1 ist vollständig, %2 Bilder "
-                                                     "wurden kopiert. ")
-                                          .arg(wurzel)
-                                          .arg(KopierteBilder) +
-                                      SchrittNotizenNehmen());
+        if (bilderLauf.NachlaufFehlgeschlagen()) {
+            QStringList text{QStringLiteral("Die CD-R-Zusammenstellung in %1 ist vollständig, %2 Bilder wurden "
+                                            "kopiert.")
+                                 .arg(wurzel)
+                                 .arg(KopierteBilder)};
+            if (const QString notizen = SchrittNotizenNehmen(); !notizen.isEmpty())
+                text << notizen;
+            bilderLauf.NachlaufMelden(text.join(QLatin1Char(' ')));
+        }
         return true;
     }
     if (ende == TLaufEnde::Fertig) {
@@ -1141,8 +1144,9 @@ bool TCDRForm::BilderdatenKopieren()
         if (bilderLauf.NachlaufFehlgeschlagen())
             text << bilderLauf.NachlaufSatz();
         bilderLauf.NachlaufVergessen();
-        text << SchrittNotizenNehmen();
-        ShowMessage(text.join(QLatin1Char(' ')).trimmed());
+        if (const QString notizen = SchrittNotizenNehmen(); !notizen.isEmpty())
+            text << notizen;
+        ShowMessage(text.join(QLatin1Char(' ')));
         return false;
     }
     QStringList zusatz{kopiert};
@@ -1156,8 +1160,9 @@ bool TCDRForm::BilderdatenKopieren()
         zusatz << QString::number(UebersprungeneBilder.size()) +
                       QStringLiteral(" Bilder konnten nicht kopiert werden, ihre Einträge fehlen auf der CDR: ") +
                       UebersprungeneBilder.join(QStringLiteral(", "));
-    zusatz << SchrittNotizenNehmen();
-    bericht->Melden(name, ende, zusatz.join(QLatin1Char(' ')).trimmed());
+    if (const QString notizen = SchrittNotizenNehmen(); !notizen.isEmpty())
+        zusatz << notizen;
+    bericht->Melden(name, ende, zusatz.join(QLatin1Char(' ')));
     return false;
 }
 
