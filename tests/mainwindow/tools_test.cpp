@@ -1084,6 +1084,19 @@ private:
     std::function<void()> tun_;
 };
 
+// What a run of every entry's pictures (not the program) of albums A and B
+// asks and shows, answered as a user does; the question whether to close
+// the dialog with `schliessen`.
+void GanzerLauf(TPromptScript& script, TModalResult schliessen)
+{
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
+        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, schliessen, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+}
+
 // Where a copy of every entry's pictures (not the program) into "cdr" stood
 // at the first prompt that holds a text: the line under the run's message,
 // and whether it (and the message) showed. The prompts are answered as a
@@ -1108,12 +1121,7 @@ TStandBeiFrage KopierenBisFrage(TCDRForm& cdr, const QString& ziel, const char* 
         blick.Sichtbar = cdr.LabelStand->Handle()->isVisible();
         blick.MeldungSichtbar = cdr.PanelMeldung->Handle()->isVisible();
     });
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, schliessen, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    GanzerLauf(script, schliessen);
     int nach = -1;
     blick.SeiteVerlassen = cdr.Assistent1CanPageChange(2, nach);
     return blick;
@@ -1154,6 +1162,16 @@ TEST_F(CdrTest, UnderTheClosingBoxesTheLineSaysTheRunIsOver)
     cdr.Hide();
 }
 
+// The wizard set to copy every entry's pictures, not the program, into the
+// folder `ziel` (Windows form).
+void AlleBilderNach(TCDRForm& cdr, const QString& ziel)
+{
+    cdr.FormShow();
+    cdr.EditCDRDir->SetText(ziel);
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+}
+
 // What a run of every entry's pictures (not the program) into a folder
 // left: its counts, its content list, where the wizard stands and what was
 // asked or shown.
@@ -1177,25 +1195,18 @@ TLaufBild StartGedrueckt(TCDRForm& cdr, const std::filesystem::path& ordner, con
 {
     TLaufBild bild;
     std::filesystem::create_directories(ordner);
-    cdr.FormShow();
-    cdr.CheckBoxAlleSaetze->SetChecked(true);
-    cdr.CheckBoxMitLumadex->SetChecked(false);
+    // (Its showing sets the folder from the options.)
     cdr.Show();
     cdr.Handle()->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(cdr.Handle()));
+    AlleBilderNach(cdr, ziel);
     cdr.Assistent1->NextClick();
     EXPECT_EQ(cdr.Assistent1->Page(), 2);
-    cdr.EditCDRDir->SetText(ziel);
     TSkriptMitHaken script("ACHTUNG, es wurden gleichnamige", [&] {
         bild.BytesInDerMitte = cdr.GesamtBytes;
         mitte();
     });
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, mrNo, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    GanzerLauf(script, mrNo);
     QTest::mouseClick(cdr.Assistent1->NextButton()->Handle(), Qt::LeftButton);
     // Events the run left posted are taken as the window takes them.
     QCoreApplication::processEvents();
@@ -1293,17 +1304,9 @@ TEST_F(CdrTest, ThePackOfTheCopiesTellsOfItselfInTheRunsClosingMessage)
         const auto ordner = dir.path() / (zeit ? "mitzeit" : "ohnezeit");
         std::filesystem::create_directories(ordner);
         TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
-        cdr.FormShow();
-        cdr.EditCDRDir->SetText(Win(ordner) + "\\");
-        cdr.CheckBoxAlleSaetze->SetChecked(true);
-        cdr.CheckBoxMitLumadex->SetChecked(false);
+        AlleBilderNach(cdr, Win(ordner) + "\\");
         TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-            .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-            .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-            .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        GanzerLauf(script, mrYes);
         int nach = -1;
         EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
         EXPECT_EQ(script.Pending(), 0u);
@@ -1981,10 +1984,7 @@ TEST_P(CdrStoppTest, OneMessageSaysWhatTheMediumHolds)
     const std::string quelle = File("ALBUMA.DBF");
     const auto neu = [&](const char* ordner) {
         auto cdr = std::make_unique<TCDRForm>(nullptr, form->Album(), form->Dienste(), U());
-        cdr->FormShow();
-        cdr->EditCDRDir->SetText(Win(dir.path() / ordner) + "\\");
-        cdr->CheckBoxAlleSaetze->SetChecked(true);
-        cdr->CheckBoxMitLumadex->SetChecked(false);
+        AlleBilderNach(*cdr, Win(dir.path() / ordner) + "\\");
         return cdr;
     };
     // A run that goes through, its moves on ALBUMA noted with the entries
@@ -1994,12 +1994,7 @@ TEST_P(CdrStoppTest, OneMessageSaysWhatTheMediumHolds)
         std::filesystem::create_directories(dir.path() / "probe");
         auto cdr = neu("probe");
         TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "gestartet werden ?")
-            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-            .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-            .Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-            .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        GanzerLauf(script, mrYes);
         TCDRForm* c = cdr.get();
         dbf::SetMoveFaultHook([&](const std::string& pfad) {
             if (pfad == quelle)
