@@ -66,9 +66,12 @@ public:
     // The main window asks for the CD-R preparation at once.
     virtual bool CDRStart() const = 0;
     // Packs the album in the target work area and rebuilds its compound
-    // index (the copies' pack). Its full-text index is the caller's: the
-    // CD-R copy builds it anew afterwards.
-    virtual void PackeKopierteDBF() = 0;
+    // index (the copies' pack), as a step of the caller's run: nothing is
+    // shown, a failure raises with what failed. Gives back the pack's own
+    // notice (empty when the options want none) for the run's closing
+    // message. Its full-text index is the caller's: the CD-R copy builds it
+    // anew afterwards.
+    virtual QString PackeKopierteDBF() = 0;
 };
 
 // The large icons of the album manager's list (index = icon number).

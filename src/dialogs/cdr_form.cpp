@@ -75,6 +75,18 @@ private:
 
 const QString kSektion = QStringLiteral("CDR-Zusammenstellen");
 
+// Holds a form's run flag for the scope, on every way out.
+class TLaufFlagge {
+public:
+    explicit TLaufFlagge(bool& flagge) : flagge_(flagge) { flagge_ = true; }
+    ~TLaufFlagge() { flagge_ = false; }
+    TLaufFlagge(const TLaufFlagge&) = delete;
+    TLaufFlagge& operator=(const TLaufFlagge&) = delete;
+
+private:
+    bool& flagge_;
+};
+
 QString Basisname(const QString& datei)
 {
     const QString name = ExtractFileName(datei);
@@ -176,6 +188,15 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
         d->SetEnabled(true);
         d->SetShow(true);
     }
+    // A handler of the wizard's controls that acts only while no run goes
+    // on (LaufSperrt): a key or click that reaches the wizard while the copy
+    // lets events through is dropped.
+    const auto ruhend = [this](auto handler) {
+        return [this, handler](auto&&... args) {
+            if (!LaufSperrt())
+                handler(std::forward<decltype(args)>(args)...);
+        };
+    };
     Assistent1->SetNumPages(2);
     Assistent1->SetStartPage(1);
     Assistent1->OnCanPageChange = [this](TAssistent*, int von, int& nach) { return Assistent1CanPageChange(von, nach); };
@@ -223,16 +244,16 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     CheckBox1->SetEnabled(false);
     // A mark box and "all entries" exclude each other.
     for (TCheckBox* c : {CheckBoxBenutzerMarkierteSaetze, CheckBoxCDRMarkierteSaetze, CheckBoxInternetMarkierteSaetze})
-        c->OnMouseUp = [this, c](TObject*, TMouseButton, TShiftState, int, int) {
+        c->OnMouseUp = ruhend([this, c](TObject*, TMouseButton, TShiftState, int, int) {
             if (c->Checked())
                 CheckBoxAlleSaetze->SetChecked(false);
-        };
-    CheckBoxAlleSaetze->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) {
+        });
+    CheckBoxAlleSaetze->OnMouseUp = ruhend([this](TObject*, TMouseButton, TShiftState, int, int) {
         if (CheckBoxAlleSaetze->Checked())
             for (TCheckBox* c :
                  {CheckBoxBenutzerMarkierteSaetze, CheckBoxCDRMarkierteSaetze, CheckBoxInternetMarkierteSaetze})
                 c->SetChecked(false);
-    };
+    });
 
     auto* gruppe = new TGroupBox(this);
     gruppe->SetParent(AGroupBox2);
@@ -244,13 +265,13 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     // checks it where it needs it ("Start", "Durchsuchen"): a question shown
     // while the button's press is under way takes the press, and the user
     // would have to press the button a second time.
-    EditCDRDir->OnExit = [this](TObject*) {
+    EditCDRDir->OnExit = ruhend([this](TObject*) {
         if (!dynamic_cast<TButton*>(ActiveControl()))
             EditCDRDirExit();
-    };
+    });
     SpeedButton16 = DialogControl<TBitBtn>(this, gruppe, "SpeedButton16", 378, 24, 100, 26);
     SpeedButton16->SetCaption(QStringLiteral("Durchsuchen"));
-    SpeedButton16->OnClick = [this](TObject*) { SpeedButton16Click(); };
+    SpeedButton16->OnClick = ruhend([this](TObject*) { SpeedButton16Click(); });
     DialogControl<TLabel>(this, AGroupBox2, "LabelZielGroesse", 16, 104, 250, 18)
         ->SetCaption(QStringLiteral("Größe des Zieldatenträgers (MB)"));
     EditZielGroesse = DialogControl<TEdit>(this, AGroupBox2, "EditZielGroesse", 280, 100, 80, 22);
@@ -264,7 +285,7 @@ TCDRForm::TCDRForm(TComponent* AOwner, TOffenesAlbum& album, TProgrammDienste& d
     SpinEditCDRGroesse->SetValue(650);
     BitBtnKalkulieren = DialogControl<TBitBtn>(this, AGroupBox2, "BitBtnKalkulieren", 16, 176, 200, 28);
     BitBtnKalkulieren->SetCaption(QStringLiteral("Platzbedarf kalkulieren"));
-    BitBtnKalkulieren->OnClick = [this](TObject*) { BitBtnKalkulierenClick(); };
+    BitBtnKalkulieren->OnClick = ruhend([this](TObject*) { BitBtnKalkulierenClick(); });
     PanelSumme = DialogControl<TPanel>(this, AGroupBox2, "PanelSumme", 16, 216, 486, 28);
     PanelSumme->SetCaption(QString());
 
@@ -432,6 +453,8 @@ void TCDRForm::BitBtnKalkulierenClick()
                                   "fortfahren ?"),
                    mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes)
         return;
+    // The reckoning lets events through too: no run starts inside it.
+    const TLaufFlagge flagge(laeuft_);
     GesamtBytes = 0;
     Eintraege = 0;
     if (CheckBoxMitLumadex->Checked()) {
@@ -971,7 +994,15 @@ TLaufEnde TCDRForm::SaetzeAusZielDBFLoeschenOderPfadErneuern(const QString& date
             QStringLiteral("die nicht erreichten Einträge konnten nicht aus dem Fotoalbum ") + datenbankOrdner + datei +
                 QStringLiteral(" entfernt werden"));
     }
-    lauf.Nachlauf(name, [this] { u_.PackeKopierteDBF(); },
+    // The pack is a step of the run: what it has to tell goes into the
+    // run's closing message, no notice of its own comes in the middle.
+    lauf.Nachlauf(name,
+                  [this, &datei] {
+                      const QString notiz = u_.PackeKopierteDBF();
+                      if (!notiz.isEmpty())
+                          schrittNotizen_ << AlsSatz(
+                              QStringLiteral("Packen von %1 auf dem Datenträger: %2").arg(datei, notiz));
+                  },
                   QStringLiteral("das Fotoalbum ") + datenbankOrdner + datei +
                       QStringLiteral(" konnte nicht gepackt werden"));
     // The copy's full-text index is built anew from its entries as they are
@@ -1093,11 +1124,17 @@ bool TCDRForm::BilderdatenKopieren()
     const QString kopiert = QStringLiteral("%1 Bilder wurden nach %2 kopiert.").arg(KopierteBilder).arg(wurzel);
     if (ende == TLaufEnde::Fertig && unfertig.isEmpty()) {
         // The medium is complete also when a closing step failed (the album
-        // not opened again): the message says both.
-        bilderLauf.NachlaufMelden(QStringLiteral("Die CD-R-Zusammenstellung in %1 ist vollständig, %2 Bilder wurden "
-                                                 "kopiert.")
-                                      .arg(wurzel)
-                                      .arg(KopierteBilder));
+        // not opened again): the message says both. Else the steps' notices
+        // go into the closing message of the caller.
+        if (bilderLauf.NachlaufFehlgeschlagen()) {
+            QStringList text{QStringLiteral("Die CD-R-Zusammenstellung in %1 ist vollständig, %2 Bilder wurden "
+                                            "kopiert.")
+                                 .arg(wurzel)
+                                 .arg(KopierteBilder)};
+            if (const QString notizen = SchrittNotizenNehmen(); !notizen.isEmpty())
+                text << notizen;
+            bilderLauf.NachlaufMelden(text.join(QLatin1Char(' ')));
+        }
         return true;
     }
     if (ende == TLaufEnde::Fertig) {
@@ -1107,6 +1144,8 @@ bool TCDRForm::BilderdatenKopieren()
         if (bilderLauf.NachlaufFehlgeschlagen())
             text << bilderLauf.NachlaufSatz();
         bilderLauf.NachlaufVergessen();
+        if (const QString notizen = SchrittNotizenNehmen(); !notizen.isEmpty())
+            text << notizen;
         ShowMessage(text.join(QLatin1Char(' ')));
         return false;
     }
@@ -1121,8 +1160,17 @@ bool TCDRForm::BilderdatenKopieren()
         zusatz << QString::number(UebersprungeneBilder.size()) +
                       QStringLiteral(" Bilder konnten nicht kopiert werden, ihre Einträge fehlen auf der CDR: ") +
                       UebersprungeneBilder.join(QStringLiteral(", "));
+    if (const QString notizen = SchrittNotizenNehmen(); !notizen.isEmpty())
+        zusatz << notizen;
     bericht->Melden(name, ende, zusatz.join(QLatin1Char(' ')));
     return false;
+}
+
+QString TCDRForm::SchrittNotizenNehmen()
+{
+    const QString text = schrittNotizen_.join(QLatin1Char(' '));
+    schrittNotizen_.clear();
+    return text;
 }
 
 bool TCDRForm::AltenInhaltLoeschen()
@@ -1210,8 +1258,14 @@ void TCDRForm::InhaltSchreiben()
 bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
 {
     (void)FromPage;
+    // Every button and key of the wizard asks for a page change here: while
+    // a run goes on, none is made, and no run starts inside it.
+    if (LaufSperrt())
+        return false;
     if (ToPage != -1)
         return true;
+    const TLaufFlagge flagge(laeuft_);
+    schrittNotizen_.clear();
     GesamtBytes = 0;
     LetzteGroesse = 0;
     Eintraege = 0;
@@ -1304,7 +1358,11 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
         ShowMessage(QString::number(UebersprungeneBilder.size()) +
                     QStringLiteral(" Bilder konnten nicht kopiert werden, ihre Einträge fehlen auf der CDR: ") +
                     UebersprungeneBilder.join(QStringLiteral(", ")));
-    MessageDlg(QStringLiteral("Um die Bilder-CDR zu erzeugen, brennen Sie bitte das Verzeichnis ") + wurzel +
+    // The run's closing message: what its steps had to tell, then where the
+    // medium's tree is.
+    const QString notizen = SchrittNotizenNehmen();
+    MessageDlg((notizen.isEmpty() ? QString() : notizen + QLatin1Char(' ')) +
+                   QStringLiteral("Um die Bilder-CDR zu erzeugen, brennen Sie bitte das Verzeichnis ") + wurzel +
                    QStringLiteral(" als Root (Wurzelverzeichnis) !"),
                mtInformation, TMsgDlgButtons{mbOK});
     fertig();

@@ -89,6 +89,12 @@ public:
     // the wizard close.
     bool Assistent1CanPageChange(int FromPage, int& ToPage);
 
+    // A copy run or the size reckoning goes on: it lets events through, and
+    // nothing of the wizard that starts, restarts, changes its page or
+    // resets the run's state acts until it is over (every such control and
+    // key passes here). Esc still stops the run.
+    bool LaufSperrt() const { return laeuft_; }
+
     // ---- Work ----
     // The totals in PanelSumme and, while a run goes on, where it stands in
     // LabelStand; events go through (the form paints them). LabelStand
@@ -173,11 +179,17 @@ private:
     void AlbumWiederOeffnenOderMelden();
     void IniLesen();
     void IniSchreiben();
+    // The notices of the run's steps (the pack of each album on the
+    // medium), taken into the run's closing message: given back as
+    // sentences and forgotten.
+    QString SchrittNotizenNehmen();
     TOffenesAlbum& album_;
     TProgrammDienste& dienste_;
     TAlbumManagerUmgebung& u_;
     // The open album was closed for the run and is to be opened again.
     bool albumGeschlossen_ = false;
+    bool laeuft_ = false;  // see LaufSperrt
+    QStringList schrittNotizen_;  // see SchrittNotizenNehmen
     // Where the running walk stands, for LabelStand (empty: the totals).
     QString stand_;
     QElapsedTimer standUhr_;  // since LabelStand was last written

@@ -757,19 +757,24 @@ QStringList TBilderKopien::ZielPackenLauf()
 
 void TBilderKopien::PackHinweis()
 {
+    const QString notiz = PackNotiz();
+    if (!notiz.isEmpty())
+        dienste_.Hinweis(QStringLiteral("Abschlußmeldung"), notiz, 100);
+}
+
+QString TBilderKopien::PackNotiz()
+{
     const TProgrammOptionenStand& optionen = umgebung_.Optionen();
     if (!optionen.CheckBoxAlleMeldungen)
-        return;
+        return QString();
     const QString zeit = StopUhr(QStringLiteral("STOP"));
     if (optionen.CheckBoxBearbeitungszeitAnzeigen) {
         dienste_.Protokoll(QStringLiteral("Info"),
                            QStringLiteral("MainForm.PackeKopierteDBF, Bearbeitungszeit = ") + zeit);
-        dienste_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Bearbeitungszeit = ") + zeit, 100);
-    } else {
-        dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("MainForm.PackeKopierteDBF, Fertig !"));
-        dienste_.Hinweis(QStringLiteral("Abschlußmeldung"), QStringLiteral("Fertig mit dem Packen des Fotoalbums !"),
-                         100);
+        return QStringLiteral("Bearbeitungszeit = ") + zeit;
     }
+    dienste_.Protokoll(QStringLiteral("Info"), QStringLiteral("MainForm.PackeKopierteDBF, Fertig !"));
+    return QStringLiteral("Fertig mit dem Packen des Fotoalbums !");
 }
 
 void TBilderKopien::ZielPackenMitVolltext()
@@ -780,6 +785,19 @@ void TBilderKopien::ZielPackenMitVolltext()
 }
 
 void TBilderKopien::ZielPackenImLauf(bool hinweis)
+{
+    VolltextNachPacken(ZielPackenOderWerfen());
+    if (hinweis)
+        PackHinweis();
+}
+
+QString TBilderKopien::ZielPackenAlsSchritt()
+{
+    ZielPackenOderWerfen();
+    return PackNotiz();
+}
+
+uint32_t TBilderKopien::ZielPackenOderWerfen()
 {
     if (!ziel_.Tabelle()->Active())
         throw Exception(QStringLiteral("Fotoalbum ist nicht geöffnet !"));
@@ -817,9 +835,7 @@ void TBilderKopien::ZielPackenImLauf(bool hinweis)
             saetze << AlsSatz(teil);
         throw ENachlauf(saetze.join(QLatin1Char(' ')));
     }
-    VolltextNachPacken(vorher);
-    if (hinweis)
-        PackHinweis();
+    return vorher;
 }
 
 void TBilderKopien::VolltextNachPacken(uint32_t vorDemPacken)

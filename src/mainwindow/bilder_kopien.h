@@ -94,6 +94,12 @@ public:
     // `hinweis`, the pack's notice when it went through; a failure raises
     // with what failed (for the run's one message).
     void ZielPackenImLauf(bool hinweis);
+    // The pack alone as a step of another command's run (the CD-R copy,
+    // which makes the full-text index itself): packed as ZielPackenImLauf
+    // packs, a failure raised with what failed, nothing shown. Its notice
+    // (as the pack shows it when all messages are wanted, else empty) is
+    // given back for the command's closing message.
+    QString ZielPackenAlsSchritt();
     // The source's thumbnail into the target's current record; false when
     // the target refused it.
     bool VorschauBildKopieren();
@@ -106,8 +112,13 @@ private:
     // again. What failed, as the user is told it, in order (empty: packed);
     // no message of its own.
     QStringList ZielPackenLauf();
+    // The packing of ZielPackenImLauf and ZielPackenAlsSchritt: a failure
+    // raises with what failed; gives the count before the pack.
+    uint32_t ZielPackenOderWerfen();
     // The timed notice after a pack, when all messages are wanted.
     void PackHinweis();
+    // Its text, logged (empty when not all messages are wanted).
+    QString PackNotiz();
     // One step of the copy of the shown entries: the source entry `satz`
     // (the engine's area of the open album stands on it) appended to the
     // target with its memos and full-text entry. A failure is kept in the

@@ -118,7 +118,7 @@ public:
     bool CDRStart() const override { return f_.CDRStartFlag; }
     // The pack alone: the CD-R copy builds the copy's full-text index
     // itself, whether the pack renumbered its entries or not.
-    void PackeKopierteDBF() override { f_.Kopien().ZielPacken(); }
+    QString PackeKopierteDBF() override { return f_.Kopien().ZielPackenAlsSchritt(); }
 
 private:
     TMainForm& f_;

@@ -64,7 +64,11 @@ public:
     bool GridSettingsLesen() override { return true; }
     void Hilfe(const QString& thema) override { Aufrufe << "Hilfe " + thema; }
     bool CDRStart() const override { return false; }
-    void PackeKopierteDBF() override { Aufrufe << "PackeKopierteDBF"; }
+    QString PackeKopierteDBF() override
+    {
+        Aufrufe << "PackeKopierteDBF";
+        return QString();
+    }
 
     TProgrammEinstellungen optionen;
     QStringList Aufrufe;

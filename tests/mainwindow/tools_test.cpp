@@ -35,7 +35,9 @@
 #include "shared/qk_ini.h"
 #include "shared/utility_files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <QDir>
@@ -1082,6 +1084,19 @@ private:
     std::function<void()> tun_;
 };
 
+// What a run of every entry's pictures (not the program) of albums A and B
+// asks and shows, answered as a user does; the question whether to close
+// the dialog with `schliessen`.
+void GanzerLauf(TPromptScript& script, TModalResult schliessen)
+{
+    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
+        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
+        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
+        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
+        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
+        .Answer(TPromptKind::Dialog, schliessen, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+}
+
 // Where a copy of every entry's pictures (not the program) into "cdr" stood
 // at the first prompt that holds a text: the line under the run's message,
 // and whether it (and the message) showed. The prompts are answered as a
@@ -1106,12 +1121,7 @@ TStandBeiFrage KopierenBisFrage(TCDRForm& cdr, const QString& ziel, const char* 
         blick.Sichtbar = cdr.LabelStand->Handle()->isVisible();
         blick.MeldungSichtbar = cdr.PanelMeldung->Handle()->isVisible();
     });
-    script.Answer(TPromptKind::Dialog, mrYes, "Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?")
-        .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-        .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-        .Answer(TPromptKind::Message, mrOk, "2 Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-        .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-        .Answer(TPromptKind::Dialog, schliessen, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+    GanzerLauf(script, schliessen);
     int nach = -1;
     blick.SeiteVerlassen = cdr.Assistent1CanPageChange(2, nach);
     return blick;
@@ -1150,6 +1160,165 @@ TEST_F(CdrTest, UnderTheClosingBoxesTheLineSaysTheRunIsOver)
     EXPECT_TRUE(blick.Stand.startsWith("Kopieren beendet, 3 Bilder kopiert")) << blick.Stand.toStdString();
     EXPECT_FALSE(blick.Stand.contains("Eintrag")) << blick.Stand.toStdString();
     cdr.Hide();
+}
+
+// The wizard set to copy every entry's pictures, not the program, into the
+// folder `ziel` (Windows form).
+void AlleBilderNach(TCDRForm& cdr, const QString& ziel)
+{
+    cdr.FormShow();
+    cdr.EditCDRDir->SetText(ziel);
+    cdr.CheckBoxAlleSaetze->SetChecked(true);
+    cdr.CheckBoxMitLumadex->SetChecked(false);
+}
+
+// What a run of every entry's pictures (not the program) into a folder
+// left: its counts, its content list, where the wizard stands and what was
+// asked or shown.
+struct TLaufBild {
+    int Bilder = 0;
+    int Eintraege = 0;
+    int64_t Bytes = 0;
+    int64_t BytesInDerMitte = -1;  // the total when the run's first box came
+    QStringList Inhalt;  // the content list's lines, sorted
+    int Seite = 0;
+    QStringList Abfragen;
+    QString Stand;
+};
+
+// The run as a user starts it: the wizard shown on its second page, the
+// folder `ordner` typed (`ziel`, its Windows form), "Start" pressed with
+// the mouse. `mitte` runs once, at the first box of the run ("ACHTUNG, ..."
+// after album A's pictures).
+TLaufBild StartGedrueckt(TCDRForm& cdr, const std::filesystem::path& ordner, const QString& ziel,
+                         const std::function<void()>& mitte)
+{
+    TLaufBild bild;
+    std::filesystem::create_directories(ordner);
+    // (Its showing sets the folder from the options.)
+    cdr.Show();
+    cdr.Handle()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(cdr.Handle()));
+    AlleBilderNach(cdr, ziel);
+    cdr.Assistent1->NextClick();
+    EXPECT_EQ(cdr.Assistent1->Page(), 2);
+    TSkriptMitHaken script("ACHTUNG, es wurden gleichnamige", [&] {
+        bild.BytesInDerMitte = cdr.GesamtBytes;
+        mitte();
+    });
+    GanzerLauf(script, mrNo);
+    QTest::mouseClick(cdr.Assistent1->NextButton()->Handle(), Qt::LeftButton);
+    // Events the run left posted are taken as the window takes them.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.Pending(), 0u);
+    bild.Bilder = cdr.KopierteBilder;
+    bild.Eintraege = cdr.Eintraege;
+    bild.Bytes = cdr.GesamtBytes;
+    bild.Inhalt = QString::fromStdString(lxtest::ReadFile(ordner / kCDRInhalt)).split("\r\n", Qt::SkipEmptyParts);
+    bild.Inhalt.sort();
+    bild.Seite = cdr.Assistent1->Page();
+    for (const TPromptRecord& r : script.Records())
+        bild.Abfragen << QString(r.Text).replace(ziel, "<Ziel>");
+    bild.Stand = cdr.LabelStand->Caption();
+    cdr.Hide();
+    return bild;
+}
+
+// While the copy runs it lets events through (for its progress and Esc):
+// a key or click that reaches the wizard then (Return after one of the
+// run's boxes, the wizard's "Start", "Zurück" and "OK", a page change asked
+// of it, its arrow keys, the size reckoning, the folder chooser) starts
+// nothing, asks nothing and resets nothing: the run ends with the counts,
+// the content list and the questions of a run nobody disturbed, and the
+// wizard stays on its page.
+TEST_F(CdrTest, NothingOfTheWizardActsWhileTheCopyRuns)
+{
+    const auto taste = [](TCDRForm& cdr, Qt::Key k) {
+        QWidget* ziel = QApplication::focusWidget();
+        if (!ziel || ziel->window() != cdr.Handle())
+            ziel = cdr.Handle();
+        for (const QEvent::Type art : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(ziel, new QKeyEvent(art, k, Qt::NoModifier));
+    };
+    struct TFall {
+        const char* Name;
+        std::function<void(TCDRForm&)> Tun;
+    };
+    const std::vector<TFall> faelle{
+        {"Return", [&](TCDRForm& c) { taste(c, Qt::Key_Return); }},
+        {"Start", [](TCDRForm& c) { c.Assistent1->NextButton()->Click(); }},
+        {"Zurueck", [](TCDRForm& c) { c.Assistent1->BackButton()->Click(); }},
+        {"OK", [](TCDRForm& c) { c.Assistent1->OKButton()->Click(); }},
+        {"Seitenwechsel", [](TCDRForm& c) { c.Assistent1->SetPage(-1); }},
+        {"PfeilLinks",
+         [](TCDRForm& c) {
+             Word k = VK_LEFT;
+             c.Assistent1->KeyDown(k, TShiftState());
+         }},
+        {"Kalkulieren", [](TCDRForm& c) { c.BitBtnKalkulieren->Click(); }},
+        {"Durchsuchen", [](TCDRForm& c) { c.SpeedButton16->Click(); }},
+    };
+    TLaufBild ruhig;
+    {
+        TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+        ruhig = StartGedrueckt(cdr, dir.path() / "ruhig", Win(dir.path() / "ruhig") + "\\", [] {});
+    }
+    ASSERT_EQ(ruhig.Bilder, 3);
+    ASSERT_EQ(ruhig.Seite, 2);
+    // The total is reckoned before the copy and stays as it is to the end.
+    ASSERT_GT(ruhig.Bytes, 0);
+    ASSERT_EQ(ruhig.BytesInDerMitte, ruhig.Bytes);
+    ASSERT_TRUE(ruhig.Inhalt.contains("Data\\Pics\\ALBUMA\\x.jpg")) << ruhig.Inhalt.join(" ").toStdString();
+    ASSERT_TRUE(ruhig.Inhalt.contains("Data\\Pics\\ALBUMB\\y.jpg")) << ruhig.Inhalt.join(" ").toStdString();
+    for (size_t i = 0; i < faelle.size(); ++i) {
+        const TFall& fall = faelle[i];
+        SCOPED_TRACE(fall.Name);
+        TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+        bool getan = false;
+        const auto ordner = dir.path() / ("lauf" + std::to_string(i));
+        const TLaufBild bild = StartGedrueckt(cdr, ordner, Win(ordner) + "\\", [&] {
+            getan = true;
+            fall.Tun(cdr);
+        });
+        ASSERT_TRUE(getan);
+        EXPECT_EQ(bild.Abfragen, ruhig.Abfragen);
+        EXPECT_EQ(bild.Bilder, ruhig.Bilder);
+        EXPECT_EQ(bild.Eintraege, ruhig.Eintraege);
+        EXPECT_EQ(bild.Bytes, bild.BytesInDerMitte);
+        EXPECT_EQ(bild.Inhalt, ruhig.Inhalt);
+        EXPECT_EQ(bild.Seite, 2);
+        EXPECT_TRUE(bild.Stand.startsWith("Kopieren beendet, 3 Bilder kopiert")) << bild.Stand.toStdString();
+    }
+}
+
+// With every message wanted, the pack of each album on the medium is a step
+// of the copy: no notice of its own comes in the middle of the run (its
+// Return would reach the wizard); what it has to tell, the processing time
+// or that it is done, is in the run's closing message, once per album.
+TEST_F(CdrTest, ThePackOfTheCopiesTellsOfItselfInTheRunsClosingMessage)
+{
+    form->ProgrammOptionen()->CheckBoxAlleMeldungen = true;
+    for (const bool zeit : {true, false}) {
+        SCOPED_TRACE(zeit ? "Bearbeitungszeit" : "Fertig");
+        form->ProgrammOptionen()->CheckBoxBearbeitungszeitAnzeigen = zeit;
+        const auto ordner = dir.path() / (zeit ? "mitzeit" : "ohnezeit");
+        std::filesystem::create_directories(ordner);
+        TCDRForm cdr(nullptr, form->Album(), form->Dienste(), U());
+        AlleBilderNach(cdr, Win(ordner) + "\\");
+        TPromptScript script;
+        GanzerLauf(script, mrYes);
+        int nach = -1;
+        EXPECT_TRUE(cdr.Assistent1CanPageChange(2, nach));
+        EXPECT_EQ(script.Pending(), 0u);
+        ASSERT_EQ(script.Records().size(), 6u);
+        const QString schluss = script.Records()[4].Text;
+        for (const char* album : {"ALBUMA.DBF", "ALBUMB.DBF"}) {
+            const QString satz = QString("Packen von %1 auf dem Datenträger: ").arg(album) +
+                                 (zeit ? "Bearbeitungszeit = " : "Fertig mit dem Packen des Fotoalbums !");
+            EXPECT_EQ(schluss.count(satz), 1) << schluss.toStdString();
+        }
+        EXPECT_TRUE(schluss.endsWith("als Root (Wurzelverzeichnis) !")) << schluss.toStdString();
+    }
 }
 
 // The pictures folder on the medium is read once for an album, not once for
@@ -1815,10 +1984,7 @@ TEST_P(CdrStoppTest, OneMessageSaysWhatTheMediumHolds)
     const std::string quelle = File("ALBUMA.DBF");
     const auto neu = [&](const char* ordner) {
         auto cdr = std::make_unique<TCDRForm>(nullptr, form->Album(), form->Dienste(), U());
-        cdr->FormShow();
-        cdr->EditCDRDir->SetText(Win(dir.path() / ordner) + "\\");
-        cdr->CheckBoxAlleSaetze->SetChecked(true);
-        cdr->CheckBoxMitLumadex->SetChecked(false);
+        AlleBilderNach(*cdr, Win(dir.path() / ordner) + "\\");
         return cdr;
     };
     // A run that goes through, its moves on ALBUMA noted with the entries
@@ -1828,12 +1994,7 @@ TEST_P(CdrStoppTest, OneMessageSaysWhatTheMediumHolds)
         std::filesystem::create_directories(dir.path() / "probe");
         auto cdr = neu("probe");
         TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrYes, "gestartet werden ?")
-            .Answer(TPromptKind::Dialog, mrNo, "Vorher das gesamte CDR-Zielverzeichnis löschen ?")
-            .Answer(TPromptKind::Message, mrOk, "ACHTUNG, es wurden gleichnamige")
-            .Answer(TPromptKind::Message, mrOk, "Schlüssel für Volltextsuche in ALBUMA.IA eingeführt.")
-            .Answer(TPromptKind::Dialog, mrOk, "als Root (Wurzelverzeichnis) !")
-            .Answer(TPromptKind::Dialog, mrYes, "Soll der CDR-Dialog jetzt geschlossen werden ?");
+        GanzerLauf(script, mrYes);
         TCDRForm* c = cdr.get();
         dbf::SetMoveFaultHook([&](const std::string& pfad) {
             if (pfad == quelle)
