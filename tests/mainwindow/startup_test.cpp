@@ -363,17 +363,15 @@ public:
     {
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
             vorher_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", QByteArray::fromStdString(heim.string()));
-        qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
+        lxtest::SetEnvironmentVariable("HOME", heim.string());
+        lxtest::SetEnvironmentVariable("XDG_CONFIG_HOME", std::nullopt);
+        lxtest::SetEnvironmentVariable("XDG_DATA_HOME", std::nullopt);
     }
     ~THeimat()
     {
         for (const auto& v : vorher_)
-            if (v.Gesetzt)
-                qputenv(v.Name, v.Wert);
-            else
-                qunsetenv(v.Name);
+            lxtest::SetEnvironmentVariable(v.Name, v.Gesetzt ? std::optional<std::string>(v.Wert.toStdString())
+                                                              : std::nullopt);
     }
 
 private:
@@ -481,7 +479,7 @@ class CdrBaumStartTest : public StartTest {
 protected:
     void TearDown() override
     {
-        qunsetenv("LUMADEX_CDR_DATEN");
+        lxtest::SetEnvironmentVariable("LUMADEX_CDR_DATEN", std::nullopt);
         StartTest::TearDown();
     }
     static void Tabelle(const std::filesystem::path& datei, std::span<const TAlbumFeld> felder)
@@ -512,7 +510,7 @@ protected:
     }
     void Start(const std::filesystem::path& wurzel)
     {
-        qputenv("LUMADEX_CDR_DATEN", QByteArray::fromStdString((wurzel / "Data").string()));
+        lxtest::SetEnvironmentVariable("LUMADEX_CDR_DATEN", (wurzel / "Data").string());
         Starten();
         ASSERT_TRUE(form->TableBilder->Active()) << prompts.Texte.join('\n').toStdString();
         Beenden();

@@ -504,9 +504,9 @@ TEST_F(ToolsTest, ACdrTreeWithTheProgramFromAFreshInstallGetsTheSetupTableAndThe
 {
     {
         const QByteArray heim = qgetenv("LUMADEX_HOME");
-        qputenv("LUMADEX_HOME", QByteArray((dir.path() / "prog").c_str()));
+        lxtest::SetEnvironmentVariable("LUMADEX_HOME", (dir.path() / "prog").string());
         const int kopiert = SeedProgramFolder(QStringLiteral(LUMADEX_RESOURCES_DIR));
-        qputenv("LUMADEX_HOME", heim);
+        lxtest::SetEnvironmentVariable("LUMADEX_HOME", heim.toStdString());
         ASSERT_GT(kopiert, 0);
     }
     ManagerAnlegen();

@@ -25,19 +25,16 @@ public:
     TFakeWerkzeuge()
     {
         Merken("PATH");
-        setenv("PATH", dir_.str().c_str(), 1);
+        lxtest::SetEnvironmentVariable("PATH", dir_.str());
         for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "WAYLAND_DISPLAY", "MAILER"}) {
             Merken(name);
-            unsetenv(name);
+            lxtest::SetEnvironmentVariable(name, std::nullopt);
         }
     }
     ~TFakeWerkzeuge()
     {
         for (const auto& [name, wert] : alt_)
-            if (wert)
-                setenv(name.c_str(), wert->c_str(), 1);
-            else
-                unsetenv(name.c_str());
+            lxtest::SetEnvironmentVariable(name.c_str(), wert);
     }
     TFakeWerkzeuge(const TFakeWerkzeuge&) = delete;
     TFakeWerkzeuge& operator=(const TFakeWerkzeuge&) = delete;
@@ -57,7 +54,7 @@ public:
     void Setzen(const char* name, const std::string& wert)
     {
         Merken(name);
-        setenv(name, wert.c_str(), 1);
+        lxtest::SetEnvironmentVariable(name, wert);
     }
     bool Aufgerufen(const std::string& name) const { return std::filesystem::exists(dir_ / (name + ".args")); }
     // The arguments of the last call.

@@ -51,10 +51,7 @@ public:
                 process_.waitForFinished(10000);
             }
         }
-        if (oldServer_)
-            setenv("CUPS_SERVER", oldServer_->c_str(), 1);
-        else
-            unsetenv("CUPS_SERVER");
+        lxtest::SetEnvironmentVariable("CUPS_SERVER", oldServer_);
         cupsSetServer(nullptr);
     }
 
@@ -74,7 +71,7 @@ public:
 
         if (const char* old = std::getenv("CUPS_SERVER"))
             oldServer_ = old;
-        setenv("CUPS_SERVER", Socket().toLocal8Bit().constData(), 1);
+        lxtest::SetEnvironmentVariable("CUPS_SERVER", Socket().toStdString());
         cupsSetServer(Socket().toLocal8Bit().constData());
 
         process_.setProcessChannelMode(QProcess::MergedChannels);

@@ -77,7 +77,7 @@ protected:
     {
         home = dir.path() / "home";
         std::filesystem::create_directories(home);
-        qputenv("LUMADEX_HOME", QByteArray::fromStdString(home.string()));
+        lxtest::SetEnvironmentVariable("LUMADEX_HOME", home.string());
         windir = std::filesystem::path(qEnvironmentVariable("LUMADEX_WINDIR").toStdString());
         for (const auto& entry : std::filesystem::directory_iterator(windir))
             std::filesystem::remove_all(entry.path());
@@ -89,7 +89,7 @@ protected:
         dbe_CloseAll();
         UninstallDatabaseBridge();
         Application->MainForm = nullptr;
-        qputenv("LUMADEX_HOME", QByteArray::fromStdString((lxtest::TestRoot() / "home").string()));
+        lxtest::SetEnvironmentVariable("LUMADEX_HOME", (lxtest::TestRoot() / "home").string());
     }
 
     // Makes the window and runs its start-up, as the main block does.

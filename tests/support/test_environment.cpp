@@ -1,5 +1,7 @@
 #include "test_environment.h"
 
+#include "platform/core/child_start.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -123,6 +125,15 @@ void StartRootWatchdog(const fs::path& root)
 }
 
 }  // namespace
+
+void SetEnvironmentVariable(const char* name, const std::optional<std::string>& value)
+{
+    const std::shared_lock noChildStarts(lx::ChildStartMutex());
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
 
 void PinTestEnvironment()
 {

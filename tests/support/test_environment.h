@@ -21,6 +21,12 @@ namespace lxtest {
 // keeps them all).
 void PinTestEnvironment();
 
+// Sets or (without a value) clears a variable of the environment while no
+// child process starts: a check of a full-text file the program started in
+// the background hands the environment to its process as it starts, and a
+// change meanwhile moves it away under that start.
+void SetEnvironmentVariable(const char* name, const std::optional<std::string>& value);
+
 // The temporary root of this test run.
 std::filesystem::path TestRoot();
 
