@@ -641,11 +641,14 @@ void TBilderDBFManagerForm::FormShow()
     if (t->Active() && !album_.Bilder().Name().isEmpty() &&
         album_.Manager().Dbe()->GetTrimString(QStringLiteral("PFAD")).compare(album_.Bilder().Ordner() + album_.Bilder().Name(),
                                                                        Qt::CaseInsensitive) == 0 &&
-        FileExists(album_.Bilder().Ordner() + album_.Bilder().Name()) &&
-        !ZeileAktuell(album_.Bilder().Dateien(),
-                      dienste_.Ini().INIReadString(kZeilenStempel, ZeilenStempelSchluessel(album_.Bilder().Dateien()),
-                                                   QString())))
-        GeoeffneteDBFinDBFVerwaltungEintragen(false);
+        FileExists(album_.Bilder().Ordner() + album_.Bilder().Name())) {
+        const TAlbumDateien& dateien = album_.Bilder().Dateien();
+        const QString gespeichert = dienste_.Ini().INIReadString(kZeilenStempel, ZeilenStempelSchluessel(dateien), QString());
+        if (const std::optional<QString> jetzt = StempelWennUnveraendert(dateien, gespeichert))
+            ZeilenStempelSchreiben(dateien, *jetzt, gespeichert);
+        else
+            GeoeffneteDBFinDBFVerwaltungEintragen(false);
+    }
     TProgrammEinstellungen& o = u_.Optionen();
     if (o.Bool(QStringLiteral("FarbSystemBenutzen"))) {
         DBEditShortDesc->SetColor(o.Farbe(QStringLiteral("Kannfarbe")));
@@ -1100,7 +1103,16 @@ void TBilderDBFManagerForm::GeoeffneteDBFinDBFVerwaltungEintragen(bool NewEntry)
     for (TField* f : geschuetzt)
         f->SetReadOnly(true);
     // The row holds what these files hold (taken before they were read: a
-    // change meanwhile is read at the next show).
+    // change meanwhile is read at the next show; the engine's write probes
+    // of this process meanwhile are none).
+    ZeilenStempelSchreiben(dateien, StempelWennUnveraendert(dateien, stempel).value_or(stempel));
+}
+
+void TBilderDBFManagerForm::ZeilenStempelSchreiben(const TAlbumDateien& dateien, const QString& stempel,
+                                                   const QString& bisher)
+{
+    if (stempel == bisher)
+        return;
     try {
         dienste_.Ini().INIWriteString(kZeilenStempel, ZeilenStempelSchluessel(dateien), stempel);
     } catch (const std::exception&) {
@@ -1142,21 +1154,25 @@ QString TBilderDBFManagerForm::ZeilenStempel(const TAlbumDateien& dateien)
     return StempelText(st);
 }
 
-bool TBilderDBFManagerForm::ZeileAktuell(const TAlbumDateien& dateien, const QString& gespeichert)
+std::optional<QString> TBilderDBFManagerForm::StempelWennUnveraendert(const TAlbumDateien& dateien,
+                                                                      const QString& gespeichert)
 {
     struct stat st {};
     const std::optional<QString> linux = WinToLinux(dateien.Dbf());
     if (gespeichert.isEmpty() || !linux || ::stat(QFile::encodeName(*linux).constData(), &st) != 0)
-        return false;
-    if (StempelText(st) == gespeichert)
-        return true;
+        return std::nullopt;
+    const QString jetzt = StempelText(st);
+    if (jetzt == gespeichert)
+        return jetzt;
     // The engine's write probes at this program's opens from a medium that
     // needs them (a FUSE mount) change the table's times, not its entries:
-    // the table as it stood right before them still counts.
+    // the table as it stood right before them still counts. (The stamp of
+    // now is kept then, so the next session, whose probes start from it,
+    // finds it too.)
     for (const struct stat& vorher : dbf::StatesBeforeOwnProbes(st))
         if (StempelText(vorher) == gespeichert)
-            return true;
-    return false;
+            return jetzt;
+    return std::nullopt;
 }
 
 QString TBilderDBFManagerForm::MedienName(uint16_t bereich, const QString& kennung, TZaehlAnzeige& anzeige)

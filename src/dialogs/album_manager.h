@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/buttons.h"
@@ -206,8 +207,11 @@ private:
     static const QString kZeilenStempel;
     static QString ZeilenStempelSchluessel(const TAlbumDateien& dateien);
     static QString ZeilenStempel(const TAlbumDateien& dateien);
-    // Whether the table still holds what it held at the stamp `gespeichert`.
-    static bool ZeileAktuell(const TAlbumDateien& dateien, const QString& gespeichert);
+    // The table's stamp now when it still holds what it held at the stamp
+    // `gespeichert`; none when it changed (or cannot be read).
+    static std::optional<QString> StempelWennUnveraendert(const TAlbumDateien& dateien, const QString& gespeichert);
+    // Keeps `stempel` for the album's row (unless it is `bisher`).
+    void ZeilenStempelSchreiben(const TAlbumDateien& dateien, const QString& stempel, const QString& bisher = {});
     // The albums (paths) whose figures could not be read at their last
     // refresh: another program kept them past the wait. Their rows keep the
     // figures they had and show the mark kBelegtMarke.

@@ -14,6 +14,7 @@
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -29,6 +30,16 @@ QStringList AlbumFeldNamen(TDbe* dbe)
 QString MemoDateiName(const QString& pfad, const QString& labelKennung)
 {
     return PfadAlsDateiName(pfad.trimmed().toUpper()) + labelKennung.trimmed() + QStringLiteral(".MEM");
+}
+
+bool IstMemoDateiName(const QString& name)
+{
+    if (name.size() <= 4 || !name.endsWith(QStringLiteral(".MEM"), Qt::CaseInsensitive))
+        return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c == u'/' || c == u'\\' || c == u':')
+            return false;
+    return true;
 }
 
 std::optional<QString> TBilderAsciiExport::ZeilenWert(const QString& wert)
@@ -82,18 +93,61 @@ private:
     bool verborgen_ = false;
 };
 
+// The memo file name the export gives the record the area stands on.
+QString EigenerMemoName()
+{
+    return MemoDateiName(Win1252Decode(dbe_GetTrimString("PFAD")), Win1252Decode(dbe_GetTrimString("LABELKENNU")));
+}
+
 // The records the album presents in natural order, its filter in force and
 // its deleted records visible; false when a move failed (dbe_LastError).
-bool Praesentierte(std::vector<uint32_t>& saetze)
+// `eintragsNamen` (when given): the memo file names of the entries among
+// them (the records not deleted), upper-cased.
+bool Praesentierte(std::vector<uint32_t>& saetze, QSet<QString>* eintragsNamen)
 {
     saetze.clear();
     bool ok = !ZugFehlgeschlagen(dbe_GoTop());
     while (ok && !dbe_Eof()) {
         saetze.push_back(dbe_RecNo());
+        if (eintragsNamen && dbe_Deleted() == 0)
+            eintragsNamen->insert(EigenerMemoName().toUpper());
         ok = !ZugFehlgeschlagen(dbe_Skip(1));
     }
     return ok;
 }
+
+// The memo files of one export: each record with a note gets a file of its
+// own. The first entry of a name keeps the name (other programs and earlier
+// exports know it); a later record of that name, and a deleted record whose
+// name an entry has, gets the name with "-2", "-3", ... before ".MEM", the
+// first that no file of the export and no entry's own name has, and its
+// line names it.
+class TMemoNamen {
+public:
+    explicit TMemoNamen(QSet<QString> eintragsNamen) : eintraege_(std::move(eintragsNamen)) {}
+
+    // The file of a record whose own name is `eigener`.
+    QString Vergeben(const QString& eigener, bool geloescht)
+    {
+        const QString gross = eigener.toUpper();
+        QString name = eigener;
+        if (vergeben_.contains(gross) || (geloescht && eintraege_.contains(gross))) {
+            int& k = naechste_[gross];
+            k = std::max(k, 2);
+            const QString vorne = eigener.chopped(4);
+            do
+                name = vorne + u'-' + QString::number(k++) + QStringLiteral(".MEM");
+            while (vergeben_.contains(name.toUpper()) || eintraege_.contains(name.toUpper()));
+        }
+        vergeben_.insert(name.toUpper());
+        return name;
+    }
+
+private:
+    QSet<QString> eintraege_;
+    QSet<QString> vergeben_;
+    QHash<QString, int> naechste_;
+};
 
 }  // namespace
 
@@ -125,8 +179,10 @@ bool TBilderAsciiExport::SchreibeText()
     // visible for the export's duration (the album's grid hides them); the
     // dataset stays on its entry.
     TExportBereich bereich(dbe_);
+    const bool mitNotiz = std::find(memo.begin(), memo.end(), true) != memo.end();
     std::vector<uint32_t> saetze;
-    if (!Praesentierte(saetze)) {
+    QSet<QString> eintragsNamen;
+    if (!Praesentierte(saetze, mitNotiz ? &eintragsNamen : nullptr)) {
         const QString grund = QString::fromUtf8(dbe_LastError());
         text.Schliessen();
         MessageDlg(QStringLiteral("Die Sätze des Fotoalbums konnten nicht gelesen werden, Datenexport abgebrochen ! ") +
@@ -153,12 +209,10 @@ bool TBilderAsciiExport::SchreibeText()
             geschrieben_ << memDatei;
         return true;
     };
-    const bool mitNotiz = std::find(memo.begin(), memo.end(), true) != memo.end();
-    // The memo files the entries (the records not deleted) are read from by
-    // the import; a deleted record's note goes into its file at the end, and
-    // only when no entry has a file of that name (entries of the same
-    // picture and medium share one), so it never stands for an entry's.
-    QSet<QString> eintragsNamen;
+    // Each record's note gets a file of its own (TMemoNamen); a line names
+    // its file in its memo fields where that is not the record's own name.
+    // A deleted record's note is written after the lines.
+    TMemoNamen memoNamen(std::move(eintragsNamen));
     std::vector<std::pair<uint32_t, QString>> geloeschteNotizen;
     for (size_t n = 0; n < saetze.size(); ++n) {
         const uint32_t satz = saetze[n];
@@ -173,21 +227,39 @@ bool TBilderAsciiExport::SchreibeText()
         if (dbe_Go(satz) != 1)
             return abgebrochen(satz, QStringLiteral(" konnte nicht gelesen werden"));
         const bool geloescht = dbe_Deleted() != 0;
+        // The memo fields' text in the line: empty, or the name of the
+        // record's memo file where it is not the record's own.
+        QByteArray memoText;
         if (mitNotiz) {
-            const QString memDatei = ordner_ + MemoDateiName(Win1252Decode(dbe_GetTrimString("PFAD")),
-                                                             Win1252Decode(dbe_GetTrimString("LABELKENNU")));
-            if (geloescht) {
-                if (dbe_GetBlobLength("NOTIZ") != 0)
-                    geloeschteNotizen.emplace_back(satz, memDatei);
-            } else {
-                eintragsNamen.insert(memDatei.toUpper());
-                if (!notizSchreiben(memDatei))
+            const long laenge = dbe_GetBlobLength("NOTIZ");
+            if (laenge < 0)
+                return abgebrochen(satz, QStringLiteral(": die Notiz konnte nicht gelesen werden"));
+            if (laenge > 0) {
+                const QString eigener = EigenerMemoName();
+                const QString name = memoNamen.Vergeben(eigener, geloescht);
+                if (name != eigener) {
+                    const std::optional<QString> wert = ZeilenWert(name);
+                    if (!wert || !IstMemoDateiName(name)) {
+                        text.Schliessen();
+                        MessageDlg(QStringLiteral("Satz Nr. ") + QString::number(satz) + QStringLiteral(" (") +
+                                       Win1252Decode(dbe_GetTrimString("PFAD")) +
+                                       QStringLiteral("): der Name seiner Notizdatei ") + name +
+                                       QStringLiteral(" enthält Steuerzeichen oder Trennzeichen eines Pfades und "
+                                                      "kann nicht in der Zeile stehen, Datenexport abgebrochen !"),
+                                   mtError, {mbOK});
+                        return false;
+                    }
+                    memoText = Win1252EncodeOrThrow(*wert);
+                }
+                if (geloescht)
+                    geloeschteNotizen.emplace_back(satz, ordner_ + name);
+                else if (!notizSchreiben(ordner_ + name))
                     return abgebrochen(satz, QStringLiteral(": die Notiz konnte nicht gelesen werden"));
             }
         }
         for (size_t i = 0; i < namen.size(); ++i) {
             if (memo[i]) {
-                text.Schreibe(";");
+                text.Schreibe(memoText + ';');
             } else {
                 const std::optional<QString> wert = ZeilenWert(Win1252Decode(dbe_GetTrimString(namen[i].constData())));
                 if (!wert) {
@@ -210,8 +282,6 @@ bool TBilderAsciiExport::SchreibeText()
     }
     text.Schliessen();
     for (const auto& [satz, memDatei] : geloeschteNotizen) {
-        if (eintragsNamen.contains(memDatei.toUpper()))
-            continue;
         bereich.Waehlen();
         if (dbe_Go(satz) != 1 || !notizSchreiben(memDatei))
             return abgebrochen(satz, QStringLiteral(": die Notiz konnte nicht gelesen werden"));

@@ -10,6 +10,17 @@
 // the zip component, under their names alone, and deleted. Messages go through the prompt service with the
 // texts the users know.
 //
+// Every note gets a file of its own, none is written twice: two entries of
+// one picture and medium (a merge of two albums makes them) have one name,
+// so the first entry of a name keeps it and each later record of that name
+// gets the name with "-2", "-3", ... before ".MEM"
+// ("C_BILDER_URLAUB.JPG_1234567890-2.MEM"), the first that neither a file of
+// the export nor an entry's own name has; a deleted record takes its own
+// name only where no entry has it. Such a record's line holds the name of
+// its file in its memo fields (which are otherwise empty), so the import
+// finds each line's file whatever fields the list holds and however the
+// lines were removed or sorted.
+//
 // The line of a deleted record has one field more at its end, the mark
 // "*GELÖSCHT*" followed by ";": its record's values stand in the same
 // columns as everywhere, and a program reading the export sees which
@@ -44,6 +55,11 @@ QString GeloeschtMarke();
 // The memo file name of a record: its trimmed, upper-cased path as a file
 // name text, the trimmed medium id and ".MEM".
 QString MemoDateiName(const QString& pfad, const QString& labelKennung);
+
+// Whether a memo field's text in a line can name a memo file beside the
+// text file: a name ending in ".MEM", without a folder, drive or control
+// character (so an edited line cannot make the import read another file).
+bool IstMemoDateiName(const QString& name);
 
 class TBilderAsciiExport {
 public:

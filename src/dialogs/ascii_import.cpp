@@ -22,6 +22,7 @@
 #include "storage/tfts.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -166,6 +167,11 @@ QString TBilderAsciiImport::WertFehler(const TFeld& f, const QByteArray& wert) c
             return {};
         return QStringLiteral("kein Wahrheitswert (T oder F)");
     }
+    case 'M':
+        // Empty, or the name of the line's memo file (see ascii_export.h).
+        return wert.trimmed().isEmpty() || IstMemoDateiName(Win1252Decode(wert.trimmed()))
+                   ? QString()
+                   : QStringLiteral("kein Name einer Notizdatei (endet mit \".MEM\", ohne Ordner)");
     default:
         return {};
     }
@@ -327,8 +333,11 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     }
     if (!bildFelder_.empty() && feldKennung_ >= 0)
         bildFelder_.push_back({size_t(feldKennung_), false});
-    for (const TFeld& f : felder_)
-        mitNotiz_ = mitNotiz_ || (f.Typ == 'M' && f.Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0);
+    feldNotiz_ = -1;
+    for (size_t f = 0; f < felder_.size(); ++f)
+        if (felder_[f].Typ == 'M' && felder_[f].Name.compare(QStringLiteral("NOTIZ"), Qt::CaseInsensitive) == 0)
+            feldNotiz_ = int(f);
+    mitNotiz_ = feldNotiz_ >= 0;
     saetze_.clear();
 
     const QString linux = WinToLinux(datei).value_or(datei);
@@ -1112,18 +1121,37 @@ bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>
     for (const TSatzBild& s : saetze_)
         if (s.MitNotiz && !(s.Geloescht && mitMarken))
             mitNotiz[s.MemoName.toUpper()].push_back(s.Satz);
-    // The memo files of the folder, for a line without the medium.
+    // The memo file a line names in its NOTIZ field (the export names it
+    // there where it is not the record's own name: a later entry of a
+    // name). The records of those lines have their files: a file of their
+    // own name is not theirs.
+    std::vector<QString> genannt(zeilen.size());
+    QSet<QString> genannteDateien;
+    QSet<uint32_t> mitEigenerDatei;
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        genannt[i] = Win1252Decode(zeilen[i][size_t(feldNotiz_)].trimmed());
+        if (genannt[i].isEmpty())
+            continue;
+        genannteDateien.insert(genannt[i].toUpper());
+        if (!z.Uebergehen[i] && z.Ziel[i] != 0)
+            mitEigenerDatei.insert(z.Ziel[i]);
+    }
+    // The memo files of the folder, for a line without the medium (those
+    // that lines name are theirs).
     std::optional<QStringList> memoDateien;
-    // The name the export gave each line's memo file: that of the line's
-    // entry; for a line appended, that of its path and medium, or without
-    // the medium in the list the one file of its path on any medium.
+    // The name the export gave each line's memo file: the one the line
+    // names, else that of the line's entry; for a line appended, that of its
+    // path and medium, or without the medium in the list the one file of its
+    // path on any medium.
     std::vector<QString> namen(zeilen.size());
     QHash<QString, int> wieOft;
     std::vector<int> mehrdeutig;
     for (size_t i = 0; i < zeilen.size(); ++i) {
         if (z.Uebergehen[i])
             continue;
-        if (z.Ziel[i] != 0) {
+        if (!genannt[i].isEmpty()) {
+            namen[i] = genannt[i];
+        } else if (z.Ziel[i] != 0) {
             if (const TSatzBild* s = satzBild(z.Ziel[i]))
                 namen[i] = s->MemoName;
         } else if (feldPfad_ >= 0 && !zeilen[i][size_t(feldPfad_)].trimmed().isEmpty()) {
@@ -1138,7 +1166,8 @@ bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>
                     memoDateien = QDir(textOrdner).entryList({QStringLiteral("*.MEM")}, QDir::Files, QDir::Name);
                 QStringList passend;
                 for (const QString& d : *memoDateien)
-                    if (d.startsWith(vorne, Qt::CaseInsensitive) && !d.mid(vorne.size()).chopped(4).contains(u'_'))
+                    if (d.startsWith(vorne, Qt::CaseInsensitive) && !d.mid(vorne.size()).chopped(4).contains(u'_') &&
+                        !genannteDateien.contains(d.toUpper()))
                         passend << d;
                 if (passend.size() == 1)
                     namen[i] = passend.front();
@@ -1150,10 +1179,12 @@ bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>
             ++wieOft[namen[i].toUpper()];
     }
     // A file that several lines name belongs to none of them alone; a file
-    // that another record with a note shares may have been written from
-    // that record (a later record's note overwrites an earlier one's).
-    // Their lines' entries keep their notes; the second kind is told only
-    // where the file holds another note than the entry has.
+    // of its own name that another record with a note shares may have been
+    // written from that record (an earlier export wrote the notes of one
+    // name into one file, the later record's over the earlier one's), unless
+    // that record's line names a file of its own. Their lines' entries keep
+    // their notes; the second kind is told only where the file holds
+    // another note than the entry has.
     QStringList geteilt, fremd;
     int geteilteEintraege = 0;
     std::vector<uint32_t> fremdeSaetze;
@@ -1168,8 +1199,10 @@ bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>
         const bool da = QFileInfo::exists(textOrdner + namen[i]);
         const bool mehrere = wieOft.value(namen[i].toUpper()) > 1;
         const std::vector<uint32_t>& andere = mitNotiz.value(namen[i].toUpper());
-        const bool anderer = z.Ziel[i] != 0 && std::any_of(andere.begin(), andere.end(),
-                                                           [&](uint32_t n) { return n != z.Ziel[i]; });
+        const bool anderer = z.Ziel[i] != 0 && genannt[i].isEmpty() &&
+                             std::any_of(andere.begin(), andere.end(), [&](uint32_t n) {
+                                 return n != z.Ziel[i] && !mitEigenerDatei.contains(n);
+                             });
         if (da && (mehrere || anderer)) {
             if (mehrere) {
                 ++geteilteEintraege;
@@ -1182,9 +1215,10 @@ bool TBilderAsciiImport::NotizenPlanen(const std::vector<std::vector<QByteArray>
             continue;
         }
         notizDateien_[i].Namen << namen[i] << ersatz;
-        // The export wrote a file for every entry with a note.
+        // The export wrote a file for every entry with a note, and the one
+        // a line names.
         const TSatzBild* s = z.Ziel[i] != 0 ? satzBild(z.Ziel[i]) : nullptr;
-        if (s && s->MitNotiz && !da && !QFileInfo::exists(textOrdner + ersatz))
+        if (s && (s->MitNotiz || !genannt[i].isEmpty()) && !da && !QFileInfo::exists(textOrdner + ersatz))
             notizDateien_[i].Erwartet = namen[i];
     }
     QStringList saetze;

@@ -65,19 +65,24 @@
 //
 // A record's note comes from the memo file beside the text file. The
 // export names it after the record's own path and medium, whatever fields
-// its list holds, so the import looks for the name of the entry a line
-// goes to (for a line appended: of the line's path and medium; a list
-// without LABELKENNU takes the one file of the line's path on any medium),
-// then for record number + ".MEM". Without one the note stays as it is; an
-// entry with a note whose file is missing keeps its note, and the closing
-// message names the file. Of several entries of one picture and medium the
-// later one's note overwrites the earlier's in that file: a memo file that
-// several lines name, or that another record with a note shares (a deleted
-// record's only in a file without marks: the export that marks them writes
-// a deleted record's note only where no entry has a file of that name),
-// may be that record's and goes to no line. Those entries keep their
-// notes, and the closing message says so (where the file holds another
-// note than the entry has).
+// its list holds, and where that name is taken (a later entry of one
+// picture and medium) names the file in the line's memo fields (see
+// ascii_export.h). So the import reads the file the line's NOTIZ field
+// names, else looks for the name of the entry a line goes to (for a line
+// appended: of the line's path and medium; a list without LABELKENNU takes
+// the one file of the line's path on any medium that no line names), then
+// for record number + ".MEM". A NOTIZ field that holds anything else than
+// such a name (a folder, another ending) stops the import before it reads.
+// Without a file the note stays as it is; an entry with a note (or a line
+// that names its file) whose file is missing keeps its note, and the
+// closing message names the file. An earlier export wrote the notes of
+// several entries of one name into one file, the later's over the
+// earlier's: a memo file that several lines name, or that another record
+// with a note shares whose line does not name a file of its own (a deleted
+// record's only in a file without marks: the export that marks them gives
+// a deleted record the entries' name never), may be that record's and goes
+// to no line. Those entries keep their notes, and the closing message says
+// so (where the file holds another note than the entry has).
 //
 // The lines are then written in the album's walk frame
 // (album/eintrags_lauf.h), the entries by record number in the order of
@@ -236,6 +241,7 @@ private:
     int geloeschteZeilen_ = 0;           // the lines of deleted records passed over
     int feldPfad_ = -1;                  // PFAD's column, -1 when not in the list
     int feldKennung_ = -1;               // LABELKENNU's column
+    int feldNotiz_ = -1;                 // NOTIZ's column
     bool mitNotiz_ = false;              // the list has NOTIZ
     std::vector<TBildFeld> bildFelder_;  // the fields that name the picture; empty: the lines go in turn
     std::vector<TSatzBild> saetze_;      // every record, by number (when read)

@@ -19,6 +19,8 @@
 #include "platform/core/drive_map.h"
 #include "platform/dbf/dbe.h"
 #include "platform/dbf/file_io.h"
+
+#include <sys/stat.h>
 #include "platform/ui/forms.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/prompt_script.h"
@@ -737,6 +739,18 @@ TEST_F(AlbumManagerTest, TheShowRefreshesTheOpenAlbumsRowFromItsIndexWithoutRead
         zeigen();
         EXPECT_EQ(leseaufrufe, 0) << (stempelVerworfen ? "after a show that read the row" : "");
         EXPECT_EQ(Eintragszahlen(manager), zahlen);
+        // The stamp kept is the table's as it stands now, where the probes
+        // of the next session start from.
+        struct stat st {};
+        ASSERT_EQ(::stat(tabelle.c_str(), &st), 0);
+        EXPECT_EQ(Dienste().Ini().INIReadString("Fotoalbenzeilen", QString::fromStdString(Datei("GROSS.DBF").string()),
+                                                QString()),
+                  QStringLiteral("%1:%2.%3:%4.%5")
+                      .arg(qint64(st.st_size))
+                      .arg(qint64(st.st_mtim.tv_sec))
+                      .arg(qint64(st.st_mtim.tv_nsec))
+                      .arg(qint64(st.st_ctim.tv_sec))
+                      .arg(qint64(st.st_ctim.tv_nsec)));
     }
     dbf::SetIoReadFaultHook(nullptr);
     // An entry more: the next show reads the row's figures anew.

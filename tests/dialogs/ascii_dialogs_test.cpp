@@ -147,11 +147,20 @@ TEST_F(AsciiDialogTest, CancelledFileChoiceStillEndsWithTheClosingMessage)
 // order, each goes to the entry whose values it holds; two changed lines
 // go to the entries in turn where nothing speaks against the order; else
 // the import stops before it writes. No entry takes another's text, mark
-// or note. A screenshot of the import dialog beside the question and the
+// or note: each note has a memo file of its own, and record 2's note
+// edited in its file goes to record 2 alone. A screenshot of the import dialog beside the question and the
 // closing message it showed is written per case.
 namespace {
 
-enum class TBearbeitung { Keine, ErsteZeileWeg, Vertauscht, NeueZeileDavor, BeideGeaendert, BeideGeaendertVertauscht };
+enum class TBearbeitung {
+    Keine,
+    ErsteZeileWeg,
+    Vertauscht,
+    NeueZeileDavor,
+    BeideGeaendert,
+    BeideGeaendertVertauscht,
+    NotizApfelGeaendert,  // the memo file of record 2 ("Apfel") edited
+};
 
 struct TPaarFall {
     const char* Name;
@@ -169,18 +178,7 @@ void PrintTo(const TPaarFall& f, std::ostream* os) { *os << f.Name; }
 class AsciiImportPaarTest : public AlbumTest, public ::testing::WithParamInterface<TPaarFall> {
 protected:
     // Each record as "<description>|<mark>|<note>".
-    static std::vector<QString> Saetze(TDbe& dbe)
-    {
-        std::vector<QString> saetze;
-        for (uint32_t n = 1; n <= dbe.RecCount(); ++n) {
-            dbe.Go(n);
-            char* notiz = dbe.GetMemo("NOTIZ");
-            const QString text = notiz ? QString::fromLatin1(notiz, int(dbe.GetBlobLength("NOTIZ"))) : QString();
-            dbe.MemDealloc(notiz);
-            saetze.push_back(dbe.GetTrimString("SHORTDESC") + u'|' + dbe.GetTrimString("MARKIERT") + u'|' + text);
-        }
-        return saetze;
-    }
+    static std::vector<QString> Saetze(TDbe& dbe) { return SatzTexte(dbe, {"SHORTDESC", "MARKIERT"}); }
     // Moves LABELKENNU out of a dialog's list, as the user selects it and
     // clicks the arrow.
     static void OhneKennung(TBilderAsciiForm& f)
@@ -242,6 +240,7 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
     ASSERT_TRUE(unzip.waitForFinished(-1));
     ASSERT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::exists(Linux("auspacken") + "/C_BILDER_OBST.JPG_1234567890.MEM"));
+    EXPECT_EQ(QFile::exists(Linux("auspacken") + "/C_BILDER_OBST.JPG_1234567890-2.MEM"), !fall.MarkierteExportiert);
     const QString text = Linux("auspacken") + "/Bilder.TXT";
     QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -268,6 +267,10 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
         zeilen[1].replace("Apfel;", "\xC4pfel;");
         if (fall.Bearbeitung == TBearbeitung::BeideGeaendertVertauscht)
             zeilen.swapItemsAt(0, 1);
+        break;
+    case TBearbeitung::NotizApfelGeaendert:
+        ASSERT_TRUE(zeilen[1].contains(";C_BILDER_OBST.JPG_1234567890-2.MEM;"));
+        WriteBytes(Linux("auspacken") + "/C_BILDER_OBST.JPG_1234567890-2.MEM", "Notiz B, neu");
         break;
     }
     WriteBytes(text, zeilen.join('\n') + '\n');
@@ -341,8 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
                   "an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 2 \"Apfel\". "
                   "Fortfahren?",
-                  "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_OBST.JPG_1234567890.MEM gehört zu mehreren "
-                  "Zeilen und keinem Eintrag allein: die Notizen dieser 2 Einträge wurden nicht geändert."},
+                  "DatenImport abgeschlossen !"},
+        TPaarFall{"NotizApfelGeaendert", false, TBearbeitung::NotizApfelGeaendert,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD und LABELKENNU), Zeile 1 an Satz Nr. 1 \"Kirsche\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen !", false, {"Kirsche|F|Notiz A", "Apfel|T|Notiz B, neu"}},
         TPaarFall{"NeueZeileDavor", false, TBearbeitung::NeueZeileDavor, "",
                   "Zeile 1 der Importdatei gleicht keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst.jpg\", "
                   "LABELKENNU \"1234567890\"), der noch ohne Zeile ist: jeder Eintrag des Bildes hat seine Zeile (Satz "
@@ -357,17 +364,19 @@ INSTANTIATE_TEST_SUITE_P(
         TPaarFall{"OhneKennungZeilenVertauscht", false, TBearbeitung::Vertauscht,
                   "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
                   "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 2 \"Apfel\". Fortfahren?",
-                  "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_OBST.JPG_1234567890.MEM gehört zu mehreren "
-                  "Zeilen und keinem Eintrag allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
+                  "DatenImport abgeschlossen !",
                   true},
+        TPaarFall{"OhneKennungNotizApfelGeaendert", false, TBearbeitung::NotizApfelGeaendert,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Kirsche\". Fortfahren?",
+                  "DatenImport abgeschlossen !", true, {"Kirsche|F|Notiz A", "Apfel|T|Notiz B, neu"}},
         // Both descriptions changed: in the export's order each line goes to
         // its entry in turn (its mark agrees); swapped, the first line holds
         // the mark of the entry it would not go to.
         TPaarFall{"BeideGeaendert", false, TBearbeitung::BeideGeaendert,
                   "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
                   "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Kirsche\". Fortfahren?",
-                  "DatenImport abgeschlossen ! Die Notizdatei C_BILDER_OBST.JPG_1234567890.MEM gehört zu mehreren "
-                  "Zeilen und keinem Eintrag allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
+                  "DatenImport abgeschlossen !",
                   true, {"Kirschen|F|Notiz A", "\u00C4pfel|T|Notiz B"}},
         TPaarFall{"BeideGeaendertVertauscht", false, TBearbeitung::BeideGeaendertVertauscht, "",
                   "Die Zeilen 1-2 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "

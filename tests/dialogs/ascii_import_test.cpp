@@ -9,6 +9,7 @@
 // following the entries written, and the album back on its entry. Albums
 // are read back by record number in an area of their own.
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -233,6 +234,46 @@ TEST_F(AsciiImportTest, ValuesThatDoNotFitTheirFieldsAreNamed)
                                          "Zeile 2, Feld BYTES: \"12345678901\" ist keine Zahl, die in 10 Stellen passt."}));
 }
 
+// A memo field of a line is empty or names a memo file beside the text
+// file; anything else (a folder, a drive, another ending) stops the import
+// before it reads a file, naming the line and the field.
+TEST_F(AsciiImportTest, AMemoFieldNamesAFileBesideTheTextFileOrNothing)
+{
+    MakeAlbum("ALBUM.DBF", Entries());
+    TImportAlbum album(dir.path());
+    Oeffnen(album, "ALBUM.DBF");
+    const std::vector<QByteArray> vorher = Notizen(File("ALBUM.DBF"));
+    WriteBytes(Linux("geheim.MEM"), "nicht aus dem Ordner der Importdatei");
+    ASSERT_TRUE(QDir().mkpath(Linux("import")));
+    const QString kein = "ist kein Name einer Notizdatei (endet mit \".MEM\", ohne Ordner).";
+    const struct {
+        QByteArray Wert;
+        bool Gut;
+    } faelle[] = {
+        {"", true},
+        {"C_BILDER_URLAUB.JPG_1234567890-2.MEM", true},
+        {"a.mem", true},
+        {"../geheim.MEM", false},
+        {"..\\geheim.MEM", false},
+        {"C:geheim.MEM", false},
+        {"C_BILDER_URLAUB.JPG_1234567890.TXT", false},
+        {".MEM", false},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.Wert.toStdString());
+        WriteBytes(Linux("import") + "/Bilder.TXT", "Urlaub;" + fall.Wert + ";\r\n");
+        TImportAntworten antworten;
+        antworten.antwort = mrNo;
+        TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+        imp.Felder = {"SHORTDESC", "NOTIZ"};
+        imp.Ausfuehren(Linux("import") + "/Bilder.TXT");
+        EXPECT_EQ(imp.Fehler(), fall.Gut ? QStringList()
+                                         : QStringList{"Zeile 1, Feld NOTIZ: \"" + Win1252Decode(fall.Wert) + "\" " + kein});
+        EXPECT_EQ(antworten.Fragen, fall.Gut ? 1 : 0);
+    }
+    EXPECT_EQ(Notizen(File("ALBUM.DBF")), vorher);
+}
+
 TEST_F(AsciiImportTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppendsTheRest)
 {
     MakeAlbum("ALBUM.DBF", Entries());
@@ -354,9 +395,9 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
 
 // The memo file of an entry edited by hand goes into its note, also where
 // its picture has a deleted record with a note: an export that marks the
-// lines of deleted records writes no deleted record's note where an entry
-// of its picture has a line. A memo file of two entries of one picture
-// stays out of both (the export names it after the picture).
+// lines of deleted records gives no deleted record's note the name of an
+// entry's file. In the files of an earlier export, which wrote the notes of
+// two entries of one picture into one file, that file stays out of both.
 TEST_F(AsciiImportTest, AnEditedMemoFileGoesToTheEntryItCanOnlyBelongTo)
 {
     struct TFall {
@@ -389,7 +430,9 @@ TEST_F(AsciiImportTest, AnEditedMemoFileGoesToTheEntryItCanOnlyBelongTo)
             TBilderAsciiExport x(&album.Dbe(), Out());
             ASSERT_TRUE(x.SchreibeText());
         }
-        // The export has written record 2's note into the picture's file.
+        if (fall.ZweiterLebt)
+            ASSERT_EQ(AlsFruehererExport(*WinToLinux(Out())), 1);
+        // The picture's file holds record 2's note.
         const QString mem = *WinToLinux(Out()) + "/C_BILDER_URLAUB.JPG_1234567890.MEM";
         QFile f(mem);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -404,6 +447,13 @@ TEST_F(AsciiImportTest, AnEditedMemoFileGoesToTheEntryItCanOnlyBelongTo)
             t.close();
             ASSERT_EQ(zeilen.size(), 3);
             WriteBytes(text, zeilen[1] + '\n');
+        }
+        // The deleted record's note has a file of its own beside it, named
+        // in its line.
+        if (!fall.ZweiterLebt) {
+            QFile geloescht(*WinToLinux(Out()) + "/C_BILDER_URLAUB.JPG_1234567890-2.MEM");
+            ASSERT_TRUE(geloescht.open(QIODevice::ReadOnly));
+            EXPECT_EQ(geloescht.readAll(), Win1252EncodeOrThrow(QStringLiteral("Notiz von früher")));
         }
         WriteBytes(mem, "Notiz, von Hand ge\xE4ndert");
         TImportAntworten antworten;

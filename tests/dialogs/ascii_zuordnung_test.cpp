@@ -127,6 +127,9 @@ struct TFall {
     std::set<int> Geaendert;           // records whose bytes change
     bool NichtsGeschrieben;            // the table, memo and index files are the bytes before the import
     uint32_t SatzDanach;               // the album's record afterwards
+    // The memo files as an earlier export left them (one file for the
+    // entries of one name, see AlsFruehererExport).
+    bool FruehererExport = false;
 };
 
 void PrintTo(const TFall& f, std::ostream* os) { *os << f.Name; }
@@ -267,6 +270,9 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
         x.Felder = fall.Felder;
         ASSERT_TRUE(x.SchreibeText()) << exportAntworten.Text();
     }
+
+    if (fall.FruehererExport)
+        ASSERT_GT(AlsFruehererExport(*WinToLinux(Out())), 0);
 
     std::optional<TAlbumHalter> andereKopie;
     const auto andere = [&](THalteArt art, uint32_t satz) {
@@ -456,14 +462,19 @@ INSTANTIATE_TEST_SUITE_P(
               {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""), "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher,
               {}, true, 4},
         // Records 9 and 10 are entries of one picture and medium with
-        // different notes (or one without): their memo file stands for
-        // neither.
+        // different notes (or one without). The export gives each note a
+        // file of its own (record 10's line names "...-2.MEM"); in the files
+        // of an earlier export, which wrote both notes into one file, and
+        // where record 10 has no note, their memo file stands for neither.
         TFall{"ZweiEintraegeEinesBildes", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::MitNotiz,
               {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
               "C_BILDER_OBST_BIRNE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
               "Notizen dieser 2 Einträge wurden nicht geändert.",
-              kWieVorher, {}, true, 1},
+              kWieVorher, {}, true, 1, true},
+        TFall{"ZweiEintraegeEinesBildesJeEineNotizdatei", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts,
+              TDoppelt::MitNotiz, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
         TFall{"ZweiEintraegeEinesBildesEinerOhneNotiz", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Nichts,
               TDoppelt::OhneNotiz, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
@@ -526,15 +537,22 @@ INSTANTIATE_TEST_SUITE_P(
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
               "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag allein: die "
               "Notizen dieser 2 Einträge wurden nicht geändert.",
-              kWieVorher, {}, true, 1},
-        // The memo file of the picture was written from record 9 (the
-        // later one); record 8's line alone does not take it.
+              kWieVorher, {}, true, 1, true},
+        TFall{"EinBildZweiEintraegeZeilenVertauschtJeEineNotizdatei", TSicht::Natuerlich, TSicht::Wie, 0,
+              TDazwischen::Tausch8und9, TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
+        // In an earlier export the memo file of the picture was written
+        // from record 9 (the later one); record 8's line alone does not
+        // take it. The export now writes record 8's note into it.
         TFall{"EinBildZweiEintraegeZweiteZeileEntfernt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne9,
               TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
               "C_BILDER_OBST_MELONE.JPG_1234567890.MEM kann auch von einem anderen Eintrag ihres Bildes stammen: die "
               "Notiz von Satz Nr. 8 \"Melone\" wurde nicht geändert.",
-              kWieVorher, {}, true, 1},
+              kWieVorher, {}, true, 1, true},
+        TFall{"EinBildZweiEintraegeZweiteZeileEntferntJeEineNotizdatei", TSicht::Natuerlich, TSicht::Wie, 0,
+              TDazwischen::Ohne9, TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(9, 7, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 1},
         // A changed line with two entries of its picture left: which one it
         // is meant for cannot be told.
         TFall{"EinBildZweiEintraegeGeaenderteZeile", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Ohne9Aendern8,
@@ -616,7 +634,7 @@ std::vector<TFall> JeFeldliste()
         namen.push_back(std::string(l.Name) + fall);
         return namen.back().c_str();
     };
-    namen.reserve(4 * std::size(listen));
+    namen.reserve(5 * std::size(listen));
     const char* const fertig = "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.";
     std::vector<TFall> faelle;
     for (const TListe& l : listen) {
@@ -633,7 +651,11 @@ std::vector<TFall> JeFeldliste()
                           "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen. Die Notizdatei "
                           "C_BILDER_OBST_MELONE.JPG_1234567890.MEM gehört zu mehreren Zeilen und keinem Eintrag "
                           "allein: die Notizen dieser 2 Einträge wurden nicht geändert.",
-                          kWieVorher, {}, true, 1});
+                          kWieVorher, {}, true, 1, true});
+        faelle.push_back({name(l, "ZeilenVertauschtJeEineNotizdatei"), TSicht::Natuerlich, TSicht::Wie, 0,
+                          TDazwischen::Tausch8und9, TDoppelt::MelonePaar, felder, mrYes,
+                          FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", l.BildFelder), fertig, kWieVorher, {}, true,
+                          1});
         faelle.push_back({name(l, "NotizGeaendert"), TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::NotizKirsche,
                           TDoppelt::Nein, felder, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\"", l.BildFelder),
                           fertig, kWieVorher, {6}, false, 1});
