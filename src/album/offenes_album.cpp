@@ -748,9 +748,14 @@ void TOffenesAlbum::VolltextpruefungAnhalten()
     if (!volltextPruefung_)
         return;
     volltextPruefung_->Nachtragen();
-    // (Its destruction stops the checks and waits for its thread, which
-    // waits for the check's process.)
-    volltextPruefung_.reset();
+    // (Kept: the index closes after this, and its stamp is kept then.)
+    volltextPruefung_->Anhalten();
+}
+
+void TOffenesAlbum::VolltextStempelMerken() noexcept
+{
+    if (volltextPruefung_)
+        volltextPruefung_->Nachtragen();
 }
 
 TVolltextPruefung& TOffenesAlbum::Volltextpruefung()

@@ -216,8 +216,14 @@ public:
     // and waits until their processes have ended. Before the program ends:
     // a check process killed after this program closed a file leaves the
     // file's log beside it, as a crash does, and the next open then takes
-    // the file for one left unclosed.
+    // the file for one left unclosed. No check starts after it; the stamps
+    // of the files closed sound after it are still kept (VolltextStempel-
+    // Merken, and when the album goes).
     void VolltextpruefungAnhalten();
+    // Keeps the stamps of the full-text files this program closed sound
+    // since the last keeping (see TVolltextPruefung::Nachtragen); after the
+    // album's index was closed at the program's end.
+    void VolltextStempelMerken() noexcept;
     // A save of the open album's current record goes through the album's
     // full-text rule (TVolltextPflege): before the record is written its
     // mark (VolltextVormerken, the dataset's BeforePost), after it the entry

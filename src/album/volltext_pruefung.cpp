@@ -85,7 +85,9 @@ QString TVolltextPruefung::Eintrag(const FtsFileStamp& s, qint64 tag)
 
 TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}
 
-TVolltextPruefung::~TVolltextPruefung()
+TVolltextPruefung::~TVolltextPruefung() { Anhalten(); }
+
+void TVolltextPruefung::Anhalten()
 {
     {
         const std::lock_guard lock(mutex_);
@@ -249,6 +251,12 @@ void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp
         const std::lock_guard lock(mutex_);
         nichtGeprueft_[datei] = grund;
     }
+    {
+        // Stopped before the end: a check begun now would hold the file.
+        const std::lock_guard lock(mutex_);
+        if (ende_)
+            return;
+    }
     // Registered now: a search from here on waits for it.
     const int ticket = TFts::CheckBegin(ia);
     if (ticket <= 0 && ticket != kFtsErrBusy)
@@ -324,10 +332,13 @@ void TVolltextPruefung::Nachtragen() noexcept
             return;
         ini_.BeginUpdate();
         try {
-            for (const auto& [pfad, stempel] : gesund)
-                MerkenLinux(pfad, stempel);
+            // The old stamps are looked at first: a file kept now may be
+            // open again already, changed by this program's own open (the
+            // album opened again), and its stamp is still the one to keep.
             if (!aufgeraeumt_)
                 Aufraeumen();
+            for (const auto& [pfad, stempel] : gesund)
+                MerkenLinux(pfad, stempel);
             ini_.EndUpdate();
             aufgeraeumt_ = true;
         } catch (...) {

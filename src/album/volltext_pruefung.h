@@ -21,10 +21,14 @@
 // may number its files anew), or under another name of the same file
 // (device, inode, size and times equal: an album reached by a second path,
 // a drive letter and a share). Keeping a file's stamp drops the stamps of
-// its other names; at the first keeping in a run of the program, the
-// stamps whose file is there but changed, or gone from a folder that is
-// there, are dropped, and those whose folder is gone too (a medium not
-// inserted, a renamed folder) once they were last kept kNichtMehrNach ago.
+// its other names; at the first keeping in a run of the program, before
+// the stamps kept then are written, the stamps whose file is there but
+// changed, or gone from a folder that is there, are dropped, and those
+// whose folder is gone too (a medium not inserted, a renamed folder) once
+// they were last kept kNichtMehrNach ago. (A file kept then may be open
+// again already, changed by this program's own open: its stamp is the one
+// its close left.) The stamps of files closed at the program's end are
+// kept after their close (TOffenesAlbum::VolltextStempelMerken).
 //
 // Checks run one after another; one that is started while another runs
 // waits for its turn. One that could not read the file just then is tried
@@ -55,6 +59,9 @@ public:
     explicit TVolltextPruefung(TQKINI& ini);
     // Stops the checks that run or wait and waits for its thread.
     ~TVolltextPruefung();
+    // The same, before the program ends: no check starts after it. The
+    // stamps of files closed sound after it are still kept (Nachtragen).
+    void Anhalten();
     TVolltextPruefung(const TVolltextPruefung&) = delete;
     TVolltextPruefung& operator=(const TVolltextPruefung&) = delete;
 

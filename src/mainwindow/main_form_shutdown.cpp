@@ -218,6 +218,9 @@ void TMainForm::EndeAusfuehren(TObject* Sender)
         FtsBilder3->Close();
         BereichBilder3().FtsPuffer().clear();
     });
+    // The stamps the closes left, so that the next start does not check an
+    // index only this program wrote.
+    EndeSchritt(QStringLiteral("Volltextstempel"), [this] { Album().VolltextStempelMerken(); });
     for (TdkTable* t : {TableBilder, TableBilder2, TableBilder3, TableBilderDatenbanken})
         EndeSchritt(t->Name, [t] { t->Close(); });
 
