@@ -1011,19 +1011,21 @@ void CdrKopie(benchmark::State& state, bool alle, bool ueberAlte = false)
         g.Frisch();
         fs::remove_all(cdr);
         fs::create_directories(cdr);
+        // The wizard's choices for this run, and its start.
+        const auto waehlen = [&](TCDRForm& c) {
+            c.Assistent1->NextClick();
+            c.EditCDRDir->SetText(Win(cdr) + "\\");
+            c.CheckBoxAlleSaetze->SetChecked(alle);
+            c.CheckBoxBenutzerMarkierteSaetze->SetChecked(!alle);
+            c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
+            c.CheckBoxMitLumadex->SetChecked(false);
+            c.Assistent1->NextClick();
+        };
         if (ueberAlte) {
             // The tree of an earlier run, which this run deletes first.
             TBenchAntworten vorlauf;
             vorlauf.Nachsichtig();
-            vorlauf.Formular<TCDRForm>([&](TCDRForm& c) {
-                       c.Assistent1->NextClick();
-                       c.EditCDRDir->SetText(Win(cdr) + "\\");
-                       c.CheckBoxAlleSaetze->SetChecked(alle);
-                       c.CheckBoxBenutzerMarkierteSaetze->SetChecked(!alle);
-                       c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
-                       c.CheckBoxMitLumadex->SetChecked(false);
-                       c.Assistent1->NextClick();
-                   })
+            vorlauf.Formular<TCDRForm>(waehlen)
                 .Formular<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) { m.ModalResult = mrCancel; });
             g.form->CDRZusammenstellen2Click(nullptr);
             g.Frisch();
@@ -1047,13 +1049,7 @@ void CdrKopie(benchmark::State& state, bool alle, bool ueberAlte = false)
              laufend = &c;
              seitTakt.start();
              takt.start();
-             c.Assistent1->NextClick();
-             c.EditCDRDir->SetText(Win(cdr) + "\\");
-             c.CheckBoxAlleSaetze->SetChecked(alle);
-             c.CheckBoxBenutzerMarkierteSaetze->SetChecked(!alle);
-             c.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
-             c.CheckBoxMitLumadex->SetChecked(false);
-             c.Assistent1->NextClick();
+             waehlen(c);
          })
             .Formular<TBilderDBFManagerForm>([](TBilderDBFManagerForm& m) { m.ModalResult = mrCancel; })
             .Antwort("Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", mrYes, true)
