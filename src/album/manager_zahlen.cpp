@@ -74,27 +74,49 @@ bool AusDenSaetzen(uint32_t& eintraege, uint32_t& markierte, QString& grund)
 
 namespace {
 
+// Selects an area and sets its deleted-records view for a count; gives
+// back, on every way out, the selection, order, scope, view and record the
+// area had.
+class TBereichGesichert {
+public:
+    TBereichGesichert(uint16_t bereich, int geloeschteZeigen)
+        : bereich_(bereich), vorher_(dbe_Select(bereich)), order_(dbe_IndexOrd()), scopeVon_(dbe_GetScope(0)),
+          scopeBis_(dbe_GetScope(1)), geloeschte_(dbe_SetAreaDeleted(geloeschteZeigen)), satz_(dbe_RecNo())
+    {
+    }
+    ~TBereichGesichert()
+    {
+        // (The events a count lets through may have selected another area.)
+        dbe_Select(bereich_);
+        dbe_SetAreaDeleted(geloeschte_ < 0 ? 0 : geloeschte_);
+        dbe_SetOrder(order_);
+        if (!scopeVon_.isEmpty() || !scopeBis_.isEmpty())
+            dbe_SetScope(scopeVon_.constData(), scopeBis_.constData());
+        if (satz_ >= 1 && satz_ <= dbe_RecCount())
+            dbe_Go(satz_);
+        dbe_Select(vorher_);
+    }
+    TBereichGesichert(const TBereichGesichert&) = delete;
+    TBereichGesichert& operator=(const TBereichGesichert&) = delete;
+
+private:
+    uint16_t bereich_, vorher_;
+    int order_;
+    QByteArray scopeVon_, scopeBis_;
+    int geloeschte_;
+    uint32_t satz_;
+};
+
 // IndexZahlen's work; without `saetzeLesen` the index alone answers (false
 // when it cannot).
 bool Zaehlen(uint16_t bereich, uint32_t& eintraege, uint32_t& markierte, QString& grund, bool saetzeLesen)
 {
-    const uint16_t vorher = dbe_Select(bereich);
-    const int order = dbe_IndexOrd();
-    const QByteArray scopeVon = dbe_GetScope(0), scopeBis = dbe_GetScope(1);
-    const int geloeschte = dbe_SetAreaDeleted(1);
-    const uint32_t satz = dbe_RecNo();
+    const TBereichGesichert gesichert(bereich, 1);
     bool ok = AusDemIndex(eintraege, markierte);
     if (!ok && saetzeLesen)
         ok = AusDenSaetzen(eintraege, markierte, grund);
     else if (!ok)
         grund = QString::fromUtf8(dbe_LastError());
-    dbe_SetAreaDeleted(geloeschte < 0 ? 0 : geloeschte);
-    dbe_SetOrder(order);
-    if (!scopeVon.isEmpty() || !scopeBis.isEmpty())
-        dbe_SetScope(scopeVon.constData(), scopeBis.constData());
-    if (satz >= 1 && satz <= dbe_RecCount())
-        dbe_Go(satz);
-    dbe_Select(vorher);
     return ok;
 }
 
@@ -236,11 +258,7 @@ TZahlenHerkunft ZeilenZahlenLesen(uint16_t bereich, TZeilenZahlen& z, QString& g
         return TZahlenHerkunft::Index;
     z = {};
     // Every record by number, deleted ones too (they count nowhere).
-    const uint16_t vorher = dbe_Select(bereich);
-    const int order = dbe_IndexOrd();
-    const QByteArray scopeVon = dbe_GetScope(0), scopeBis = dbe_GetScope(1);
-    const int geloeschte = dbe_SetAreaDeleted(0);
-    const uint32_t satz = dbe_RecNo();
+    const TBereichGesichert gesichert(bereich, 0);
     dbe_SetOrder(0);
     const uint32_t saetze = dbe_RecCount();
     TZahlenHerkunft herkunft = TZahlenHerkunft::Saetze;
@@ -271,14 +289,6 @@ TZahlenHerkunft ZeilenZahlenLesen(uint16_t bereich, TZeilenZahlen& z, QString& g
         if (herkunft == TZahlenHerkunft::Saetze && fortschritt)
             fortschritt(saetze, saetze);
     }
-    dbe_Select(bereich);
-    dbe_SetAreaDeleted(geloeschte < 0 ? 0 : geloeschte);
-    dbe_SetOrder(order);
-    if (!scopeVon.isEmpty() || !scopeBis.isEmpty())
-        dbe_SetScope(scopeVon.constData(), scopeBis.constData());
-    if (satz >= 1 && satz <= dbe_RecCount())
-        dbe_Go(satz);
-    dbe_Select(vorher);
     if (herkunft != TZahlenHerkunft::Saetze)
         z = {};
     return herkunft;
