@@ -1286,9 +1286,21 @@ namespace {
 
 using lxtest::VolltextSaetze;
 
+// The CD-R wizard set to copy the marked albums alone: their entries, no
+// program, no autostart.
+void NurMarkierteAlbenWaehlen(TCDRForm& cdr)
+{
+    for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
+                         cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
+                         cdr.CheckBoxAutorun})
+        c->SetChecked(false);
+    cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+}
+
 // The CD-R copy of an album FOTOS.DBF whose two entries name pictures in the
 // folder "altordner", its full-text index made from them: the medium's copy
 // of the album.
+
 class CdrVolltextTest : public AlbumManagerBasis {
 protected:
     void SetUp() override
@@ -1330,11 +1342,7 @@ protected:
         m.FormShow();
         Markieren(m, "FOTOS.DBF");
         TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
-        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
-                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
-                             cdr.CheckBoxAutorun})
-            c->SetChecked(false);
-        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        NurMarkierteAlbenWaehlen(cdr);
         fs::create_directories(Datei("cdr"));
         cdr.EditCDRDir->SetText(Win() + "cdr\\");
         TPromptScript script;
@@ -1423,11 +1431,7 @@ TEST_F(CdrVolltextTest, AnEarlierTreeIsClearedWithItsProgressInTheWizardsPlaceAn
         TBilderDBFManagerForm m(nullptr, Album(), Dienste(), fenster);
         m.FormShow();
         TCDRForm cdr(nullptr, Album(), Dienste(), fenster);
-        for (TCheckBox* c : {cdr.CheckBoxBenutzerMarkierteSaetze, cdr.CheckBoxCDRMarkierteSaetze,
-                             cdr.CheckBoxInternetMarkierteSaetze, cdr.CheckBoxAlleSaetze, cdr.CheckBoxMitLumadex,
-                             cdr.CheckBoxAutorun})
-            c->SetChecked(false);
-        cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(true);
+        NurMarkierteAlbenWaehlen(cdr);
         // Shown, so what changes in it is painted (an event of its own).
         cdr.Show();
         cdr.EditCDRDir->SetText(Win() + "cdr\\");
