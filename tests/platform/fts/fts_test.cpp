@@ -1835,7 +1835,8 @@ TEST_F(FtsIndex, FilesOnWhichTheCheckCrashesSqliteAreFoundDamagedAndThisProgramL
         std::string what;
         const std::string bytes = schaden.Naechste(&what);
         SCOPED_TRACE(what);
-        const fs::path damaged = dir / ("d" + std::to_string(k) + ".IA");
+        // (Built by appends: GCC 12 warns falsely on "d" + std::string&&.)
+        const fs::path damaged = dir / std::string("d").append(std::to_string(k)).append(".IA");
         lxtest::WriteFile(damaged, bytes);
         const bool crashes = lxtest::PruefungStuerztAb(damaged);
         crashing += crashes ? 1 : 0;
