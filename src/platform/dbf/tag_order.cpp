@@ -292,7 +292,10 @@ std::uint32_t TagOrder::DoFirst()
     IndexTag* tag = Tag();
     if (!tag) return 0;
     if (!low_.empty()) {
+        // (The scope's first record is the place of a soft seek: proven
+        // by the whole tree, as a seek's miss is.)
         tag->tag->SeekSoft(Probe(low_), cursor_);
+        Prove(*tag);
     } else {
         tag->tag->First(cursor_);
     }
@@ -304,8 +307,10 @@ std::uint32_t TagOrder::DoLast()
     IndexTag* tag = Tag();
     if (!tag) return 0;
     if (!high_.empty()) {
-        // The last key whose prefix is not above the high bound.
+        // The last key whose prefix is not above the high bound (a soft
+        // seek's place: proven by the whole tree).
         tag->tag->SeekSoft(Probe(high_), cursor_);
+        Prove(*tag);
         while (cursor_.Valid() && !AboveHigh()) tag->tag->Next(cursor_);
         if (cursor_.Valid()) {
             tag->tag->Prev(cursor_);
@@ -341,7 +346,10 @@ std::uint32_t TagOrder::DoNext(std::uint32_t current)
     if (current == 0 || current > table_.RecordCount()) return 0;
     bool on = Locate(current);
     if (on) tag->tag->Next(cursor_);
-    if (cursor_.Valid() && BelowLow()) tag->tag->SeekSoft(Probe(low_), cursor_);
+    if (cursor_.Valid() && BelowLow()) {
+        tag->tag->SeekSoft(Probe(low_), cursor_);
+        Prove(*tag);
+    }
     return Current();
 }
 

@@ -1378,11 +1378,13 @@ const std::vector<OpenMode>& OpenModes()
 // An entry of NAME lost in a tree without page checks (another program's,
 // an earlier version's, this engine's own file once recorded as written by
 // another program too), and for comparison in this engine's own checked
-// tree: every key of NAME is sought before any walk or count, in every open
-// mode, at two opens one after the other. No seek answers "not found" (nor
-// another record) without an error: the miss has the tree held against the
-// records first. Where the table is had alone the file is made anew (then
-// everything is found); elsewhere the loss is reported.
+// tree: a scope that begins and ends at the lost key is entered, then every
+// key of NAME is sought, before any walk or count, in every open mode, at
+// two opens one after the other. No seek answers "not found" (nor another
+// record), and no scope stands empty, without an error: the miss, and the
+// place of a scope's bound, have the tree held against the records first.
+// Where the table is had alone the file is made anew (then everything is
+// found); elsewhere the loss is reported.
 TEST_F(DecodableDamageTest, ALostEntryIsNeverAnsweredNotFoundFromATreeItHasNotProven)
 {
     MakeAlbum();
@@ -1392,6 +1394,10 @@ TEST_F(DecodableDamageTest, ALostEntryIsNeverAnsweredNotFoundFromATreeItHasNotPr
     std::string lostFile = lxtest::ReadFile(cdxPath);
     const std::uint32_t lost = LoseEntry(lostFile, TagHeaders(lostFile).at("NAME"));
     const TableAnswers sound = Sound();
+    std::string lostKey;
+    for (const auto& [r, key] : sound.orders.front().keys)
+        if (r == lost) lostKey = key;
+    ASSERT_FALSE(lostKey.empty());
     struct Kind {
         const char* name;
         std::string bytes;
@@ -1417,6 +1423,15 @@ TEST_F(DecodableDamageTest, ALostEntryIsNeverAnsweredNotFoundFromATreeItHasNotPr
                 }
                 ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
                 int reported = 0;
+                dbe_SetOrder(dbe_TagArea("NAME"));
+                ASSERT_EQ(dbe_SetScope(lostKey.c_str(), lostKey.c_str()), 1) << dbe_LastError();
+                if (dbe_GoTop() && dbe_LastErrorCode() == DBE_ERR_NONE) {
+                    EXPECT_FALSE(dbe_Eof()) << "the scope of the lost key empty, without an error";
+                    EXPECT_EQ(dbe_RecNo(), lost);
+                } else {
+                    ++reported;
+                }
+                dbe_SetScope(nullptr, nullptr);
                 EXPECT_EQ(Compare(sound, reported, "NAME", false, Reads::SeeksFirst), "");
                 if (!m.alone) {
                     EXPECT_GT(reported, 0) << "the lost entry reported";
