@@ -157,6 +157,7 @@ void CdxFile::SetupTag(CdxTag& tag, const CdxTagSpec& spec)
     tag.ownKeyType_ = true;
     tag.format_ = {spec.keyLength, PadFor(spec.keyType)};
     tag.pageChecks_ = false;  // (until BuildTree has written every page with its check)
+    tag.proven_ = false;
     tag.collation_ = spec.keyType == CdxKeyType::Character && !spec.machineOrder ? collation_ : CdxCollation();
     tag.collationChecksum_ = tag.collation_.Checksum();
     tag.rebuildReason_.clear();

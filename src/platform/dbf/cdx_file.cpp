@@ -520,6 +520,7 @@ CdxRefreshFailed CdxFile::DropView(const std::exception& why)
     changesSeen_ = NextChangesSeen();
     for (auto& tag : tags_) {
         tag->countKnown_ = false;
+        tag->proven_ = false;
         tag->finger_.clear();
         ++tag->stamp_;
     }
@@ -679,6 +680,11 @@ void CdxFile::CountChange()
     const bool unsynced = unsynced_;
     try {
         WriteAt(8, bytes, sizeof bytes);
+        // The counter of this engine's own write is recorded with it, but
+        // where another program's write is known and its mark not on disk
+        // yet: the record that differs stays its sign until the mark is.
+        if (ownVersionKnown_ && !EarlierEngine() && (!otherWriters_ || otherWritersOnDisk_))
+            WriteAt(kEngineOwnVersion, bytes, sizeof bytes);
     } catch (const CdxError&) {
         // The directory header carries the count at the next flush, which
         // tells its own failure; until then the file on disk is as it was.
@@ -873,6 +879,7 @@ void CdxFile::Refresh()
         tag->staleOnly_ = false;
         tag->dirtyOnDisk_ = tag->headerChanged_ = false;
         tag->countKnown_ = false;
+        tag->proven_ = false;
         ++tag->stamp_;
         ReadTagHeader(*tag, false);
     }
@@ -1128,6 +1135,8 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         directoryForm_ = form;
         directoryWithoutChecks_ = ours && !form && h[kEnginePageChecks] == 0;
         otherWritersOnDisk_ = form && h[kEngineOtherWriters] == 1;
+        ownVersionKnown_ = form && h[kEngineOwnVersionKnown] == 1;
+        othersWroteSince_ = ownVersionKnown_ && Le32(h + kEngineOwnVersion) != tag.version_;
         tagForm_ = false;
         if (freeHead_ == 0)
             freeHead_ = kNoPage;
@@ -1140,6 +1149,13 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         // damaged, see NoteFreeBytes).
         if (ours && freeBytes_ == FreeBytes::Unknown)
             freeBytes_ = FreeBytes::Exact;
+        // Another program counted the change counter up past this engine's
+        // last write: it wrote the file, its pages without checks (the
+        // directory's own among them, read next).
+        if (othersWroteSince_ && !otherWriters_) {
+            otherWritersFound_ = true;
+            EnterOtherWriters();
+        }
         TrustOf(tag);
         return;
     }
@@ -1252,7 +1268,9 @@ bool CdxFile::ChangedByOtherWriter()
 {
     if (otherWriters_)
         return true;
-    if (EarlierEngine() || cutShort_)
+    // (A counter that stands where this engine's last write left it says
+    // that no other program wrote since: NoteHeaderForms would have told.)
+    if (EarlierEngine() || cutShort_ || ownVersionKnown_)
         return false;
     // Every tree read with its checks: a page another program wrote does
     // not match its check, and its tree is then held against the records
@@ -1340,14 +1358,23 @@ void CdxFile::CheckPage(const CdxTag& tag, std::uint32_t page, const std::uint8_
 {
     if (!tag.pageChecks_ || CdxPageCheckHolds(bytes, page, tag.header_, tag.format_.keyLength))
         return;
-    // Damage, or a page another program wrote: one that writes its pages
-    // without the check and leaves the header saying "checked" as it read
-    // it. Its tree then reads as sound with the checks that need none.
+    const std::string what = (tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_) +
+                             " ist beschädigt: Seite " + std::to_string(page) + " passt nicht zu ihrer Prüfsumme";
+    // A directory header that records the change counter of this engine's
+    // last write tells whether another program wrote since (it counts the
+    // counter up and leaves the record as it is): had one, the file would
+    // be read as its (NoteHeaderForms). So the page is damaged, however
+    // sound its tree reads: one flipped byte must not turn the checks off
+    // for good.
+    if (ownVersionKnown_)
+        throw CdxError(what);
+    // Else damage, or a page another program wrote: one that writes its
+    // pages without the check and leaves the header saying "checked" as it
+    // read it. Its tree then reads as sound with the checks that need none.
     std::string why;
     if (OtherWriteFound(const_cast<CdxTag&>(tag), why))
         return;
-    throw CdxError((tag.header_ == 0 ? std::string("Das Tag-Verzeichnis") : "Der Index " + tag.name_) +
-                   " ist beschädigt: Seite " + std::to_string(page) + " passt nicht zu ihrer Prüfsumme (" + why + ")");
+    throw CdxError(what + " (" + why + ")");
 }
 
 bool CdxFile::OtherWriteFound(CdxTag& tag, std::string& why)
@@ -1402,6 +1429,7 @@ bool CdxFile::OtherWriteFound(CdxTag& tag, std::string& why)
         return false;
     }
     otherWritersFound_ = true;
+    tag.proven_ = true;
     return true;
 }
 
@@ -1758,10 +1786,15 @@ bool CdxFile::WantsRemaking()
         return true;
     return OrOnDamage([&] {
         if (otherWriters_) {
-            // Not for lacking checks or counts: the other program writes
-            // the file again without them. But where an engine that does
-            // not know the mark of lost pages wrote the directory header,
-            // the pages are counted.
+            // Not for lacking checks or counts while the other program
+            // wrote the file since this engine last did: it writes it again
+            // without them. Once only this engine wrote it since (the
+            // counter stands where its last write left it), the file is
+            // this engine's again and gets its checks back. Where an engine
+            // that does not know the mark of lost pages wrote the directory
+            // header, the pages are counted.
+            if (otherWritersOnDisk_ && ownVersionKnown_ && !othersWroteSince_)
+                return true;
             return !directoryForm_ && ReadAccess([&] { return PagesOutsideTrees(); });
         }
         if (!AllChecked() || !CountsKnown())
@@ -1820,6 +1853,10 @@ void CdxFile::WriteHeader(CdxTag& tag, bool dirty)
         headerSession_ = dirty ? 0 : CleanMarkSession();
         directoryForm_ = !EarlierEngine();
         otherWritersOnDisk_ = otherWriters_ && directoryForm_;
+        // (The header carries this write's counter; another program's
+        // write found before it, its mark.)
+        ownVersionKnown_ = directoryForm_;
+        othersWroteSince_ = false;
     }
 }
 

@@ -136,6 +136,13 @@ public:
     // built; see CdxStampPage): damage inside a page is then found by every
     // read of it.
     bool PageChecks() const { return pageChecks_; }
+    // Whether what only the whole tree can tell (a key it lacks, the place
+    // a soft seek finds) may be answered from the tree as it stands: its
+    // pages carry checks, or it was held against the table's records
+    // (CdxFile::ProveTree) and changed since by this process alone (whose
+    // changes keep a sound tree sound). A change of another process, seen
+    // at an access, takes the proof back.
+    bool Proven() const { return pageChecks_ || proven_; }
     // Whether the tree's key and page counts are recorded in its header and
     // kept by every change (a tree this engine built, in a file whose
     // directory says that every tag's counts are kept).
@@ -351,6 +358,9 @@ private:
     // The tree is held to what this engine keeps (see CheckChild): a tree
     // of this engine in a file no other program writes.
     bool ownTree_ = false;
+    // Held against the table's records since another process last changed
+    // it (see Proven).
+    bool proven_ = false;
     CdxCollation collation_;
     std::uint32_t collationChecksum_ = 0;
     std::string rebuildReason_;    // damaged, dirty, other key type
@@ -492,6 +502,14 @@ public:
 
     // Reads every page of every tag and checks the whole structure.
     void Verify();
+    // Holds the tree of `tag`, read without page checks, against the
+    // table's records, before a read answers from it what only the whole
+    // tree can tell (see CdxTag::Proven): its pages, levels, links and
+    // order as the full check reads them, and its entries against what the
+    // records call for (IndexedTable::HoldAgainstRecords). CdxError names
+    // the damage; a read of the table the user stopped raises CdxBusy.
+    // No-op for a tree that is proven. Within an access of the file.
+    void ProveTree(CdxTag& tag);
 
     // Shared use: other processes may change the file. Every access then
     // runs under a lock on the file (a byte far beyond its pages: a read
@@ -687,12 +705,18 @@ public:
     // own program) or writes them as zeros (an earlier version of this
     // engine). Known from the file's mark (kEngineOtherWriters), from a
     // directory header of an engine that does not know the counts over tag
-    // headers written by this one, or found where a page does not match
-    // its check while its tree, read with the checks that need none (its
-    // pages, links and order, its entries against the table's records),
-    // is sound (see CheckPage). From then on every tree of the file is read
-    // without page checks and counts, the headers written say so and carry
-    // the mark, and the file is not made anew for lacking them.
+    // headers written by this one, or from a change counter that moved
+    // past the one this engine recorded with its last write
+    // (kEngineOwnVersion). Only where the directory header records no such
+    // counter (written by an engine that did not keep it) is it found where
+    // a page does not match its check while its tree, read with the checks
+    // that need none (its pages, links and order, its entries against the
+    // table's records), is sound (see CheckPage); where it records one, a
+    // page that does not match its check is damage. From then on every
+    // tree of the file is read without page checks and counts, the headers
+    // written say so and carry the mark, and the file is not made anew for
+    // lacking them while another program wrote it since this engine last
+    // did (see WantsRemaking).
     bool OtherWriters() const { return otherWriters_; }
     // True once after a read of this process found the file written by
     // another program (the caller tells the user).
@@ -970,6 +994,11 @@ private:
     bool otherWriters_ = false;
     bool otherWritersFound_ = false;
     bool otherWritersOnDisk_ = false;  // the directory header carries the mark
+    // The directory header (as last read) records the change counter of
+    // this engine's last write (kEngineOwnVersion), and the counter moved
+    // past it since: another program wrote the file.
+    bool ownVersionKnown_ = false;
+    bool othersWroteSince_ = false;
     // Whether the directory header (as last read) was written by this
     // engine in its form, and whether a tag header was (see kEngineForm).
     bool directoryForm_ = false;

@@ -76,6 +76,17 @@ inline constexpr std::size_t kEngineOtherWriters = 462;
 // sync, or by another program).
 inline constexpr std::size_t kEngineSession = 464;
 
+// Directory header only: the change counter (the version at 8) as this
+// engine last wrote it (4 bytes), and 1 at 452 when it is recorded. Every
+// writer counts the version up with each change it makes (the other
+// processes read the file again by it), and a program that does not know
+// these bytes leaves them as it read them: a version other than the one
+// recorded says that another program wrote the file since this engine
+// last did (see CdxFile::OtherWriters). They lie in the reserved area just
+// before this engine's other bytes.
+inline constexpr std::size_t kEngineOwnVersion = 448;
+inline constexpr std::size_t kEngineOwnVersionKnown = 452;
+
 // Tests only: see CdxFile::SetEarlierEngineForTests.
 bool EarlierEngine();
 

@@ -1162,6 +1162,10 @@ std::string CdxTag::HeaderBytes(bool dirty) const
         p[kEngineOtherWriters] = 1;
     if (this == file_.directory_.get()) {
         p[kEnginePagesLost] = form && file_.pagesLost_ ? 1 : 0;
+        if (form) {
+            PutLe32(p + kEngineOwnVersion, version_);
+            p[kEngineOwnVersionKnown] = 1;
+        }
         if (form && file_.CountsKnown()) {
             p[kEngineCountsKept] = 1;
             PutLe32(p + kEngineFreePages, file_.freePages_);

@@ -101,6 +101,20 @@ void CdxFile::VerifyTag(CdxTag& tag, std::vector<std::uint8_t>& seen, CdxEntrySu
         throw CdxError(what + ": Seitenanzahl stimmt nicht");
 }
 
+void CdxFile::ProveTree(CdxTag& tag)
+{
+    if (tag.Proven())
+        return;
+    if (!table_)
+        throw CdxError("Der Index " + tag.name_ + " lässt sich ohne seine Tabelle nicht prüfen");
+    std::vector<std::uint8_t> seen(fileEnd_ / kPageSize, 0);
+    CdxEntrySum sum;
+    sum.perEntry = tag.Unique();
+    VerifyTag(tag, seen, &sum);
+    table_->HoldAgainstRecords(tag, sum);
+    tag.proven_ = true;
+}
+
 void CdxFile::Verify()
 {
     if (fd_ < 0)

@@ -238,19 +238,53 @@ std::uint32_t TagOrder::DoSeekFirst(std::string_view key)
     const std::string stored = tag->tag->FormKey(probe);
     CheckBefore(*tag, std::string_view(stored).substr(0, std::min(probe.size(), stored.size())));
     if (cursor_.Valid() && BelowLow()) tag->tag->SeekSoft(Probe(low_), cursor_);
+    // A place on the key needs no more than the entries checked above. A
+    // miss, or the key after it, may stand for an entry the tree lost (a
+    // lost insert, a page put back): only the whole tree tells, held
+    // against the records in the same access.
+    if (!Matches(*tag, key, Settings().exact)) Prove(*tag);
     return Current();
+}
+
+void TagOrder::Prove(IndexTag& tag)
+{
+    if (!tag.tag->Proven() && file_ && file_->cdx) file_->cdx->ProveTree(*tag.tag);
+}
+
+bool TagOrder::ProveForAnswer(bool& heldNow)
+{
+    heldNow = false;
+    // (The accesses that found the answer saw the tree as it is now: a
+    // change of another process seen at one takes its proof back.)
+    if (tag_ && tag_->tag && generation_ == table_.Indexes().generation() && tag_->tag->Proven()) return true;
+    bool proven = false;
+    Guard([&]() -> std::uint32_t {
+        IndexTag* tag = Tag();
+        if (!tag) return 0;
+        heldNow = !tag->tag->Proven();
+        Prove(*tag);
+        proven = true;
+        return 0;
+    });
+    if (!proven && failure_.empty()) failure_ = "Der Index " + name_ + " ist nicht benutzbar";
+    return proven;
+}
+
+bool TagOrder::Matches(IndexTag& tag, std::string_view key, bool exact)
+{
+    if (!cursor_.Valid()) return false;
+    std::string probe = Probe(key);
+    std::string stored = tag.tag->FormKey(probe);
+    if (tag.spec.keyType == dbfcdx::CdxKeyType::Character && !exact) stored.resize(probe.size());
+    std::string_view have = cursor_.Key();
+    return have.substr(0, stored.size()) == std::string_view(stored) &&
+           (!exact || have.size() == stored.size());
 }
 
 bool TagOrder::CursorMatches(std::string_view key, bool exact)
 {
     IndexTag* tag = Tag();
-    if (!tag || !cursor_.Valid()) return false;
-    std::string probe = Probe(key);
-    std::string stored = tag->tag->FormKey(probe);
-    if (tag->spec.keyType == dbfcdx::CdxKeyType::Character && !exact) stored.resize(probe.size());
-    std::string_view have = cursor_.Key();
-    return have.substr(0, stored.size()) == std::string_view(stored) &&
-           (!exact || have.size() == stored.size());
+    return tag && Matches(*tag, key, exact);
 }
 
 std::uint32_t TagOrder::DoFirst()
@@ -258,7 +292,10 @@ std::uint32_t TagOrder::DoFirst()
     IndexTag* tag = Tag();
     if (!tag) return 0;
     if (!low_.empty()) {
+        // (The scope's first record is the place of a soft seek: proven
+        // by the whole tree, as a seek's miss is.)
         tag->tag->SeekSoft(Probe(low_), cursor_);
+        Prove(*tag);
     } else {
         tag->tag->First(cursor_);
     }
@@ -270,8 +307,10 @@ std::uint32_t TagOrder::DoLast()
     IndexTag* tag = Tag();
     if (!tag) return 0;
     if (!high_.empty()) {
-        // The last key whose prefix is not above the high bound.
+        // The last key whose prefix is not above the high bound (a soft
+        // seek's place: proven by the whole tree).
         tag->tag->SeekSoft(Probe(high_), cursor_);
+        Prove(*tag);
         while (cursor_.Valid() && !AboveHigh()) tag->tag->Next(cursor_);
         if (cursor_.Valid()) {
             tag->tag->Prev(cursor_);
@@ -307,7 +346,10 @@ std::uint32_t TagOrder::DoNext(std::uint32_t current)
     if (current == 0 || current > table_.RecordCount()) return 0;
     bool on = Locate(current);
     if (on) tag->tag->Next(cursor_);
-    if (cursor_.Valid() && BelowLow()) tag->tag->SeekSoft(Probe(low_), cursor_);
+    if (cursor_.Valid() && BelowLow()) {
+        tag->tag->SeekSoft(Probe(low_), cursor_);
+        Prove(*tag);
+    }
     return Current();
 }
 
@@ -372,7 +414,10 @@ std::uint32_t TagOrder::Guard(F&& step)
             return step();
         } catch (const dbfcdx::CdxBusy& e) {
             cursor_ = dbfcdx::CdxCursor();
-            failure_ = table_.Indexes().BusyText(e);
+            // (A read of the records the user stopped is this step's
+            // failure, not one left for the next call.)
+            const std::string stopped = table_.Indexes().TakeStoppedRead();
+            failure_ = stopped.empty() ? table_.Indexes().BusyText(e) : stopped;
             return 0;
         } catch (const dbfcdx::CdxError& e) {
             cursor_ = dbfcdx::CdxCursor();

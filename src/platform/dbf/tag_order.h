@@ -38,11 +38,23 @@ public:
     std::uint32_t Prev(std::uint32_t current) override;
 
     // Places the cursor on the first key not below `key` (within the scope)
-    // and gives its record, 0 past the end.
+    // and gives its record, 0 past the end. A place that does not match the
+    // key (as the engine's exact setting compares) is one only the whole
+    // tree can prove: a tree without page checks is held against the
+    // records first (see ProveForAnswer), and a hold that fails or is
+    // stopped fails the seek with its reason.
     std::uint32_t SeekFirst(std::string_view key);
     // Whether the cursor's key matches `key`: exact compares the whole key
     // (the probe blank-padded), otherwise the probe's length.
     bool CursorMatches(std::string_view key, bool exact);
+    // Before the caller answers "not found", or stands on a place a soft
+    // seek found, past records its view hides: the tag's tree, where it
+    // carries no page checks, is held against the table's records unless
+    // it was since it last changed (CdxTag::Proven). `heldNow`: it was held
+    // only now, so the answer sought before is sought again. False, with
+    // the reason in failure(), when it could not be (damage, a read the
+    // user stopped, busy).
+    bool ProveForAnswer(bool& heldNow);
 
     // Scope bounds in key text form; both empty: none.
     void SetScope(std::string low, std::string high);
@@ -100,6 +112,11 @@ private:
     std::uint32_t DoNext(std::uint32_t current);
     std::uint32_t DoPrev(std::uint32_t current);
     std::uint32_t DoSeekFirst(std::string_view key);
+    // Whether the cursor stands on `key` (see CursorMatches).
+    bool Matches(IndexTag& tag, std::string_view key, bool exact);
+    // The tag's tree held against the records where it is not proven (see
+    // ProveForAnswer); CdxError on damage. Within the file's access.
+    void Prove(IndexTag& tag);
     std::uint32_t DoPrevOf(std::uint32_t current);
     std::uint32_t DoNextOf(std::uint32_t current);
     bool Descending();

@@ -610,17 +610,36 @@ bool WorkArea::SeekKey(const std::string& key, bool& isFound)
     isFound = false;
     if (!tagOrder_) return false;
     BeginRead();
-    std::uint32_t r = tagOrder_->SeekFirst(key);
-    // Records the view hides are passed over; the first visible one decides.
-    while (r != 0) {
-        if (!LoadScratch(r)) break;
-        if (Visible(r, scratch_.data())) break;
-        r = tagOrder_->Next(r);
+    std::uint32_t r = 0;
+    // A seek whose place missed its key had the tag's tree proven (see
+    // TagOrder::SeekFirst); one that stood on its key and went past it over
+    // records the view hides has it proven here, and is sought again where
+    // that took a hold (another process may change the tree between: a
+    // few times at most).
+    for (int attempt = 0;; ++attempt) {
+        r = tagOrder_->SeekFirst(key);
+        // Records the view hides are passed over; the first visible one decides.
+        while (r != 0) {
+            if (!LoadScratch(r)) break;
+            if (Visible(r, scratch_.data())) break;
+            r = tagOrder_->Next(r);
+        }
+        // Not read: neither found nor not found; the area stays where it stood.
+        if (ReadFailed()) return false;
+        isFound = r != 0 && tagOrder_->CursorMatches(key, Settings().exact);
+        if (isFound) break;
+        bool heldNow = false;
+        if (!tagOrder_->ProveForAnswer(heldNow)) {
+            ReadFailed();
+            return false;
+        }
+        if (!heldNow) break;
+        if (attempt == 3) {
+            readError_ = "Der Index wurde während der Suche immer wieder von einem anderen Prozess geändert";
+            return false;
+        }
     }
-    // Not read: neither found nor not found; the area stays where it stood.
-    if (ReadFailed()) return false;
     if (r != 0) {
-        isFound = tagOrder_->CursorMatches(key, Settings().exact);
         if (isFound || Settings().softSeek) {
             StandOn(r);
             bof_ = false;

@@ -269,7 +269,8 @@ TEST(CdxFile, FlushAfterEveryChangeWritesTheSameBytesAsOneFlushAtTheEnd)
         ASSERT_EQ(a.size(), b.size());
         ASSERT_GE(a.size(), 1536u);
         // The change counters (bytes 8 to 11) of the directory header and of
-        // the tag header, which the directory's root leaf names.
+        // the tag header, which the directory's root leaf names, and the
+        // directory's record of it (bytes 448 to 451).
         std::vector<std::uint32_t> headers{0};
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(a.data());
         const std::uint32_t directoryRoot =
@@ -284,6 +285,8 @@ TEST(CdxFile, FlushAfterEveryChangeWritesTheSameBytesAsOneFlushAtTheEnd)
             std::memset(a.data() + h + 8, 0, 4);
             std::memset(b.data() + h + 8, 0, 4);
         }
+        std::memset(a.data() + 448, 0, 4);
+        std::memset(b.data() + 448, 0, 4);
         for (std::size_t page = 0; page < a.size(); page += 512)
             ASSERT_EQ(a.compare(page, 512, b, page, 512), 0) << "page at " << page;
         auto reopened = CdxFile::Open(each, false);

@@ -31,6 +31,7 @@
 #include "child_process.h"
 #include "crash_model.h"
 #include "dbe_test_util.h"
+#include "platform/dbf/cdx_page.h"
 #include "shared_album.h"
 
 namespace {
@@ -1330,6 +1331,185 @@ TEST_F(DecodableDamageTest, APagePutBackFromAnEarlierVersionIsFoundByTheKeyCount
                     KindName(kind), files, silent, inGap);
     }
     std::fflush(stdout);
+}
+
+// One entry taken out of the middle leaf of the tree whose header is at
+// `header`, the leaf encoded again as a sound page without a check (what a
+// lost insert or a stale page leaves): the middle entry, so the parent's
+// entry still bounds the leaf. Gives the record whose entry went.
+std::uint32_t LoseEntry(std::string& cdx, std::uint32_t header)
+{
+    const int keyLength = Le16(cdx, header + 12);
+    std::vector<std::uint32_t> leaves, inner;
+    TreePages(cdx, header, leaves, inner);
+    const std::uint32_t page = leaves[leaves.size() / 2];
+    const dbfcdx::CdxPageFormat format{keyLength, ' ', false};
+    auto* bytes = reinterpret_cast<std::uint8_t*>(cdx.data() + page);
+    dbfcdx::CdxNode node = dbfcdx::CdxDecodePage(bytes, format, page);
+    const std::size_t i = node.Count() / 2;
+    const std::uint32_t lost = node.recnos[i];
+    node.keys.erase(i * std::size_t(keyLength), std::size_t(keyLength));
+    node.recnos.erase(node.recnos.begin() + std::ptrdiff_t(i));
+    node.countsFor = dbfcdx::CdxNode::kUnknownSize;
+    std::array<std::uint8_t, kPage> encoded{};
+    EXPECT_TRUE(dbfcdx::CdxEncodePage(node, format, encoded.data()));
+    std::copy(encoded.begin(), encoded.end(), bytes);
+    return lost;
+}
+
+// The open modes of the tables below: where the table is had alone the
+// index can be made anew, beside a second process (which only reads) and
+// read-only it cannot.
+struct OpenMode {
+    const char* name;
+    int mode;
+    bool beside;
+    bool alone;
+};
+const std::vector<OpenMode>& OpenModes()
+{
+    static const std::vector<OpenMode> modes = {{"exklusiv", DBE_EXCLUSIVE, false, true},
+                                                {"geteilt, allein", DBE_SHARED, false, true},
+                                                {"geteilt neben einem zweiten Prozess", DBE_SHARED, true, false},
+                                                {"nur lesen", DBE_READONLY, false, false}};
+    return modes;
+}
+
+// An entry of NAME lost in a tree without page checks (another program's,
+// an earlier version's, this engine's own file once recorded as written by
+// another program too), and for comparison in this engine's own checked
+// tree: a scope that begins and ends at the lost key is entered, then every
+// key of NAME is sought, before any walk or count, in every open mode, at
+// two opens one after the other. No seek answers "not found" (nor another
+// record), and no scope stands empty, without an error: the miss, and the
+// place of a scope's bound, have the tree held against the records first.
+// Where the table is had alone the file is made anew (then everything is
+// found); elsewhere the loss is reported.
+TEST_F(DecodableDamageTest, ALostEntryIsNeverAnsweredNotFoundFromATreeItHasNotProven)
+{
+    MakeAlbum();
+    if (HasFatalFailure()) return;
+    const std::string cdxPath = folder_ + "/ALBUM.CDX";
+    const std::string table = lxtest::ReadFile(file_);
+    std::string lostFile = lxtest::ReadFile(cdxPath);
+    const std::uint32_t lost = LoseEntry(lostFile, TagHeaders(lostFile).at("NAME"));
+    const TableAnswers sound = Sound();
+    std::string lostKey;
+    for (const auto& [r, key] : sound.orders.front().keys)
+        if (r == lost) lostKey = key;
+    ASSERT_FALSE(lostKey.empty());
+    struct Kind {
+        const char* name;
+        std::string bytes;
+        bool checked;  // this engine's checks find the changed page
+    };
+    std::string marked = lostFile;
+    marked[462] = 1;  // the directory header: another program writes it too
+    const std::vector<Kind> kinds = {{"Datei eines anderen Programms", AsWrittenBy(lostFile, TreeKind::OtherProgram), false},
+                                     {"Datei einer früheren Version", AsWrittenBy(lostFile, TreeKind::EarlierBuild), false},
+                                     {"eigene Datei, als auch von einem anderen Programm geschrieben vermerkt", marked, false},
+                                     {"eigene Datei mit Prüfsummen", lostFile, true}};
+    for (const Kind& kind : kinds) {
+        for (const OpenMode& m : OpenModes()) {
+            lxtest::WriteFile(file_, table);
+            lxtest::WriteFile(cdxPath, kind.bytes);
+            for (int open = 1; open <= 2; ++open) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + m.name + ", Öffnung " + std::to_string(open) +
+                             ", verlorener Eintrag von Satz " + std::to_string(lost));
+                std::unique_ptr<OtherCopy> other;
+                if (m.beside) {
+                    other = std::make_unique<OtherCopy>(file_, DBE_READONLY);
+                    ASSERT_TRUE(other->Open());
+                }
+                ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                int reported = 0;
+                dbe_SetOrder(dbe_TagArea("NAME"));
+                ASSERT_EQ(dbe_SetScope(lostKey.c_str(), lostKey.c_str()), 1) << dbe_LastError();
+                if (dbe_GoTop() && dbe_LastErrorCode() == DBE_ERR_NONE) {
+                    EXPECT_FALSE(dbe_Eof()) << "the scope of the lost key empty, without an error";
+                    EXPECT_EQ(dbe_RecNo(), lost);
+                } else {
+                    ++reported;
+                }
+                dbe_SetScope(nullptr, nullptr);
+                EXPECT_EQ(Compare(sound, reported, "NAME", false, Reads::SeeksFirst), "");
+                if (!m.alone) {
+                    EXPECT_GT(reported, 0) << "the lost entry reported";
+                } else if (!kind.checked || open == 2) {
+                    EXPECT_EQ(reported, 0) << "made anew by the open that has the table alone: " << dbe_LastError();
+                }
+                dbe_Close();
+                if (other) {
+                    EXPECT_EQ(other->End(), 0);
+                }
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// A page of this engine's own file whose check no longer holds, though its
+// tree reads as sound (one flipped byte of the check), is damage, never
+// another program's write: reported (beside a second process and read-only)
+// or made anew (where the table is had alone), the file never marked as
+// written by another program and its checks kept; so an entry lost after
+// it is reported or made anew as well, in every open mode.
+TEST_F(DecodableDamageTest, AFailedCheckWithoutASignOfAnotherWriterIsDamage)
+{
+    MakeAlbum();
+    if (HasFatalFailure()) return;
+    const std::string cdxPath = folder_ + "/ALBUM.CDX";
+    const std::string table = lxtest::ReadFile(file_), made = lxtest::ReadFile(cdxPath);
+    const TableAnswers sound = Sound();
+    std::string flipped = made;
+    {
+        std::vector<std::uint32_t> leaves, inner;
+        TreePages(made, TagHeaders(made).at("NAME"), leaves, inner);
+        const std::uint32_t page = leaves[leaves.size() / 2];
+        const std::size_t slot = 24 + std::size_t(Le16(made, page + 2)) * std::uint8_t(made[page + 23]);
+        flipped[page + slot] = char(flipped[page + slot] ^ 0x10);
+    }
+    for (const OpenMode& m : OpenModes()) {
+        SCOPED_TRACE(m.name);
+        lxtest::WriteFile(file_, table);
+        lxtest::WriteFile(cdxPath, flipped);
+        for (const bool entryLost : {false, true}) {
+            SCOPED_TRACE(entryLost ? "dann ein Eintrag verloren" : "Prüfsumme gekippt");
+            std::uint32_t lost = 0;
+            if (entryLost) {
+                std::string cdx = lxtest::ReadFile(cdxPath);
+                lost = LoseEntry(cdx, TagHeaders(cdx).at("NAME"));
+                lxtest::WriteFile(cdxPath, cdx);
+            }
+            std::unique_ptr<OtherCopy> other;
+            if (m.beside) {
+                other = std::make_unique<OtherCopy>(file_, DBE_READONLY);
+                ASSERT_TRUE(other->Open());
+            }
+            ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+            EXPECT_EQ(std::string(dbe_LastError()).find("anderen Programm"), std::string::npos) << dbe_LastError();
+            int reported = 0;
+            EXPECT_EQ(Compare(sound, reported, "NAME", false, Reads::SeeksFirst), "") << "Satz " << lost;
+            EXPECT_GT(reported, 0) << "the damage reported";
+            dbe_Close();
+            if (other) {
+                EXPECT_EQ(other->End(), 0);
+            }
+            const std::string cdx = lxtest::ReadFile(cdxPath);
+            EXPECT_EQ(cdx[462], 0) << "recorded as written by another program";
+            EXPECT_EQ(cdx[492], 1) << "the checks of every tree kept";
+            if (m.alone) {
+                // Made anew: the next open of the same mode answers right
+                // without a report.
+                ASSERT_NE(dbe_Use(file_.c_str(), "", m.mode, DBE_TYPE_FOX), 0) << dbe_LastError();
+                reported = 0;
+                EXPECT_EQ(Compare(sound, reported, "NAME", false, Reads::SeeksFirst), "");
+                EXPECT_EQ(reported, 0) << dbe_LastError();
+                dbe_Close();
+            }
+            if (HasFatalFailure()) return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -508,8 +508,10 @@ TEST_F(IndexTest, AWriteUnderAnotherSortWeightTableLeavesTagsItDoesNotChangeAlon
         for (std::size_t i = 0; i < after.size(); ++i)
             if (after[i] != before[i]) changed.push_back(i);
         EXPECT_FALSE(changed.empty()) << "the change counter did not move";
-        const auto beyondCounter =
-            std::find_if(changed.begin(), changed.end(), [](std::size_t i) { return i < 8 || i >= 12; });
+        // (The counter at 8 and the directory header's record of it at 448.)
+        const auto beyondCounter = std::find_if(changed.begin(), changed.end(), [](std::size_t i) {
+            return (i < 8 || i >= 12) && (i < 448 || i >= 452);
+        });
         EXPECT_EQ(beyondCounter != changed.end(), c.changesKeys)
             << changed.size() << " bytes changed, beyond the counter first at "
             << (beyondCounter != changed.end() ? std::to_string(*beyondCounter) : "none");

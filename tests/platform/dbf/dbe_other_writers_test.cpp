@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -391,42 +392,71 @@ TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
     dbe_Close();
 }
 
-// The read of the table that a count needs shows itself to the program's
-// wait observer with its progress (the clock moves 30 ms at each look
-// here), and the observer's "stop" (Esc) ends it: the count fails as
-// stopped (busy, not damage, nothing kept); the next one reads it to the
-// end and answers.
+// The read of the table that a count, or a seek that misses its key, needs
+// shows itself to the program's wait observer with its progress (the clock
+// moves 30 ms at each look here), and the observer's "stop" (Esc) ends it:
+// the call fails as stopped (busy, not damage, nothing kept; a seek never
+// answers "not found" unproven); the next one reads it to the end and
+// answers.
 TEST_F(OtherWritersTest, TheReadOfTheTableIsShownAndEscStopsIt)
 {
-    MakeAlbum(3000);
-    if (HasFatalFailure()) return;
-    AsAnotherProgramWroteIt();
-    const Answers sound = Sound();
-    auto now = std::make_shared<dbf::LockWaitTime>(std::chrono::steady_clock::now());
-    dbf::SetLockWaitClock({[now] { return *now += std::chrono::milliseconds(30); }, {}});
-    std::vector<dbf::LockWaitState> told;
-    bool stop = true;
-    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
-        if (state.records) told.push_back(state);
-        return !stop;
-    });
-    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
-    dbe_SetDeleted(1);
-    dbe_SetOrder(dbe_TagArea("LIVE"));
-    EXPECT_EQ(dbe_QueryRecCount(), 0u);
-    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
-    EXPECT_NE(std::string(dbe_LastError()).find("abgebrochen"), std::string::npos) << dbe_LastError();
-    ASSERT_FALSE(told.empty());
-    EXPECT_TRUE(told.back().over) << "the end of the read told";
-    EXPECT_NE(told.front().file.find("ALBUM.CDX"), std::string::npos) << told.front().file;
-    told.clear();
-    stop = false;
-    EXPECT_EQ(dbe_QueryRecCount(), sound.counts.at("LIVE")) << dbe_LastError();
-    ASSERT_GE(told.size(), 3u);
-    for (std::size_t i = 1; i + 1 < told.size(); ++i) EXPECT_GE(told[i].percent, told[i - 1].percent);
-    EXPECT_TRUE(told.back().over);
-    dbe_SetDeleted(0);
-    dbe_Close();
+    struct Call {
+        const char* name;
+        std::function<std::uint32_t()> call;
+        // Once the read ran to its end: the count of the records' answers,
+        // or "not found".
+        bool counts;
+    };
+    const std::vector<Call> calls = {
+        {"Zählung in LIVE",
+         [] {
+             dbe_SetDeleted(1);
+             dbe_SetOrder(dbe_TagArea("LIVE"));
+             const std::uint32_t n = dbe_QueryRecCount();
+             dbe_SetDeleted(0);
+             return n;
+         },
+         true},
+        {"Suche nach einem Namen, den es nicht gibt",
+         [] {
+             dbe_SetOrder(dbe_TagArea("NAME"));
+             return std::uint32_t(dbe_Seek("N10000X"));
+         },
+         false},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        // (A table of its own: what a read found is kept for the table.)
+        MakeAlbum(3000);
+        if (HasFatalFailure()) return;
+        AsAnotherProgramWroteIt();
+        const std::uint32_t answer = c.counts ? Sound().counts.at("LIVE") : 0;
+        auto now = std::make_shared<dbf::LockWaitTime>(std::chrono::steady_clock::now());
+        dbf::SetLockWaitClock({[now] { return *now += std::chrono::milliseconds(30); }, {}});
+        std::vector<dbf::LockWaitState> told;
+        bool stop = true;
+        dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+            if (state.records) told.push_back(state);
+            return !stop;
+        });
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+        EXPECT_EQ(c.call(), 0u);
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
+        EXPECT_NE(std::string(dbe_LastError()).find("abgebrochen"), std::string::npos) << dbe_LastError();
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(told.back().over) << "the end of the read told";
+        EXPECT_NE(told.front().file.find("ALBUM.CDX"), std::string::npos) << told.front().file;
+        told.clear();
+        stop = false;
+        EXPECT_EQ(c.call(), answer);
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_NONE) << dbe_LastError();
+        ASSERT_GE(told.size(), 3u);
+        for (std::size_t i = 1; i + 1 < told.size(); ++i) EXPECT_GE(told[i].percent, told[i - 1].percent);
+        EXPECT_TRUE(told.back().over);
+        dbe_Close();
+        dbf::SetLockWaitObserver(nullptr);
+        dbf::SetLockWaitClock({});
+    }
 }
 
 // The records a FOR tag holds (another program's tree: no checks, no
