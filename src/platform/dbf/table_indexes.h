@@ -205,10 +205,11 @@ public:
     // (CdxFile::IndexedTable::HoldAgainstRecords): their number at its end,
     // and its entries summed. What the records call for in every such tag
     // of the table's index files is found by one read of the table, shown
-    // to the program's wait observer with its progress (Esc stops it: the
-    // call fails as stopped, nothing is judged) and kept while the table
-    // file is unchanged, in this process also across opens. Records whose
-    // keys wait are passed over.
+    // to the program's wait observer with its progress from its first
+    // piece on (Esc stops it: the call fails as stopped, nothing is judged,
+    // and the call does not read it again) and kept while the table file
+    // provably stands (see kept_record_calls.h), across opens and, with a
+    // kept folder, across starts. Records whose keys wait are passed over.
     void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
     // The message of such a read the user stopped since this was last
     // asked ("" none): the call it was for fails with it (it answers
