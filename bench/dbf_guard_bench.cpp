@@ -16,10 +16,15 @@
 //   other program's index cannot be made anew by any opener.
 // - BM_ZaehlungNachFremdemSichern/<index>: the same, with the count of the
 //   shown entries in that order after each commit.
+// - BM_ErsteZaehlungNachFruehererStart/<index>: a start of the program (a
+//   process of its own) opens the album read-only from the 6 MB/s medium
+//   and counts the shown entries in the description's order, after an
+//   earlier start did the same (what it found is kept across starts;
+//   LUMADEX_BENCH_KEPT=0: nothing kept). Counter: MB the medium read.
 // <index>: 0 this engine's own, 1 another program's.
 //
 // LUMADEX_BENCH_RECORDS sets the entries (100000); files go to a fresh
-// folder under $TMPDIR (default /tmp).
+// folder under $TMPDIR (default /tmp), removed at the end of the run.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
@@ -58,16 +63,34 @@ int Records()
     return n > 0 ? n : 100000;
 }
 
+// The run's folder, removed with everything in it when the program ends
+// (its child processes end with _exit and leave it alone).
+class RunFolder {
+public:
+    RunFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = fs::path(tmp && *tmp ? tmp : "/tmp") / ("lumadex-guard-bench-" + std::to_string(::getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 fs::path Folder()
 {
-    static const fs::path folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        fs::path p = fs::path(tmp && *tmp ? tmp : "/tmp") / ("lumadex-guard-bench-" + std::to_string(::getpid()));
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }();
-    return folder;
+    static const RunFolder folder;
+    return folder.path();
 }
 
 // The album's folder per index: "eigen" this engine's, "fremd" another
@@ -201,6 +224,65 @@ void BM_NurLesenErsteOrdnung(benchmark::State& state)
 BENCHMARK(BM_NurLesenErsteOrdnung)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A child process that dies with this one.
+template <typename Body>
+pid_t Child(Body body);
+
+// The first count of the shown entries (deleted ones hidden) in the
+// description's order at a start of the program: a process of its own opens
+// the album read-only from the 6 MB/s medium (mounted afresh: nothing
+// cached), counts and ends. An earlier start (not timed) counted before, so
+// what it found by reading the table is kept in the engine's kept folder,
+// unless LUMADEX_BENCH_KEPT=0 (then every start reads the table, as before
+// the engine kept anything across starts). Counter MB: what the medium read.
+void BM_ErsteZaehlungNachFruehererStart(benchmark::State& state)
+{
+    MakeAlbums();
+    const int index = int(state.range(0));
+    const fs::path mount = Folder() / ("start" + std::to_string(index));
+    const fs::path kept = Folder() / ("gemerkt" + std::to_string(index));
+    fs::create_directories(mount);
+    fs::create_directories(kept);
+    const char* keptSetting = std::getenv("LUMADEX_BENCH_KEPT");
+    const bool keep = !keptSetting || std::strcmp(keptSetting, "0") != 0;
+    const std::string file = (mount / "ALBUM.DBF").string();
+    dbe_CloseAll();
+    auto start = [&] {
+        const pid_t pid = Child([&] {
+            if (keep) dbe_SetKeptFolder(kept.string());
+            if (!dbe_Use(file.c_str(), nullptr, DBE_READONLY, DBE_TYPE_FOX)) ::_exit(2);
+            dbe_SetDeleted(1);
+            dbe_SetOrder(dbe_TagArea("ShortDesc"));
+            if (dbe_QueryRecCount() == 0) ::_exit(3);
+            dbe_CloseAll();
+        });
+        int status = 0;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    {
+        const TLangsamesMedium earlier(LX_SLOW_MEDIUM_FS, AlbumFolder(index), mount, kBytesPerSecond);
+        if (!start()) {
+            state.SkipWithError("the earlier start failed");
+            return;
+        }
+    }
+    double read = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto medium = std::make_unique<TLangsamesMedium>(LX_SLOW_MEDIUM_FS, AlbumFolder(index), mount, kBytesPerSecond);
+        state.ResumeTiming();
+        if (!start()) {
+            state.SkipWithError("a start failed");
+            break;
+        }
+        state.PauseTiming();
+        read += double(medium->GeleseneBytes());
+        medium.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = benchmark::Counter(read / kMB, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ErsteZaehlungNachFruehererStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 template <typename Body>
 pid_t Child(Body body)
 {

@@ -8,9 +8,11 @@
 #include "platform/core/win1252.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
+#include "platform/os/folders.h"
 #include "storage/bridge_state.h"
 #include "storage/dbf_routines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -204,6 +206,12 @@ DBIResult DbiInit()
     dbe_SetMessageForm(
         [](const std::string& path) { return LinuxToWinOrSelf(QString::fromStdString(path)).toStdString(); },
         [](int error) { return FileErrorText(error).toStdString(); });
+    // What the engine found by reading a whole table for the guards of an
+    // index (another program's trees) is kept across starts beside the
+    // program's other kept stamps, in the Windows folder, which stays
+    // writable when the program runs from a CD.
+    const QString kept = WindowsFolderLinux() + QStringLiteral("/Indexpruefung");
+    dbe_SetKeptFolder(QDir().mkpath(kept) ? kept.toStdString() : std::string());
     const QByteArray version = QByteArray(dbe_Version()).left(8);
     g_engineWorkBuffer.assign(static_cast<size_t>(std::max<intptr_t>(dbe_SysProp(DBE_PROP_ENGINE_BUFSIZE, 0), 0)), 0);
     bool ok = false;
@@ -219,6 +227,7 @@ DBIResult DbiExit()
 {
     dbe_CloseAll();
     dbe_SetMessageForm(nullptr, nullptr);
+    dbe_SetKeptFolder({});
     for (uint32_t a = 0; a < 256; ++a)
         FreeArea(a);
     g_engineWorkBuffer.clear();

@@ -661,6 +661,11 @@ public:
     // fails, the directory header is written with the count at the next
     // flush (whose failure is reported as any).
     void CountChange();
+    // The change counter as the file holds it now (read without the lock;
+    // raises CdxError when it cannot be read). A writer of this engine
+    // counts it up at each record it writes (see CountChange), and at each
+    // flush of a change; a writer of another program may not.
+    std::uint32_t ChangeCounterOnDisk() { return DiskVersion(); }
     // Shared use: whether another process holds the index lock to change
     // the file now (a look, no wait; it may let go the next moment).
     bool WriterElsewhere() const;

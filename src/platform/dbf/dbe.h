@@ -83,6 +83,13 @@ int dbe_LastErrorCode();
 void dbe_SetMessageForm(std::function<std::string(const std::string& path)> file,
                         std::function<std::string(int error)> reason);
 
+// The folder where the engine keeps, across starts, what one read of a whole
+// table found for the guards of its index trees (a small file per table,
+// taken while the table provably stands as it was read); empty (the
+// default): kept within the process only. The program sets it once at its
+// start (src/storage). The folder must exist.
+void dbe_SetKeptFolder(const std::string& folder);
+
 // ---------------------------------------------------------------------------
 // Work areas
 // ---------------------------------------------------------------------------

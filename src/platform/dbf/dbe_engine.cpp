@@ -466,6 +466,12 @@ void dbe_SetMessageForm(std::function<std::string(const std::string& path)> file
     Form() = MessageForm{std::move(file), std::move(reason)};
 }
 
+void dbe_SetKeptFolder(const std::string& folder)
+{
+    const EngineLock engineLock;
+    Settings().keptFolder = folder;
+}
+
 int dbe_LastErrorCode() { const EngineLock engineLock; return E().lastErrorCode; }
 
 // ---------------------------------------------------------------------------

@@ -583,7 +583,7 @@ bool DbfTable::OpenMemo(std::string& error)
     return memo_ && memo_->usable();
 }
 
-bool DbfTable::FileStamp(struct stat& st) const { return ::fstat(fd_.get(), &st) == 0; }
+bool DbfTable::FileStamp(struct stat& st) const { return FileStatus(fd_.get(), st); }
 
 std::uint32_t DbfTable::RecordCount()
 {
@@ -707,7 +707,7 @@ void DbfTable::DropMap()
     mapLength_ = 0;
 }
 
-bool DbfTable::MapRecords(std::uint32_t count, bool populate)
+bool DbfTable::MapRecords(std::uint32_t count)
 {
     count = std::min(count, header_.recordCount);
     // The record kept in memory (and any after it) is not on disk yet.
@@ -718,11 +718,23 @@ bool DbfTable::MapRecords(std::uint32_t count, bool populate)
     // come in series); writes through the descriptor show in it at once.
     if (std::int64_t(length) > FileSize(fd_.get())) return false;
     DropMap();
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | (populate ? MAP_POPULATE : 0), fd_.get(), 0);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_.get(), 0);
     if (map == MAP_FAILED) return false;
     map_ = map;
     mapLength_ = length;
     return true;
+}
+
+void DbfTable::BringIn(std::uint64_t offset, std::uint64_t length)
+{
+    NoteScanPiece(path_, offset, length);
+    // The page tables of the piece made at once (as a population of the
+    // whole mapping would, piece by piece): a page fault per page costs
+    // much on some virtual machines. Only a hint: where the kernel cannot,
+    // the visits fault the pages in.
+    const std::uint64_t first = offset & ~std::uint64_t(4095);
+    const std::uint64_t end = std::min(offset + length, mapLength_);
+    if (end > first) ::madvise(static_cast<char*>(map_) + first, end - first, MADV_POPULATE_READ);
 }
 
 bool DbfTable::ScanRecords(std::uint32_t count,
@@ -736,25 +748,33 @@ bool DbfTable::ScanRecords(std::uint32_t count,
         error = "Sätze von " + FileText(path_) + " lassen sich nicht lesen";
         return false;
     }
+    // The table is read in pieces, each brought in whole before its records
+    // are visited, so a caller that tells its progress (and may be stopped)
+    // is called between them: a slow medium takes seconds for a table.
+    const std::uint32_t perPiece = std::max<std::uint32_t>(1, kScanPiece / size);
     // Records on disk are looked at where the page cache holds them; the
     // record kept in memory (and any after it) is read on its own.
     std::uint32_t onDisk = count;
     if (tailRecno_ && tailRecno_ <= count) onDisk = tailRecno_ - 1;
     std::uint32_t r = 1;
-    if (onDisk && MapRecords(onDisk, true)) {
+    if (onDisk && MapRecords(onDisk)) {
         const char* base = static_cast<const char*>(map_) + header_.headerLength;
-        for (; r <= onDisk; ++r) {
-            const char* image = base + std::size_t(r - 1) * size;
-            deletedMarks_.Learn(r, image[0] == '*');
-            visit(r, image);
+        while (r <= onDisk) {
+            const std::uint32_t n = std::min(perPiece, onDisk - r + 1);
+            BringIn(header_.headerLength + std::uint64_t(r - 1) * size, std::uint64_t(n) * size);
+            for (const std::uint32_t end = r + n; r < end; ++r) {
+                const char* image = base + std::size_t(r - 1) * size;
+                deletedMarks_.Learn(r, image[0] == '*');
+                visit(r, image);
+            }
         }
     }
-    // Without a mapping: blocks of about 1 MB.
-    const std::uint32_t perBlock = std::max<std::uint32_t>(1, (1u << 20) / size);
+    // Without a mapping: read piece by piece.
     std::vector<char> block;
     while (r <= count) {
-        std::uint32_t n = std::min(perBlock, count - r + 1);
+        std::uint32_t n = std::min(perPiece, count - r + 1);
         block.resize(std::size_t(n) * size);
+        NoteScanPiece(path_, header_.headerLength + std::uint64_t(r - 1) * size, std::uint64_t(n) * size);
         if (!ReadRecords(r, n, block.data(), error)) return false;
         for (std::uint32_t i = 0; i < n; ++i) {
             const char* image = block.data() + std::size_t(i) * size;

@@ -119,7 +119,7 @@ public:
     // Maps records 1..count as far as they are on disk, so ReadRecord copies
     // them from memory instead of reading each from the file (for a series
     // of single reads). False when they cannot be mapped.
-    bool MapRecords(std::uint32_t count, bool populate = false);
+    bool MapRecords(std::uint32_t count);
     // What a read knows of other processes' changes (OthersChangesSeen).
     struct OthersChanges {
         // A number that stands while no other process changed the table:
@@ -381,6 +381,11 @@ private:
     void* map_ = nullptr;
     std::uint64_t mapLength_ = 0;
     void DropMap();
+    // A scan reads the table in pieces of this many bytes (about a quarter
+    // of a second of a slow medium): its caller hears of it between them.
+    static constexpr std::uint32_t kScanPiece = 256 * 1024;
+    // Brings the mapped bytes from `offset` in (see ScanRecords).
+    void BringIn(std::uint64_t offset, std::uint64_t length);
     // Single reads of each 4 KB page of the file made without the mapping
     // (saturating). The first touch of a mapped page is a page fault, which
     // on some virtual machines costs as much as a hundred reads of a record;

@@ -5,6 +5,7 @@
 // so the two never work on the engine at once.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 namespace dbf {
@@ -17,10 +18,32 @@ std::recursive_mutex& EngineMutex();
 // touching them. (Once per process; the engine calls it on first use.)
 void WatchForks();
 
+// Numbers the calls into the engine: each outermost EngineLock of a thread
+// begins one, so what one call found (a read the user stopped) can be told
+// from what an earlier one did.
+inline std::uint64_t& EngineCallNumber()
+{
+    static std::uint64_t number = 0;
+    return number;
+}
+inline int& EngineLockDepth()
+{
+    thread_local int depth = 0;
+    return depth;
+}
+
 class EngineLock {
 public:
-    EngineLock() { EngineMutex().lock(); }
-    ~EngineLock() { EngineMutex().unlock(); }
+    EngineLock()
+    {
+        EngineMutex().lock();
+        if (EngineLockDepth()++ == 0) ++EngineCallNumber();
+    }
+    ~EngineLock()
+    {
+        --EngineLockDepth();
+        EngineMutex().unlock();
+    }
     EngineLock(const EngineLock&) = delete;
     EngineLock& operator=(const EngineLock&) = delete;
 };

@@ -33,6 +33,9 @@ struct EngineSettings {
     // evaluation and the count then visit only those); 0: bits alone.
     std::uint32_t queryListLimit = 1024;
     std::function<void(std::uint32_t, std::uint32_t)> gauge;
+    // Where the engine keeps what it found out about tables across starts
+    // (see kept_record_calls.h); empty: only within the process.
+    std::string keptFolder;
 };
 
 EngineSettings& Settings();

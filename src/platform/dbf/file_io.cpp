@@ -785,6 +785,50 @@ std::uint64_t CacheSessionOf(int fd)
     return rule ? rule(fd) : RealCacheSession(fd);
 }
 
+namespace {
+
+FileStatusRule& StatusRule()
+{
+    static auto* rule = new FileStatusRule;  // never destroyed, as FaultHook
+    return *rule;
+}
+
+ScanPieceObserver& PieceObserver()
+{
+    static auto* observer = new ScanPieceObserver;
+    return *observer;
+}
+
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+}  // namespace
+
+void SetFileStatusRule(FileStatusRule rule) { StatusRule() = std::move(rule); }
+
+bool FileStatus(int fd, struct stat& st)
+{
+    const FileStatusRule& rule = StatusRule();
+    return rule ? rule(fd, st) : ::fstat(fd, &st) == 0;
+}
+
+bool TimesTellLaterWrites(const struct stat& st, const timespec& now)
+{
+    // (The kernel stamps a write from a clock that lags the real-time clock
+    // by up to one tick, 10 ms at the coarsest: the room past the step.)
+    constexpr std::int64_t kCoarseStep = 2000000000, kRoom = 20000000;
+    const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+    const std::int64_t last = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+    return Nanoseconds(now) >= last + (wholeSeconds ? kCoarseStep : 0) + kRoom;
+}
+
+void SetScanPieceObserver(ScanPieceObserver observer) { PieceObserver() = std::move(observer); }
+
+void NoteScanPiece(const std::string& path, std::uint64_t offset, std::uint64_t length)
+{
+    const ScanPieceObserver& observer = PieceObserver();
+    if (observer) observer(path, offset, length);
+}
+
 void FileHandle::Reset(int fd)
 {
     // (Its description may hold locks: closed under the turn of child

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <sys/stat.h>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,30 @@ bool MediumTakesWrites(int fd, const std::string& path, std::string& reason);
 using CacheSessionRule = std::function<std::uint64_t(int fd)>;
 void SetCacheSessionRule(CacheSessionRule rule);
 std::uint64_t CacheSessionOf(int fd);
+// The status of the open file `fd` as its medium keeps it (fstat): every
+// judgement "unchanged since" that looks at a file's size and times asks
+// here. Tests replace the rule (a medium that keeps its times in steps of
+// 2 s, as FAT does); empty: fstat. False (errno set) when it cannot be read.
+using FileStatusRule = std::function<bool(int fd, struct stat& st)>;
+void SetFileStatusRule(FileStatusRule rule);
+bool FileStatus(int fd, struct stat& st);
+// Whether the times of `st` (a status of a file taken just after the
+// system's real-time clock read `now`) tell every later write of the file apart from
+// the state it had then: its last change (of contents and of status) lies at
+// least one step of the medium's clock before `now`, so a write from `now`
+// on gives the file other times. Where they do not, equal times prove
+// nothing: a write within the same step leaves them as they were. The step
+// is taken as 2 s where both times fall on whole seconds (FAT keeps its
+// times in steps of 2 s, optical discs and some network mounts in steps of
+// 1 s), else as the kernel's clock tick, with room to spare.
+bool TimesTellLaterWrites(const struct stat& st, const timespec& now);
+// Told before each piece of a table that a scan of the table reads (the
+// table's path, the piece's offset and length in bytes), so a test sees
+// what a long read had read when it first told its progress. Empty (the
+// default): nobody is told.
+using ScanPieceObserver = std::function<void(const std::string& path, std::uint64_t offset, std::uint64_t length)>;
+void SetScanPieceObserver(ScanPieceObserver observer);
+void NoteScanPiece(const std::string& path, std::uint64_t offset, std::uint64_t length);
 // Opens an existing file of the engine (a table, memo or index file, a file
 // a value is read from) with `flags` and O_CLOEXEC, without ever waiting: only
 // a regular file opens. A folder, FIFO, device or socket of that name fails

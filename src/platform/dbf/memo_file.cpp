@@ -119,7 +119,7 @@ struct AppendLockRelease {
 std::optional<TableStamp> StampOfTable(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
+    if (!FileStatus(fd, st)) return std::nullopt;
     return TableStamp{std::uint64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec),
                       std::uint32_t(st.st_mtim.tv_nsec)};
 }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <list>
+#include <ctime>
 #include <memory>
 #include <cstring>
 #include <utility>
 #include <sys/stat.h>
 
 #include "platform/dbf/cdx_lease.h"
+#include "platform/dbf/engine_lock.h"
 #include "platform/dbf/engine_settings.h"
 #include "platform/dbf/lock_wait.h"
 
@@ -123,52 +124,64 @@ std::string DefinitionOf(const IndexTag& tag)
            char(t.KeyType()) + std::to_string(t.KeyLength()) + '/' + std::to_string(t.CollationChecksum());
 }
 
-// What the records of a table called for, kept while the table file is
-// unchanged: by device and inode, with the size, the times of last change
-// (content and inode) and the record count it had then.
-struct KeptCalls {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
-    std::uint32_t records = 0;
-    std::vector<std::shared_ptr<const void>> calls;  // RecordsCall
-};
-
-std::list<KeptCalls>& Kept()
-{
-    static std::list<KeptCalls> kept;
-    return kept;
-}
-
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 // How often the read of the records tells the program of itself.
 constexpr auto kTellRecordsEvery = std::chrono::milliseconds(25);
 
 }  // namespace
 
-const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
+bool TableIndexes::StateNow(TableState& state)
+{
+    if (!table_.FileStamp(state.status)) return false;
+    state.records = table_.RecordCount();
+    state.counters.clear();
+    for (const auto& f : files_) {
+        if (!f->cdx) continue;
+        try {
+            state.counters.push_back(f->cdx->ChangeCounterOnDisk());
+        } catch (const dbfcdx::CdxError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
 {
     const std::string definition = DefinitionOf(tag);
-    struct stat st {};
-    const bool stamped = table_.FileStamp(st);
-    const std::uint32_t records = table_.RecordCount();
-    // (Not kept while keys of appended records wait: those records are in
-    // no tag yet, and the file is the same once they are.)
-    const bool keep = stamped && pendingCount_ == 0 && joiningRun_ == 0;
-    auto& kept = Kept();
-    auto same = kept.end();
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-        if (stamped && it->device == st.st_dev && it->inode == st.st_ino) same = it;
-    const bool readAsItStands = keep && same != kept.end() && same->size == st.st_size &&
-                                SameTime(same->modified, st.st_mtim) && SameTime(same->changed, st.st_ctim) &&
-                                same->records == records;
-    if (readAsItStands) {
-        for (const auto& c : same->calls) {
-            const auto* call = static_cast<const RecordsCall*>(c.get());
-            if (call->definition == definition) return *call;
-        }
+    // What is found is kept only while the table provably stands as it is
+    // read now: its status, record count and the index files' change
+    // counters the same, and its times such that any later write changes
+    // them (on a medium that keeps its times in steps of 2 s, a write
+    // within the step of the last one leaves them as they were; another
+    // program's writer may count no counter up). Not while keys of
+    // appended records wait: those records are in no tag yet, and the file
+    // is the same once they are.
+    // (The clock is read first: a write after it is one the read may miss.)
+    TableState table;
+    timespec readFrom {};
+    const bool stated = ::clock_gettime(CLOCK_REALTIME, &readFrom) == 0 && StateNow(table);
+    const std::uint32_t records = stated ? table.records : table_.RecordCount();
+    const bool keep =
+        stated && TimesTellLaterWrites(table.status, readFrom) && pendingCount_ == 0 && joiningRun_ == 0;
+    const std::vector<std::shared_ptr<const RecordsCall>> kept =
+        stated && pendingCount_ == 0 && joiningRun_ == 0 ? KeptCalls(table_.path(), table)
+                                                         : std::vector<std::shared_ptr<const RecordsCall>>();
+    const bool readAsItStands = !kept.empty();
+    for (const auto& call : kept) {
+        if (call->definition != definition) continue;
+        lastCall_ = call;
+        return *call;
+    }
+    std::string fileOfTag;
+    for (const auto& f : files_)
+        for (const auto& t : f->tags)
+            if (t.get() == &tag) fileOfTag = f->path;
+    // A read the user stopped ends the call it was for: another way of the
+    // same call to its answer does not begin it again.
+    if (stoppedInCall_ == EngineCallNumber()) {
+        const dbfcdx::CdxBusy stopped(fileOfTag, IndexBusyCause::CheckStopped);
+        stoppedRead_ = BusyText(stopped);
+        throw stopped;
     }
     // One read of the table for the tag asked for and every other tag of
     // the table's index files, without page checks, that was asked for
@@ -233,9 +246,7 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     std::string key;
     // Told to the program's wait observer (its notice, Esc) as a wait.
     dbf::LockWaitState state;
-    for (const auto& f : files_)
-        for (const auto& t : f->tags)
-            if (t.get() == &tag) state.file = f->path;
+    state.file = fileOfTag;
     state.records = true;
     const auto started = dbf::LockWaitNow();
     auto toldAt = started;
@@ -257,7 +268,7 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
         read = table_.ScanRecords(
             records,
             [&](std::uint32_t r, const char* image) {
-                if ((r & 1023) == 0) {
+                if ((r & 63) == 0) {
                     const auto now = dbf::LockWaitNow();
                     if (now - toldAt >= kTellRecordsEvery) {
                         toldAt = now;
@@ -299,28 +310,17 @@ const TableIndexes::RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     } catch (const Stopped&) {
         const dbfcdx::CdxBusy stopped(state.file, IndexBusyCause::CheckStopped);
         stoppedRead_ = BusyText(stopped);
+        stoppedInCall_ = EngineCallNumber();
         throw stopped;
     }
     if (!read) throw dbfcdx::CdxError("Die Sätze zum Index " + tag.spec.name + " lassen sich nicht lesen: " + error);
-    std::shared_ptr<const RecordsCall> asked = making.front().call;
+    lastCall_ = making.front().call;
     if (keep) {
-        if (same == kept.end()) {
-            kept.emplace_front();
-            same = kept.begin();
-            if (kept.size() > 8) kept.pop_back();
-        }
-        same->device = st.st_dev;
-        same->inode = st.st_ino;
-        same->size = st.st_size;
-        same->modified = st.st_mtim;
-        same->changed = st.st_ctim;
-        same->records = records;
-        same->calls.clear();
-        for (const Making& m : making) same->calls.push_back(m.call);
-    } else {
-        lastCall_ = asked;
+        std::vector<std::shared_ptr<const RecordsCall>> found;
+        for (const Making& m : making) found.push_back(m.call);
+        KeepCalls(table_.path(), table, found);
     }
-    return *asked;
+    return *lastCall_;
 }
 
 void TableIndexes::HoldAgainstRecords(const dbfcdx::CdxTag& cdxTag, const dbfcdx::CdxEntrySum& sum)

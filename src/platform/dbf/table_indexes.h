@@ -19,6 +19,7 @@
 #include "platform/dbf/dbf_table.h"
 #include "platform/dbf/expr_expression.h"
 #include "platform/dbf/expr_query_bitmap.h"
+#include "platform/dbf/kept_record_calls.h"
 
 namespace dbf {
 
@@ -204,10 +205,11 @@ public:
     // (CdxFile::IndexedTable::HoldAgainstRecords): their number at its end,
     // and its entries summed. What the records call for in every such tag
     // of the table's index files is found by one read of the table, shown
-    // to the program's wait observer with its progress (Esc stops it: the
-    // call fails as stopped, nothing is judged) and kept while the table
-    // file is unchanged, in this process also across opens. Records whose
-    // keys wait are passed over.
+    // to the program's wait observer with its progress from its first
+    // piece on (Esc stops it: the call fails as stopped, nothing is judged,
+    // and the call does not read it again) and kept while the table file
+    // provably stands (see kept_record_calls.h), across opens and, with a
+    // kept folder, across starts. Records whose keys wait are passed over.
     void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
     // The message of such a read the user stopped since this was last
     // asked ("" none): the call it was for fails with it (it answers
@@ -281,17 +283,12 @@ public:
     bool ExpectedKeyCount(const dbfcdx::CdxTag& tag, std::size_t& count) override;
 
 private:
-    // What the records call for in `tag` (see HoldAgainstRecords): the
-    // number of records its condition takes in and the sum of their
-    // entries' hashes; of a unique tag each record's hash (0: not taken
-    // in). Within an access of the tag's file.
-    struct RecordsCall {
-        std::string definition;
-        std::size_t count = 0;
-        std::uint64_t sum = 0;
-        std::vector<std::uint64_t> keyOf;  // unique: by record number - 1
-    };
+    // What the records call for in `tag` (see HoldAgainstRecords and
+    // RecordsCall). Within an access of the tag's file.
     const RecordsCall& CallOf(IndexTag& tag);
+    // The table's state now (see TableState), taken before a read of its
+    // records; false when it cannot be told.
+    bool StateNow(TableState& state);
     IndexTag* TagOf(const dbfcdx::CdxTag& tag);
     // The table's record count on disk now (under the caller's lock turn
     // of the index), but for the records whose keys wait.
@@ -388,10 +385,11 @@ private:
     std::vector<char> pendingImages_;  // their images, one after the other
     std::uint32_t joiningRun_ = 0;  // appended record that starts the next run (see RecordWritten)
     std::string stoppedRead_;  // see TakeStoppedRead
+    std::uint64_t stoppedInCall_ = 0;  // the engine call (EngineCallNumber) it was stopped in
     // The tags (by DefinitionOf) whose RecordsCall was asked for: found
     // together at each read of the table.
     std::vector<std::string> askedCalls_;
-    // What the records called for, found while keys waited (not kept).
+    // What CallOf gave last (kept or not): it lives while its caller uses it.
     std::shared_ptr<const RecordsCall> lastCall_;
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;

@@ -34,6 +34,7 @@
 #include "platform/dbf/cdx_file.h"
 #include "platform/dbf/dbe_internal.h"
 #include "platform/dbf/file_io.h"
+#include "platform/dbf/kept_record_calls.h"
 #include "platform/dbf/lock_wait.h"
 #include "platform/dbf/query_plan.h"
 #include "shared_album.h"
@@ -148,6 +149,24 @@ Answers Read(const std::vector<std::string>& names)
 
 using dbetest::OtherCopy;
 
+// The status of a file as a medium gives it that keeps its times in steps of
+// 2 s, as FAT does (rounded down).
+bool TimesInStepsOfTwoSeconds(int fd, struct stat& st)
+{
+    if (::fstat(fd, &st) != 0) return false;
+    for (timespec* t : {&st.st_atim, &st.st_mtim, &st.st_ctim}) *t = {t->tv_sec & ~time_t(1), 0};
+    return true;
+}
+
+// The status of a file as if every change of it had been made a minute
+// earlier: an album written long before it is read.
+bool ChangedAMinuteEarlier(int fd, struct stat& st)
+{
+    if (::fstat(fd, &st) != 0) return false;
+    for (timespec* t : {&st.st_atim, &st.st_mtim, &st.st_ctim}) t->tv_sec -= 60;
+    return true;
+}
+
 class OtherWritersTest : public dbetest::EngineTest {
 protected:
     void TearDown() override
@@ -156,18 +175,58 @@ protected:
         dbf::SetLockWaitObserver(nullptr);
         dbf::SetLockWaitClock({});
         dbf::SetStepObserver(nullptr);
+        dbf::SetFileStatusRule(nullptr);
+        dbf::SetScanPieceObserver(nullptr);
+        dbe_SetKeptFolder({});
         dbetest::EngineTest::TearDown();
+        dbf::ForgetKeptCallsOfThisProcess();
+    }
+
+    // Another process of this engine renames record `recno` (shared use)
+    // and commits: the table's size stays as it was. A third one holds the
+    // album meanwhile, so the writer cannot make the index anew.
+    void OtherProcessRenames(std::uint32_t recno, const std::string& name)
+    {
+        OtherCopy holder(file_, DBE_READONLY);
+        ASSERT_TRUE(holder.Open());
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            dbetest::ForgetWaitsOfTheTest();
+            const bool ok = dbe_Use(file_.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) && dbe_Go(recno) == 1 &&
+                            dbe_Replace("NAME", DBE_REPL_TEXT, name.c_str()) == 1 && dbe_Commit() == 1 &&
+                            dbe_Close() == 1;
+            std::_Exit(ok ? 0 : 2);
+        }
+        ASSERT_EQ(dbetest::ExitCode(writer), 0);
+        ASSERT_EQ(holder.End(), 0);
+        names_[recno - 1] = name;
+    }
+
+    // The count of each tag with deleted records hidden, as `sound` has
+    // them (a failure names the tag and the engine's reason).
+    void CountsAre(const Answers& sound)
+    {
+        dbe_SetDeleted(1);
+        for (const TagDef& t : Tags()) {
+            dbe_SetOrder(dbe_TagArea(t.name));
+            EXPECT_EQ(dbe_QueryRecCount(), sound.counts.at(t.name)) << t.name << ": " << dbe_LastError();
+        }
+        dbe_SetDeleted(0);
     }
 
     // `count` records "N<5 digits>" in a scrambled order, a number, one of
-    // five kinds; every 9th deleted; the tags of Tags().
-    void MakeAlbum(int count)
+    // five kinds; every 9th deleted; the tags of Tags(). `padding`: that
+    // many fields of 250 characters more, left empty (a wider record).
+    void MakeAlbum(int count, int padding = 0)
     {
         folder_ = Path("album");
         fs::create_directories(folder_);
         file_ = folder_ + "/ALBUM.DBF";
         cdx_ = folder_ + "/ALBUM.CDX";
-        Create(file_, {{"Name", 'C', 12, 0}, {"Num", 'N', 5, 0}, {"Kind", 'C', 1, 0}});
+        std::vector<dbetest::FieldSpec> fields = {{"Name", 'C', 12, 0}, {"Num", 'N', 5, 0}, {"Kind", 'C', 1, 0}};
+        static const char* const pads[] = {"Pad1", "Pad2", "Pad3", "Pad4"};
+        for (int i = 0; i < padding && i < 4; ++i) fields.push_back({pads[i], 'C', 250, 0});
+        Create(file_, fields);
         ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX), 0) << dbe_LastError();
         names_.clear();
         for (int i = 0; i < count; ++i) {
@@ -607,6 +666,160 @@ TEST_F(OtherWritersTest, AnEarlierVersionAppendingBesideThisOneFailsNoCall)
     const Answers sound = Sound();
     EXPECT_EQ(answers.failed, "");
     EXPECT_TRUE(answers == sound);
+}
+
+// What one read of the table found for a tree without page checks is kept
+// only while the table provably stands as it was read. After each count of
+// a reader (read-only, in a FOR tag of another program's index), another
+// process renames one record: the table's size stays. On a medium that
+// keeps its times in steps of 2 s, a rename within the step leaves the
+// table's times as they were; a writer of another program may leave the
+// index's change counter as it was (put back here). In no round is the
+// count failed as damage, and it is right. The converse: a writer that
+// leaves the whole index as it was (its tree no longer fits the records)
+// is reported as damage at every count after its first rename, never
+// hidden behind what was found before.
+TEST_F(OtherWritersTest, AReadOfTheRecordsIsKeptOnlyWhileTheTableProvablyStands)
+{
+    enum class Writer { CountsUp, LeavesCounter, LeavesIndex };
+    struct Case {
+        const char* name;
+        bool coarseTimes;
+        Writer writer;
+    };
+    const Case cases[] = {{"feine Zeiten, Schreiber zählt", false, Writer::CountsUp},
+                          {"feine Zeiten, Schreiber zählt nicht", false, Writer::LeavesCounter},
+                          {"feine Zeiten, Index bleibt, wie er war", false, Writer::LeavesIndex},
+                          {"Zeiten in Schritten von 2 s, Schreiber zählt", true, Writer::CountsUp},
+                          {"Zeiten in Schritten von 2 s, Schreiber zählt nicht", true, Writer::LeavesCounter},
+                          {"Zeiten in Schritten von 2 s, Index bleibt, wie er war", true, Writer::LeavesIndex}};
+    constexpr int kRounds = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbf::SetFileStatusRule(nullptr);
+        MakeAlbum(300);
+        if (HasFatalFailure()) return;
+        AsAnotherProgramWroteIt();
+        const std::uint32_t live = Sound().counts.at("LIVE");
+        if (c.coarseTimes) dbf::SetFileStatusRule(TimesInStepsOfTwoSeconds);
+        int damaged = 0;
+        std::string firstDamage;
+        for (int round = 1; round <= kRounds; ++round) {
+            ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+            dbe_SetDeleted(1);
+            dbe_SetOrder(dbe_TagArea("LIVE"));
+            const std::uint32_t count = dbe_QueryRecCount();
+            const bool damage = dbe_LastErrorCode() != DBE_ERR_NONE;
+            if (!damage) {
+                EXPECT_EQ(count, live) << "Runde " << round;
+            } else {
+                EXPECT_NE(std::string(dbe_LastError()).find("beschädigt"), std::string::npos) << dbe_LastError();
+                if (damaged++ == 0) firstDamage = dbe_LastError();
+            }
+            dbe_SetDeleted(0);
+            // (The close tells the damage the count found once more.)
+            EXPECT_TRUE(dbe_Close() == 1 || damage) << dbe_LastError();
+            const std::string before = lxtest::ReadFile(cdx_);
+            OtherProcessRenames(std::uint32_t(1 + round * 9), Named("R", 50000 + round));  // a live record
+            if (HasFatalFailure()) return;
+            std::string after = lxtest::ReadFile(cdx_);
+            if (c.writer == Writer::LeavesCounter) after.replace(8, 4, before, 8, 4);
+            if (c.writer == Writer::LeavesIndex) after = before;
+            lxtest::WriteFile(cdx_, after);
+        }
+        const int expected = c.writer == Writer::LeavesIndex ? kRounds - 1 : 0;
+        EXPECT_EQ(damaged, expected) << "rounds that found damage, of " << kRounds << "; first: " << firstDamage;
+    }
+}
+
+// A read of the whole table goes in pieces and tells its progress between
+// them: its first notice comes when a small part of the table is read, not
+// once the whole file is in memory (on a slow medium: seconds later), and
+// Esc then stops it at once, no piece read after it.
+TEST_F(OtherWritersTest, AReadOfTheWholeTableTellsItsProgressBeforeItHasReadTheTable)
+{
+    MakeAlbum(3000, 3);  // about 2.3 MB
+    if (HasFatalFailure()) return;
+    AsAnotherProgramWroteIt();
+    auto now = std::make_shared<dbf::LockWaitTime>(std::chrono::steady_clock::now());
+    dbf::SetLockWaitClock({[now] { return *now += std::chrono::milliseconds(30); }, {}});
+    std::uint64_t read = 0, readWhenTold = 0;
+    bool told = false;
+    dbf::SetScanPieceObserver([&](const std::string& path, std::uint64_t, std::uint64_t length) {
+        if (path.find("ALBUM.DBF") != std::string::npos) read += length;
+    });
+    dbf::SetLockWaitObserver([&](const dbf::LockWaitState& state) {
+        if (!state.records || state.over) return true;
+        if (!told) readWhenTold = read;
+        told = true;
+        return false;  // Esc
+    });
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetDeleted(1);
+    dbe_SetOrder(dbe_TagArea("LIVE"));
+    EXPECT_EQ(dbe_QueryRecCount(), 0u);
+    EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
+    dbe_SetDeleted(0);
+    dbe_Close();
+    const std::uint64_t size = fs::file_size(file_);
+    ASSERT_TRUE(told) << "the read told nothing";
+    EXPECT_LE(readWhenTold, size / 4) << "bytes read before the first notice, of " << size;
+    EXPECT_EQ(read, readWhenTold) << "bytes read after Esc";
+}
+
+// What the read of the table found is kept across starts of the program (in
+// the engine's kept folder) while the table provably stands: a later
+// start's counts read nothing of the table. Once another process renamed a
+// record, or the kept file was cut short, the next start reads the table
+// again and answers right.
+TEST_F(OtherWritersTest, AReadOfTheRecordsIsKeptAcrossStartsWhileTheTableStands)
+{
+    MakeAlbum(3000);
+    if (HasFatalFailure()) return;
+    AsAnotherProgramWroteIt();
+    const std::string kept = Path("gemerkt");
+    fs::create_directories(kept);
+    dbe_SetKeptFolder(kept);
+    dbf::SetFileStatusRule(ChangedAMinuteEarlier);
+    auto scans = [] { return dbf::engine::Current()->table().ScansDone(); };
+    Answers sound = Sound();
+    ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+    CountsAre(sound);
+    EXPECT_EQ(scans(), 2u) << "the first start reads the table for the first tag, then for all";
+    dbe_Close();
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool readAgain;
+    };
+    const Case cases[] = {
+        {"unverändert", [] {}, false},
+        {"ein anderer Prozess benennt einen Satz um", [&] { OtherProcessRenames(40, "R40000"); }, true},
+        {"die Merkdatei ist abgeschnitten",
+         [&] {
+             for (const auto& f : fs::directory_iterator(kept)) fs::resize_file(f.path(), fs::file_size(f.path()) / 2);
+         },
+         true},
+        {"unverändert nach dem neuen Lesen", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        if (HasFatalFailure()) return;
+        sound = Sound();
+        dbf::ForgetKeptCallsOfThisProcess();  // a new start
+        ASSERT_NE(dbe_Use(file_.c_str(), "", DBE_READONLY, DBE_TYPE_FOX), 0) << dbe_LastError();
+        CountsAre(sound);
+        if (c.readAgain) {
+            EXPECT_GE(scans(), 1u) << "the table was not read again";
+        } else {
+            EXPECT_EQ(scans(), 0u) << "the table was read again";
+        }
+        const Answers answers = Read(names_);
+        EXPECT_EQ(answers.failed, "");
+        EXPECT_TRUE(answers == sound);
+        dbe_Close();
+    }
 }
 
 }  // namespace
