@@ -14,6 +14,8 @@
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "platform/data/field.h"
+#include "platform/dbf/engine_lock.h"
+#include "platform/dbf/lock_wait.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -293,7 +295,7 @@ TAlbumExklusiv::TAlbumExklusiv(TOffenesAlbum& album, const TAlbumDateien& dateie
                                bool mitIndex)
     : album_(album), tabelle_(tabelle)
 {
-    if (!Frei(dateien, belegt_)) {
+    if (!album_.PruefungenBeenden(dateien, belegt_) || !Frei(dateien, belegt_)) {
         // Nothing was closed, nothing is to be opened again; the open
         // album's views, which the command may have hidden for its work,
         // come back at the end.
@@ -750,6 +752,28 @@ void TOffenesAlbum::VolltextpruefungAnhalten()
     volltextPruefung_->Nachtragen();
     // (Kept: the index closes after this, and its stamp is kept then.)
     volltextPruefung_->Anhalten();
+}
+
+bool TOffenesAlbum::PruefungenBeenden(const TAlbumDateien& album, QString& abgebrochen)
+{
+    if (!volltextPruefung_)
+        return true;
+    const QString ia = album.Ia();
+    const std::string datei = TFts::NativePath(ia).toLocal8Bit().toStdString();
+    const bool beendet = volltextPruefung_->Beenden(ia, [&](std::chrono::milliseconds gewartet, bool vorbei) {
+        const dbf::EngineLock lock;
+        dbf::LockWaitState zustand;
+        zustand.file = datei;
+        zustand.waited = gewartet;
+        zustand.over = vorbei;
+        zustand.check = true;
+        return dbf::TellLockWait(zustand);
+    });
+    if (!beendet)
+        abgebrochen = QStringLiteral("Das Warten auf die Prüfung der Volltextdatenbank %1 wurde mit ESC abgebrochen. "
+                                     "Es wurde nichts geändert.")
+                          .arg(ia);
+    return beendet;
 }
 
 void TOffenesAlbum::VolltextStempelMerken() noexcept

@@ -220,6 +220,13 @@ public:
     // of the files closed sound after it are still kept (VolltextStempel-
     // Merken, and when the album goes).
     void VolltextpruefungAnhalten();
+    // Before a command holds `album` alone (TAlbumExklusiv, the CD-R copy
+    // of the open album's files): stops the checks of its full-text file
+    // that run or wait for their turn and waits until they are over, told
+    // as a search's wait for a check is (the status line names the album,
+    // the busy cursor; Esc ends the wait). False when Esc ended it: the
+    // command then does nothing, and `abgebrochen` is its reason.
+    bool PruefungenBeenden(const TAlbumDateien& album, QString& abgebrochen);
     // Keeps the stamps of the full-text files this program closed sound
     // since the last keeping (see TVolltextPruefung::Nachtragen); after the
     // album's index was closed at the program's end.
@@ -326,7 +333,11 @@ private:
 // copies whole what belongs to it (pack, delete all, the manager's delete, a
 // merge into it, its backup). On Linux an open file can be unlinked and
 // replaced under another program, so such a command acts only while the
-// engine holds the album for this program alone. Construction first asks
+// engine holds the album for this program alone. Construction first ends
+// the checks of the album's full-text file (TOffenesAlbum::
+// PruefungenBeenden: their processes read the files the command is about
+// to change); when Esc ended that wait, nothing is closed or opened and
+// Belegt() has the reason. Then it asks
 // whether another program uses the album: then nothing is closed or opened,
 // the album is not held and Belegt() has the message (so a refused command
 // leaves the open album as it was, and never waits to open it again beside

@@ -21,17 +21,20 @@ const QString TVolltextPruefung::kAbschnitt = QStringLiteral("Volltextpruefung")
 namespace {
 
 // A kept stamp as the ini file holds it: "size:changed:statusChanged" as
-// earlier versions kept it, now with ":device:inode:day".
+// earlier versions kept it, then with ":device:inode:day", now with
+// ":changeCounter:writeVersion" of the file's header as well. A stamp
+// without them proves nothing (its file is checked once more).
 struct TGemerkt {
     FtsFileStamp stempel;
     bool identitaet = false;  // device and inode known
     qint64 tag = 0;           // the day it was kept (Julian day), 0 when not known
+    bool kopf = false;        // the header's fields known
 };
 
 std::optional<TGemerkt> Lesen(const QString& wert)
 {
     const QStringList teile = wert.split(QLatin1Char(':'));
-    if (teile.size() != 3 && teile.size() != 6)
+    if (teile.size() != 3 && teile.size() != 6 && teile.size() != 8)
         return std::nullopt;
     bool ok = true;
     const auto zahl = [&](int i) {
@@ -44,20 +47,29 @@ std::optional<TGemerkt> Lesen(const QString& wert)
     g.stempel.size = zahl(0);
     g.stempel.changed = zahl(1);
     g.stempel.statusChanged = zahl(2);
-    if (teile.size() == 6) {
+    if (teile.size() >= 6) {
         g.identitaet = true;
         g.stempel.device = static_cast<unsigned long long>(zahl(3));
         g.stempel.inode = static_cast<unsigned long long>(zahl(4));
         g.tag = zahl(5);
     }
+    if (teile.size() == 8) {
+        g.kopf = true;
+        g.stempel.changeCounter = static_cast<unsigned long>(zahl(6));
+        g.stempel.writeVersion = static_cast<unsigned>(zahl(7));
+    }
     return ok ? std::optional<TGemerkt>(g) : std::nullopt;
 }
 
-// Size and times: the same content as when it was kept (a medium mounted
-// anew may give the same file another device and inode).
-bool GleicherInhalt(const FtsFileStamp& a, const FtsFileStamp& b)
+// The same content as when it was kept: size, times and the header's
+// change counter, in rollback mode (see FtsFileStamp; a medium mounted anew
+// may give the same file another device and inode).
+bool GleicherInhalt(const TGemerkt& gemerkt, const FtsFileStamp& jetzt)
 {
-    return a.size == b.size && a.changed == b.changed && a.statusChanged == b.statusChanged;
+    FtsFileStamp ohneOrt = jetzt;
+    ohneOrt.device = gemerkt.stempel.device;
+    ohneOrt.inode = gemerkt.stempel.inode;
+    return gemerkt.kopf && FtsStampHolds(gemerkt.stempel, ohneOrt);
 }
 
 // The canonical path of the file at the Linux path `pfad` (links
@@ -74,13 +86,15 @@ std::string Lokal(const QString& pfad) { return pfad.toLocal8Bit().toStdString()
 
 QString TVolltextPruefung::Eintrag(const FtsFileStamp& s, qint64 tag)
 {
-    return QStringLiteral("%1:%2:%3:%4:%5:%6")
+    return QStringLiteral("%1:%2:%3:%4:%5:%6:%7:%8")
         .arg(s.size)
         .arg(s.changed)
         .arg(s.statusChanged)
         .arg(s.device)
         .arg(s.inode)
-        .arg(tag);
+        .arg(tag)
+        .arg(s.changeCounter)
+        .arg(s.writeVersion);
 }
 
 TVolltextPruefung::TVolltextPruefung(TQKINI& ini) : ini_(ini) {}
@@ -153,7 +167,7 @@ bool TVolltextPruefung::Gemerkt(const QString& ia, const FtsFileStamp& stempel) 
     const QString kanonisch = Kanonisch(pfad);
     for (const auto& [schluessel, wert] : AlleStempel()) {
         const std::optional<TGemerkt> g = Lesen(wert);
-        if (!g || !GleicherInhalt(g->stempel, stempel))
+        if (!g || !GleicherInhalt(*g, stempel))
             continue;
         // Its own name, or another name of the same file.
         if (schluessel == kanonisch || schluessel == pfad ||
@@ -207,7 +221,7 @@ void TVolltextPruefung::Aufraeumen()
             // Changed since: the next open checks it anyway.
             FtsFileStamp jetzt;
             TFts::StampOf(schluessel, jetzt);
-            weg = !GleicherInhalt(jetzt, g->stempel);
+            weg = !GleicherInhalt(*g, jetzt);
         } else if (!weg) {
             // Gone from a folder that is there; or its folder is gone too
             // (a medium not inserted, a share not reached, a renamed
@@ -270,6 +284,48 @@ void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp
     signal_.notify_all();
 }
 
+bool TVolltextPruefung::Beenden(const QString& ia, const TWarten& warten)
+{
+    const QString pfad = TFts::NativePath(ia);
+    if (pfad.isEmpty())
+        return true;
+    const std::string datei = Lokal(pfad);
+    const auto beginn = std::chrono::steady_clock::now();
+    bool gesagt = false;
+    bool weiter = true;
+    for (;;) {
+        bool offen = false;
+        {
+            const std::lock_guard lock(mutex_);
+            offen = laufend_ == datei || std::any_of(auftraege_.begin(), auftraege_.end(),
+                                                     [&](const TAuftrag& a) { return a.datei == datei; });
+        }
+        // (Also a check registered by the engine's own callers.)
+        if (!offen && !FtsChecksRunning(datei.c_str()))
+            break;
+        gesagt = true;
+        weiter = warten(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              beginn),
+                        false);
+        if (!weiter)
+            break;
+        {
+            const std::lock_guard lock(mutex_);
+            std::erase_if(auftraege_, [&](const TAuftrag& a) { return a.datei == datei; });
+        }
+        signal_.notify_all();
+        // (Again at every step: a check whose turn came just now registers
+        // itself after the stop before.)
+        FtsStopChecksOf(datei.c_str());
+        std::unique_lock lock(mutex_);
+        signal_.wait_for(lock, kWarteSchritt,
+                         [&] { return laufend_ != datei && !FtsChecksRunning(datei.c_str()); });
+    }
+    if (gesagt)
+        warten(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - beginn), true);
+    return weiter;
+}
+
 void TVolltextPruefung::Arbeiten()
 {
     std::unique_lock lock(mutex_);
@@ -292,6 +348,7 @@ void TVolltextPruefung::Arbeiten()
         const TAuftrag auftrag = *naechster;
         auftraege_.erase(naechster);
         laeuft_ = true;
+        laufend_ = auftrag.datei;
         lock.unlock();
         // (A file found damaged answers every search so from now on; one
         // found sound has its stamp kept once this program has closed it.)
@@ -302,6 +359,7 @@ void TVolltextPruefung::Arbeiten()
         const int antwort = ticket > 0 ? FtsCheckRun(ticket, &grund) : ticket;
         lock.lock();
         laeuft_ = false;
+        laufend_.clear();
         if (antwort == 0 || antwort == kFtsErrUnusable) {
             nichtGeprueft_.erase(auftrag.datei);
         } else if (antwort == kFtsErrNotChecked) {

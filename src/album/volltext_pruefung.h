@@ -15,12 +15,15 @@
 // other program changed it meanwhile, that file's stamp as the close left
 // it is kept in the program's ini file, section "Volltextpruefung". The key
 // is the file's canonical path (links resolved); the value its size, times
-// of change and of status change, device and inode, and the day it was
-// kept. The next open checks the file unless it finds that stamp: under
-// the file's canonical path (size and times equal: a medium mounted anew
-// may number its files anew), or under another name of the same file
-// (device, inode, size and times equal: an album reached by a second path,
-// a drive letter and a share). Keeping a file's stamp drops the stamps of
+// of change and of status change, device and inode, the day it was kept,
+// and its header's change counter and write version (see FtsFileStamp:
+// times alone prove nothing where a medium keeps them in 2-s steps). The
+// next open checks the file unless it finds that stamp: under the file's
+// canonical path (size, times and counter equal, in rollback mode: a
+// medium mounted anew may number its files anew), or under another name
+// of the same file (device and inode equal as well: an album reached by a
+// second path, a drive letter and a share). A stamp kept by an earlier
+// version, without the header's fields, proves nothing. Keeping a file's stamp drops the stamps of
 // its other names; at the first keeping in a run of the program, before
 // the stamps kept then are written, the stamps whose file is there but
 // changed, or gone from a folder that is there, are dropped, and those
@@ -43,6 +46,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +78,19 @@ public:
     void Starten(TFts& fts, const QString& ia, const FtsFileStamp& vorher);
     // Keeps the stamps of the files found sound and closed since.
     void Nachtragen() noexcept;
+    // Told while Beenden waits: how long it has waited (`vorbei` false; the
+    // answer false ends the wait), and once at the end of a wait it was
+    // told of (`vorbei` true).
+    using TWarten = std::function<bool(std::chrono::milliseconds gewartet, bool vorbei)>;
+    // Before a command holds the album of the index file `ia` alone: stops
+    // the checks of that file that run or wait for their turn, and waits
+    // until they are over (their processes ended, the file no more held by
+    // them). `warten` is told from the first moment, before anything is
+    // stopped, and then every kWarteSchritt; when it ends the wait, Beenden
+    // answers false and the checks not stopped yet go on. True at once when
+    // no check of that file runs or waits.
+    bool Beenden(const QString& ia, const TWarten& warten);
+    static constexpr std::chrono::milliseconds kWarteSchritt{25};
     // A check runs or waits for its turn (or to be tried again).
     bool Laeuft() const;
     // Waits until no check runs or waits; for tests and the end of the
@@ -124,6 +141,7 @@ private:
     std::condition_variable signal_;
     std::deque<TAuftrag> auftraege_;
     bool laeuft_ = false;  // the thread runs a check
+    std::string laufend_;  // of this file (Linux path)
     bool ende_ = false;
     std::thread faden_;
     // The files whose last check could not run, and why (by Linux path);

@@ -1561,6 +1561,12 @@ void TBilderDBFManagerForm::BitBtnBackupClick()
             // one that another program uses is refused below as it is.
             const TAlbumDateien dateien(ordner, datei);
             QString belegt;
+            // (The hold ends the checks of its full-text file too; here
+            // before the album is announced as closed.)
+            if (!album_.PruefungenBeenden(dateien, belegt)) {
+                abbrechen(belegt, i, alben);
+                break;
+            }
             if (album_.IstGeoeffnet(ordner, datei) && TAlbumExklusiv::Frei(dateien, belegt)) {
                 Screen->SetCursor(crDefault);
                 ShowMessage(QStringLiteral("Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen, öffnen Sie "

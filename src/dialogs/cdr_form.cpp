@@ -1288,6 +1288,15 @@ bool TCDRForm::Assistent1CanPageChange(int FromPage, int& ToPage)
     const bool loeschen = DirectoryExists(wurzel) &&
                           MessageDlg(QStringLiteral("Vorher das gesamte CDR-Zielverzeichnis löschen ?"), mtConfirmation,
                                      TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+    // The checks of the albums' full-text files end before the albums are
+    // closed and copied: their processes read the files the copy takes.
+    for (const QString& album : album_.ManagerAlben(CheckBoxNurMarkierteDatenbanken->Checked())) {
+        QString abgebrochen;
+        if (!album_.PruefungenBeenden(TAlbumDateien::AusPfad(album), abgebrochen)) {
+            ShowMessage(abgebrochen);
+            return false;
+        }
+    }
     // From here on the run's message and where it stands show in the
     // wizard's place (also while the earlier run's tree is deleted).
     Assistent1->SetVisible(false);

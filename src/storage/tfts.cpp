@@ -174,6 +174,9 @@ QString TFts::PruefGrund(const FtsCheckFailure& Failure) {
         case FtsCheckFailure::Why::Unreadable:
             return QStringLiteral("die Volltextdatei ließ sich nicht zu Ende lesen (der Datenträger lieferte eine "
                                   "Minute lang nichts mehr)");
+        case FtsCheckFailure::Why::Slow:
+            return QStringLiteral("die Prüfung lief über ihre Zeitgrenze, nachdem der Datenträger die Volltextdatei "
+                                  "langsamer als 1 MB je Sekunde geliefert hatte");
         case FtsCheckFailure::Why::Busy:
             return QStringLiteral("ein anderes Programm hielt die Volltextdatei bei jedem Versuch gesperrt");
         case FtsCheckFailure::Why::None:

@@ -1025,6 +1025,86 @@ TEST_F(VolltextTest, AnIndexReachedByAnotherPathIsNotCheckedAgain)
     }
 }
 
+// A stamp the ini file keeps holds only while its file is provably
+// unchanged since: a transaction of another SQLite program counts the
+// header's change counter up, also where it leaves the file's size and
+// its times as they were (a FAT medium keeps them in 2-s steps: the engine
+// here reads them in such steps); a file left in WAL mode, or a stamp kept
+// by an earlier version without the header's fields, proves nothing. Each
+// case runs with the times as Linux keeps them and in 2-s steps.
+TEST_F(VolltextTest, AKeptStampHoldsOnlyWhileTheFileIsProvablyUnchanged)
+{
+    const fs::path ia = Datei("STEMPEL.IA");
+    const QString win = *LinuxToWin(QString::fromStdString(ia.string()));
+    const int b = FtsCreate(ia.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(b, 0);
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_GT(FtsAdd(b, Motiv(i, "alt")), 0);
+    ASSERT_EQ(FtsClose(b), 0);
+    FtsSoundFilesClosed();
+    const std::string gut = lxtest::ReadFile(ia);
+    const auto sql = [&](const char* befehle) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(ia.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, befehle, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    struct Fall {
+        const char* was;
+        std::function<void()> aendern;
+        bool haelt;
+        bool gleicheGroesse = true;  // the change leaves the size as it was
+        // The stamp as an earlier version kept it.
+        bool frueher = false;
+    };
+    const Fall faelle[] = {
+        {"unchanged", [] {}, true},
+        {"a transaction of another program",
+         [&] { sql("UPDATE fts SET body = 'motiv07x neu' WHERE rowid = 7"); }, false},
+        {"a transaction of another program that leaves it in WAL mode",
+         [&] { sql("PRAGMA journal_mode = WAL; UPDATE fts SET body = 'motiv07x neu' WHERE rowid = 7"); }, false},
+        {"unchanged, its stamp kept by an earlier version", [] {}, false, true, true},
+    };
+    TQKINI& ini = werkstatt->dienste.Ini();
+    struct TKorn {
+        ~TKorn() { FtsSetTimeGrain(std::chrono::nanoseconds(0)); }
+    } kornZurueck;
+    for (const auto korn : {std::chrono::nanoseconds(0), std::chrono::nanoseconds(std::chrono::seconds(2))}) {
+        FtsSetTimeGrain(korn);
+        for (const Fall& f : faelle) {
+            SCOPED_TRACE(std::string(f.was) + (korn.count() ? ", times in 2-s steps" : ""));
+            // Where the change crossed a 2-s step, its times tell it anyway:
+            // such a try says nothing of the counter, and is made again.
+            for (int versuch = 0;; ++versuch) {
+                ASSERT_LT(versuch, 20) << "every try crossed a 2-s step";
+                lxtest::WriteFile(ia, gut);
+                ini.KillSection(TVolltextPruefung::kAbschnitt);
+                TVolltextPruefung pruefung(ini);
+                const FtsFileStamp vorher = TVolltextPruefung::Stempel(win);
+                ASSERT_EQ(vorher.writeVersion, kRollbackVersion) << "the engine left the file in WAL mode";
+                pruefung.Merken(win, vorher);
+                if (f.frueher) {
+                    TStringList gemerkt;
+                    ini.INIReadSection(TVolltextPruefung::kAbschnitt, &gemerkt);
+                    ASSERT_EQ(gemerkt.Count(), 1);
+                    const QString wert = ini.INIReadString(TVolltextPruefung::kAbschnitt, gemerkt.Strings(0), "");
+                    ASSERT_EQ(wert.count(QLatin1Char(':')), 7) << wert.toStdString();
+                    ini.INIWriteString(TVolltextPruefung::kAbschnitt, gemerkt.Strings(0),
+                                       wert.section(QLatin1Char(':'), 0, 5));
+                }
+                f.aendern();
+                const FtsFileStamp jetzt = TVolltextPruefung::Stempel(win);
+                if (f.gleicheGroesse)
+                    ASSERT_EQ(jetzt.size, vorher.size) << "the change does not leave the size as it was";
+                if (korn.count() && (jetzt.changed != vorher.changed || jetzt.statusChanged != vorher.statusChanged))
+                    continue;
+                EXPECT_EQ(pruefung.Gemerkt(win, jetzt), f.haelt);
+                break;
+            }
+        }
+    }
+}
+
 // The stamps the ini file keeps of files that are gone or changed are
 // dropped at the first keeping of a run: a file there but changed since,
 // a file gone from a folder that is there, a file whose folder is gone too
@@ -1043,7 +1123,14 @@ TEST_F(VolltextTest, StampsOfFilesGoneOrChangedAreDropped)
         return s;
     };
     const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
-    lxtest::WriteFile(Datei("GLEICH.IA"), "gleich");
+    {
+        // (A file whose header is unreadable could not be proven unchanged.)
+        const int gleich = FtsCreate(Datei("GLEICH.IA").c_str(), 20, 2, 1, 1);
+        ASSERT_GT(gleich, 0);
+        ASSERT_GT(FtsAdd(gleich, "gleich"), 0);
+        ASSERT_EQ(FtsClose(gleich), 0);
+        FtsSoundFilesClosed();
+    }
     lxtest::WriteFile(Datei("GEAENDERT.IA"), "vorher");
     const FtsFileStamp vorher = stempel(Datei("GEAENDERT.IA"));
     lxtest::WriteAsBefore(Datei("GEAENDERT.IA"), 0, 3);

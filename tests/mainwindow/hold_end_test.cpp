@@ -14,6 +14,7 @@
 #include "main_form_fixture.h"
 
 #include "album_halter.h"
+#include "volltext_pruefung_helfer.h"
 #include "album/album_record.h"
 #include "dialogs/album_manager.h"
 #include "dialogs/bilder_loeschen.h"
@@ -24,15 +25,20 @@
 #include "shared/nachrichten_dialog.h"
 #include "shared/qk_ini.h"
 #include "shared/short_name.h"
+#include "storage/database_bridge.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -99,7 +105,7 @@ private:
     TPromptService* vorher_;
 };
 
-class HaltEndeTest;
+class HaltEndeBasis;
 
 struct THaltFall {
     const char* Name;
@@ -108,10 +114,10 @@ struct THaltFall {
     // Null: when the open album's table opens again after it was closed;
     // else when a prompt with this text comes.
     const char* Ausloeser;
-    std::function<void(HaltEndeTest&)> Befehl;
+    std::function<void(HaltEndeBasis&)> Befehl;
     // The parts of the one message, from the files as they are afterwards
-    // and as the other copy took the album (HaltEndeTest::index).
-    std::function<QStringList(HaltEndeTest&)> Meldung;
+    // and as the other copy took the album (HaltEndeBasis::index).
+    std::function<QStringList(HaltEndeBasis&)> Meldung;
     // What the user meets before that message (the command's questions and
     // what its work tells on the way), and after it (questions that belong
     // after it), each by a part of its text.
@@ -133,7 +139,9 @@ struct THaltParam {
 
 void PrintTo(const THaltParam& p, std::ostream* os) { *os << p.Fall->Name << (p.Index ? " (Index)" : ""); }
 
-class HaltEndeTest : public MainFormTest, public ::testing::WithParamInterface<THaltParam> {
+// The window over the two albums and the manager, and what the rows of
+// the command table use.
+class HaltEndeBasis : public MainFormTest {
 protected:
     // Runs the row's command as the program runs a command: a user action
     // of its own, whose waits its message tells as its own.
@@ -286,17 +294,19 @@ public:
     uint32_t fremd = 0;
 };
 
+class HaltEndeTest : public HaltEndeBasis, public ::testing::WithParamInterface<THaltParam> {};
+
 const THaltFall kFaelle[] = {
     {"Packen", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) { t.form->Handler("BilderDBFpacken1Click")(nullptr); },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) { t.form->Handler("BilderDBFpacken1Click")(nullptr); },
+     [](HaltEndeBasis& t) {
          const QString album = "Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
                                QString(" wurde gepackt (%1 Einträge)").arg(t.Saetze("ALBUMB.DBF") - t.fremd);
          if (!t.index)
              return QStringList{album + ", konnte danach aber nicht wieder geöffnet werden: ", t.Belegt("ALBUMB.DBF"),
                                 " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
          // The grid, hidden during the pack, could not read its rows.
-         return QStringList{album + " und wieder geöffnet. ", HaltEndeTest::IndexBelegt("ALBUMB.DBF"),
+         return QStringList{album + " und wieder geöffnet. ", HaltEndeBasis::IndexBelegt("ALBUMB.DBF"),
                             " Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim nächsten Öffnen des "
                             "Fotoalbums neu aufgebaut.",
                             " Die Anzeige konnte danach nicht neu gelesen werden."};
@@ -304,8 +314,8 @@ const THaltFall kFaelle[] = {
      {"Fotoalbum wirklich packen?"},
      {}, true},
     {"AlleEintraegeLoeschen", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) { t.form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) { t.form->Handler("AlleBilderSaetzeLoeschen1Click")(nullptr); },
+     [](HaltEndeBasis& t) {
          EXPECT_EQ(t.Saetze("ALBUMB.DBF"), t.fremd);
          const QString album = "Das Fotoalbum " + t.Dbf("ALBUMB.DBF") +
                                QString(" wurde geleert (%1 Einträge gelöscht)")
@@ -313,19 +323,19 @@ const THaltFall kFaelle[] = {
          if (!t.index)
              return QStringList{album + ", konnte danach aber nicht wieder geöffnet werden: ", t.Belegt("ALBUMB.DBF"),
                                 " Der Volltextindex wird beim nächsten Öffnen des Fotoalbums neu aufgebaut."};
-         return QStringList{album + " und wieder geöffnet. ", HaltEndeTest::IndexBelegt("ALBUMB.DBF"),
+         return QStringList{album + " und wieder geöffnet. ", HaltEndeBasis::IndexBelegt("ALBUMB.DBF"),
                             " Sein Volltextindex konnte jetzt nicht aufgebaut werden, er wird beim nächsten Öffnen des "
                             "Fotoalbums neu aufgebaut."};
      },
      {"Wollen Sie wirklich alle Einträge"},
      {}, true},
     {"ZusammenfuehrenInsOffeneAlbum", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          auto m = t.Manager({1});
          t.benutzer->datei = t.Dbf("ALBUMB.DBF");
          m->BitBtnMergeClick();
      },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          const uint32_t neu = t.Saetze("ALBUMB.DBF") - 3 - t.fremd;
          EXPECT_EQ(neu, t.Saetze("ALBUMA.DBF"));
          return QStringList{QString("Es wurden %1 Einträge an %2 angehängt.").arg(neu).arg(t.Dbf("ALBUMB.DBF")),
@@ -334,12 +344,12 @@ const THaltFall kFaelle[] = {
      {"fügt alle markierten Fotoalben an ein anderes", ""},
      {}, true},
     {"ZusammenfuehrenInEinNeuesAlbum", "ZIEL.DBF", "Neues Fotoalbum jetzt öffnen",
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          auto m = t.Manager({1});
          t.benutzer->datei = t.Dbf("ZIEL.DBF");
          m->BitBtnMergeClick();
      },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          EXPECT_EQ(t.Saetze("ZIEL.DBF"), t.Saetze("ALBUMA.DBF"));
          return QStringList{QString("Es wurden %1 Einträge an %2 angehängt.").arg(t.Saetze("ZIEL.DBF")).arg(t.Dbf("ZIEL.DBF")),
                             " Neues Fotoalbum jetzt öffnen um es in den Fotoalben-Manager eintragen zu können?"};
@@ -347,20 +357,20 @@ const THaltFall kFaelle[] = {
      {"fügt alle markierten Fotoalben an ein anderes", "", "ZIEL.DBF nicht gefunden, jetzt erstellen ?"},
      {}, false, false},
     {"Sichern", "ALBUMB.DBF", "Alle Dateien zu ",
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          auto m = t.Manager({2});
          m->BitBtnBackupClick();
      },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          const fs::path archiv = t.dir.path() / "backup" / "BILDERBACKUP1.ZIP";
-         const std::string liste = HaltEndeTest::Run("unzip -l " + archiv.string());
+         const std::string liste = HaltEndeBasis::Run("unzip -l " + archiv.string());
          EXPECT_NE(liste.find("ALBUMB.DBF"), std::string::npos) << liste;
-         return QStringList{"Alle Dateien zu " + HaltEndeTest::Win(archiv) + " gepackt !"};
+         return QStringList{"Alle Dateien zu " + HaltEndeBasis::Win(archiv) + " gepackt !"};
      },
      {"packt (zippt) alle markierten Fotoalben", "Zu packendes Fotoalbum ist geöffnet und wird jetzt geschlossen"},
      {}, true, false},
     {"LoeschenImManager", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          // The album's table is write-protected: its files stay, and the
          // album is opened again.
          fs::permissions(t.dir.path() / "ALBUMB.DBF", fs::perms::owner_write | fs::perms::group_write |
@@ -371,7 +381,7 @@ const THaltFall kFaelle[] = {
          m->ListView1Click();
          m->AlbumLoeschen1Click();
      },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          EXPECT_EQ(t.Saetze("ALBUMB.DBF"), 3u + t.fremd);
          QStringList teile{"Beim löschen von " + t.Dbf("ALBUMB.*") + " ist irgendwas schief gegangen!"};
          // Open again, it is told how.
@@ -383,23 +393,23 @@ const THaltFall kFaelle[] = {
      {"(ALBUMB.DBF) auch löschen ?", "jetzt schließen und dann löschen?"},
      {}, true, false},
     {"CdrKopie", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          TCDRForm cdr(nullptr, t.form->Album(), t.form->Dienste(), t.U());
          cdr.FormShow();
          fs::create_directories(t.dir.path() / "cdr");
-         cdr.EditCDRDir->SetText(HaltEndeTest::Win(t.dir.path() / "cdr") + "\\");
+         cdr.EditCDRDir->SetText(HaltEndeBasis::Win(t.dir.path() / "cdr") + "\\");
          cdr.CheckBoxAlleSaetze->SetChecked(true);
          cdr.CheckBoxNurMarkierteDatenbanken->SetChecked(false);
          cdr.CheckBoxMitLumadex->SetChecked(false);
          int nach = -1;
          cdr.Assistent1CanPageChange(2, nach);
      },
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          const fs::path medium = t.dir.path() / "cdr" / "Data" / "Database";
          EXPECT_EQ(t.Saetze(medium / "ALBUMA" / "ALBUMA.DBF"), t.Saetze("ALBUMA.DBF", false));
          EXPECT_EQ(t.Saetze(medium / "ALBUMB" / "ALBUMB.DBF"), t.Saetze("ALBUMB.DBF", false) - t.fremd);
          return QStringList{QString("Die CD-R-Zusammenstellung in %1\\ ist vollständig, %2 Bilder wurden kopiert.")
-                                .arg(HaltEndeTest::Win(t.dir.path() / "cdr"))
+                                .arg(HaltEndeBasis::Win(t.dir.path() / "cdr"))
                                 .arg(t.KopierteBilder()),
                             t.WiederOeffnen("ALBUMB.DBF")};
      },
@@ -501,12 +511,143 @@ INSTANTIATE_TEST_SUITE_P(AndereKopie, HaltEndeTest, ::testing::ValuesIn(Arten())
     return std::string(info.param.Fall->Name) + (info.param.Index ? "_Index" : "");
 });
 
+// Each command that holds an album alone, while the check of the open
+// album's full-text file runs (a stand-in for the check program that says
+// it began and then reads on and on): a command on the open album ends
+// that check before it closes the album, and the status line says what it
+// waits for meanwhile; a command on another album leaves the check alone.
+// With Esc pressed during that wait the command does nothing, says so, and
+// the check goes on.
+class PruefungVorDemHaltenTest : public HaltEndeBasis {
+protected:
+    // The process of the stand-in, started for the open album's full-text
+    // file; 0 when it did not start.
+    pid_t PruefungStarten()
+    {
+        // (The check the album's open began has ended: the stand-in is the
+        // check that runs.)
+        form->Album().Volltextpruefung().Abwarten();
+        const fs::path pidDatei = dir.path() / "pruefung.pid";
+        pruefProgramm_.emplace(lxtest::PruefSkript(dir.path(), "langsam",
+                                                   lxtest::Handschlag() + "echo $$ > '" + pidDatei.string() +
+                                                       ".neu'\nmv '" + pidDatei.string() + ".neu' '" +
+                                                       pidDatei.string() + "'\nexec sleep 600\n")
+                                   .string(),
+                               nullptr);
+        form->Album().Volltextpruefung().Starten(*form->FtsBilder, form->BereichBilder().Dateien().Ia(),
+                                                 FtsFileStamp{});
+        // Waits until the stand-in runs (it names itself in that file); a
+        // check that never starts fails here, not by a hang.
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!fs::exists(pidDatei) && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fs::exists(pidDatei) ? pid_t(std::stoi(lxtest::ReadFile(pidDatei))) : 0;
+    }
+    static bool Lebt(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+    std::optional<lxtest::TPruefEinstellungen> pruefProgramm_;
+};
+
+struct TPruefungParam {
+    const THaltFall* Fall;
+    bool Esc;
+};
+
+void PrintTo(const TPruefungParam& p, std::ostream* os) { *os << p.Fall->Name << (p.Esc ? " (Esc)" : ""); }
+
+class PruefungVorDemHalten : public PruefungVorDemHaltenTest,
+                             public ::testing::WithParamInterface<TPruefungParam> {};
+
+TEST_P(PruefungVorDemHalten, TheCommandEndsTheChecksOfItsAlbumFirstAndEscLeavesEverythingAsItWas)
+{
+    const THaltFall& fall = *GetParam().Fall;
+    const bool esc = GetParam().Esc;
+    const bool offenesAlbum = std::string(fall.Album) == "ALBUMB.DBF";
+    vorherB = Saetze("ALBUMB.DBF", false);
+    TBenutzer benutzer;
+    this->benutzer = &benutzer;
+    const pid_t pruefung = PruefungStarten();
+    ASSERT_GT(pruefung, 0);
+    ASSERT_TRUE(Lebt(pruefung));
+    // What the status line is told while the command waits; Esc is pressed
+    // at the first notice.
+    QStringList hinweise;
+    SetAlbumWaitNotice([&](const QString& text) {
+        if (text.isEmpty())
+            return;
+        hinweise << text;
+        if (esc && hinweise.size() == 1) {
+            QCoreApplication::postEvent(form->Handle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(form->Handle(),
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        }
+    });
+    // Whether the check still ran when the command closed the open album.
+    std::optional<bool> lebteBeimSchliessen;
+    form->TableBilder->AfterClose = [&](TDataSet*) {
+        if (!lebteBeimSchliessen)
+            lebteBeimSchliessen = Lebt(pruefung);
+    };
+    BefehlAusfuehren(fall);
+    form->TableBilder->AfterClose = nullptr;
+    SetAlbumWaitNotice(nullptr);
+    const QString alle = benutzer.Alle();
+
+    if (!offenesAlbum) {
+        // Another album: no wait, and the check runs on.
+        EXPECT_TRUE(hinweise.isEmpty()) << hinweise.join(" | ").toStdString();
+        EXPECT_TRUE(Lebt(pruefung));
+        EXPECT_FALSE(alle.contains("ESC")) << alle.toStdString();
+        return;
+    }
+    ASSERT_FALSE(hinweise.isEmpty()) << "the command did not wait for the check: " << alle.toStdString();
+    EXPECT_EQ(hinweise.first(), "Warte auf die Prüfung der Volltextdatenbank des Albums ALBUMB.DBF (Esc bricht ab) ...");
+    if (esc) {
+        // Nothing was closed, changed or copied; the check goes on; the
+        // command says why it did nothing.
+        EXPECT_TRUE(Lebt(pruefung));
+        EXPECT_FALSE(lebteBeimSchliessen.has_value()) << "the open album was closed";
+        EXPECT_TRUE(form->TableBilder->Active());
+        EXPECT_EQ(Saetze("ALBUMB.DBF"), 3u);
+        EXPECT_EQ(Saetze("ALBUMB.DBF", false), vorherB);
+        EXPECT_FALSE(fs::exists(dir.path() / "backup" / "BILDERBACKUP1.ZIP"));
+        EXPECT_FALSE(fs::exists(dir.path() / "cdr" / "Data" / "Database" / "ALBUMB"));
+        EXPECT_TRUE(alle.contains("Das Warten auf die Prüfung der Volltextdatenbank " + Win(dir.path()) +
+                                  "\\ALBUMB.IA wurde mit ESC abgebrochen."))
+            << alle.toStdString();
+        return;
+    }
+    // The check had ended when the album was closed for the command, which
+    // then did its work without a fault.
+    EXPECT_FALSE(Lebt(pruefung));
+    ASSERT_TRUE(lebteBeimSchliessen.has_value()) << alle.toStdString();
+    EXPECT_FALSE(*lebteBeimSchliessen);
+    for (const char* fehler : {"Fehler", "ESC", "nicht wieder geöffnet"})
+        EXPECT_FALSE(alle.contains(QString::fromUtf8(fehler))) << alle.toStdString();
+    for (const QString& vorher : fall.Vorher)
+        EXPECT_TRUE(alle.contains(vorher)) << vorher.toStdString() << " in " << alle.toStdString();
+}
+
+std::vector<TPruefungParam> PruefungsFaelle()
+{
+    std::vector<TPruefungParam> faelle;
+    for (const THaltFall& fall : kFaelle)
+        for (const bool esc : {false, true})
+            faelle.push_back({&fall, esc});
+    return faelle;
+}
+
+INSTANTIATE_TEST_SUITE_P(LaufendePruefung, PruefungVorDemHalten, ::testing::ValuesIn(PruefungsFaelle()),
+                         [](const auto& info) {
+                             return std::string(info.param.Fall->Name) + (info.param.Esc ? "_Esc" : "");
+                         });
+
 // Commands that open the open album again without another copy in the way,
 // beside those above: the delete dialog over every shown entry, and the
 // album opened again over itself.
 const THaltFall kWiederOeffnen[] = {
     {"LoeschDialogAlle", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          t.benutzer->Dialog = [](TCustomForm& f) {
              auto* d = dynamic_cast<TBilderLoeschenForm*>(&f);
              ASSERT_NE(d, nullptr) << f.Name.toStdString();
@@ -521,7 +662,7 @@ const THaltFall kWiederOeffnen[] = {
     // Without its second view: the index is made anew only where this
     // program has the album alone.
     {"Oeffnen", "ALBUMB.DBF", nullptr,
-     [](HaltEndeTest& t) {
+     [](HaltEndeBasis& t) {
          t.form->Album().NebenAnsichtenSchliessen();
          EXPECT_EQ(t.form->BilderDBFOeffnen(), 1);
      },

@@ -62,9 +62,6 @@ TEST_F(StartTest, FirstStartMakesRegistersAndOpensTheStandardAlbum)
 TEST_F(StartTest, AfterTheBackupClosedTheOpenAlbumTheWindowNamesItNoMore)
 {
     StartenUndZeigen();
-    // (The check of the full-text file that the start may have begun has
-    // ended: its process reads the album's files, which the backup packs.)
-    form->Album().Volltextpruefung().Abwarten();
     ASSERT_TRUE(form->TableBilder->Active());
     ASSERT_EQ(form->Caption(), "QV-Lumadex  v1.50 (BILDER.DBF)");
     ASSERT_TRUE(form->StatusBarBilder2->Panels()->Items(0)->Text().endsWith("BILDER.DBF"));

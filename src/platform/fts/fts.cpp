@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <iterator>
@@ -169,7 +170,8 @@ struct Index {
     ~Index() { Disconnect(); }
 };
 
-void NoteClosed(const FileKey& key, const std::string& path, const struct stat* last);
+void NoteClosed(const FileKey& key, const std::string& path, const FtsFileStamp* last);
+bool HeldStamp(const HeldFile& held, FtsFileStamp& stamp);
 
 void ReleaseHold(Index& ix) {
     if (!ix.holding) return;
@@ -177,8 +179,8 @@ void ReleaseHold(Index& ix) {
     auto it = gHeld.find(ix.held);
     if (it == gHeld.end() || --it->second.users > 0) return;
     CheckForeign(ix.held);
-    struct stat last {};
-    const bool known = ::fstat(it->second.fds.front(), &last) == 0;
+    FtsFileStamp last;
+    const bool known = HeldStamp(it->second, last);
     for (int fd : it->second.fds)
         lx::OfdClose(fd);
     const std::string path = it->second.path;
@@ -243,11 +245,28 @@ void ForgetSound(const FileKey& key) {
     gSound.erase(key);
 }
 
-FtsFileStamp StampOf(const struct stat& info) {
-    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
-            static_cast<long long>(info.st_size),
-            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
-            static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec};
+// The grain of the file times the engine reads (see FtsSetTimeGrain).
+std::atomic<long long> gTimeGrain{0};
+
+long long Nanoseconds(const timespec& time) {
+    const long long ns = static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+    const long long grain = gTimeGrain.load();
+    return grain > 0 ? ns - ns % grain : ns;
+}
+
+// The stamp of the file open as `fd` (its status `info`): its identity,
+// size and times, and the fields of its SQLite header that its writers
+// change (see FtsFileStamp); those stay 0 when the header cannot be read.
+FtsFileStamp StampOf(int fd, const struct stat& info) {
+    FtsFileStamp stamp{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                       static_cast<long long>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+    unsigned char header[28];
+    if (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
+        stamp.writeVersion = header[18];
+        stamp.changeCounter = (uint32_t{header[24]} << 24) | (uint32_t{header[25]} << 16) |
+                              (uint32_t{header[26]} << 8) | uint32_t{header[27]};
+    }
+    return stamp;
 }
 
 // This program holds the file no more (`last`: its status as its last
@@ -255,7 +274,7 @@ FtsFileStamp StampOf(const struct stat& info) {
 // changed it since this program's last write or check, see CheckForeign)
 // keeps that stamp, the close's own change of the file included (it leaves
 // the file in its journal mode for a single file).
-void NoteClosed(const FileKey& key, const std::string& path, const struct stat* last) {
+void NoteClosed(const FileKey& key, const std::string& path, const FtsFileStamp* last) {
     const std::lock_guard checks(gCheckMutex);
     gSoundStamps.erase(key);
     gNotRun.erase(key);
@@ -265,18 +284,18 @@ void NoteClosed(const FileKey& key, const std::string& path, const struct stat* 
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == key.first && named.st_ino == key.second) {
         // (Told once, with its last stamp.)
         std::erase_if(gClosedSound, [&](const auto& closed) { return closed.first == path; });
-        gClosedSound.emplace_back(path, StampOf(*last));
-        gSoundStamps[key] = StampOf(*last);
+        gClosedSound.emplace_back(path, *last);
+        gSoundStamps[key] = *last;
     }
 }
 
-// The first hold of the file `key` (open as `info`) in this program: when
-// this program closed it sound and nothing changed it since, it is sound
-// still.
-void NoteOpened(const FileKey& key, const struct stat& info) {
+// The first hold of the file `key` (its stamp then `opened`) in this
+// program: when this program closed it sound and nothing changed it since,
+// it is sound still.
+void NoteOpened(const FileKey& key, const FtsFileStamp& opened) {
     const std::lock_guard checks(gCheckMutex);
     const auto it = gSoundStamps.find(key);
-    if (it != gSoundStamps.end() && it->second == StampOf(info)) gSound.insert(key);
+    if (it != gSoundStamps.end() && FtsStampHolds(it->second, opened)) gSound.insert(key);
 }
 
 // A check of the held file `key` ran (`failure` null: it found the file
@@ -294,7 +313,7 @@ void NoteChecked(const FileKey& key, const FtsCheckFailure* failure) {
 bool HeldStamp(const HeldFile& held, FtsFileStamp& stamp) {
     struct stat info {};
     if (held.fds.empty() || ::fstat(held.fds.front(), &info) != 0) return false;
-    stamp = StampOf(info);
+    stamp = StampOf(held.fds.front(), info);
     return true;
 }
 
@@ -938,11 +957,14 @@ Check Intact(Index& ix) {
 // grow) no limit applies, however slow the medium; the check on its copy
 // has a limit (a minute and a second for every MB). So:
 //   - damaged: it says so, it dies of a fault of its own (a crash inside
-//     the check), or its check runs past the limit;
+//     the check), or its check runs past the limit (unless its read of the
+//     file was slow: see SlowRead);
 //   - could not run (FtsCheckFailure): the program is missing, cannot be
 //     started or run, gives no handshake of this build, ends other than
-//     with an answer (killed from outside, out of memory, no room for its
-//     copy), stops talking, or its read of the file stands still.
+//     with an answer (killed from outside, also by a fault signal it
+//     tells, out of memory, no room for its copy), answers sound without
+//     having said that its check ran, stops talking, or its read of the
+//     file stands still.
 
 // The check program: as set, else beside the running program's binary; a
 // binary of this build tree (its tests and benches) uses the one the build
@@ -1008,8 +1030,9 @@ struct CheckTalk {
     bool foreign = false;  // it said something else first
     int64_t schema = kAnySchema;
     bool checking = false;
+    int killedBy = 0;  // the fault signal sent to it from outside
     long long bytes = -1;
-    Time lastHeard{}, lastGrowth{}, checkStart{};
+    Time handshakeAt{}, lastHeard{}, lastGrowth{}, checkStart{};
     bool over = false;  // its output ended
 };
 
@@ -1031,7 +1054,7 @@ void Hear(int fd, CheckTalk& talk, Time now) {
             if (!talk.handshake) {
                 if (line == fts::CheckHandshake()) {
                     talk.handshake = true;
-                    talk.lastHeard = talk.lastGrowth = now;
+                    talk.handshakeAt = talk.lastHeard = talk.lastGrowth = now;
                 } else {
                     talk.foreign = true;
                 }
@@ -1051,6 +1074,9 @@ void Hear(int fd, CheckTalk& talk, Time now) {
             } else if (line == "C" && !talk.checking) {
                 talk.checking = true;
                 talk.checkStart = now;
+            } else if (line.rfind("K ", 0) == 0) {
+                const long signal = std::strtol(line.c_str() + 2, &rest, 10);
+                if (rest != line.c_str() + 2 && *rest == '\0') talk.killedBy = static_cast<int>(signal);
             }
         }
         // (A program of ours says short lines.)
@@ -1059,6 +1085,14 @@ void Hear(int fd, CheckTalk& talk, Time now) {
             talk.pending.clear();
         }
     }
+}
+
+// The medium gave the check's read of the file less than a MB a second
+// (the rate its limit allows the check of the copy), for a second or more:
+// a check past its limit there says nothing of the file.
+bool SlowRead(const CheckTalk& talk) {
+    const auto read = std::chrono::duration_cast<Ms>(talk.checkStart - talk.handshakeAt);
+    return read >= std::chrono::seconds(1) && std::max(talk.bytes, 0LL) < read.count() * 1000;
 }
 
 // Why a program could not be started (posix_spawn's answer `err`).
@@ -1186,7 +1220,13 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
             failure.why = Why::Unreadable;
             cut = CheckOutcome::NotRun;
         } else if (talk.checking && now - talk.checkStart >= limit) {
-            cut = CheckOutcome::Damaged;  // its check does not end
+            // Its check does not end: damage, unless the medium was slow.
+            if (SlowRead(talk)) {
+                failure.why = Why::Slow;
+                cut = CheckOutcome::NotRun;
+            } else {
+                cut = CheckOutcome::Damaged;
+            }
         } else if (!goOn(waited)) {
             cut = CheckOutcome::Stopped;
         }
@@ -1223,7 +1263,11 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
     }
     switch (WEXITSTATUS(status)) {
         case fts::kCheckSound:
-            return CheckOutcome::Sound;
+            // Sound only from a check that ran: it said so before its end.
+            if (talk.checking) return CheckOutcome::Sound;
+            failure.why = Why::NotOurs;
+            failure.detail = fts::kCheckSound;
+            return CheckOutcome::NotRun;
         case fts::kCheckDamaged:
             return CheckOutcome::Damaged;
         case fts::kCheckBusy:
@@ -1235,6 +1279,15 @@ CheckOutcome RunCheckProcess(const std::string& path, const std::function<bool(M
             return CheckOutcome::NotRun;
         case fts::kCheckNoRoom:
             failure.why = Why::NoRoom;
+            return CheckOutcome::NotRun;
+        case fts::kCheckKilled:
+            if (talk.killedBy > 0) {
+                failure.why = Why::Killed;
+                failure.detail = talk.killedBy;
+                return CheckOutcome::NotRun;
+            }
+            failure.why = Why::NotOurs;
+            failure.detail = fts::kCheckKilled;
             return CheckOutcome::NotRun;
         default:  // it did not take this build's arguments
             failure.why = Why::NotOurs;
@@ -1503,13 +1556,13 @@ int TakeHold(Index& ix) {
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             ix.leftUnclosed = ix.leftUnclosed || Exists(ix.path + suffix);
     struct stat now {};
-    if (::fstat(fd, &now) == 0) held.opened = held.own = StampOf(now);
+    if (::fstat(fd, &now) == 0) held.opened = held.own = StampOf(fd, now);
     {
         const std::lock_guard checks(gCheckMutex);
         gForeign.erase(key);
         gNotRun.erase(key);
     }
-    if (!ix.leftUnclosed && held.opened.inode != 0) NoteOpened(key, now);
+    if (!ix.leftUnclosed && held.opened.inode != 0) NoteOpened(key, held.opened);
     return 0;
 }
 
@@ -2042,6 +2095,24 @@ void FtsStopChecks() {
     ReleaseCheckHoldsIfFree();
 }
 
+void FtsStopChecksOf(const char* fileName) {
+    struct stat info {};
+    if (!fileName || ::stat(fileName, &info) != 0) return;
+    const FileKey key{info.st_dev, info.st_ino};
+    {
+        const std::lock_guard checks(gCheckMutex);
+        StopChecksLocked(&key);
+    }
+    ReleaseCheckHoldsIfFree();
+}
+
+bool FtsChecksRunning(const char* fileName) {
+    struct stat info {};
+    if (!fileName || ::stat(fileName, &info) != 0) return false;
+    const std::lock_guard checks(gCheckMutex);
+    return CheckRunning(FileKey{info.st_dev, info.st_ino});
+}
+
 int FtsTakeAsSound(const char* fileName, const FtsFileStamp& before) {
     const std::lock_guard lock(gMutex);
     if (gObserving) return kFtsErrBusy;
@@ -2131,9 +2202,26 @@ int FtsStampOf(const char* fileName, FtsFileStamp& stamp) {
     stamp = {};
     struct stat info {};
     if (!fileName || ::stat(fileName, &info) != 0) return kFtsErrUnusable;
-    stamp = StampOf(info);
-    return 0;
+    // A file this program holds is read through its hold: closing another
+    // descriptor of it would drop the locks SQLite keeps on it.
+    {
+        const std::lock_guard lock(gMutex);
+        const auto held = gHeld.find(FileKey{info.st_dev, info.st_ino});
+        if (held != gHeld.end()) return HeldStamp(held->second, stamp) ? 0 : kFtsErrUnusable;
+    }
+    const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kFtsErrUnusable;
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known) stamp = StampOf(fd, info);
+    ::close(fd);
+    return known ? 0 : kFtsErrUnusable;
 }
+
+bool FtsStampHolds(const FtsFileStamp& kept, const FtsFileStamp& now) {
+    return kept == now && kept.writeVersion == kRollbackVersion;
+}
+
+void FtsSetTimeGrain(std::chrono::nanoseconds grain) { gTimeGrain = grain.count(); }
 
 std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed() {
     const std::lock_guard checks(gCheckMutex);

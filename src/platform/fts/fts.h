@@ -141,8 +141,9 @@
 // handshake counts. One that says the file is damaged, dies of a fault of
 // its own (a crash inside the check) or whose check of its copy runs past
 // its limit (a minute and a second for every MB of the file, unless set)
-// counts as a damaged file; its read of the file has no limit while it
-// reads on (a slow medium). A check that could not run is an outcome of
+// counts as a damaged file, unless its read of the file ran slower than a
+// MB a second for a second or more (a slow medium: the check could not
+// run); its read of the file has no limit while it reads on. A check that could not run is an outcome of
 // its own (kFtsErrNotChecked, FtsCheckFailure says why): the program
 // missing, not executable, not started, no answer of this build, killed
 // from outside, out of memory, no room for its copy, silent, or its read
@@ -299,14 +300,33 @@ void FtsSetSyncObserver(FtsSyncObserver observer);
 void FtsNoteSync(const std::string& path);
 
 // An index file as it is: its identity, size, time of change and time of
-// its last change of any kind (its status, which no program can set back).
-// Equal stamps: the same file, unchanged.
+// its last change of any kind (its status, which no program can set back),
+// and two fields of its SQLite header: the write version (byte 18: 1 for
+// a rollback journal, 2 for a write-ahead log) and the file change counter
+// (bytes 24..27), which every writing transaction of any SQLite program
+// counts up while the file is in rollback mode. Times alone prove nothing
+// on media that keep them coarsely (FAT keeps the time of change in steps
+// of 2 s): a change within the same step leaves them as they were, the
+// counter not. In WAL mode the counter stays while transactions go into
+// the log; a file closed by the engine is in rollback mode (it leaves its
+// log only while open), and one found in WAL mode is not proven unchanged.
 struct FtsFileStamp {
     unsigned long long device = 0, inode = 0;
     long long size = 0, changed = 0, statusChanged = 0;
+    unsigned writeVersion = 0;  // 0: the header could not be read
+    unsigned long changeCounter = 0;
     bool operator==(const FtsFileStamp&) const = default;
 };
 int FtsStampOf(const char* fileName, FtsFileStamp& stamp);
+// The header's write version of a file in rollback mode.
+constexpr unsigned kRollbackVersion = 1;
+// Whether the stamp `kept` proves the file whose stamp is now `now`
+// unchanged since: equal in all, and in rollback mode (where every
+// writer's commit counts the change counter up).
+bool FtsStampHolds(const FtsFileStamp& kept, const FtsFileStamp& now);
+// The grain of the file times the engine reads (0, the default: as the
+// file system gives them); tests set 2 s to stand for a FAT medium.
+void FtsSetTimeGrain(std::chrono::nanoseconds grain);
 // Registers a check of the full-text structures of the index file (see
 // "Checks of the structures"); the file must be open through a handle of
 // this program. A ticket for FtsCheckRun (which must follow), or a negative
@@ -328,6 +348,7 @@ struct FtsCheckFailure {
         Killed,         // ended from outside (`detail`: the signal)
         Silent,         // it stopped answering
         Unreadable,     // its read of the file stood still (a medium that reads nothing more)
+        Slow,           // its check ran past its limit after a read slower than a MB a second
         Busy,           // the file could not be read at any try (told by callers that gave up)
     };
     Why why = Why::None;
@@ -370,6 +391,11 @@ std::vector<std::pair<std::string, FtsFileStamp>> FtsSoundFilesClosed();
 // Stops the checks that run (they answer kFtsErrStopped) and ends those
 // registered that have not begun; before the program ends.
 void FtsStopChecks();
+// The same for the checks of one file (a command is about to hold it
+// alone); returns at once: FtsChecksRunning tells when they are over.
+void FtsStopChecksOf(const char* fileName);
+// Whether a check of that file runs or is registered.
+bool FtsChecksRunning(const char* fileName);
 
 // How checks run. Each part may be left empty: the program
 // "lumadex-fts-check" beside the running program's binary (a binary of the

@@ -187,6 +187,35 @@ int Copy(const char* path, sqlite3*& copy, int64_t inMemoryBytes, Teller& teller
     return kCheckSound;
 }
 
+// A fault signal sent from outside (by another process, not raised by a
+// fault of this one) is told and ends the program with kCheckKilled: the
+// file is no more damaged for it. One of its own kills it as ever (the
+// handler was reset on entry), which the engine takes as a crash inside
+// the check. Only async-signal-safe calls here.
+void OnFaultSignal(int signal, siginfo_t* info, void*) {
+    if (info && info->si_code <= 0 && info->si_pid != ::getpid()) {
+        char line[16] = {'K', ' '};
+        size_t n = 2;
+        char digits[8];
+        size_t d = 0;
+        for (int rest = signal; rest > 0 && d < sizeof digits; rest /= 10) digits[d++] = char('0' + rest % 10);
+        while (d > 0) line[n++] = digits[--d];
+        line[n++] = '\n';
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, n);
+        ::_exit(kCheckKilled);
+    }
+    ::raise(signal);
+}
+
+void TellFaultSignalsFromOutside() {
+    struct sigaction action {};
+    action.sa_sigaction = OnFaultSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP})
+        ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int CheckStructures(const char* path, int tellFd, int64_t inMemoryBytes) {
@@ -214,6 +243,7 @@ int CheckStructures(const char* path, int tellFd, int64_t inMemoryBytes) {
 }
 
 int CheckProgramMain(int argc, char** argv) {
+    TellFaultSignalsFromOutside();
     // The handshake first, whatever is asked: the engine takes no other
     // answer from a program that did not give it.
     const std::string handshake = std::string(CheckHandshake()) + "\n";

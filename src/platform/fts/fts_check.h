@@ -13,7 +13,10 @@
 //     build of the index counts the version up);
 //   - "R <bytes>" while it reads the file: the bytes read so far (at the
 //     start, then every kCheckTellEvery, and when all is read);
-//   - "C" once FTS5's check runs, again every kCheckTellEvery while it runs.
+//   - "C" once FTS5's check runs, again every kCheckTellEvery while it runs;
+//   - "K <signal>" when a fault signal (SIGSEGV and the like) was sent to it
+//     from outside; it then ends with kCheckKilled. A fault of its own (a
+//     crash inside the check) kills it with that signal as ever.
 // So the engine tells a check that reads a slow medium (its bytes grow)
 // from one that hangs inside the check (its time there has a limit).
 //
@@ -41,6 +44,7 @@ enum CheckExit : int {
     kCheckUsage = 4,       // called with other arguments
     kCheckNoMemory = 5,    // not enough memory for the copy or its check
     kCheckNoRoom = 6,      // the temporary copy could not be written (no room)
+    kCheckKilled = 7,      // a fault signal was sent to it from outside ("K <signal>")
 };
 
 // The handshake line (without its line end): the program's name and the

@@ -1929,15 +1929,68 @@ std::string DamagedInside(const fs::path& file) {
     return bytes;
 }
 
+// This build's check program tells a fault signal sent to it from outside
+// and ends with kCheckKilled, for each such signal: the file is no more
+// damaged for it. (Its output is a full pipe: the program waits in the
+// write of its handshake, its handlers set, for as long as the test needs.)
+TEST_F(FtsIndex, TheCheckProgramTellsAFaultSignalSentFromOutside) {
+    const std::string program = FtsCheckProgram(), parent = std::to_string(::getpid());
+    const fs::path file = dir / "f.IA";
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int out[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC | O_NONBLOCK), 0);
+        ASSERT_GT(::fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+        const std::string fill(4096, 'x');
+        size_t filled = 0;
+        for (ssize_t n; (n = ::write(out[1], fill.data(), fill.size())) > 0;)
+            filled += static_cast<size_t>(n);
+        ASSERT_EQ(::fcntl(out[1], F_SETFL, 0), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execl(program.c_str(), program.c_str(), parent.c_str(), file.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        ::close(out[1]);
+        // Waits until it stands in that write.
+        const fs::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto writing = [&] { return lxtest::ReadFile(wchan).find("pipe_write") != std::string::npos; };
+        while (!writing() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_TRUE(writing()) << lxtest::ReadFile(wchan);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        std::string said;
+        char buffer[4096];
+        ASSERT_EQ(::fcntl(out[0], F_SETFL, 0), 0);
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), fts::kCheckKilled);
+        // (Its handshake goes out too, when the signal came after it.)
+        std::string after = said.substr(filled);
+        if (const std::string handshake = std::string(fts::CheckHandshake()) + "\n"; after.rfind(handshake, 0) == 0)
+            after.erase(0, handshake.size());
+        EXPECT_EQ(after, "K " + std::to_string(signal) + "\n");
+    }
+}
+
 // Only an answer of this build's check program counts. A program that is
 // missing, cannot run, gives no handshake of this build (one that exits 0
-// or 4 without it, or with another version's), is killed from outside, has
+// or 4 without it, or with another version's), answers sound without
+// having said that its check ran, is killed from outside, has
 // no memory, stops talking, or whose read of the file stands still: the
 // check could not run (never sound, searches answer as the file is, no
 // stamp at the close), and why is told. A check that says the file is
 // damaged, crashes inside the check after its handshake, or whose check of
-// its copy runs past its limit: damaged. A read slower than the limit is
-// no damage. (Stand-ins for the check program, each on a damaged file.)
+// its copy runs past its limit: damaged, unless its read of the file was
+// slower than a MB a second (the check could not run). A read slower than
+// the limit is no damage. (Stand-ins for the check program, each on a damaged file.)
 TEST_F(FtsIndex, OnlyAnAnswerOfThisBuildsCheckProgramCounts) {
     FtsClose(Build(file, ThreeHundred()));
     FtsSoundFilesClosed();
@@ -1959,6 +2012,9 @@ TEST_F(FtsIndex, OnlyAnAnswerOfThisBuildsCheckProgramCounts) {
         {"missing", dir / "fehlt", false, kFtsErrNotChecked, Why::Missing},
         {"not executable", noRun, false, kFtsErrNotChecked, Why::NotExecutable},
         {"exits 0 without the handshake", "/bin/true", false, kFtsErrNotChecked, Why::NotOurs},
+        {"exits 0 after its handshake without a check",
+         lxtest::PruefSkript(dir.path(), "ohne", handshake + "echo 'S 1'\necho 'R 4096'\nexit 0\n"), false,
+         kFtsErrNotChecked, Why::NotOurs},
         {"exits 4 without the handshake", lxtest::PruefSkript(dir.path(), "vier", "exit 4\n"), false,
          kFtsErrNotChecked, Why::NotOurs},
         {"another version's handshake, then 0",
@@ -1971,6 +2027,11 @@ TEST_F(FtsIndex, OnlyAnAnswerOfThisBuildsCheckProgramCounts) {
          kFtsErrNotChecked, Why::Killed},
         {"no memory", lxtest::PruefSkript(dir.path(), "speicher", handshake + "exit 5\n"), false, kFtsErrNotChecked,
          Why::NoMemory},
+        {"told of a fault signal sent from outside",
+         lxtest::PruefSkript(dir.path(), "signal", handshake + "echo C\necho 'K 11'\nexit 7\n"), false,
+         kFtsErrNotChecked, Why::Killed},
+        {"exits 7 without telling a signal", lxtest::PruefSkript(dir.path(), "sieben", handshake + "echo C\nexit 7\n"),
+         false, kFtsErrNotChecked, Why::NotOurs},
         {"silent after its handshake", lxtest::PruefSkript(dir.path(), "still", handshake + "kill -STOP $$\n"), false,
          kFtsErrNotChecked, Why::Silent, true},
         {"its read stands still",
@@ -1982,6 +2043,11 @@ TEST_F(FtsIndex, OnlyAnAnswerOfThisBuildsCheckProgramCounts) {
          kFtsErrUnusable, Why::None},
         {"a crash inside the check", lxtest::PruefSkript(dir.path(), "absturz", handshake + "echo C\nkill -SEGV $$\n"),
          false, kFtsErrUnusable, Why::None},
+        {"its check past its limit after a read slower than a MB a second",
+         lxtest::PruefSkript(dir.path(), "langsam_haengt",
+                             handshake + "i=1\nwhile [ $i -le 12 ]; do echo \"R $((i * 4096))\"; i=$((i + 1)); "
+                                         "sleep 0.1; done\nwhile :; do echo C; sleep 0.05; done\n"),
+         false, kFtsErrNotChecked, Why::Slow},
         {"a read slower than the limit, then its answer",
          lxtest::PruefSkript(dir.path(), "langsam",
                              handshake + "i=1\nwhile [ $i -le 12 ]; do echo \"R $((i * 4096))\"; i=$((i + 1)); "
