@@ -177,6 +177,29 @@ TEST_F(AsciiImportTest, ImportRecreatesTheExportedAlbumWithItsNotes)
     }
 }
 
+// Lines that name no picture (no PFAD, DATEI or SHORTNAME) are never
+// appended: an album without entries takes none of them, and nothing is
+// written.
+TEST_F(AsciiImportTest, LinesWithoutAPictureAreNeverAppended)
+{
+    MakeAlbum("LEER.DBF", {});
+    TImportAlbum leer(dir.path());
+    Oeffnen(leer, "LEER.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;T;\r\nZwei;F;\r\n");
+    TImportAntworten antworten;
+    TBilderAsciiImport imp(leer.Bereich(), leer.dienste, Out());
+    imp.Felder = {"SHORTDESC", "MARKIERT"};
+    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
+    EXPECT_EQ(antworten.Fragen, 0);
+    EXPECT_EQ(antworten.Text(),
+              "Zeile 1 der Importdatei gleicht keinem Eintrag, der noch ohne Zeile ist, und nennt ihr Bild nicht (PFAD, "
+              "DATEI oder SHORTNAME): das Fotoalbum hat keinen Eintrag. Sie würde als Eintrag ohne Bild angefügt. Es "
+              "wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.");
+    EXPECT_EQ(Kurz(File("LEER.DBF")), std::vector<std::string>{});
+    leer.Bereich().Tabelle()->Close();
+    leer.Fts().Close();
+}
+
 TEST_F(AsciiImportTest, BadImportFilesLeaveTheAlbumUnchanged)
 {
     MakeAlbum("ALBUM.DBF", Entries());
