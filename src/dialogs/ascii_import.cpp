@@ -22,6 +22,7 @@
 #include "storage/tfts.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -382,13 +383,13 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     textOrdner_ = textOrdner;
 
     // Which line goes to which entry, all known before the first is written
-    // (see ascii_import.h): by the picture when the list names it, else the
-    // shown entries from the current one on in turn.
+    // (see ascii_import.h): by its picture and its values, never by the
+    // grid's current row.
     TZuordnung z;
     z.Ziel.assign(zeilen.size(), 0);
     z.Uebergehen.assign(zeilen.size(), false);
     const bool nachBild = !bildFelder_.empty();
-    if (!(nachBild ? NachBildZuordnen(zeilen, z) : DerReiheNachZuordnen(zeilen, aufSatz ? start : 0, z))) {
+    if (!Zuordnen(zeilen, z)) {
         if (z.Halt.isEmpty())
             lauf_.FehlerMelden(name);
         else
@@ -425,24 +426,18 @@ int TBilderAsciiImport::Ausfuehren(const QString& datei)
     if (ueberschreiben > 0) {
         const size_t alleZeilen = zeilen.size() + size_t(markierteZeilen);
         const uint32_t erster = z.Ziel[ersteZeile];
-        QString frage =
-            nachBild ? QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden "
-                                      "angefügt")
-                           .arg(alleZeilen)
-                           .arg(ueberschreiben)
-                           .arg(anfuegen)
-                     : QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge ab Satz Nr. %3 werden überschrieben, "
-                                      "%4 werden angefügt")
-                           .arg(alleZeilen)
-                           .arg(ueberschreiben)
-                           .arg(erster)
-                           .arg(anfuegen);
+        QString frage = QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, %3 werden "
+                                       "angefügt")
+                            .arg(alleZeilen)
+                            .arg(ueberschreiben)
+                            .arg(anfuegen);
         if (geloeschteZeilen_ > 0)
             frage += QStringLiteral(", ") + Uebergangen(true);
         frage += nachBild ? QStringLiteral(". Jede Zeile geht an den angezeigten Eintrag ihres Bildes (%1), ")
                                 .arg(BildFelder())
-                          : QStringLiteral(". Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder SHORTNAME), sie "
-                                           "gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: ");
+                          : QStringLiteral(". Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder SHORTNAME): jede "
+                                           "geht an den angezeigten Eintrag, dessen Werte sie hat, eine geänderte an "
+                                           "den Eintrag, dessen Platz die Zeilen um sie belegen, ");
         frage += QStringLiteral("Zeile %1 an Satz Nr. %2 %3")
                      .arg(zeilenNr_[ersteZeile])
                      .arg(erster)
@@ -707,7 +702,7 @@ QString TBilderAsciiImport::Beschreibung(uint32_t satz)
     return u'"' + kurz + u'"';
 }
 
-bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z)
+bool TBilderAsciiImport::Zuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z)
 {
     // Every record of the album by its number (deleted ones and those the
     // view leaves out too), and which of them the grid shows.
@@ -719,6 +714,10 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
     for (uint32_t n : gezeigt)
         if (n >= 1 && n <= saetze_.size() && saetze_[n - 1].Satz == n)
             saetze_[n - 1].Gezeigt = !saetze_[n - 1].Geloescht;
+    // A list that names no picture: every record and every line have the
+    // same (empty) picture, so the lines are told apart by their values
+    // alone and a line is never appended.
+    const bool ohneBild = bildFelder_.empty();
     // Per picture: its records in record order and its lines in file order.
     struct TBild {
         std::vector<TSatzBild*> Saetze;
@@ -731,18 +730,21 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         b.Saetze.push_back(&s);
         b.MitGeloeschten = b.MitGeloeschten || s.Geloescht;
     }
+    std::vector<size_t> ohneEintrag;  // lines without a picture in an album without records
     for (size_t i = 0; i < zeilen.size(); ++i) {
         const auto it = bilder.find(ZeilenBild(zeilen[i]));
         if (it != bilder.end())
             it->Zeilen.push_back(i);
+        else if (ohneBild)
+            ohneEintrag.push_back(i);
         // (The line of a picture the album has no record of is appended.)
     }
     // Where a picture has more than one record or line, or a deleted
     // record, its lines are told apart by the values of its records; the
     // one line of a picture's one shown entry is that entry's whatever it
-    // holds.
-    const auto nachWerten = [](const TBild& b) {
-        return !b.Zeilen.empty() && (b.MitGeloeschten || b.Saetze.size() > 1 || b.Zeilen.size() > 1);
+    // holds. Without a picture no line is any entry's by its picture.
+    const auto nachWerten = [ohneBild](const TBild& b) {
+        return !b.Zeilen.empty() && (ohneBild || b.MitGeloeschten || b.Saetze.size() > 1 || b.Zeilen.size() > 1);
     };
     {
         TAlbumBereich bereich(album_.Tabelle());
@@ -763,6 +765,31 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             return false;
     }
 
+    // The memo file a line names: the export names the file of a later
+    // entry of one name (path and medium) in its line, as the entry's own
+    // name with "-2", "-3", ... before ".MEM". Such a line is the line of an
+    // entry of that name with a note, and not of the first entry of that
+    // name with a note, which keeps the name itself.
+    std::vector<QString> spaeterVon(zeilen.size());
+    QHash<QString, uint32_t> ersterMitNotiz;
+    if (mitNotiz_) {
+        static const QRegularExpression spaeter(QStringLiteral("^(.+)-[0-9]+\\.MEM$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        for (size_t i = 0; i < zeilen.size(); ++i) {
+            const QRegularExpressionMatch m = spaeter.match(Win1252Decode(zeilen[i][size_t(feldNotiz_)].trimmed()));
+            if (m.hasMatch())
+                spaeterVon[i] = (m.captured(1) + QStringLiteral(".MEM")).toUpper();
+        }
+        for (const TSatzBild& s : saetze_)
+            if (s.MitNotiz && !s.Geloescht && !ersterMitNotiz.contains(s.MemoName.toUpper()))
+                ersterMitNotiz.insert(s.MemoName.toUpper(), s.Satz);
+    }
+    const auto memoPasst = [&](size_t zeile, const TSatzBild& s) {
+        const QString& name = spaeterVon[zeile];
+        return name.isEmpty() ||
+               (s.MitNotiz && s.MemoName.toUpper() == name && ersterMitNotiz.value(name) != s.Satz);
+    };
+
     // The first line (in file order) that cannot be matched stops the
     // import; its message names it.
     size_t haltBei = zeilen.size();
@@ -779,22 +806,44 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
                          .arg(felder_[f.Spalte].Name.toUpper(), Win1252Decode(zeilen[zeile][f.Spalte]).trimmed());
         return u'(' + teile.join(QStringLiteral(", ")) + u')';
     };
+    const QString ohneBildFelder = QStringLiteral("nennt ihr Bild nicht (PFAD, DATEI oder SHORTNAME)");
+    // A line of a list without the picture that no entry without a line
+    // can take: appended, it would be an entry without a picture.
+    const auto ohneBildAnfuegen = [&](size_t zeile, const QString& warum) {
+        halten(zeile, QStringLiteral("Zeile %1 der Importdatei gleicht keinem Eintrag, der noch ohne Zeile ist, und ")
+                              .arg(zeilenNr_[zeile]) +
+                          ohneBildFelder + QStringLiteral(": ") + warum +
+                          QStringLiteral(" Sie würde als Eintrag ohne Bild angefügt."));
+    };
     // A line that names a record the grid does not show, or a deleted one
     // with other values: appended, it would stand beside that record as a
-    // second entry of its picture.
+    // second entry of its picture (without a picture: written, it would
+    // change a record the user does not see).
     const auto nichtGezeigt = [&](size_t zeile, const TSatzBild& s) {
-        halten(zeile, QStringLiteral("Zeile %1 der Importdatei nennt den Eintrag Satz Nr. %2 %3 %4, %5; sie würde als "
-                                     "neuer Eintrag angefügt.")
-                          .arg(zeilenNr_[zeile])
-                          .arg(s.Satz)
-                          .arg(Beschreibung(s.Satz), bildNennen(zeile),
-                               s.Geloescht ? QStringLiteral("der gelöscht ist und andere Werte hat")
-                                           : QStringLiteral("der nicht angezeigt wird (Filter oder Abfrage)")));
+        const QString warum = s.Geloescht ? QStringLiteral("der gelöscht ist und andere Werte hat")
+                                          : QStringLiteral("der nicht angezeigt wird (Filter oder Abfrage)");
+        if (ohneBild)
+            halten(zeile, QStringLiteral("Zeile %1 der Importdatei gehört zum Eintrag Satz Nr. %2 %3, %4.")
+                              .arg(zeilenNr_[zeile])
+                              .arg(s.Satz)
+                              .arg(Beschreibung(s.Satz), warum));
+        else
+            halten(zeile, QStringLiteral("Zeile %1 der Importdatei nennt den Eintrag Satz Nr. %2 %3 %4, %5; sie würde "
+                                         "als neuer Eintrag angefügt.")
+                              .arg(zeilenNr_[zeile])
+                              .arg(s.Satz)
+                              .arg(Beschreibung(s.Satz), bildNennen(zeile), warum));
     };
     const auto zeilenNennen = [&](const std::vector<size_t>& welche) {
         std::vector<int> nummern;
         for (size_t i : welche)
             nummern.push_back(zeilenNr_[i]);
+        if (ohneBild)
+            return (welche.size() == 1 ? QStringLiteral("Zeile %1 der Importdatei gleicht keinem Eintrag und ")
+                                       : QStringLiteral("Die Zeilen %1 der Importdatei gleichen keinem Eintrag und "))
+                       .arg(ZeilenListe(nummern)) +
+                   (welche.size() == 1 ? ohneBildFelder
+                                       : QStringLiteral("nennen ihr Bild nicht (PFAD, DATEI oder SHORTNAME)"));
         return (welche.size() == 1 ? QStringLiteral("Zeile %1 der Importdatei gleicht")
                                    : QStringLiteral("Die Zeilen %1 der Importdatei gleichen"))
                    .arg(ZeilenListe(nummern)) +
@@ -812,38 +861,49 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             liste << QStringLiteral("%1 weitere").arg(mehr);
         }
     };
-    // The changed lines with more than one record of their picture left:
-    // why it cannot be said which goes where (`warum`, a sentence or
-    // empty).
+    // The changed lines that cannot be given to one entry each: the entries
+    // they may be meant for (`frei`) and why it cannot be said which goes
+    // where (`warum`, a sentence or empty).
     const auto unklar = [&](const std::vector<size_t>& uebrig, const std::vector<const TSatzBild*>& frei,
-                            const QString& warum) {
+                            const QString& warum, bool undWeitere = false) {
         QStringList ohneZeile;
         for (const TSatzBild* s : frei)
             ohneZeile << satzNennen(*s) + (s->Gezeigt ? QString() : QStringLiteral(" (nicht angezeigt)"));
-        kappen(ohneZeile);
-        halten(uebrig.front(),
-               zeilenNennen(uebrig) +
-                   (frei.size() == 1 ? QStringLiteral(". Ohne Zeile ist dort nur der Eintrag ")
-                                     : QStringLiteral(". Ohne Zeile sind dort die Einträge ")) +
-                   Aufzaehlen(ohneZeile) +
-                   QStringLiteral(": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen.") +
-                   (warum.isEmpty() ? QString() : u' ' + warum));
+        if (undWeitere) {
+            if (ohneZeile.size() > 10)
+                ohneZeile.resize(10);
+            ohneZeile << QStringLiteral("weitere");
+        } else {
+            kappen(ohneZeile);
+        }
+        const QString dort = ohneBild ? (frei.size() == 1 ? QStringLiteral(". In Frage kommt nur der Eintrag ")
+                                                           : QStringLiteral(". In Frage kommen die Einträge "))
+                                      : (frei.size() == 1 ? QStringLiteral(". Ohne Zeile ist dort nur der Eintrag ")
+                                                          : QStringLiteral(". Ohne Zeile sind dort die Einträge "));
+        halten(uebrig.front(), zeilenNennen(uebrig) + dort + Aufzaehlen(ohneZeile) +
+                                   (ohneBild ? QStringLiteral(": an welchen sie geht, lässt sich nicht sagen.")
+                                             : QStringLiteral(": welche Zeile an welchen Eintrag geht, lässt sich "
+                                                              "nicht sagen.")) +
+                                   (warum.isEmpty() ? QString() : u' ' + warum));
     };
+    if (!ohneEintrag.empty())
+        ohneBildAnfuegen(ohneEintrag.front(), QStringLiteral("das Fotoalbum hat keinen Eintrag."));
 
     // A line holding the values of several records of its picture is the
     // shown entry's, then that of a record the grid does not show, then a
     // deleted one's.
     const auto rang = [](const TSatzBild& s) { return s.Gezeigt ? 0 : s.Geloescht ? 2 : 1; };
-    // The record each line holds the values of (deleted ones too), for the
-    // order of the file.
+    // The record each line holds the values of (deleted ones too), or whose
+    // line it is by its picture: the lines whose place in the file is known.
     std::vector<uint32_t> satzDerZeile(zeilen.size(), 0);
-    // The pictures whose changed lines go to their entries in turn, until
-    // the order of the whole file is known.
-    struct TReihe {
+    // The changed lines of a picture that more than one record of it may
+    // take; each goes where the file proves its entry (see below).
+    struct TOffen {
+        const TBild* Bild;
         std::vector<size_t> Uebrig;
         std::vector<const TSatzBild*> Frei;
     };
-    std::vector<TReihe> derReiheNach;
+    std::vector<TOffen> offen;
     for (TBild& b : bilder) {
         if (b.Zeilen.empty())
             continue;
@@ -853,6 +913,17 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         if (werte)
             for (size_t n = 0; n < b.Zeilen.size(); ++n)
                 zeilenWerte[n] = ZeilenWerte(zeilen[b.Zeilen[n]]);
+        // The picture's records by their values (without a picture all
+        // records are one picture), of each value by rank in record order,
+        // with the first of each rank that may still have no line.
+        struct TGleiche {
+            std::vector<size_t> NachRang[3];
+            size_t Weiter[3] = {0, 0, 0};
+        };
+        QHash<QByteArray, TGleiche> nachWert;
+        if (werte)
+            for (size_t j = 0; j < b.Saetze.size(); ++j)
+                nachWert[b.Saetze[j]->Werte].NachRang[rang(*b.Saetze[j])].push_back(j);
         // The line each record's values are given to, and the lines left:
         // those that hold no record's values (changed lines) and those that
         // hold the values of a record another line has.
@@ -861,17 +932,29 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
         bool doppelt = false;
         for (size_t n = 0; n < b.Zeilen.size(); ++n) {
             const size_t i = b.Zeilen[n];
-            // The first record without a line whose values the line holds.
+            // The first record without a line whose values the line holds
+            // (and whose memo file name it does not deny).
             size_t k = b.Saetze.size();
             bool gleicht = false;
             if (werte) {
-                for (int r = 0; r < 3 && k == b.Saetze.size(); ++r)
-                    for (size_t j = 0; j < b.Saetze.size() && k == b.Saetze.size(); ++j)
-                        if (rang(*b.Saetze[j]) == r && b.Saetze[j]->Werte == zeilenWerte[n]) {
-                            gleicht = true;
-                            if (zeileDes[j] == keine)
+                const auto it = nachWert.find(zeilenWerte[n]);
+                gleicht = it != nachWert.end();
+                for (int r = 0; gleicht && r < 3 && k == b.Saetze.size(); ++r) {
+                    const std::vector<size_t>& liste = it->NachRang[r];
+                    if (spaeterVon[i].isEmpty()) {
+                        size_t& w = it->Weiter[r];
+                        while (w < liste.size() && zeileDes[liste[w]] != keine)
+                            ++w;
+                        if (w < liste.size())
+                            k = liste[w];
+                    } else {
+                        for (size_t j : liste)
+                            if (zeileDes[j] == keine && memoPasst(i, *b.Saetze[j])) {
                                 k = j;
-                        }
+                                break;
+                            }
+                    }
+                }
             }
             if (k == b.Saetze.size()) {
                 uebrig.push_back(i);
@@ -893,13 +976,24 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             continue;
         // A record whose values a line holds is that line's, also where
         // another record with the same values has it: a changed line goes
-        // only to the one record of its picture no line holds (a deleted
-        // record is no changed line's).
+        // only to a record of its picture no line holds (a deleted record
+        // is no changed line's).
         std::vector<size_t> gehalten = zeileDes;
-        for (size_t k = 0; k < b.Saetze.size(); ++k)
-            for (size_t n = 0; n < b.Zeilen.size() && werte && gehalten[k] == keine; ++n)
-                if (zeilenWerte[n] == b.Saetze[k]->Werte)
-                    gehalten[k] = b.Zeilen[n];
+        if (werte) {
+            QSet<QByteArray> gesehen;
+            for (size_t n = 0; n < b.Zeilen.size(); ++n) {
+                if (gesehen.contains(zeilenWerte[n]))
+                    continue;
+                gesehen.insert(zeilenWerte[n]);
+                const auto it = nachWert.constFind(zeilenWerte[n]);
+                if (it == nachWert.constEnd())
+                    continue;
+                for (const std::vector<size_t>& liste : it->NachRang)
+                    for (size_t k : liste)
+                        if (gehalten[k] == keine)
+                            gehalten[k] = b.Zeilen[n];
+            }
+        }
         std::vector<const TSatzBild*> frei;
         const TSatzBild* geloescht = nullptr;
         for (size_t k = 0; k < b.Saetze.size(); ++k) {
@@ -910,11 +1004,45 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
             else if (!geloescht)
                 geloescht = b.Saetze[k];
         }
-        if (uebrig.size() == 1 && !doppelt && frei.size() == 1) {
-            if (frei.front()->Gezeigt)
-                z.Ziel[uebrig.front()] = frei.front()->Satz;
+        if (ohneBild) {
+            // Without a picture a line that holds the values of an entry
+            // another line has stands in another entry's place: it goes
+            // nowhere.
+            // (A line whose memo file name denies the entries of its values
+            // is a changed line like any other.)
+            for (size_t u = 0; u < uebrig.size() && doppelt; ++u) {
+                const auto it = nachWert.constFind(ZeilenWerte(zeilen[uebrig[u]]));
+                if (it == nachWert.constEnd())
+                    continue;
+                size_t k = b.Saetze.size();
+                for (const std::vector<size_t>& liste : it->NachRang)
+                    for (size_t j : liste)
+                        if (zeileDes[j] != keine && (k == b.Saetze.size() || j < k))
+                            k = j;
+                if (k == b.Saetze.size())
+                    continue;
+                halten(uebrig[u], QStringLiteral("Zeile %1 der Importdatei gleicht dem Eintrag %2, der seine Zeile schon "
+                                                 "hat (Zeile %3), und ")
+                                          .arg(zeilenNr_[uebrig[u]])
+                                          .arg(satzNennen(*b.Saetze[k]))
+                                          .arg(zeilenNr_[zeileDes[k]]) +
+                                      ohneBildFelder +
+                                      QStringLiteral(": an welchen Eintrag sie geht, lässt sich nicht sagen."));
+                break;
+            }
+            if (frei.empty())
+                ohneBildAnfuegen(uebrig.front(), QStringLiteral("jeder Eintrag hat seine Zeile."));
             else
+                offen.push_back({&b, uebrig, frei});
+            continue;
+        }
+        if (uebrig.size() == 1 && !doppelt && frei.size() == 1) {
+            if (frei.front()->Gezeigt) {
+                z.Ziel[uebrig.front()] = frei.front()->Satz;
+                satzDerZeile[uebrig.front()] = frei.front()->Satz;
+            } else {
                 nichtGezeigt(uebrig.front(), *frei.front());
+            }
             continue;
         }
         if (frei.empty() && geloescht && !doppelt) {
@@ -935,150 +1063,192 @@ bool TBilderAsciiImport::NachBildZuordnen(const std::vector<std::vector<QByteArr
                                                             "angefügt.")));
             continue;
         }
-        // Several changed lines go to the entries in turn only where the
-        // picture's lines and its entries are both complete and in the same
-        // order: each record a shown entry, as many lines as records, each
-        // line that holds an entry's values at that entry's place.
-        bool inReihe = !doppelt && b.Zeilen.size() == b.Saetze.size();
-        for (size_t k = 0; k < b.Saetze.size() && inReihe; ++k)
-            inReihe = b.Saetze[k]->Gezeigt && (zeileDes[k] == keine || zeileDes[k] == b.Zeilen[k]) &&
-                      (zeileDes[k] != keine || gehalten[k] == keine);
-        if (!inReihe) {
+        if (doppelt) {
             unklar(uebrig, frei, QString());
             continue;
         }
-        // A changed line that holds a value of another of the entries that
-        // its own entry lacks may be that entry's line (lines swapped and
-        // changed): which goes where cannot be said.
-        QString widerspruch;
-        std::vector<QList<QByteArray>> satzWerte;
-        for (const TSatzBild* s : b.Saetze)
-            satzWerte.push_back(s->Werte.split(kWerteTrenner));
-        const auto bildFeld = [&](size_t f) {
-            return std::any_of(bildFelder_.begin(), bildFelder_.end(), [f](const TBildFeld& b) { return b.Spalte == f; });
-        };
-        for (size_t k = 0; k < b.Saetze.size() && widerspruch.isEmpty(); ++k) {
-            if (zeileDes[k] != keine)
-                continue;
-            const std::vector<QByteArray>& teile = zeilen[b.Zeilen[k]];
-            for (size_t f = 0; f < felder_.size() && widerspruch.isEmpty(); ++f) {
-                if (felder_[f].Typ == 'M' || bildFeld(f) || teile[f] == satzWerte[k].at(qsizetype(f)))
-                    continue;
-                for (size_t m = 0; m < b.Saetze.size(); ++m)
-                    if (m != k && teile[f] == satzWerte[m].at(qsizetype(f))) {
-                        widerspruch = QStringLiteral("Der Reihe nach ginge Zeile %1 an Satz Nr. %2, sie hat aber im "
-                                                     "Feld %3 den Wert \"%4\" von Satz Nr. %5.")
-                                          .arg(zeilenNr_[b.Zeilen[k]])
-                                          .arg(b.Saetze[k]->Satz)
-                                          .arg(felder_[f].Name.toUpper(), Win1252Decode(teile[f]))
-                                          .arg(b.Saetze[m]->Satz);
-                        break;
-                    }
-            }
-        }
-        if (!widerspruch.isEmpty()) {
-            unklar(uebrig, frei, widerspruch);
-            continue;
-        }
-        for (size_t k = 0; k < b.Saetze.size(); ++k)
-            if (zeileDes[k] == keine)
-                z.Ziel[b.Zeilen[k]] = b.Saetze[k]->Satz;
-        derReiheNach.push_back({uebrig, frei});
+        offen.push_back({&b, uebrig, frei});
     }
-    // The changed lines given in turn stand where the export wrote them
-    // only when the file keeps the records' order: every line whose record
-    // is known follows the one before it.
-    if (!derReiheNach.empty()) {
-        size_t vorige = zeilen.size();
+    if (offen.empty())
+        return z.Halt.isEmpty();
+
+    // Several changed lines of a picture (without a picture: any changed
+    // line) go to entries only where the file proves each one's entry:
+    // - its place: where the lines whose records are known stand in the
+    //   records' order (as the export writes them; a file sorted by hand
+    //   does not), a changed line stands between the records of the known
+    //   lines before and after it, so only an entry between those records
+    //   can be its entry;
+    // - the memo file it names (see memoPasst);
+    // - without a picture, its medium where the list has LABELKENNU;
+    // and an entry that another line is proven to have is not its entry.
+    // A line left with more than one entry or none stops the import.
+    const size_t keine = zeilen.size();
+    std::vector<size_t> bekanntDavor(zeilen.size(), keine), bekanntDanach(zeilen.size(), keine);
+    size_t unordnungBei = keine, unordnungVor = keine;
+    {
+        size_t vorige = keine;
         for (size_t i = 0; i < zeilen.size(); ++i) {
-            const uint32_t satz = z.Ziel[i] != 0 ? z.Ziel[i] : satzDerZeile[i];
-            if (satz == 0)
+            bekanntDavor[i] = vorige;
+            if (satzDerZeile[i] == 0)
                 continue;
-            if (vorige < zeilen.size()) {
-                const uint32_t davor = z.Ziel[vorige] != 0 ? z.Ziel[vorige] : satzDerZeile[vorige];
-                if (davor >= satz) {
-                    const QString warum = QStringLiteral("Der Reihe nach gingen sie nur, wenn die Importdatei in der "
-                                                         "Reihenfolge der Einträge stünde; Zeile %1 (Satz Nr. %2) steht "
-                                                         "aber nach Zeile %3 (Satz Nr. %4).")
-                                              .arg(zeilenNr_[i])
-                                              .arg(satz)
-                                              .arg(zeilenNr_[vorige])
-                                              .arg(davor);
-                    for (const TReihe& r : derReiheNach)
-                        unklar(r.Uebrig, r.Frei, warum);
-                    break;
-                }
+            if (vorige != keine && satzDerZeile[vorige] >= satzDerZeile[i] && unordnungBei == keine) {
+                unordnungBei = i;
+                unordnungVor = vorige;
             }
             vorige = i;
         }
+        size_t naechste = keine;
+        for (size_t i = zeilen.size(); i-- > 0;) {
+            bekanntDanach[i] = naechste;
+            if (satzDerZeile[i] != 0)
+                naechste = i;
+        }
+    }
+    const bool geordnet = unordnungBei == keine;
+    const auto kennungPasst = [&](size_t zeile, const TSatzBild& s) {
+        if (!ohneBild || feldKennung_ < 0)
+            return true;
+        return zeilen[zeile][size_t(feldKennung_)].trimmed() ==
+               s.Werte.split(kWerteTrenner).at(feldKennung_).trimmed();
+    };
+    // Why a line's entry is not proven: where it stands, or that the file
+    // is not in the records' order.
+    const auto platz = [&](size_t zeile, bool keiner) {
+        if (!geordnet)
+            return QStringLiteral("Die Importdatei steht nicht in der Reihenfolge der Einträge: Zeile %1 (Satz Nr. %2) "
+                                  "steht nach Zeile %3 (Satz Nr. %4).")
+                .arg(zeilenNr_[unordnungBei])
+                .arg(satzDerZeile[unordnungBei])
+                .arg(zeilenNr_[unordnungVor])
+                .arg(satzDerZeile[unordnungVor]);
+        const size_t a = bekanntDavor[zeile], b = bekanntDanach[zeile];
+        const auto bekannt = [&](size_t i) {
+            return QStringLiteral("Zeile %1 (Satz Nr. %2)").arg(zeilenNr_[i]).arg(satzDerZeile[i]);
+        };
+        const QString ort = a != keine && b != keine ? QStringLiteral("zwischen ") + bekannt(a) +
+                                                           QStringLiteral(" und ") + bekannt(b)
+                            : a != keine ? QStringLiteral("nach ") + bekannt(a)
+                            : b != keine ? QStringLiteral("vor ") + bekannt(b)
+                                         : QStringLiteral("ohne Zeile eines bekannten Eintrags vor oder nach ihr");
+        return QStringLiteral("Zeile %1 steht %2, ").arg(zeilenNr_[zeile]).arg(ort) +
+               (!keiner  ? QStringLiteral("wo mehr als einer dieser Einträge steht.")
+                : ohneBild ? QStringLiteral("wo kein Eintrag ohne Zeile steht.")
+                           : QStringLiteral("wo keiner dieser Einträge steht."));
+    };
+    // Entries a line may be meant for: named at most, beyond that only
+    // counted as "more".
+    constexpr size_t kKandidaten = 16;
+    for (const TOffen& o : offen) {
+        const std::vector<size_t>& uebrig = o.Uebrig;
+        std::vector<std::vector<const TSatzBild*>> kandidaten(uebrig.size());
+        std::vector<bool> viele(uebrig.size(), false);
+        for (size_t u = 0; u < uebrig.size(); ++u) {
+            const size_t i = uebrig[u];
+            auto von = o.Frei.begin(), bis = o.Frei.end();
+            if (geordnet) {
+                const uint32_t a = bekanntDavor[i] == keine ? 0 : satzDerZeile[bekanntDavor[i]];
+                const uint32_t b = bekanntDanach[i] == keine ? UINT32_MAX : satzDerZeile[bekanntDanach[i]];
+                von = std::upper_bound(o.Frei.begin(), o.Frei.end(), a,
+                                       [](uint32_t n, const TSatzBild* s) { return n < s->Satz; });
+                bis = std::lower_bound(von, o.Frei.end(), b,
+                                       [](const TSatzBild* s, uint32_t n) { return s->Satz < n; });
+            }
+            for (auto it = von; it != bis && !viele[u]; ++it) {
+                if (!memoPasst(i, **it) || !kennungPasst(i, **it))
+                    continue;
+                if (kandidaten[u].size() == kKandidaten)
+                    viele[u] = true;
+                else
+                    kandidaten[u].push_back(*it);
+            }
+        }
+        // An entry one line is proven to have is no other line's.
+        QHash<const TSatzBild*, std::vector<size_t>> zeilenMit;
+        std::vector<size_t> bewiesen;
+        for (size_t u = 0; u < uebrig.size(); ++u) {
+            if (viele[u])
+                continue;
+            for (const TSatzBild* s : kandidaten[u])
+                zeilenMit[s].push_back(u);
+            if (kandidaten[u].size() == 1)
+                bewiesen.push_back(u);
+        }
+        while (!bewiesen.empty()) {
+            const size_t u = bewiesen.back();
+            bewiesen.pop_back();
+            if (kandidaten[u].size() != 1)
+                continue;
+            const TSatzBild* s = kandidaten[u].front();
+            for (size_t v : zeilenMit.value(s)) {
+                if (v == u)
+                    continue;
+                std::vector<const TSatzBild*>& k = kandidaten[v];
+                const auto weg = std::remove(k.begin(), k.end(), s);
+                if (weg == k.end())
+                    continue;
+                k.erase(weg, k.end());
+                if (k.size() == 1)
+                    bewiesen.push_back(v);
+            }
+        }
+        size_t offenBei = uebrig.size();
+        for (size_t u = 0; u < uebrig.size() && offenBei == uebrig.size(); ++u)
+            if (viele[u] || kandidaten[u].size() != 1)
+                offenBei = u;
+        if (offenBei != uebrig.size()) {
+            const bool keiner = !viele[offenBei] && kandidaten[offenBei].empty();
+            if (ohneBild && keiner)
+                ohneBildAnfuegen(uebrig[offenBei], platz(uebrig[offenBei], true));
+            else
+                unklar(ohneBild ? std::vector<size_t>{uebrig[offenBei]} : uebrig,
+                       ohneBild ? kandidaten[offenBei] : o.Frei, platz(uebrig[offenBei], keiner),
+                       ohneBild && viele[offenBei]);
+            continue;
+        }
+        // A changed line that holds a value of another of its picture's
+        // entries that its own entry lacks may be that entry's line (lines
+        // swapped and changed): which goes where cannot be said. (Without a
+        // picture, values shared by many entries say nothing.)
+        QString widerspruch;
+        if (!ohneBild) {
+            const auto bildFeld = [&](size_t f) {
+                return std::any_of(bildFelder_.begin(), bildFelder_.end(),
+                                   [f](const TBildFeld& b) { return b.Spalte == f; });
+            };
+            for (size_t u = 0; u < uebrig.size() && widerspruch.isEmpty(); ++u) {
+                const std::vector<QByteArray>& teile = zeilen[uebrig[u]];
+                const TSatzBild& eigener = *kandidaten[u].front();
+                const QList<QByteArray> eigene = eigener.Werte.split(kWerteTrenner);
+                for (size_t f = 0; f < felder_.size() && widerspruch.isEmpty(); ++f) {
+                    if (felder_[f].Typ == 'M' || bildFeld(f) || teile[f] == eigene.at(qsizetype(f)))
+                        continue;
+                    for (const TSatzBild* m : o.Bild->Saetze)
+                        if (m != &eigener && teile[f] == m->Werte.split(kWerteTrenner).at(qsizetype(f))) {
+                            widerspruch = QStringLiteral("Zeile %1 ginge an Satz Nr. %2, sie hat aber im Feld %3 den "
+                                                         "Wert \"%4\" von Satz Nr. %5.")
+                                              .arg(zeilenNr_[uebrig[u]])
+                                              .arg(eigener.Satz)
+                                              .arg(felder_[f].Name.toUpper(), Win1252Decode(teile[f]))
+                                              .arg(m->Satz);
+                            break;
+                        }
+                }
+            }
+        }
+        if (!widerspruch.isEmpty()) {
+            unklar(uebrig, o.Frei, widerspruch);
+            continue;
+        }
+        for (size_t u = 0; u < uebrig.size(); ++u) {
+            const TSatzBild& s = *kandidaten[u].front();
+            if (s.Gezeigt)
+                z.Ziel[uebrig[u]] = s.Satz;
+            else
+                nichtGezeigt(uebrig[u], s);
+        }
     }
     return z.Halt.isEmpty();
-}
-
-bool TBilderAsciiImport::DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start,
-                                              TZuordnung& z)
-{
-    std::vector<uint32_t> saetze;
-    if (start != 0 && !lauf_.AbSatz(start, saetze))
-        return false;
-    if (saetze.size() > zeilen.size())
-        saetze.resize(zeilen.size());
-    for (size_t i = 0; i < saetze.size(); ++i)
-        z.Ziel[i] = saetze[i];
-    // A field of the list that names something of the picture (here its
-    // medium: a list with its path or names goes by picture) must name the
-    // entry the line goes to; a line that names another stops the import
-    // before it writes.
-    struct TNennt {
-        int Feld;
-        bool Pfadtext;
-    };
-    std::vector<TNennt> nennt;
-    for (size_t f = 0; f < felder_.size(); ++f) {
-        const QString& n = felder_[f].Name;
-        if (n.compare(QStringLiteral("PFAD"), Qt::CaseInsensitive) == 0 ||
-            n.compare(QStringLiteral("DATEI"), Qt::CaseInsensitive) == 0)
-            nennt.push_back({int(f), true});
-        else if (n.compare(QStringLiteral("LABELKENNU"), Qt::CaseInsensitive) == 0 ||
-                 n.compare(QStringLiteral("SHORTNAME"), Qt::CaseInsensitive) == 0)
-            nennt.push_back({int(f), false});
-    }
-    if (nennt.empty() || saetze.empty())
-        return true;
-    const auto vergleich = [](const TNennt& n, const QByteArray& wert) {
-        return n.Pfadtext ? GrossMitUmlauten(Win1252Decode(wert).trimmed())
-                          : Win1252Decode(wert).trimmed().toUpper();
-    };
-    TAlbumBereich bereich(album_.Tabelle());
-    const uint32_t vorher = dbe_RecNo();
-    bool ok = true;
-    for (size_t i = 0; i < saetze.size() && ok && z.Halt.isEmpty(); ++i) {
-        if (dbe_Go(saetze[i]) != 1) {
-            ok = lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Sammeln, saetze[i]);
-            break;
-        }
-        TSatzBild s;
-        s.Satz = saetze[i];
-        SatzLesen(s, true);
-        const QList<QByteArray> werte = s.Werte.split(kWerteTrenner);
-        for (const TNennt& n : nennt) {
-            const QByteArray& zeilenWert = zeilen[i][size_t(n.Feld)];
-            const QByteArray& satzWert = werte.at(n.Feld);
-            if (vergleich(n, zeilenWert) == vergleich(n, satzWert))
-                continue;
-            z.Halt = QStringLiteral("Zeile %1 der Importdatei nennt einen anderen Eintrag als Satz Nr. %2 %3, in den "
-                                    "sie geschrieben würde: %4 \"%5\" statt \"%6\". Die Zeilen lassen sich den "
-                                    "angezeigten Einträgen ab Satz Nr. %7 nicht zuordnen, es wurde nichts importiert.")
-                         .arg(zeilenNr_[i])
-                         .arg(saetze[i])
-                         .arg(Beschreibung(saetze[i]), felder_[size_t(n.Feld)].Name, Win1252Decode(zeilenWert),
-                              Win1252Decode(satzWert))
-                         .arg(saetze.front());
-            break;
-        }
-    }
-    dbe_Go(vorher);
-    return ok && z.Halt.isEmpty();
 }
 
 bool TBilderAsciiImport::HatNotiz(uint32_t satz, const QString& datei)

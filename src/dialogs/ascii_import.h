@@ -18,7 +18,8 @@
 // mark "*GELÖSCHT*", see ascii_export.h) is no entry's line: it is passed
 // over, and the question and the closing message count it as such.
 //
-// Which line goes to which entry is settled before the first is written:
+// Which line goes to which entry is settled before the first is written,
+// never by the grid's current row:
 // - When the field list names the picture, a line goes to a shown entry (a
 //   row of the grid) of its picture. The picture is named by PFAD, with
 //   LABELKENNU (the medium) where the list has it; a list without PFAD
@@ -35,31 +36,35 @@
 //   record's line in an export without marks (or the line of an entry
 //   another program deleted since the export): it is passed over like a
 //   marked line. A line that holds no record's values (a changed line)
-//   goes to the one record of its picture that no line holds, and only
-//   when exactly one is left. Several changed lines of one picture go to
-//   its entries in turn only where nothing tells them apart otherwise and
-//   nothing speaks against the order: every record of the picture is a
-//   shown entry (none deleted, none hidden), the file has as many lines of
-//   it as it has entries, a line that holds an entry's values stands at
-//   that entry's place among them, no changed line holds a value of another
-//   of these entries that its own entry lacks, and the lines of the whole
-//   file whose entries are known stand in the records' order (as the
-//   export writes them; a file sorted by hand does not). A line whose
-//   picture has no record in the album is appended. Anything else stops
-//   the import before it writes, naming the first line at fault: a line of
-//   a record the grid does not show (one a filter or query hides, or a
-//   deleted one with other values: appended, it would stand beside that
-//   record as a second entry of the picture), a changed line whose
-//   picture's entries all have their lines, and changed lines with more
-//   than one record of their picture left, named with those records and
-//   why they cannot go in turn.
-// - A list that names no picture (no PFAD, DATEI or SHORTNAME) cannot be
-//   matched to entries: its lines go in turn to the shown entries from the
-//   current one on (the rest are appended), only after a question that
-//   says so and names the first of them. When the list holds LABELKENNU,
-//   each line must name the medium of the entry it goes to; the first that
-//   names another stops the import before it writes, naming the line and
-//   the entry.
+//   goes to the one record of its picture that no line holds. Where more
+//   than one is left, each changed line goes only to the entry the file
+//   proves for it (see below). A line whose picture has no record in the
+//   album is appended.
+// - A list that names no picture (no PFAD, DATEI or SHORTNAME) has all the
+//   album's records as one picture: a line goes to the entry whose values
+//   it holds, a changed line only to the entry the file proves for it, and
+//   no line is appended (it would be an entry without a picture). A line
+//   that holds the values of an entry another line has stands in another
+//   entry's place and stops the import.
+// The file proves a changed line's entry by its place or by its memo file:
+// where the lines whose records are known (by their values or their
+// picture) stand in the records' order, as the export writes them, a
+// changed line belongs between the records of the known lines before and
+// after it; a line that names the memo file of a later entry of one name
+// ("-2", see ascii_export.h) is not the first entry of that name with a
+// note; without a picture, a line's LABELKENNU names its entry's medium; and
+// an entry proven for one line is no other's. No changed line of one
+// picture goes to an entry in the order of the lines alone: two lines of
+// neighbouring entries sorted the other way round would go to each other's
+// entries. A changed line of a picture that holds a value of another of its
+// entries that its own lacks may be that entry's line (swapped and changed)
+// and is not taken either. Anything else stops the import before it
+// writes, naming the first line at fault: a line of a record the grid does
+// not show (one a filter or query hides, or a deleted one with other
+// values: appended, it would stand beside that record as a second entry of
+// the picture), a changed line whose picture's entries all have their
+// lines, and changed lines whose entries the file does not prove, named
+// with the entries they may be meant for and why.
 // The question before entries are overwritten counts them and names the
 // first line's entry by its description.
 //
@@ -171,11 +176,9 @@ private:
         std::vector<bool> Uebergehen;
         QString Halt;
     };
-    // By picture (the list names it); false when a collecting move failed
-    // (kept in the walk frame) or the import stops (Halt).
-    bool NachBildZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z);
-    // In turn from record `start` on (0: none, all appended); false as above.
-    bool DerReiheNachZuordnen(const std::vector<std::vector<QByteArray>>& zeilen, uint32_t start, TZuordnung& z);
+    // By picture and values (see above); false when a collecting move
+    // failed (kept in the walk frame) or the import stops (Halt).
+    bool Zuordnen(const std::vector<std::vector<QByteArray>>& zeilen, TZuordnung& z);
     // The record the album's area stands on (`mitWerten`: its field texts
     // too).
     void SatzLesen(TSatzBild& satz, bool mitWerten) const;
@@ -243,7 +246,7 @@ private:
     int feldKennung_ = -1;               // LABELKENNU's column
     int feldNotiz_ = -1;                 // NOTIZ's column
     bool mitNotiz_ = false;              // the list has NOTIZ
-    std::vector<TBildFeld> bildFelder_;  // the fields that name the picture; empty: the lines go in turn
+    std::vector<TBildFeld> bildFelder_;  // the fields that name the picture; empty: none, values alone
     std::vector<TSatzBild> saetze_;      // every record, by number (when read)
     std::vector<TNotizDatei> notizDateien_;  // per line to import
     QString textOrdner_;                 // the text file's folder (Linux form, with "/")

@@ -145,8 +145,10 @@ TEST_F(AsciiDialogTest, CancelledFileChoiceStillEndsWithTheClosingMessage)
 // edits the text file and imports it through the import dialog with the
 // same list. Whatever lines of the picture the file has and in whatever
 // order, each goes to the entry whose values it holds; two changed lines
-// go to the entries in turn where nothing speaks against the order; else
-// the import stops before it writes. No entry takes another's text, mark
+// go to their entries where the memo file the later entry's line names
+// proves whose each is; else the import stops before it writes. The same
+// holds for a list without any field that names the picture, whatever row
+// is current at the import. No entry takes another's text, mark
 // or note: each note has a memo file of its own, and record 2's note
 // edited in its file goes to record 2 alone. A screenshot of the import dialog beside the question and the
 // closing message it showed is written per case.
@@ -171,6 +173,9 @@ struct TPaarFall {
     bool OhneKennung = false;  // LABELKENNU moved out of both dialogs' lists
     // The records afterwards ("<description>|<mark>|<note>"); empty: as before.
     std::vector<const char*> Danach = {};
+    // PFAD, DATEI, SHORTNAME and LABELKENNU moved out of both lists, and
+    // the import started on the second row.
+    bool OhneBild = false;
 };
 
 void PrintTo(const TPaarFall& f, std::ostream* os) { *os << f.Name; }
@@ -181,12 +186,19 @@ protected:
     static std::vector<QString> Saetze(TDbe& dbe) { return SatzTexte(dbe, {"SHORTDESC", "MARKIERT"}); }
     // Moves LABELKENNU out of a dialog's list, as the user selects it and
     // clicks the arrow.
-    static void OhneKennung(TBilderAsciiForm& f)
+    static void OhneKennung(TBilderAsciiForm& f) { Entfernen(f, {"LABELKENNU"}); }
+    // Moves the fields that name the picture out of a dialog's list.
+    static void OhneBild(TBilderAsciiForm& f) { Entfernen(f, {"PFAD", "DATEI", "SHORTNAME", "LABELKENNU"}); }
+    static void Entfernen(TBilderAsciiForm& f, const QStringList& felder)
     {
         for (int i = 0; i < f.ListBox2->Items()->Count(); ++i)
-            f.ListBox2->SetSelected(i, f.ListBox2->Items()->Strings(i) == "LABELKENNU");
+            f.ListBox2->SetSelected(i, felder.contains(f.ListBox2->Items()->Strings(i)));
         f.BitBtnExEntfernen->Click();
-        ASSERT_EQ(f.ListBox1->Items()->ToStringList(), QStringList{"LABELKENNU"});
+        QStringList entfernt = f.ListBox1->Items()->ToStringList();
+        entfernt.sort();
+        QStringList soll = felder;
+        soll.sort();
+        ASSERT_EQ(entfernt, soll);
     }
 };
 
@@ -224,6 +236,8 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
         x.Show();
         if (fall.OhneKennung)
             OhneKennung(x);
+        if (fall.OhneBild)
+            OhneBild(x);
         TPromptScript exportSkript;
         exportSkript.Answer(mrOk, "Datenexport abgeschlossen !").Answer(mrOk, "BilderASCII1.ZIP gepackt");
         x.BitBtnExportStart()->Click();
@@ -248,7 +262,7 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
     f.close();
     zeilen.removeLast();
     ASSERT_EQ(zeilen.size(), fall.MarkierteExportiert ? 1 : 2);
-    ASSERT_EQ(zeilen.back().count(';'), fall.OhneKennung ? 28 : 29);
+    ASSERT_EQ(zeilen.back().count(';'), fall.OhneBild ? 25 : fall.OhneKennung ? 28 : 29);
     switch (fall.Bearbeitung) {
     case TBearbeitung::Keine:
         break;
@@ -279,6 +293,10 @@ TEST_P(AsciiImportPaarTest, EachLineGoesToTheEntryOfItsValues)
     form.Show();
     if (fall.OhneKennung)
         OhneKennung(form);
+    if (fall.OhneBild) {
+        OhneBild(form);
+        album.Dbe().Go(2);
+    }
     std::vector<TPromptRecord> gezeigt;
     {
         TPromptScript script;
@@ -370,21 +388,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
                   "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Kirsche\". Fortfahren?",
                   "DatenImport abgeschlossen !", true, {"Kirsche|F|Notiz A", "Apfel|T|Notiz B, neu"}},
-        // Both descriptions changed: in the export's order each line goes to
-        // its entry in turn (its mark agrees); swapped, the first line holds
-        // the mark of the entry it would not go to.
+        // Both descriptions changed: the later entry's line names its memo
+        // file ("...-2.MEM"), so each line goes to its own entry, in the
+        // export's order and swapped.
         TPaarFall{"BeideGeaendert", false, TBearbeitung::BeideGeaendert,
                   "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
                   "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Kirsche\". Fortfahren?",
                   "DatenImport abgeschlossen !",
                   true, {"Kirschen|F|Notiz A", "\u00C4pfel|T|Notiz B"}},
-        TPaarFall{"BeideGeaendertVertauscht", false, TBearbeitung::BeideGeaendertVertauscht, "",
-                  "Die Zeilen 1-2 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "
-                  "\"C:\\Bilder\\Obst.jpg\"), der noch ohne Zeile ist. Ohne Zeile sind dort die Einträge Satz Nr. 1 "
-                  "\"Kirsche\" und Satz Nr. 2 \"Apfel\": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen. "
-                  "Der Reihe nach ginge Zeile 1 an Satz Nr. 1, sie hat aber im Feld MARKIERT den Wert \"T\" von Satz "
-                  "Nr. 2. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
-                  true}),
+        TPaarFall{"BeideGeaendertVertauscht", false, TBearbeitung::BeideGeaendertVertauscht,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht "
+                  "an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 2 \"Apfel\". Fortfahren?",
+                  "DatenImport abgeschlossen !",
+                  true, {"Kirschen|F|Notiz A", "\u00C4pfel|T|Notiz B"}},
+        // No field names the picture: each line goes to the entry whose
+        // values it holds, from the second row too; a changed one where the
+        // memo file it names proves its entry.
+        TPaarFall{"OhneBildVonDerZweitenZeile", false, TBearbeitung::Keine,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild "
+                  "nicht (PFAD, DATEI oder SHORTNAME): jede geht an den angezeigten Eintrag, dessen Werte sie hat, "
+                  "eine geänderte an den Eintrag, dessen Platz die Zeilen um sie belegen, Zeile 1 an Satz Nr. 1 \"Kirsche\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen !", false, {}, true},
+        TPaarFall{"OhneBildZeilenVertauscht", false, TBearbeitung::Vertauscht,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild "
+                  "nicht (PFAD, DATEI oder SHORTNAME): jede geht an den angezeigten Eintrag, dessen Werte sie hat, "
+                  "eine geänderte an den Eintrag, dessen Platz die Zeilen um sie belegen, Zeile 1 an Satz Nr. 2 \"Apfel\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen !", false, {}, true},
+        TPaarFall{"OhneBildBeideGeaendertVertauscht", false, TBearbeitung::BeideGeaendertVertauscht,
+                  "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild "
+                  "nicht (PFAD, DATEI oder SHORTNAME): jede geht an den angezeigten Eintrag, dessen Werte sie hat, "
+                  "eine geänderte an den Eintrag, dessen Platz die Zeilen um sie belegen, Zeile 1 an Satz Nr. 2 \"Apfel\". "
+                  "Fortfahren?",
+                  "DatenImport abgeschlossen !", false, {"Kirschen|F|Notiz A", "\u00C4pfel|T|Notiz B"}, true}),
     [](const ::testing::TestParamInfo<TPaarFall>& info) { return std::string(info.param.Name); });
 
 // On an album open read-only the start button says so before a file is

@@ -177,6 +177,29 @@ TEST_F(AsciiImportTest, ImportRecreatesTheExportedAlbumWithItsNotes)
     }
 }
 
+// Lines that name no picture (no PFAD, DATEI or SHORTNAME) are never
+// appended: an album without entries takes none of them, and nothing is
+// written.
+TEST_F(AsciiImportTest, LinesWithoutAPictureAreNeverAppended)
+{
+    MakeAlbum("LEER.DBF", {});
+    TImportAlbum leer(dir.path());
+    Oeffnen(leer, "LEER.DBF");
+    WriteBytes(Linux("import.txt"), "Eins;T;\r\nZwei;F;\r\n");
+    TImportAntworten antworten;
+    TBilderAsciiImport imp(leer.Bereich(), leer.dienste, Out());
+    imp.Felder = {"SHORTDESC", "MARKIERT"};
+    EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
+    EXPECT_EQ(antworten.Fragen, 0);
+    EXPECT_EQ(antworten.Text(),
+              "Zeile 1 der Importdatei gleicht keinem Eintrag, der noch ohne Zeile ist, und nennt ihr Bild nicht (PFAD, "
+              "DATEI oder SHORTNAME): das Fotoalbum hat keinen Eintrag. Sie würde als Eintrag ohne Bild angefügt. Es "
+              "wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.");
+    EXPECT_EQ(Kurz(File("LEER.DBF")), std::vector<std::string>{});
+    leer.Bereich().Tabelle()->Close();
+    leer.Fts().Close();
+}
+
 TEST_F(AsciiImportTest, BadImportFilesLeaveTheAlbumUnchanged)
 {
     MakeAlbum("ALBUM.DBF", Entries());
@@ -261,11 +284,11 @@ TEST_F(AsciiImportTest, AMemoFieldNamesAFileBesideTheTextFileOrNothing)
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.Wert.toStdString());
-        WriteBytes(Linux("import") + "/Bilder.TXT", "Urlaub;" + fall.Wert + ";\r\n");
+        WriteBytes(Linux("import") + "/Bilder.TXT", "Urlaub;C:\\Bilder\\Urlaub.jpg;" + fall.Wert + ";\r\n");
         TImportAntworten antworten;
         antworten.antwort = mrNo;
         TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-        imp.Felder = {"SHORTDESC", "NOTIZ"};
+        imp.Felder = {"SHORTDESC", "PFAD", "NOTIZ"};
         imp.Ausfuehren(Linux("import") + "/Bilder.TXT");
         EXPECT_EQ(imp.Fehler(), fall.Gut ? QStringList()
                                          : QStringList{"Zeile 1, Feld NOTIZ: \"" + Win1252Decode(fall.Wert) + "\" " + kein});
@@ -274,17 +297,21 @@ TEST_F(AsciiImportTest, AMemoFieldNamesAFileBesideTheTextFileOrNothing)
     EXPECT_EQ(Notizen(File("ALBUM.DBF")), vorher);
 }
 
-TEST_F(AsciiImportTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppendsTheRest)
+// The lines of two pictures of the album overwrite their entries, whatever
+// row is current; the line of a new picture is appended.
+TEST_F(AsciiImportTest, ImportAsksBeforeOverwritingAndAppendsNewPictures)
 {
     MakeAlbum("ALBUM.DBF", Entries());
     TImportAlbum album(dir.path());
     Oeffnen(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "Eins;20230102;;\r\nZwei;;T;\r\nDrei;20230103;F;\r\n");
+    WriteBytes(Linux("import.txt"), "Eins;C:\\Bilder\\Strand.jpg;20230102;;\r\n"
+                                    "Zwei;D:\\Fotos\\Berg.bmp;;T;\r\n"
+                                    "Drei;C:\\Bilder\\Neu.jpg;20230103;F;\r\n");
     {
         TPromptScript script;
-        script.Answer(TPromptKind::Dialog, mrNo, "2 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt.");
+        script.Answer(TPromptKind::Dialog, mrNo, "2 Einträge werden überschrieben, 1 werden angefügt.");
         TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-        imp.Felder = {"SHORTDESC", "AUFNDATUM", "MARKIERT"};
+        imp.Felder = {"SHORTDESC", "PFAD", "AUFNDATUM", "MARKIERT"};
         album.Dbe().Go(2);
         EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 0);
         EXPECT_EQ(album.Dbe().RecCount(), 3u);
@@ -296,7 +323,7 @@ TEST_F(AsciiImportTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppend
         script.Answer(TPromptKind::Dialog, mrYes, "überschrieben")
             .Answer(TPromptKind::Dialog, mrOk, "DatenImport abgeschlossen !");
         TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-        imp.Felder = {"SHORTDESC", "AUFNDATUM", "MARKIERT"};
+        imp.Felder = {"SHORTDESC", "PFAD", "AUFNDATUM", "MARKIERT"};
         album.Dbe().Go(2);
         EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 3);
     }
@@ -323,13 +350,13 @@ TEST_F(AsciiImportTest, ImportFromTheCurrentRecordAsksBeforeOverwritingAndAppend
     EXPECT_EQ(Treffer(album.Fts(), "Meer"), std::vector<int>{});
 }
 
-// A deleted entry is no entry of the import. A file without marks (an older
-// export, another program's file) gives line i to the i-th shown entry: the
-// deleted entry is passed over and stays as it was. The line of a deleted
-// record as the export writes it (the mark as one field more) is passed
-// over itself, also past the album's last entry (it is never appended), so
-// the other lines keep their entries; the question and the closing message
-// count it. The mark's text as a field's value is a value.
+// A deleted entry is no entry of the import: a file without marks (an older
+// export, another program's file) gives the lines of the other pictures to
+// their entries, and the deleted entry stays as it was. The line of a
+// deleted record as the export writes it (the mark as one field more) is
+// passed over itself, also past the album's last entry (it is never
+// appended); the question and the closing message count it. The mark's
+// text as a field's value is a value.
 TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
 {
     struct TFall {
@@ -340,30 +367,30 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
         int Importiert;
         std::vector<std::string> Danach;  // the short descriptions ("*" before a deleted one), Windows-1252
     };
+    const char* const urlaub = "C:\\Bilder\\Urlaub.jpg;";
+    const char* const berg = "D:\\Fotos\\Berg.bmp;";
     const TFall faelle[] = {
-        {"ohne Marken", "Eins;\r\nZwei;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
-         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
-         "\"Grüße aus Köln <&>\". Fortfahren?",
+        {"ohne Marken", urlaub + QByteArray("Eins;\r\n") + berg + "Zwei;\r\n",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht an den "
+         "angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "Zwei"}},
-        {"mit Marke", "Eins;\r\nZwei;*GEL\xD6SCHT*;\r\nDrei;\r\n",
-         "Die Importdatei hat 3 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
-         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
-         "\"Grüße aus Köln <&>\". Fortfahren?",
+        {"mit Marke", urlaub + QByteArray("Eins;\r\nC:\\Bilder\\Strand.jpg;Zwei;*GEL\xD6SCHT*;\r\n") + berg + "Drei;\r\n",
+         "Die Importdatei hat 3 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt, 1 Zeile eines gelöschten "
+         "Eintrags wird übergangen. Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz "
+         "Nr. 1 \"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 2,
          {"Eins", "*Sonne; Meer", "Drei"}},
-        {"Marke nach den Einträgen", "Eins;\r\nZwei;\r\nVier;\r\nX;*GEL\xD6SCHT*;\r\nF\xFCnf;\r\n",
-         "Die Importdatei hat 5 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 2 werden angefügt, 1 Zeile "
-         "eines gelöschten Eintrags wird übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
-         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
-         "\"Grüße aus Köln <&>\". Fortfahren?",
+        {"Marke nach den Einträgen",
+         urlaub + QByteArray("Eins;\r\n") + berg +
+             "Zwei;\r\nC:\\Bilder\\Vier.jpg;Vier;\r\nC:\\Bilder\\X.jpg;X;*GEL\xD6SCHT*;\r\nC:\\Bilder\\F\xFCnf.jpg;F\xFCnf;\r\n",
+         "Die Importdatei hat 5 Zeilen: 2 Einträge werden überschrieben, 2 werden angefügt, 1 Zeile eines gelöschten "
+         "Eintrags wird übergangen. Jede Zeile geht an den angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz "
+         "Nr. 1 \"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen ! 1 Zeile eines gelöschten Eintrags wurde übergangen.", 4,
          {"Eins", "*Sonne; Meer", "Zwei", "Vier", "F\xFCnf"}},
-        {"Marke als Wert", "Eins;\r\n*GEL\xD6SCHT*;\r\n",
-         "Die Importdatei hat 2 Zeilen: 2 Einträge ab Satz Nr. 1 werden überschrieben, 0 werden angefügt. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI oder "
-         "SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 an Satz Nr. 1 "
-         "\"Grüße aus Köln <&>\". Fortfahren?",
+        {"Marke als Wert", urlaub + QByteArray("Eins;\r\n") + berg + "*GEL\xD6SCHT*;\r\n",
+         "Die Importdatei hat 2 Zeilen: 2 Einträge werden überschrieben, 0 werden angefügt. Jede Zeile geht an den "
+         "angezeigten Eintrag ihres Bildes (PFAD), Zeile 1 an Satz Nr. 1 \"Grüße aus Köln <&>\". Fortfahren?",
          "DatenImport abgeschlossen !", 2, {"Eins", "*Sonne; Meer", "*GEL\xD6SCHT*"}},
     };
     for (const TFall& fall : faelle) {
@@ -382,7 +409,7 @@ TEST_F(AsciiImportTest, ADeletedEntryAndTheLineOfADeletedRecordArePassedOver)
         WriteBytes(Linux("import.txt"), fall.Datei);
         TImportAntworten antworten;
         TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-        imp.Felder = {"SHORTDESC"};
+        imp.Felder = {"PFAD", "SHORTDESC"};
         album.Dbe().GoTop();
         EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), fall.Importiert);
         EXPECT_EQ(antworten.Frage, fall.Frage);
@@ -512,7 +539,7 @@ TEST_F(AsciiImportTest, AReadOnlyAlbumTakesNothing)
     }
 }
 
-// The import overwrites entries from the current one on; after the first
+// The import overwrites the entries of the lines' pictures; after the first
 // is written, the album's records cannot be read any more (a read error of
 // the medium): the step to the next entry fails. The import stops there
 // with one message and the engine's reason and never writes a line into
@@ -522,7 +549,8 @@ TEST_F(AsciiImportTest, AnImportThatCannotStepToTheNextEntryStopsThere)
     MakeAlbum("ALBUM.DBF", Entries());
     TImportAlbum album(dir.path());
     Oeffnen(album, "ALBUM.DBF");
-    WriteBytes(Linux("import.txt"), "Eins;\r\nZwei;\r\nDrei;\r\n");
+    WriteBytes(Linux("import.txt"),
+               "Eins;C:\\Bilder\\Urlaub.jpg;\r\nZwei;C:\\Bilder\\Strand.jpg;\r\nDrei;D:\\Fotos\\Berg.bmp;\r\n");
     album.Dbe().Go(1);
     const std::string tabelle = (dir / "ALBUM.DBF").string();
     {
@@ -535,7 +563,7 @@ TEST_F(AsciiImportTest, AnImportThatCannotStepToTheNextEntryStopsThere)
                 [&, gelesen = 0](const std::string& pfad) mutable { return pfad == tabelle && ++gelesen > 1; });
         };
         TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-        imp.Felder = {"SHORTDESC"};
+        imp.Felder = {"SHORTDESC", "PFAD"};
         EXPECT_EQ(imp.Ausfuehren(Linux("import.txt")), 1);
         dbf::SetIoReadFaultHook({});
         ASSERT_EQ(antworten.Texte.size(), 1) << antworten.Text();
@@ -582,7 +610,7 @@ TEST_F(AsciiImportTest, ALineWhoseEntryAnotherProgramDeletedMeanwhileIsAppendedO
         Oeffnen(album, "ALBUM.DBF");
         QByteArray zeilen;
         for (int n = 1; n <= 8; ++n)
-            zeilen += "neu" + QByteArray::number(n) + ";\r\n";
+            zeilen += "neu" + QByteArray::number(n) + ";C:\\Bilder\\b" + QByteArray::number(n) + ".jpg;\r\n";
         WriteBytes(Linux("import.txt"), zeilen);
         album.Dbe().GoTop();
 
@@ -593,7 +621,7 @@ TEST_F(AsciiImportTest, ALineWhoseEntryAnotherProgramDeletedMeanwhileIsAppendedO
             EXPECT_TRUE(andereKopie->Haelt());
         };
         TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-        imp.Felder = {"SHORTDESC"};
+        imp.Felder = {"SHORTDESC", "PFAD"};
         // Asked once per line while the file is checked, then before each entry.
         int gefragt = 0;
         imp.Abbruch = [&] { return fall.EscVor > 0 && ++gefragt == 8 + fall.EscVor; };
@@ -683,8 +711,8 @@ class ImportStopsTest : public AsciiImportTest, public ::testing::WithParamInter
 
 }  // namespace
 
-// The album's 10 entries "alt1".."alt10" from the first on, then appended
-// entries: the lines before the stop are in, the others not; one message
+// The album's 10 entries "alt1".."alt10" (the lines of their pictures),
+// then appended entries (new pictures): the lines before the stop are in, the others not; one message
 // says how many entries were imported, at which entry and line it stopped
 // and why (never that nothing changed). What was written is committed (read
 // back in an area of its own), the full-text index follows it, and the
@@ -704,7 +732,7 @@ TEST_P(ImportStopsTest, OneMessageSaysWhatWasImportedAndWhereItStopped)
     ASSERT_TRUE(album.Bereich().IndexNeuAufbauen(kAlbumTags));
     QByteArray zeilen;
     for (int n = 1; n <= fall.Zeilen; ++n)
-        zeilen += QByteArray::fromStdString(Name("neu", n)) + ";\r\n";
+        zeilen += QByteArray::fromStdString(Name("neu", n)) + ";C:\\Bilder\\b" + QByteArray::number(n) + ".jpg;\r\n";
     WriteBytes(Linux("import.txt"), zeilen);
     album.Dbe().GoTop();
     ASSERT_EQ(album.Dbe().RecNo(), 1u);
@@ -717,7 +745,7 @@ TEST_P(ImportStopsTest, OneMessageSaysWhatWasImportedAndWhereItStopped)
     TImportAntworten antworten;
     std::optional<TSchnelleWartezeit> schnell;
     TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
-    imp.Felder = {"SHORTDESC"};
+    imp.Felder = {"SHORTDESC", "PFAD"};
     // The import asks for Esc once per line while it checks the file, then
     // before each entry: the k-th entry's turn is the (lines + k)-th.
     int gefragt = 0;

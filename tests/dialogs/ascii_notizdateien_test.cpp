@@ -1,7 +1,7 @@
 // The memo files of an ASCII export of two entries of one picture and
 // medium with different notes (record 1 "Kirsche" with "Notiz A", record 2
 // "Apfel" with "Notiz B"), for each kind of field list (every field, without
-// LABELKENNU, without PFAD) and with an empty and a filled medium id: each
+// LABELKENNU, without PFAD, without any field that names the picture) and with an empty and a filled medium id: each
 // note has a file of its own, the first entry's under the name of its path
 // and medium; the note of either entry edited in its file goes back into
 // that entry alone, the other entry and every field as they were.
@@ -20,7 +20,7 @@
 
 namespace {
 
-enum class TListe { Alle, OhneKennung, OhnePfad };
+enum class TListe { Alle, OhneKennung, OhnePfad, OhneBild };
 
 // The field list, the medium id of both records, the entry whose note is
 // edited (1 or 2).
@@ -53,7 +53,8 @@ TEST_P(AsciiNotizdateienTest, EachNoteHasItsOwnFileAndAnEditedOneGoesToItsEntryA
     MakeAlbum("BAUM.DBF", {{pfad, "1", "Kirsche", "Notiz A", kennung}, {pfad, "1", "Apfel", "Notiz B", kennung}});
     const QStringList felder = liste == TListe::Alle          ? QStringList()
                                : liste == TListe::OhneKennung ? AlleFelderAusser({"LABELKENNU"})
-                                                              : AlleFelderAusser({"PFAD"});
+                               : liste == TListe::OhnePfad    ? AlleFelderAusser({"PFAD"})
+                                                              : QStringList{"SHORTDESC", "MARKIERT", "NOTIZ"};
     TImportAlbum album(dir.path());
     album.Oeffnen(WinDir(), "BAUM.DBF");
     const std::vector<QString> vorher = Saetze(album.Dbe());
@@ -89,13 +90,15 @@ TEST_P(AsciiNotizdateienTest, EachNoteHasItsOwnFileAndAnEditedOneGoesToItsEntryA
 }
 
 INSTANTIATE_TEST_SUITE_P(Feldlisten, AsciiNotizdateienTest,
-                         ::testing::Combine(::testing::Values(TListe::Alle, TListe::OhneKennung, TListe::OhnePfad),
+                         ::testing::Combine(::testing::Values(TListe::Alle, TListe::OhneKennung, TListe::OhnePfad,
+                                                              TListe::OhneBild),
                                             ::testing::Values("", "1234567890"), ::testing::Values(1, 2)),
                          [](const ::testing::TestParamInfo<TNotizFall>& info) {
                              const TListe liste = std::get<0>(info.param);
                              return std::string(liste == TListe::Alle          ? "AlleFelder"
                                                 : liste == TListe::OhneKennung ? "OhneKennung"
-                                                                               : "OhnePfad") +
+                                                : liste == TListe::OhnePfad    ? "OhnePfad"
+                                                                               : "OhneBild") +
                                     (*std::get<1>(info.param) ? "MitMedium" : "OhneMedium") + "Notiz" +
                                     std::to_string(std::get<2>(info.param)) + "Bearbeitet";
                          });

@@ -84,8 +84,9 @@ const std::set<int> kNichtMarkiert = {2, 8};
 enum class TSicht { Wie, Natuerlich, Beschreibung, Markierte };
 // Two entries of one picture and medium: records 9 and 10 (both marked),
 // with notes or 10 without; or records 8 (not marked) and 9 (marked), both
-// with notes, as a merge of two albums makes them.
-enum class TDoppelt { Nein, MitNotiz, OhneNotiz, MelonePaar };
+// with notes, as a merge of two albums makes them; or records 8 and 10
+// ("Traube") with record 9 between them.
+enum class TDoppelt { Nein, MitNotiz, OhneNotiz, MelonePaar, MeloneUndTraube };
 enum class TDazwischen {
     Nichts,
     Loeschen5,
@@ -102,6 +103,12 @@ enum class TDazwischen {
     Aendern8und9,        // the descriptions in the lines of records 8 and 9 changed
     Aendern8und9Sortiert,  // ... and the lines sorted by them
     Aendern8und9OhneApfel,  // ... and the line of record 2 removed
+    Aendern8und9Vertauscht,  // ... and the two lines swapped
+    Aendern8und10,       // the descriptions in the lines of records 8 and 10 changed
+    Ohne1,               // the first line removed
+    Kirschen,            // the description in the line of record 6 changed
+    Birnen,              // the description in the line of record 9 changed
+    KirscheWieOrange,    // record 6's line replaced by a copy of record 5's
     // Record 6's memo file edited by hand, or gone.
     NotizKirsche,
     NotizKirscheWeg,
@@ -134,6 +141,16 @@ struct TFall {
 
 void PrintTo(const TFall& f, std::ostream* os) { *os << f.Name; }
 
+// The stop where the changed lines of records 8 and 9 stand together.
+const char* const kNebeneinander =
+    "Die Zeilen 8-9 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst\\Melone.jpg\", LABELKENNU \"1234567890\"), der "
+    "noch ohne Zeile ist. Ohne Zeile sind dort die Einträge Satz Nr. 8 \"Melone\" und Satz Nr. 9 \"Birne\": welche "
+    "Zeile an welchen Eintrag geht, lässt sich nicht sagen. Zeile 8 steht zwischen Zeile 6 (Satz Nr. 6) und Zeile "
+    "10 (Satz Nr. 10), wo mehr als einer dieser Einträge steht. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.";
+
+// A list that names no picture, with the notes.
+const QStringList kOhneBild = {"SHORTDESC", "MARKIERT", "NOTIZ"};
+
 const std::vector<const char*> kWieVorher = {"Pflaume", "Apfel",  "*Zitrone", "Erdbeere", "Orange",
                                              "Kirsche", "*Banane", "Melone",  "Birne",    "Traube"};
 
@@ -147,6 +164,7 @@ protected:
         for (int n = 1; n <= kObst; ++n) {
             TTestEintrag e;
             const char* bild = doppelt == TDoppelt::MelonePaar                     ? (n == 9 ? kName[7] : kName[n - 1])
+                               : doppelt == TDoppelt::MeloneUndTraube && n == 10 ? kName[7]
                                : doppelt != TDoppelt::Nein && n == 10 ? kName[8]
                                                                        : kName[n - 1];
             e.Pfad = QStringLiteral("C:\\Bilder\\Obst\\%1.jpg").arg(bild);
@@ -340,6 +358,7 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
     case TDazwischen::Aendern8und9:
     case TDazwischen::Aendern8und9Sortiert:
     case TDazwischen::Aendern8und9OhneApfel:
+    case TDazwischen::Aendern8und9Vertauscht:
         TextAendern([&](QList<QByteArray>& zeilen) {
             ASSERT_EQ(zeilen.size(), kObst);
             ASSERT_TRUE(zeilen[7].startsWith("Melone;") && zeilen[8].startsWith("Birne;"));
@@ -349,6 +368,38 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
                 std::sort(zeilen.begin(), zeilen.end());
             if (fall.Dazwischen == TDazwischen::Aendern8und9OhneApfel)
                 zeilen.removeAt(1);
+            if (fall.Dazwischen == TDazwischen::Aendern8und9Vertauscht)
+                zeilen.swapItemsAt(7, 8);
+        });
+        break;
+    case TDazwischen::Aendern8und10:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_EQ(zeilen.size(), kObst);
+            ASSERT_TRUE(zeilen[7].startsWith("Melone;") && zeilen[9].startsWith("Traube;"));
+            zeilen[7].replace(0, 7, "Honigmelone;");
+            zeilen[9].replace(0, 7, "Trauben;");
+        });
+        break;
+    case TDazwischen::Ohne1:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_TRUE(zeilen[0].startsWith("Pflaume;"));
+            zeilen.removeFirst();
+        });
+        break;
+    case TDazwischen::Kirschen:
+    case TDazwischen::Birnen:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            const QByteArray alt = fall.Dazwischen == TDazwischen::Kirschen ? "Kirsche;" : "Birne;";
+            const auto zeile = std::find_if(zeilen.begin(), zeilen.end(),
+                                            [&](const QByteArray& z) { return z.startsWith(alt); });
+            ASSERT_NE(zeile, zeilen.end());
+            zeile->replace(0, alt.size(), alt.chopped(1) + "n;");
+        });
+        break;
+    case TDazwischen::KirscheWieOrange:
+        TextAendern([&](QList<QByteArray>& zeilen) {
+            ASSERT_TRUE(zeilen[4].startsWith("Orange;") && zeilen[5].startsWith("Kirsche;"));
+            zeilen[5] = zeilen[4];
         });
         break;
     case TDazwischen::NotizKirsche:
@@ -415,6 +466,16 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
         std::string gelesen = gelesenVorher.at(nummer);
         gelesen[nummer.size() + 1] = soll[0] == '*' ? 'D' : 'L';
         EXPECT_EQ(gelesenNachher.count(nummer) ? gelesenNachher.at(nummer) : "", gelesen) << "Satz " << satz;
+    }
+    // A record whose line changed keeps its note and thumbnail (only the
+    // edited memo file changes a note).
+    for (int satz : fall.Geaendert) {
+        const std::string nummer = QStringLiteral("R%1").arg(satz, 2, 10, QChar('0')).toStdString();
+        if (satz > kObst || fall.Dazwischen == TDazwischen::NotizKirsche || !gelesenNachher.count(nummer))
+            continue;
+        const QStringList vorher = QString::fromStdString(gelesenVorher.at(nummer)).split('\t');
+        const QStringList nachher = QString::fromStdString(gelesenNachher.at(nummer)).split('\t');
+        EXPECT_EQ(nachher.mid(8), vorher.mid(8)) << "Satz " << satz;
     }
     // Record 6 with the note of its edited memo file, all else as it was.
     if (fall.Geaendert.count(6) && fall.Dazwischen == TDazwischen::NotizKirsche) {
@@ -509,13 +570,50 @@ INSTANTIATE_TEST_SUITE_P(
               {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "*Orange", "Kirsche", "*Banane", "Melone", "Birne",
                "Traube"},
               {}, true, 1},
-        TFall{"OhnePfadUndKennungNein", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
-              {"SHORTDESC", "BYTES"}, mrNo,
-              "Die Importdatei hat 10 Zeilen: 7 Einträge ab Satz Nr. 2 werden überschrieben, 1 werden angefügt, 2 "
-              "Zeilen gelöschter Einträge werden übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, "
-              "DATEI oder SHORTNAME), sie gehen der Reihe nach an die angezeigten Einträge ab dem aktuellen: Zeile 1 "
-              "an Satz Nr. 2 \"Apfel\". Fortfahren?",
-              "", kWieVorher, {}, true, 2},
+        // A list that names no picture: each line goes to the entry whose
+        // values it holds, from any row, whatever lines are left out; a
+        // changed line to the one entry its neighbours' lines leave for it.
+        // A line no entry can take, or that stands where its values name
+        // another entry, stops the import.
+        TFall{"OhneBildNein", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
+              {"SHORTDESC", "BYTES"}, mrNo, FrageOhneBild(10, 8, 2, "1 \"Pflaume\""), "", kWieVorher, {}, true, 2},
+        TFall{"OhneBildVonDerViertenZeile", TSicht::Natuerlich, TSicht::Natuerlich, 4, TDazwischen::Nichts,
+              TDoppelt::Nein, kOhneBild, mrYes, FrageOhneBild(10, 8, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 5},
+        TFall{"OhneBildSortiertVonDerViertenZeile", TSicht::Beschreibung, TSicht::Beschreibung, 4,
+              TDazwischen::Nichts, TDoppelt::Nein, kOhneBild, mrYes, FrageOhneBild(10, 8, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 6},
+        TFall{"OhneBildErsteZeileEntfernt", TSicht::Natuerlich, TSicht::Natuerlich, 4, TDazwischen::Ohne1,
+              TDoppelt::Nein, kOhneBild, mrYes, FrageOhneBild(9, 7, 2, "2 \"Apfel\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 5},
+        TFall{"OhneBildMarkierteExportiert", TSicht::Markierte, TSicht::Natuerlich, 4, TDazwischen::Nichts,
+              TDoppelt::Nein, kOhneBild, mrYes, FrageOhneBild(8, 6, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.", kWieVorher, {}, true, 5},
+        TFall{"OhneBildEineZeileGeaendert", TSicht::Natuerlich, TSicht::Natuerlich, 4, TDazwischen::Kirschen,
+              TDoppelt::Nein, kOhneBild, mrYes, FrageOhneBild(10, 8, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirschen", "*Banane", "Melone", "Birne",
+               "Traube"},
+              {6}, false, 5},
+        TFall{"OhneBildNeueZeile", TSicht::Natuerlich, TSicht::Natuerlich, 4, TDazwischen::Aendern, TDoppelt::Nein,
+              kOhneBild, mrYes, "",
+              "Zeile 11 der Importdatei gleicht keinem Eintrag, der noch ohne Zeile ist, und nennt ihr Bild nicht "
+              "(PFAD, DATEI oder SHORTNAME): Zeile 11 steht nach Zeile 10 (Satz Nr. 10), wo kein Eintrag ohne Zeile "
+              "steht. Sie würde als Eintrag ohne Bild angefügt. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 5},
+        TFall{"OhneBildMarkierteExportiertGeaendert", TSicht::Markierte, TSicht::Natuerlich, 4, TDazwischen::Birnen,
+              TDoppelt::Nein, kOhneBild, mrYes, "",
+              "Zeile 7 der Importdatei gleicht keinem Eintrag und nennt ihr Bild nicht (PFAD, DATEI oder SHORTNAME). In "
+              "Frage kommen die Einträge Satz Nr. 8 \"Melone\" und Satz Nr. 9 \"Birne\": an welchen sie geht, lässt "
+              "sich nicht sagen. Zeile 7 steht zwischen Zeile 5 (Satz Nr. 6) und Zeile 8 (Satz Nr. 10), wo mehr als "
+              "einer dieser Einträge steht. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 5},
+        TFall{"OhneBildZeileEinesAnderenEintrags", TSicht::Natuerlich, TSicht::Natuerlich, 4,
+              TDazwischen::KirscheWieOrange, TDoppelt::Nein, kOhneBild, mrYes, "",
+              "Zeile 6 der Importdatei gleicht dem Eintrag Satz Nr. 5 \"Orange\", der seine Zeile schon hat (Zeile 5), "
+              "und nennt ihr Bild nicht (PFAD, DATEI oder SHORTNAME): an welchen Eintrag sie geht, lässt sich nicht "
+              "sagen. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 5},
         // A list that names the picture by its file name alone: each line
         // goes to its own entry, whatever row of the sorted grid is current.
         TFall{"NurDateiname", TSicht::Beschreibung, TSicht::Wie, 0, TDazwischen::Nichts, TDoppelt::Nein,
@@ -559,8 +657,9 @@ INSTANTIATE_TEST_SUITE_P(
               TDoppelt::MelonePaar, {}, mrYes, "",
               "Zeile 8 der Importdatei gleicht keinem Eintrag ihres Bildes (PFAD \"C:\\Bilder\\Obst\\Melone.jpg\", "
               "LABELKENNU \"1234567890\"), der noch ohne Zeile ist. Ohne Zeile sind dort die Einträge Satz Nr. 8 "
-              "\"Melone\" und Satz Nr. 9 \"Birne\": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen. Es "
-              "wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              "\"Melone\" und Satz Nr. 9 \"Birne\": welche Zeile an welchen Eintrag geht, lässt sich nicht sagen. Zeile "
+              "8 steht zwischen Zeile 6 (Satz Nr. 6) und Zeile 9 (Satz Nr. 10), wo mehr als einer dieser Einträge steht. "
+              "Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
               kWieVorher, {}, true, 1},
         // A line added for a picture whose one entry has its line.
         TFall{"ZeileVorDerEinesBildesEingefuegt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::VorKirsche,
@@ -582,17 +681,42 @@ INSTANTIATE_TEST_SUITE_P(
               "C_BILDER_OBST_KIRSCHE.JPG_1234567890.MEM wurde nicht gefunden: die Notiz von Satz Nr. 6 \"Kirsche\" "
               "wurde nicht geändert.",
               kWieVorher, {}, true, 1},
-        // Both lines of the picture of records 8 and 9 changed, in a list
-        // where nothing else tells them apart: in the export's order they
-        // go to the entries in turn; sorted by hand, the file's order is
-        // not the records' and nothing is written.
-        TFall{"ZweiGeaenderteZeilenDerReiheNach", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und9,
-              TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes,
+        // Both lines of the picture of records 8 and 9 changed. Where
+        // nothing in the file proves which is whose (the two lines of
+        // neighbouring entries stand together, the list has no NOTIZ), they
+        // do not go in turn: swapped, they would go to each other's entries.
+        TFall{"ZweiGeaenderteZeilenNebeneinander", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und9,
+              TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes, "", kNebeneinander, kWieVorher, {},
+              true, 1},
+        TFall{"ZweiGeaenderteZeilenVertauscht", TSicht::Natuerlich, TSicht::Wie, 0,
+              TDazwischen::Aendern8und9Vertauscht, TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes,
+              "", kNebeneinander, kWieVorher, {}, true, 1},
+        // With NOTIZ the line of the later entry names its memo file
+        // ("...-2.MEM"): each line goes to its own entry, swapped too, and
+        // each entry keeps its own note.
+        TFall{"ZweiGeaenderteZeilenNotizdateiBelegt", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und9,
+              TDoppelt::MelonePaar, {}, mrYes, FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirsche", "*Banane", "Honigmelone", "Birnen",
+               "Traube"},
+              {8, 9}, false, 1},
+        TFall{"ZweiGeaenderteZeilenVertauschtNotizdateiBelegt", TSicht::Natuerlich, TSicht::Wie, 0,
+              TDazwischen::Aendern8und9Vertauscht, TDoppelt::MelonePaar, {}, mrYes,
               FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
               "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
               {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirsche", "*Banane", "Honigmelone", "Birnen",
                "Traube"},
               {8, 9}, false, 1},
+        // Records 8 and 10 are one picture, record 9's unchanged line
+        // stands between their changed lines: the file proves each one's
+        // entry.
+        TFall{"ZweiGeaenderteZeilenEintragDazwischen", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und10,
+              TDoppelt::MeloneUndTraube, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes,
+              FrageNachBild(10, 8, 0, 2, "1 \"Pflaume\""),
+              "DatenImport abgeschlossen ! 2 Zeilen gelöschter Einträge wurden übergangen.",
+              {"Pflaume", "Apfel", "*Zitrone", "Erdbeere", "Orange", "Kirsche", "*Banane", "Honigmelone", "Birne",
+               "Trauben"},
+              {8, 10}, false, 1},
         // The same file (without the line of record 2) imported under the
         // filter "markierte", which hides record 8: the picture's entries
         // are not complete.
@@ -602,17 +726,17 @@ INSTANTIATE_TEST_SUITE_P(
               "Die Zeilen 7-8 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "
               "\"C:\\Bilder\\Obst\\Melone.jpg\", LABELKENNU \"1234567890\"), der noch ohne Zeile ist. Ohne Zeile sind "
               "dort die Einträge Satz Nr. 8 \"Melone\" (nicht angezeigt) und Satz Nr. 9 \"Birne\": welche Zeile an "
-              "welchen Eintrag geht, lässt sich nicht sagen. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht "
-              "verändert.",
+              "welchen Eintrag geht, lässt sich nicht sagen. Zeile 7 steht zwischen Zeile 5 (Satz Nr. 6) und Zeile 9 "
+              "(Satz Nr. 10), wo mehr als einer dieser Einträge steht. Es wurde nichts importiert.\nDas Fotoalbum wurde "
+              "nicht verändert.",
               kWieVorher, {}, true, 1},
         TFall{"ZweiGeaenderteZeilenSortiert", TSicht::Natuerlich, TSicht::Wie, 0, TDazwischen::Aendern8und9Sortiert,
               TDoppelt::MelonePaar, {"SHORTDESC", "PFAD", "LABELKENNU"}, mrYes, "",
               "Die Zeilen 3 und 5 der Importdatei gleichen keinem Eintrag ihres Bildes (PFAD "
               "\"C:\\Bilder\\Obst\\Melone.jpg\", LABELKENNU \"1234567890\"), der noch ohne Zeile ist. Ohne Zeile sind "
               "dort die Einträge Satz Nr. 8 \"Melone\" und Satz Nr. 9 \"Birne\": welche Zeile an welchen Eintrag geht, "
-              "lässt sich nicht sagen. Der Reihe nach gingen sie nur, wenn die Importdatei in der Reihenfolge der "
-              "Einträge stünde; Zeile 4 (Satz Nr. 4) steht aber nach Zeile 3 (Satz Nr. 8). Es wurde nichts "
-              "importiert.\nDas Fotoalbum wurde nicht verändert.",
+              "lässt sich nicht sagen. Die Importdatei steht nicht in der Reihenfolge der Einträge: Zeile 7 (Satz Nr. "
+              "5) steht nach Zeile 6 (Satz Nr. 6). Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
               kWieVorher, {}, true, 1}),
     [](const ::testing::TestParamInfo<TFall>& info) { return std::string(info.param.Name); });
 

@@ -112,6 +112,19 @@ inline QString FrageNachBild(int zeilen, int ueber, int an, int geloescht, const
         .arg(QString::fromUtf8(erster), QString::fromUtf8(felder));
 }
 
+// The question of an import whose list names no picture.
+inline QString FrageOhneBild(int zeilen, int ueber, int geloescht, const char* erster)
+{
+    return QStringLiteral("Die Importdatei hat %1 Zeilen: %2 Einträge werden überschrieben, 0 werden angefügt, %3 "
+                          "Zeilen gelöschter Einträge werden übergangen. Die Zeilen nennen ihr Bild nicht (PFAD, DATEI "
+                          "oder SHORTNAME): jede geht an den angezeigten Eintrag, dessen Werte sie hat, eine geänderte "
+                          "an den Eintrag, dessen Platz die Zeilen um sie belegen, Zeile 1 an Satz Nr. %4. Fortfahren?")
+        .arg(zeilen)
+        .arg(ueber)
+        .arg(geloescht)
+        .arg(QString::fromUtf8(erster));
+}
+
 // Every field of an album but `ohne`, in table order, as the export and
 // import dialogs list them.
 inline QStringList AlleFelderAusser(std::initializer_list<const char*> ohne)

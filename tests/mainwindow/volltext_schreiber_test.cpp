@@ -181,10 +181,16 @@ const TSchreiber kSchreiber[] = {
      "qqqft", "qqqtt"},
     {"AsciiImport",
      [](VolltextSchreiberTest& t, TMainForm& f) {
-         lxtest::WriteFile(t.Pfad("import.txt"), "importiert eins;\r\nimportiert zwei;\r\n");
+         // The lines of entries 2 and 3, named by their pictures.
+         std::string zeilen;
+         for (const auto& [satz, text] : {std::pair{2u, "importiert eins;"}, std::pair{3u, "importiert zwei;"}}) {
+             f.DbeBilder->Go(satz);
+             zeilen += text + f.DbeBilder->GetTrimString("PFAD").toStdString() + ";\r\n";
+         }
+         lxtest::WriteFile(t.Pfad("import.txt"), zeilen);
          TAlleJa ja;
          TBilderAsciiImport imp(f.BereichBilder(), f.Dienste(), VolltextSchreiberTest::WinPfad(t.Pfad()) + "\\");
-         imp.Felder = {"SHORTDESC"};
+         imp.Felder = {"SHORTDESC", "PFAD"};
          f.DbeBilder->Go(2);
          EXPECT_EQ(imp.Ausfuehren(VolltextSchreiberTest::WinPfad(t.Pfad("import.txt"))), 2);
      },
