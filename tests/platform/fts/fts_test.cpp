@@ -1835,7 +1835,7 @@ TEST_F(FtsIndex, FilesOnWhichTheCheckCrashesSqliteAreFoundDamagedAndThisProgramL
         std::string what;
         const std::string bytes = schaden.Naechste(&what);
         SCOPED_TRACE(what);
-        const fs::path damaged = dir / ("d" + std::to_string(k) + ".IA");
+        const fs::path damaged = dir / (std::string("d") + std::to_string(k) + ".IA");
         lxtest::WriteFile(damaged, bytes);
         const bool crashes = lxtest::PruefungStuerztAb(damaged);
         crashing += crashes ? 1 : 0;
@@ -2337,7 +2337,9 @@ TEST_F(FtsIndex, AFileAnotherProgramChangedWhileOpenKeepsNoStamp) {
                 ASSERT_GT(ticket, 0);
                 EXPECT_EQ(FtsCheckRun(ticket), 0);
             }
-            if (writes) EXPECT_EQ(FtsPut(h, "nachher", 301), 301);
+            if (writes) {
+                EXPECT_EQ(FtsPut(h, "nachher", 301), 301);
+            }
             EXPECT_EQ(FtsSet(h, "urlaub"), 300);
             FtsClose(h);
             const auto closed = FtsSoundFilesClosed();
