@@ -457,8 +457,9 @@ TEST_F(AsciiImportTest, AnEditedMemoFileGoesToTheEntryItCanOnlyBelongTo)
             TBilderAsciiExport x(&album.Dbe(), Out());
             ASSERT_TRUE(x.SchreibeText());
         }
-        if (fall.ZweiterLebt)
+        if (fall.ZweiterLebt) {
             ASSERT_EQ(AlsFruehererExport(*WinToLinux(Out())), 1);
+        }
         // The picture's file holds record 2's note.
         const QString mem = *WinToLinux(Out()) + "/C_BILDER_URLAUB.JPG_1234567890.MEM";
         QFile f(mem);

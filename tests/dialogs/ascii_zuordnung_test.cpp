@@ -289,8 +289,9 @@ TEST_P(AsciiZuordnungTest, EachLineGoesIntoTheEntryItNamesOrNothingIsWritten)
         ASSERT_TRUE(x.SchreibeText()) << exportAntworten.Text();
     }
 
-    if (fall.FruehererExport)
+    if (fall.FruehererExport) {
         ASSERT_GT(AlsFruehererExport(*WinToLinux(Out())), 0);
+    }
 
     std::optional<TAlbumHalter> andereKopie;
     const auto andere = [&](THalteArt art, uint32_t satz) {

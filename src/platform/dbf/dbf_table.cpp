@@ -1643,7 +1643,8 @@ bool DbfTable::Create(const std::string& path, const std::vector<FieldDef>& fiel
                       std::uint32_t memoBlockSize, std::string& error)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool tableWasThere = ::stat(path.c_str(), &st) == 0;
+    if (tableWasThere) {
         auto it = Registry().find({std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)});
         if (it != Registry().end() && !it->second.expired()) {
             error = "Tabelle " + FileText(path) + " ist geöffnet und kann nicht neu angelegt werden";
@@ -1655,12 +1656,31 @@ bool DbfTable::Create(const std::string& path, const std::vector<FieldDef>& fiel
         error = NoteMediumRefusal(unsafe + "; sie lässt sich dort nicht anlegen");
         return false;
     }
+    // A creation that fails (a full or write-protected medium) takes back
+    // the files it brought into being: a table begun without its header or
+    // its memo file would stay behind as a file that no program opens.
+    const std::string memoPath = MemoPathFor(path);
+    struct Begun {
+        std::vector<std::string> files;
+        bool done = false;
+        ~Begun()
+        {
+            if (done) return;
+            const int error = errno;  // (the failure's reason is still to be told)
+            for (const std::string& file : files) (void)UnlinkFile(file);
+            errno = error;
+        }
+    } begun;
+    if (!tableWasThere) begun.files.push_back(path);
+    if (!FileExists(memoPath)) begun.files.push_back(memoPath);
     FileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.valid()) {
         error = "Tabelle " + FileText(path) + " lässt sich nicht anlegen: " + ErrnoText();
         return false;
     }
     if (!LockByte(fd.get(), F_WRLCK, kUseLock)) {
+        // (Another program holds the file: it is that program's.)
+        begun.done = true;
         error = NoteBusy("Tabelle " + FileText(path) + " wird von einem anderen Programm benutzt");
         return false;
     }
@@ -1679,7 +1699,8 @@ bool DbfTable::Create(const std::string& path, const std::vector<FieldDef>& fiel
     }
     bool memo = std::any_of(fields.begin(), fields.end(),
                             [](const FieldDef& f) { return f.IsMemo(); });
-    if (memo && !MemoFile::Create(MemoPathFor(path), memoBlockSize, error)) return false;
+    if (memo && !MemoFile::Create(memoPath, memoBlockSize, error)) return false;
+    begun.done = true;
     return true;
 }
 

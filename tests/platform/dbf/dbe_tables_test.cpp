@@ -1,8 +1,13 @@
 // Whole-table operations: creating, packing (memo file compacted too),
 // zapping, copying the visible records and appending from another table.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "dbe_test_util.h"
+#include "io_seam_datei.h"
+#include "platform/dbf/file_io.h"
 
 namespace dbetest {
 namespace {
@@ -59,6 +64,54 @@ TEST_F(TablesTest, CreateCheckedDefinitions)
     EXPECT_NE(std::string(dbe_LastError()), "");
     dbe_Select(dbe_WorkArea("NEW"));
     EXPECT_EQ(dbe_FieldCount(), 3);
+}
+
+// A creation that a full or write-protected medium stops (the first write of
+// the table's or the memo file's header refused through the seam) fails
+// with the system's reason and takes back every file it brought into being;
+// a memo file that was there before it is left.
+TEST_F(TablesTest, ACreationThatFailsLeavesNoFileBehind)
+{
+    struct Case {
+        const char* name;
+        const char* refusedFile;  // the first write to it fails
+        int error;
+        bool memoThereBefore;
+    };
+    const Case cases[] = {
+        {"the table's header on a full medium", "NEU.DBF", ENOSPC, false},
+        {"the memo file's header on a full medium", "NEU.FPT", ENOSPC, false},
+        {"the table's header on a write-protected medium", "NEU.DBF", EROFS, false},
+        {"the table's header beside an earlier memo file", "NEU.DBF", ENOSPC, true},
+    };
+    struct HookOff {
+        ~HookOff() { dbf::SetIoErrnoHook({}); }
+    } hookOff;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("NEU.DBF"));
+        std::filesystem::remove(Path("NEU.FPT"));
+        if (c.memoThereBefore) {
+            lxtest::WriteFile(dir_ / "NEU.FPT", "earlier");
+        }
+        const std::string refused = std::string("/") + c.refusedFile;
+        auto failed = std::make_shared<bool>(false);
+        dbf::SetIoErrnoHook([=](dbf::IoOp op, const std::string& path) {
+            const std::string file = lxtest::DateiDerSeam(path);
+            if (*failed || op != dbf::IoOp::Write || !file.ends_with(refused)) return 0;
+            *failed = true;
+            return c.error;
+        });
+        ASSERT_NE(dbe_CreateNew(Path("NEU.DBF").c_str(), "XXXXXXXXXX", 2, 2), 0) << dbe_LastError();
+        ASSERT_EQ(dbe_CreateField("Name", 'C', 20, 0), 1) << dbe_LastError();
+        ASSERT_EQ(dbe_CreateField("Notiz", 'M', 10, 0), 1) << dbe_LastError();
+        EXPECT_EQ(dbe_CreateExec(), 0);
+        dbf::SetIoErrnoHook({});
+        EXPECT_TRUE(*failed) << "the refused write was never made";
+        EXPECT_NE(std::string(dbe_LastError()).find(std::strerror(c.error)), std::string::npos) << dbe_LastError();
+        EXPECT_FALSE(std::filesystem::exists(Path("NEU.DBF")));
+        EXPECT_EQ(std::filesystem::exists(Path("NEU.FPT")), c.memoThereBefore);
+    }
 }
 
 TEST_F(TablesTest, PackRemovesDeletedRecordsAndCompactsMemos)

@@ -2404,7 +2404,9 @@ TEST_F(FtsIndex, AFileAnotherProgramChangedWhileOpenKeepsNoStamp) {
                 ASSERT_GT(ticket, 0);
                 EXPECT_EQ(FtsCheckRun(ticket), 0);
             }
-            if (writes) EXPECT_EQ(FtsPut(h, "nachher", 301), 301);
+            if (writes) {
+                EXPECT_EQ(FtsPut(h, "nachher", 301), 301);
+            }
             EXPECT_EQ(FtsSet(h, "urlaub"), 300);
             FtsClose(h);
             const auto closed = FtsSoundFilesClosed();
