@@ -1860,7 +1860,7 @@ TEST_F(FtsIndex, FilesOnWhichTheCheckCrashesSqliteAreFoundDamagedAndThisProgramL
         // Left unclosed by a program that died: the first open checks it,
         // for reading only or for changes, and leaves it unclosed.
         for (const int mode : {kFtsOpenReadOnly, 0}) {
-            const fs::path unclosed = dir / ("u" + std::to_string(k) + "_" + std::to_string(mode) + ".IA");
+            const fs::path unclosed = dir / std::string("u").append(std::to_string(k)).append("_").append(std::to_string(mode)).append(".IA");
             lxtest::WriteFile(unclosed, bytes);
             LeaveOpened(unclosed);
             EXPECT_EQ(FtsOpen(unclosed.c_str(), 20, mode), kFtsErrUnusable);
