@@ -15,7 +15,8 @@
 //   area. A third process holds the album read-only all along, so the
 //   other program's index cannot be made anew by any opener.
 // - BM_ZaehlungNachFremdemSichern/<index>: the same, with the count of the
-//   shown entries in that order after each commit.
+//   shown entries in that order after each commit (the first count after
+//   the open, before the first commit, not timed).
 // - BM_ErsteZaehlungNachFruehererStart/<index>: a start of the program (a
 //   process of its own) opens the album read-only from the 6 MB/s medium
 //   and counts the shown entries in the description's order, after an
@@ -371,8 +372,11 @@ std::string Copy(int index, const char* name)
 // Beside the writer, in this process's shared area on a copy of the album
 // (the description's order, deleted entries hidden): `step` after each of
 // the writer's commits, timed (false: it failed, with the engine's reason).
+// `stepFirst`: `step` once before the writer's first commit, not timed (the
+// first count after the open reads the whole table: what is measured is
+// what each commit costs after it).
 template <typename Step>
-void AfterEachCommit(benchmark::State& state, const char* name, Step step)
+void AfterEachCommit(benchmark::State& state, const char* name, Step step, bool stepFirst = false)
 {
     MakeAlbums();
     const std::string file = Copy(int(state.range(0)), name);
@@ -382,6 +386,11 @@ void AfterEachCommit(benchmark::State& state, const char* name, Step step)
     dbe_SetDeleted(1);
     dbe_SetOrder(dbe_TagArea("ShortDesc"));
     if (!dbe_GoTop()) std::abort();
+    if (stepFirst && !step()) {
+        state.SkipWithError(dbe_LastError());
+        dbe_CloseAll();
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         if (!writer.AppendAndCommit()) {
@@ -411,7 +420,7 @@ BENCHMARK(BM_BewegungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 // hidden) in the description's order after each of its commits.
 void BM_ZaehlungNachFremdemSichern(benchmark::State& state)
 {
-    AfterEachCommit(state, "zaehlung", [] { return dbe_QueryRecCount() != 0; });
+    AfterEachCommit(state, "zaehlung", [] { return dbe_QueryRecCount() != 0; }, true);
 }
 BENCHMARK(BM_ZaehlungNachFremdemSichern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -717,6 +717,18 @@ bool DbfTable::MapRecords(std::uint32_t count)
     // The mapping stays for the next scan or series of reads (index builds
     // come in series); writes through the descriptor show in it at once.
     if (std::int64_t(length) > FileSize(fd_.get())) return false;
+    // A table that grew keeps its mapping, made longer: the pages mapped
+    // already stay so (a fresh mapping would map the whole table again at
+    // each scan after another program's append, which costs much where a
+    // page fault does).
+    if (map_) {
+        void* longer = ::mremap(map_, mapLength_, length, MREMAP_MAYMOVE);
+        if (longer != MAP_FAILED) {
+            map_ = longer;
+            mapLength_ = length;
+            return true;
+        }
+    }
     DropMap();
     void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_.get(), 0);
     if (map == MAP_FAILED) return false;

@@ -161,6 +161,13 @@ bool Expression::IsSingleField() const
     return code.size() == 1 && code[0].op >= ExprOp::FieldChar && code[0].op <= ExprOp::FieldMemo;
 }
 
+bool Expression::ReadsRecordOnly() const
+{
+    for (const ExprInstr& in : program_->code)
+        if (in.op == ExprOp::FieldMemo || in.op == ExprOp::Today) return false;
+    return true;
+}
+
 bool Expression::Evaluate(const std::uint8_t* record, std::size_t recordSize, const ExprContext& ctx,
                           ExprValue& result, ExprError* error)
 {

@@ -94,6 +94,10 @@ public:
     // True when the whole expression is one field (an alias prefix aside).
     bool IsSingleField() const;
 
+    // True when the result follows from the record buffer, the record
+    // number and the context's settings alone: no memo text, no DATE().
+    bool ReadsRecordOnly() const;
+
     // Evaluates over a record buffer (deletion flag byte, then the fields).
     // False with `error` filled on a run-time error (short record buffer,
     // unreadable memo, division by zero, too long a result).

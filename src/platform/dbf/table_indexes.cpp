@@ -127,6 +127,50 @@ std::string DefinitionOf(const IndexTag& tag)
 // How often the read of the records tells the program of itself.
 constexpr auto kTellRecordsEvery = std::chrono::milliseconds(25);
 
+std::uint64_t Mixed(std::uint64_t x)
+{
+    x *= 0x9E3779B97F4A7C15ull;
+    return x ^ (x >> 29);
+}
+
+// The 128-bit product of a and b, folded to 64 bits.
+std::uint64_t FoldedProduct(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    return std::uint64_t(p) ^ std::uint64_t(p >> 64);
+}
+
+// A 64-bit fingerprint of a record's bytes, quick enough to run over a
+// whole table in the page cache at about the speed memory is read: each
+// pair of 8-byte words, each mixed with a constant of its place in the
+// record, multiplied, the products summed in two lanes. Two different
+// records of the same length give the same fingerprint with a chance of
+// about 2^-64.
+std::uint64_t RecordFingerprint(const char* image, std::size_t size)
+{
+    static constexpr std::uint64_t kPlace[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                                0x082EFA98EC4E6C89ull};
+    auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    std::uint64_t lane[2] = {size, 0x452821E638D01377ull};
+    std::size_t at = 0;
+    char tail[32] = {};
+    for (;; at += 32) {
+        const char* block = image + at;
+        if (at + 32 > size) {
+            std::memcpy(tail, image + at, size - at);
+            block = tail;
+        }
+        lane[0] += FoldedProduct(word(block) ^ (kPlace[0] + at), word(block + 8) ^ (kPlace[1] + at));
+        lane[1] += FoldedProduct(word(block + 16) ^ (kPlace[2] + at), word(block + 24) ^ (kPlace[3] + at));
+        if (block == tail) break;
+    }
+    return Mixed(lane[0] ^ Mixed(lane[1]));
+}
+
 }  // namespace
 
 bool TableIndexes::StateNow(TableState& state)
@@ -188,11 +232,24 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     // before (the others may never be: the keys of all 43 of an album's
     // tags would cost more than the read itself); but where the table was
     // read as it stands already (another tag is asked for now), for every
-    // such tag: it is read at most twice while it stands.
+    // such tag: it is read at most twice while it stands. So too every tag
+    // the last read found record by record (see below): it costs only the
+    // records that changed.
+    dbfexpr::ExprContext context = Context(0);
+    const bool byRecord = pendingCount_ == 0 && joiningRun_ == 0;
+    const std::string settings = std::string(1, '\0') + (context.exact ? 'E' : '-') + (context.century ? 'C' : '-') +
+                                 std::to_string(int(context.dateFormat));
+    auto foundByRecord = [&](const IndexTag& t) {
+        const std::string definition = DefinitionOf(t) + settings;
+        return byRecord && std::any_of(lastRead_.tags.begin(), lastRead_.tags.end(),
+                                       [&](const TagRead& r) { return r.definition == definition; });
+    };
     struct Making {
         IndexTag* tag;
         std::shared_ptr<RecordsCall> call;
         std::size_t condition = 0, key = 0;  // into conditions and keys below
+        const TagRead* before = nullptr;  // what the last read found for the tag
+        TagRead* now = nullptr;           // what this one finds
     };
     std::vector<Making> making;
     auto add = [&](IndexTag& t) {
@@ -209,7 +266,7 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     for (const auto& f : files_)
         for (const auto& t : f->tags)
             if (t->tag && t->key && !t->tag->PageChecks() && !t->tag->NeedsRebuild() &&
-                (readAsItStands ||
+                (readAsItStands || foundByRecord(*t) ||
                  std::find(askedCalls_.begin(), askedCalls_.end(), DefinitionOf(*t)) != askedCalls_.end()))
                 add(*t);
     // Tags that share a condition, or a key in its stored form (the album's
@@ -241,8 +298,31 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
         if (k == keys.end()) k = keys.insert(keys.end(), {m.tag, definition, std::string(), 0, 0});
         m.key = std::size_t(k - keys.begin());
     }
-    dbfexpr::ExprContext context = Context(0);
     const auto size = table_.recordLength();
+    // A record whose bytes are those of the last read takes what that read
+    // found for each tag whose key and condition follow from the record
+    // alone, with the same definition and settings; the others are worked
+    // out. So the result is the one a read of every record gives. Only while
+    // no keys wait (the records whose keys wait are passed over: what the
+    // read finds then is not the records' own).
+    RecordsRead found;
+    std::uint32_t visited = 0;
+    if (byRecord) {
+        found.fingerprints.assign(records, 0);
+        found.tags.resize(making.size());
+        for (std::size_t i = 0; i < making.size(); ++i) {
+            Making& m = making[i];
+            if (!m.tag->key->ReadsRecordOnly() || (m.tag->condition && !m.tag->condition->ReadsRecordOnly()))
+                continue;
+            TagRead& now = found.tags[i];
+            now.definition = DefinitionOf(*m.tag) + settings;
+            now.entry.assign(records, 0);
+            now.taken.assign(records, false);
+            m.now = &now;
+            for (const TagRead& t : lastRead_.tags)
+                if (t.definition == now.definition) m.before = &t;
+        }
+    }
     std::string key;
     // Told to the program's wait observer (its notice, Esc) as a wait.
     dbf::LockWaitState state;
@@ -282,22 +362,45 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
                 if (r == joiningRun_ || KeysWaitFor(r)) return;
                 const auto* rec = reinterpret_cast<const std::uint8_t*>(image);
                 context.recNo = r;
+                bool same = false;
+                if (byRecord) {
+                    const std::uint64_t fingerprint = RecordFingerprint(image, size);
+                    same = r <= lastRead_.fingerprints.size() && lastRead_.fingerprints[r - 1] == fingerprint;
+                    found.fingerprints[r - 1] = fingerprint;
+                    visited = r;
+                }
+                bool workedOut = false;
                 for (Making& m : making) {
-                    Condition& c = conditions[m.condition];
-                    if (c.of != r) {
-                        c.of = r;
-                        c.in = true;
-                        if (c.expression && !c.expression->EvaluateLogical(rec, size, context, c.in)) c.in = false;
+                    bool in = false;
+                    std::uint64_t h = 0;
+                    if (same && m.before) {
+                        in = m.before->taken[r - 1];
+                        h = m.before->entry[r - 1];
+                    } else {
+                        workedOut = true;
+                        Condition& c = conditions[m.condition];
+                        if (c.of != r) {
+                            c.of = r;
+                            c.in = true;
+                            if (c.expression && !c.expression->EvaluateLogical(rec, size, context, c.in)) c.in = false;
+                        }
+                        in = c.in;
+                        if (in) {
+                            Key& k = keys[m.key];
+                            if (k.of != r) {
+                                k.of = r;
+                                if (!k.tag->key->MakeKey(rec, size, context, key)) key.clear();
+                                k.tag->tag->FormKeyInto(key, k.stored);
+                                k.hash = dbfcdx::CdxEntryHash(k.stored, r);
+                            }
+                            h = k.hash;
+                        }
                     }
-                    if (!c.in) continue;
-                    Key& k = keys[m.key];
-                    if (k.of != r) {
-                        k.of = r;
-                        if (!k.tag->key->MakeKey(rec, size, context, key)) key.clear();
-                        k.tag->tag->FormKeyInto(key, k.stored);
-                        k.hash = dbfcdx::CdxEntryHash(k.stored, r);
+                    if (m.now) {
+                        m.now->taken[r - 1] = in;
+                        m.now->entry[r - 1] = h;
                     }
-                    const std::uint64_t h = k.hash;
+                    if (!in) continue;
                     if (m.tag->tag->Unique()) {
                         m.call->keyOf[r - 1] = h | 1;
                     } else {
@@ -305,6 +408,7 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
                         m.call->sum += h;
                     }
                 }
+                recordsWorkedOut_ += workedOut;
             },
             error);
     } catch (const Stopped&) {
@@ -314,6 +418,15 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
         throw stopped;
     }
     if (!read) throw dbfcdx::CdxError("Die Sätze zum Index " + tag.spec.name + " lassen sich nicht lesen: " + error);
+    if (byRecord) {
+        // (Records the read did not reach have no fingerprint to match.)
+        found.fingerprints.resize(visited);
+        for (TagRead& t : found.tags) {
+            t.entry.resize(std::min<std::size_t>(t.entry.size(), visited));
+            t.taken.resize(std::min<std::size_t>(t.taken.size(), visited));
+        }
+        lastRead_ = std::move(found);
+    }
     lastCall_ = making.front().call;
     if (keep) {
         std::vector<std::shared_ptr<const RecordsCall>> found;

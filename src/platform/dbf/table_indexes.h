@@ -211,6 +211,10 @@ public:
     // provably stands (see kept_record_calls.h), across opens and, with a
     // kept folder, across starts. Records whose keys wait are passed over.
     void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
+    // How many records such reads have worked out (their keys made and
+    // conditions judged) since the table was opened: a record whose bytes
+    // are those of the last read takes what that read found.
+    std::uint64_t RecordsWorkedOut() const { return recordsWorkedOut_; }
     // The message of such a read the user stopped since this was last
     // asked ("" none): the call it was for fails with it (it answers
     // nothing from the records instead).
@@ -391,6 +395,22 @@ private:
     std::vector<std::string> askedCalls_;
     // What CallOf gave last (kept or not): it lives while its caller uses it.
     std::shared_ptr<const RecordsCall> lastCall_;
+    // What the last read of the records (made while no keys waited) found
+    // record by record, so that the next one works out again only the
+    // records whose bytes differ from then or were appended since: another
+    // program's writer tells nobody which records it changed. A record's
+    // bytes are told by their fingerprint (RecordFingerprint).
+    struct TagRead {
+        std::string definition;  // DefinitionOf and the settings the keys were made with
+        std::vector<std::uint64_t> entry;  // by record number - 1: its entry's hash
+        std::vector<bool> taken;           // whether the condition took the record in
+    };
+    struct RecordsRead {
+        std::vector<std::uint64_t> fingerprints;  // by record number - 1
+        std::vector<TagRead> tags;
+    };
+    RecordsRead lastRead_;
+    std::uint64_t recordsWorkedOut_ = 0;  // see RecordsWorkedOut
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;
     std::size_t appendedKeysUsed_ = 0;

@@ -167,6 +167,31 @@ bool ChangedAMinuteEarlier(int fd, struct stat& st)
     return true;
 }
 
+// The status of a file as a medium gives it that never changes its times
+// (all at one moment long ago): a change that keeps the size shows in no
+// status field.
+bool TimesStandStill(int fd, struct stat& st)
+{
+    if (::fstat(fd, &st) != 0) return false;
+    for (timespec* t : {&st.st_atim, &st.st_mtim, &st.st_ctim}) *t = {1000000000, 0};
+    return true;
+}
+
+// The records of a table file (its header's lengths), each as its bytes.
+std::vector<std::string> RecordsOf(const std::string& table)
+{
+    const std::string bytes = lxtest::ReadFile(table);
+    if (bytes.size() < 12) return {};
+    const std::size_t header = std::uint8_t(bytes[8]) | std::size_t(std::uint8_t(bytes[9])) << 8;
+    const std::size_t length = std::uint8_t(bytes[10]) | std::size_t(std::uint8_t(bytes[11])) << 8;
+    const std::uint32_t count = std::uint32_t(std::uint8_t(bytes[4])) | std::uint32_t(std::uint8_t(bytes[5])) << 8 |
+                                std::uint32_t(std::uint8_t(bytes[6])) << 16 | std::uint32_t(std::uint8_t(bytes[7])) << 24;
+    std::vector<std::string> records;
+    for (std::uint32_t r = 0; r < count && header + (r + 1) * length <= bytes.size(); ++r)
+        records.push_back(bytes.substr(header + r * length, length));
+    return records;
+}
+
 class OtherWritersTest : public dbetest::EngineTest {
 protected:
     void TearDown() override
@@ -386,6 +411,9 @@ TEST_F(OtherWritersTest, ATreeWithoutChecksIsGuardedAtTheCostOfTheReadsAskedFor)
     if (HasFatalFailure()) return;
     AsAnotherProgramWroteIt();
     const Answers sound = Sound();
+    // (Written long before it is read: what the read finds may be kept,
+    // however soon after the writes the test reads.)
+    dbf::SetFileStatusRule(ChangedAMinuteEarlier);
     auto scans = [] { return dbf::engine::Current()->table().ScansDone(); };
     auto moves = [&](const std::string& when) {
         SCOPED_TRACE(when);
@@ -818,6 +846,89 @@ TEST_F(OtherWritersTest, AReadOfTheRecordsIsKeptAcrossStartsWhileTheTableStands)
         const Answers answers = Read(names_);
         EXPECT_EQ(answers.failed, "");
         EXPECT_TRUE(answers == sound);
+        dbe_Close();
+    }
+}
+
+// Beside a read-only open of another program's index (kept open: the
+// file is never made anew), another process of the engine commits rounds
+// of random changes: renames, new numbers (bytes past the record's first
+// eight), deletes and recalls (the size stays), and in
+// every other round an appended record; on a medium whose times move and
+// on one whose times stand still. After each round every answer is the
+// one of a copy whose tags are built anew, and the reads of the records
+// worked out again exactly the records whose bytes the round changed.
+TEST_F(OtherWritersTest, AReadOfTheRecordsAfterAnotherProcessCommitsWorksOutOnlyTheRecordsItChanged)
+{
+    enum Change { Rename, Renumber, Delete, Recall, Append };
+    struct Case {
+        const char* name;
+        dbf::FileStatusRule status;
+    };
+    const Case cases[] = {{"Zeiten, wie die Datei sie hat", nullptr},
+                          {"Zeiten, die stehen bleiben", TimesStandStill}};
+    constexpr int kRounds = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbf::SetFileStatusRule(nullptr);
+        dbf::ForgetKeptCallsOfThisProcess();
+        MakeAlbum(400);
+        if (HasFatalFailure()) return;
+        AsAnotherProgramWroteIt();
+        dbf::SetFileStatusRule(c.status);
+        Answers sound = Sound();
+        const std::uint16_t area = dbe_Use(file_.c_str(), "SICHT", DBE_READONLY, DBE_TYPE_FOX);
+        ASSERT_NE(area, 0) << dbe_LastError();
+        Answers answers = Read(names_);
+        EXPECT_EQ(answers.failed, "");
+        EXPECT_TRUE(answers == sound);
+        auto worked = [] { return dbf::engine::Current()->table().Indexes().RecordsWorkedOut(); };
+        std::mt19937 rng{7};
+        for (int round = 1; round <= kRounds; ++round) {
+            SCOPED_TRACE("Runde " + std::to_string(round));
+            std::vector<std::pair<Change, std::uint32_t>> changes;
+            for (std::uint32_t n = 1 + rng() % 5; n > 0; --n)
+                changes.push_back({Change(rng() % 4), 1 + rng() % std::uint32_t(names_.size())});
+            if (round % 2 == 0) changes.push_back({Append, 0});
+            std::vector<std::string> names = names_;
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                const auto [change, recno] = changes[i];
+                if (change == Rename) names[recno - 1] = Named("U", 40000 + round * 10 + int(i));
+                if (change == Append) names.push_back(Named("V", 60000 + round));
+            }
+            const std::vector<std::string> before = RecordsOf(file_);
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                dbetest::ForgetWaitsOfTheTest();
+                bool ok = dbe_Use(file_.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) != 0;
+                for (const auto& [change, recno] : changes) {
+                    if (!ok) break;
+                    if (change == Append) {
+                        ok = dbe_AppendBlank() == 1 && Fill(names.back(), int(names.size()));
+                        continue;
+                    }
+                    ok = dbe_Go(recno) == 1;
+                    if (ok && change == Rename) ok = dbe_Replace("NAME", DBE_REPL_TEXT, names[recno - 1].c_str()) == 1;
+                    const std::int32_t number = std::int32_t(recno % 7);  // (NUM = 7 asks the query for none)
+                    if (ok && change == Renumber) ok = dbe_Replace("NUM", DBE_REPL_LONG, &number) == 1;
+                    if (ok && change == Delete) ok = dbe_Delete() == 1;
+                    if (ok && change == Recall) ok = dbe_Recall() == 1;
+                }
+                std::_Exit(ok && dbe_Commit() == 1 && dbe_Close() == 1 ? 0 : 2);
+            }
+            ASSERT_EQ(dbetest::ExitCode(writer), 0);
+            names_ = names;
+            const std::vector<std::string> after = RecordsOf(file_);
+            std::uint64_t changed = 0;
+            for (std::size_t r = 0; r < after.size(); ++r) changed += r >= before.size() || after[r] != before[r];
+            sound = Sound();
+            dbe_Select(area);
+            const std::uint64_t workedBefore = worked();
+            answers = Read(names_);
+            EXPECT_EQ(answers.failed, "");
+            EXPECT_TRUE(answers == sound);
+            EXPECT_EQ(worked() - workedBefore, changed) << "records worked out again, of " << after.size();
+        }
         dbe_Close();
     }
 }
