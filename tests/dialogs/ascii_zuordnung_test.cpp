@@ -614,6 +614,11 @@ INSTANTIATE_TEST_SUITE_P(
               "sich nicht sagen. Zeile 7 steht zwischen Zeile 5 (Satz Nr. 6) und Zeile 8 (Satz Nr. 10), wo mehr als "
               "einer dieser Einträge steht. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
               kWieVorher, {}, true, 5},
+        TFall{"OhneBildZeileEinesVerborgenenEintrags", TSicht::Natuerlich, TSicht::Markierte, 1, TDazwischen::Nichts,
+              TDoppelt::Nein, kOhneBild, mrYes, "",
+              "Zeile 2 der Importdatei gehört zum Eintrag Satz Nr. 2 \"Apfel\", der nicht angezeigt wird (Filter oder "
+              "Abfrage). Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 1},
         TFall{"OhneBildZeileEinesAnderenEintrags", TSicht::Natuerlich, TSicht::Natuerlich, 4,
               TDazwischen::KirscheWieOrange, TDoppelt::Nein, kOhneBild, mrYes, "",
               "Zeile 6 der Importdatei gleicht dem Eintrag Satz Nr. 5 \"Orange\", der seine Zeile schon hat (Zeile 5), "
