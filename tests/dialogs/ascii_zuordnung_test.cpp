@@ -14,12 +14,18 @@
 // values, a file that names no picture, a changed line with two entries of
 // its picture left, a line added for a picture whose entries have theirs,
 // two changed lines of one picture where an entry is hidden or the file is
-// sorted). Each run changes no record that it should not: the records are
+// sorted, or that nothing in the file tells apart: they stand together and
+// the list has no NOTIZ). A list that names no picture: from another row,
+// the first line removed, a filtered export, a changed line (its neighbours'
+// lines leave one entry for it), and the files it cannot take (a new line, a
+// line copied over another's, a changed line a filtered export leaves two
+// entries for). Each run changes no record that it should not: the records are
 // compared byte for byte as they stand in the table file and as
 // python3-dbfread reads them (with their notes and thumbnails), and the
 // table, memo and index files of a round trip that changes nothing are the
-// same bytes afterwards. Once more at real size: 10 000 entries, sorted by
-// "Beschreibung", imported from a row in the middle.
+// same bytes afterwards, and a changed record keeps its note and thumbnail.
+// Once more at real size: 10 000 entries, sorted by "Beschreibung",
+// imported from a row in the middle, with every field and without a picture.
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -609,6 +615,11 @@ INSTANTIATE_TEST_SUITE_P(
               "sich nicht sagen. Zeile 7 steht zwischen Zeile 5 (Satz Nr. 6) und Zeile 8 (Satz Nr. 10), wo mehr als "
               "einer dieser Einträge steht. Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
               kWieVorher, {}, true, 5},
+        TFall{"OhneBildZeileEinesVerborgenenEintrags", TSicht::Natuerlich, TSicht::Markierte, 1, TDazwischen::Nichts,
+              TDoppelt::Nein, kOhneBild, mrYes, "",
+              "Zeile 2 der Importdatei gehört zum Eintrag Satz Nr. 2 \"Apfel\", der nicht angezeigt wird (Filter oder "
+              "Abfrage). Es wurde nichts importiert.\nDas Fotoalbum wurde nicht verändert.",
+              kWieVorher, {}, true, 1},
         TFall{"OhneBildZeileEinesAnderenEintrags", TSicht::Natuerlich, TSicht::Natuerlich, 4,
               TDazwischen::KirscheWieOrange, TDoppelt::Nein, kOhneBild, mrYes, "",
               "Zeile 6 der Importdatei gleicht dem Eintrag Satz Nr. 5 \"Orange\", der seine Zeile schon hat (Zeile 5), "
@@ -794,7 +805,8 @@ INSTANTIATE_TEST_SUITE_P(Feldlisten, AsciiZuordnungTest, ::testing::ValuesIn(JeF
 // ---------------------------------------------------------------------------
 // At real size: 10 000 entries with thumbnails and 40 deleted records, the
 // grid sorted by "Beschreibung" (another order than the records') and on a
-// row in the middle; exported, then imported from there.
+// row in the middle; exported, then imported from there, with every field
+// and with a list that names no picture.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -803,12 +815,22 @@ namespace ga = grosse_alben;
 
 constexpr int kGross = 10000;
 
-class AsciiZuordnungGrossTest : public AsciiAlbumTest {};
+// Every field, or a list that names no picture (the lines known by their
+// values alone).
+struct TGrossFall {
+    const char* Name;
+    QStringList Felder;
+};
+
+void PrintTo(const TGrossFall& f, std::ostream* os) { *os << f.Name; }
+
+class AsciiZuordnungGrossTest : public AsciiAlbumTest, public ::testing::WithParamInterface<TGrossFall> {};
 
 }  // namespace
 
-TEST_F(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBackAsTheyWere)
+TEST_P(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBackAsTheyWere)
 {
+    const TGrossFall& fall = GetParam();
     const std::filesystem::path dbf = dir / "GROSS.DBF";
     MakeAlbum("GROSS.DBF", {});
     ASSERT_EQ(ga::EintraegeSchreiben(dbf, dir / "Bilder", kGross), "");
@@ -843,13 +865,17 @@ TEST_F(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBack
     {
         TImportAntworten exportAntworten;
         TBilderAsciiExport x(&dbe, Out());
+        x.Felder = fall.Felder;
         ASSERT_TRUE(x.SchreibeText()) << exportAntworten.Text();
     }
     TImportAntworten antworten;
     TBilderAsciiImport imp(album.Bereich(), album.dienste, Out());
+    imp.Felder = fall.Felder;
     EXPECT_EQ(imp.Ausfuehren(Out() + "Bilder.TXT"), kGross);
-    EXPECT_EQ(antworten.Frage, FrageNachBild(kGross + geloescht, kGross, 0, geloescht,
-                                             ("1 \"" + ga::KurzBeschreibung(1) + "\"").c_str()));
+    const std::string erster = "1 \"" + ga::KurzBeschreibung(1) + "\"";
+    EXPECT_EQ(antworten.Frage, fall.Felder.isEmpty()
+                                   ? FrageNachBild(kGross + geloescht, kGross, 0, geloescht, erster.c_str())
+                                   : FrageOhneBild(kGross + geloescht, kGross, geloescht, erster.c_str()));
     EXPECT_EQ(antworten.Texte,
               QStringList{QStringLiteral("DatenImport abgeschlossen ! %1 Zeilen gelöschter Einträge wurden übergangen.")
                               .arg(geloescht)});
@@ -867,3 +893,8 @@ TEST_F(AsciiZuordnungGrossTest, TenThousandEntriesSortedAndFromTheMiddleComeBack
     for (const char* endung : {"DBF", "FPT", "CDX"})
         EXPECT_EQ(Md5(ga::Nebendatei(dbf, endung)), md5Vorher[endung]) << endung;
 }
+
+INSTANTIATE_TEST_SUITE_P(Feldlisten, AsciiZuordnungGrossTest,
+                         ::testing::Values(TGrossFall{"AlleFelder", {}},
+                                           TGrossFall{"OhneBild", {"SHORTDESC", "MARKIERT", "BYTES", "NOTIZ"}}),
+                         [](const ::testing::TestParamInfo<TGrossFall>& info) { return std::string(info.param.Name); });
