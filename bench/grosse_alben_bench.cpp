@@ -1055,7 +1055,9 @@ void CdrKopie(benchmark::State& state, bool alle, bool ueberAlte = false)
             .Antwort("Soll das Kopieren der ausgewählten Daten jetzt gestartet werden ?", mrYes, true)
             .Antwort("Vorher das gesamte CDR-Zielverzeichnis löschen ?", ueberAlte ? mrYes : mrNo, true)
             .Antwort("Schlüssel für Volltextsuche in BILDER.IA eingeführt.", mrOk, true)
-            .Antwort("Fertig mit dem Packen", mrOk)
+            // The pack of the medium's album tells of itself in the closing
+            // message, before where the tree is: one box, answered by this
+            // rule (a rule of the pack's own text before it took the box).
             .Antwort("als Root (Wurzelverzeichnis) !", mrOk, true)
             .Antwort("Soll der CDR-Dialog jetzt geschlossen werden ?", mrYes, true);
         state.ResumeTiming();

@@ -74,7 +74,7 @@ bool TArbeitsbereich::OeffnenOderFehler(const TAlbumDateien& album, bool exklusi
     }
 }
 
-void TArbeitsbereich::Erzeugen(const TAlbumDateien& album, std::span<const TAlbumFeld> felder)
+bool TArbeitsbereich::Erzeugen(const TAlbumDateien& album, std::span<const TAlbumFeld> felder)
 {
     const QString datei = album.Dbf();
     TControlsDisabler aus(tabelle_);
@@ -87,8 +87,12 @@ void TArbeitsbereich::Erzeugen(const TAlbumDateien& album, std::span<const TAlbu
     }
     for (const TAlbumFeld& f : felder)
         dbe_->CreateField(QString::fromLatin1(f.Name), f.Typ, f.Breite, f.Dezimal);
-    if (!dbe_->CreateExec())
-        MessageDlg(datei + QStringLiteral(" konnte nicht erzeugt werden !"), mtWarning, TMsgDlgButtons{mbOK});
+    if (dbe_->CreateExec())
+        return true;
+    MessageDlg(datei + QStringLiteral(" konnte nicht erzeugt werden: ") +
+                   ErzeugenFehlerGrund(QString::fromUtf8(dbe_LastError())),
+               mtWarning, TMsgDlgButtons{mbOK});
+    return false;
 }
 
 bool TArbeitsbereich::HatAlleTags(std::span<const TAlbumTag> tags) const

@@ -109,8 +109,10 @@ public:
                            QString* belegt = nullptr);
     // Creates the album's table file with the fields listed, the table's
     // controls held still meanwhile. When the file cannot be begun the
-    // program ends (EAbort); a failure to write it out is only reported.
-    void Erzeugen(const TAlbumDateien& album, std::span<const TAlbumFeld> felder);
+    // program ends (EAbort); a failure to write it out is reported in one
+    // message with its cause (a full or write-protected medium), and nothing
+    // of the table is left. True when the table was made.
+    bool Erzeugen(const TAlbumDateien& album, std::span<const TAlbumFeld> felder);
     // True when the open table's production index holds every tag listed.
     bool HatAlleTags(std::span<const TAlbumTag> tags) const;
     // Builds the tags in the open table's production index under the

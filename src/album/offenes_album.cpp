@@ -91,8 +91,7 @@ int TOffenesAlbum::Erzeugen(const QString& ordner, const QString& name)
         ShowMessage(QStringLiteral("Verzeichnis(se) ") + ordner + QStringLiteral(" konnte(n) nicht angelegt werden!"));
         return 0;
     }
-    bilder_.Erzeugen(TAlbumDateien(ordner, name), kAlbumFelder);
-    return 0;
+    return bilder_.Erzeugen(TAlbumDateien(ordner, name), kAlbumFelder) ? 1 : 0;
 }
 
 int TOffenesAlbum::Pruefen()
@@ -426,12 +425,16 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
             umgebung_.PicklistenNeuLesen();
             return 1;
         }
-        Erzeugen(bilder_.Ordner(), bilder_.Name());
+        // An album that could not be made was reported with its cause, and
+        // is not opened: no second message about a table that is not there.
+        const bool erzeugt = Erzeugen(bilder_.Ordner(), bilder_.Name()) == 1;
         // The pick lists go beside an album that was made, never where no
         // album could be made (a medium that must not be written).
-        if (FileExists(bilder_.Dateien().Dbf()))
+        if (erzeugt && FileExists(bilder_.Dateien().Dbf()))
             umgebung_.PicklistenUebernehmen(false);
         umgebung_.PicklistenNeuLesen();
+        if (!erzeugt)
+            return 0;
         neuErzeugt = true;
     }
 
@@ -673,7 +676,9 @@ void TOffenesAlbum::ZielOeffnenLauf(bool wiederholen)
         if (MessageDlg(ziel_.Dateien().Dbf() + QStringLiteral(" nicht gefunden, jetzt erstellen ?"), mtConfirmation,
                        TMsgDlgButtons{mbYes, mbNo}) != mrYes)
             return;
-        Erzeugen(ziel_.Ordner(), ziel_.Name());
+        // (A target that could not be made was reported with its cause.)
+        if (Erzeugen(ziel_.Ordner(), ziel_.Name()) != 1)
+            return;
     }
     int gemerkteOrder = 0;
     if (tabelle->Active())
@@ -886,8 +891,7 @@ void TOffenesAlbum::VolltextNeuAufbauen()
 
 int TOffenesAlbum::ManagerErzeugen(const QString& ordner, const QString& name)
 {
-    manager_.Erzeugen(TAlbumDateien(ordner, name), kManagerFelder);
-    return 0;
+    return manager_.Erzeugen(TAlbumDateien(ordner, name), kManagerFelder) ? 1 : 0;
 }
 
 int TOffenesAlbum::ManagerOeffnen()

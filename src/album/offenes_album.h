@@ -169,7 +169,8 @@ public:
     // a table that is no album, kAlbumBelegt when it is busy.
     int AlbumPruefen(const QString& ordner, const QString& name);
     // Creates an album table in that folder (made first; a folder that
-    // cannot be made is reported).
+    // cannot be made is reported, as is a table that cannot be made, with
+    // its cause). 1 when the table was made, else 0.
     int Erzeugen(const QString& ordner, const QString& name);
     // Reads the open album's tag names into its work area.
     void TagsLesen();

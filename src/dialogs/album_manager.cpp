@@ -845,18 +845,29 @@ void TBilderDBFManagerForm::BitBtnOeffnenClick()
 
 void TBilderDBFManagerForm::BitBtnOeffnen_ErstellenClick()
 {
+    const QString albenOrdner = IncludeTrailingBackslash(u_.Optionen().Text(QStringLiteral("DatenbankenVerzeichnis")));
     if (!MergeFolge) {
-        const QString ordner = IncludeTrailingBackslash(u_.Optionen().Text(QStringLiteral("DatenbankenVerzeichnis")));
-        OpenDialog1->InitialDir = ordner;
-        OpenDialog1->FileName = QStringLiteral("Bilder") + NaechsteFreieNummer(ordner + QStringLiteral("Bilder*.dbf")) +
-                                QStringLiteral(".dbf");
+        OpenDialog1->InitialDir = albenOrdner;
+        OpenDialog1->FileName = QStringLiteral("Bilder") +
+                                NaechsteFreieNummer(albenOrdner + QStringLiteral("Bilder*.dbf")) + QStringLiteral(".dbf");
     }
     if (!OpenDialog1->Execute()) {
         CreateListView();
         return;
     }
     // The name keeps its real case; only the check for the suffix ignores it.
+    // A bare name goes into the albums' folder, as the proposed one does;
+    // "." and ".." are resolved, so one album has one path in the list.
     QString name = OpenDialog1->FileName.trimmed();
+    if (ExtractFilePath(name).isEmpty()) {
+        if (ExtractFileDrive(albenOrdner).isEmpty()) {
+            ShowMessage(QStringLiteral("Es ist kein Verzeichnis für die Fotoalben eingestellt, geben Sie bitte den "
+                                       "vollständigen Pfad des Fotoalbums an !"));
+            return;
+        }
+        name = albenOrdner + name;
+    }
+    name = ExpandFileName(name);
     if (!name.toUpper().contains(QStringLiteral(".DBF")))
         name += QStringLiteral(".DBF");
     if (Eingetragen(name)) {
@@ -905,9 +916,8 @@ void TBilderDBFManagerForm::BitBtnOeffnen_ErstellenClick()
             CreateListView();
             return;
         }
-        album_.Erzeugen(ordner, datei);
         // Not made: the user was told why; nothing is added.
-        if (!FileExists(name)) {
+        if (album_.Erzeugen(ordner, datei) != 1 || !FileExists(name)) {
             CreateListView();
             return;
         }

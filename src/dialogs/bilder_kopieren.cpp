@@ -46,6 +46,13 @@ TKopierClashStatus KopierClash;
 
 namespace {
 
+// An entry as a message names it after "Eintrag": by its picture, which the
+// user knows, and only an entry without one by its record number.
+QString EintragsName(const QString& bild, uint32_t satz)
+{
+    return bild.isEmpty() ? QStringLiteral("(Satz %1)").arg(satz) : QStringLiteral("des Bildes ") + bild;
+}
+
 const QString kSektion = QStringLiteral("Einstellungen KopierDialog");
 const QString kClashSektion = QStringLiteral("Einstellungen GleichnamigesBildDialog");
 const QString kPfad = QStringLiteral("PFAD");
@@ -700,11 +707,9 @@ bool TBilderKopierenForm::EintragFolgtBild(const QString& quelle, const QString&
     // that was written all the same (a failed commit, an index refused
     // after the record) or cannot be read again may name the copy.
     if (dbe_Go(satz) != 1 || Win1252Decode(QByteArray(dbe_GetTrimString("PFAD"))) != quelle)
-        fehler_.Nachsatz = QStringLiteral("Die Kopie %1 bleibt erhalten, da der Eintrag (Satz %2) nicht mehr sicher "
-                                          "auf %3 zeigt; das Bild liegt auch weiterhin dort.")
-                               .arg(ziel)
-                               .arg(satz)
-                               .arg(quelle);
+        fehler_.Nachsatz = QStringLiteral("Die Kopie %1 bleibt erhalten, da ihr Eintrag nicht mehr sicher auf %2 "
+                                          "zeigt; das Bild liegt auch weiterhin dort.")
+                               .arg(ziel, quelle);
     return false;
 }
 
@@ -796,16 +801,17 @@ TBilderKopierenForm::TErgebnis TBilderKopierenForm::Bearbeiten(uint32_t satzImLa
         }
         ++Fehler;
         fehler_ = {};
-        fehler_.Text = QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum %2 kopiert werden!")
-                           .arg(satz)
-                           .arg(IncludeTrailingBackslash(zielOrdner) + EditZielDBFName->Text().trimmed());
+        fehler_.Text = QStringLiteral("Der Eintrag ") + EintragsName(quelle, satz) +
+                       QStringLiteral(" konnte nicht in das Ziel-Fotoalbum ") +
+                       IncludeTrailingBackslash(zielOrdner) + EditZielDBFName->Text().trimmed() +
+                       QStringLiteral(" kopiert werden!");
         fehler_.Grund = grund;
         return false;
     };
 
     // A collecting run writes the entries after the batch (KopienFestschreiben).
     const auto gesammelt = [&](const QString& kopie, bool zielVorher) {
-        offen_.push_back({satz, kopie, zielVorher, lauf_.Besucht(), lauf_.Geaendert()});
+        offen_.push_back({satz, quelle, kopie, zielVorher, lauf_.Besucht(), lauf_.Geaendert()});
         return TErgebnis::Erledigt;
     };
     if (!BilderMit()) {
@@ -1102,8 +1108,8 @@ TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStat
     TArbeitsbereich& bilder = album_.Bilder();
     // The walk stands on the entry in the album's area.
     const uint32_t satz = dbe_RecNo();
-    status.Label1->SetCaption(QStringLiteral("Kopiere ") + Win1252Decode(QByteArray(dbe_GetTrimString("PFAD"))) +
-                              QStringLiteral(" ..."));
+    const QString bild = Win1252Decode(QByteArray(dbe_GetTrimString("PFAD")));
+    status.Label1->SetCaption(QStringLiteral("Kopiere ") + bild + QStringLiteral(" ..."));
     status.QKGauge1->SetProgress(zaehler);
     if (CheckBoxJedesBildVorKopierenVerschiebenAnzeigen->Checked())
         ZeigeVorschauBildAusBlob();
@@ -1125,6 +1131,7 @@ TLaufSchritt TBilderKopierenForm::EintragImLauf(const QString& zielOrdner, TStat
         break;
     }
     stand_.FehlerSatz = satz;
+    stand_.FehlerBild = bild;
     lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Schreiben, satz, fehler_.ImAlbum ? fehler_.Grund : QString());
     return TLaufSchritt::Fehler;
 }
@@ -1133,8 +1140,8 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
 {
     QString zusatz = Bilanz();
     if (fehler_.NurKopiert)
-        zusatz += QStringLiteral(" Satz %1 wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.")
-                      .arg(stand_.FehlerSatz);
+        zusatz += QStringLiteral(" Der Eintrag ") + EintragsName(stand_.FehlerBild, stand_.FehlerSatz) +
+                  QStringLiteral(" wurde in das Ziel-Fotoalbum kopiert, steht aber noch im Fotoalbum.");
     if (!fehler_.Nachsatz.isEmpty())
         zusatz += QLatin1Char(' ') + AlsSatz(fehler_.Nachsatz);
     // The album refused, or a move onto an entry failed: the walk's message.
@@ -1150,7 +1157,9 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
     QStringList teile{AlsSatz(fehler_.Text)};
     for (const QString& teil :
          {GrundOhneNichtsGeaendert(fehler_.Grund),
-          QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(stand_.FehlerSatz), lauf_.ErledigtSatz(),
+          QStringLiteral("Die Bearbeitung wurde beim Eintrag ") + EintragsName(stand_.FehlerBild, stand_.FehlerSatz) +
+              QStringLiteral(" abgebrochen."),
+          lauf_.ErledigtSatz(),
           zusatz, lauf_.NachlaufSatz(false)})
         if (!teil.isEmpty())
             teile << AlsSatz(teil);
@@ -1161,7 +1170,7 @@ void TBilderKopierenForm::LaufFehlerMelden(const QString& name)
     ShowMessage(text);
 }
 
-void TBilderKopierenForm::LaufFehler(const QString& text, const QString& grund, uint32_t satz)
+void TBilderKopierenForm::LaufFehler(const QString& text, const QString& grund, uint32_t satz, const QString& bild)
 {
     ++Fehler;
     if (stand_.FehlerSatz != 0 || lauf_.HatFehler()) {
@@ -1177,6 +1186,7 @@ void TBilderKopierenForm::LaufFehler(const QString& text, const QString& grund, 
     fehler_.Text = text;
     fehler_.Grund = grund;
     stand_.FehlerSatz = satz;
+    stand_.FehlerBild = bild;
     lauf_.FehlerMerken(TEintragsLauf::TFehlerArt::Datei, satz, grund);
 }
 
@@ -1219,7 +1229,7 @@ bool TBilderKopierenForm::KopienFestschreiben(const QString& zielOrdner)
                            QStringLiteral(" nicht sichern, ") +
                            (EintraegeMit() ? QStringLiteral("keines von ihnen wurde in das Ziel-Fotoalbum übernommen!")
                                            : QStringLiteral("keines von ihnen wurde kopiert!")),
-                       sync.Grund, offen.front().Satz);
+                       sync.Grund, offen.front().Satz, offen.front().Bild);
             stehenGeblieben(0);
             return false;
         }
@@ -1240,10 +1250,10 @@ bool TBilderKopierenForm::KopienFestschreiben(const QString& zielOrdner)
         // This entry and those after it are not in the target: their
         // copies, which no entry names, go again.
         KopienVerwerfen(offen, k);
-        LaufFehler(QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum %2 kopiert werden!")
-                       .arg(offen[k].Satz)
-                       .arg(zielAlbum),
-                   grund, offen[k].Satz);
+        LaufFehler(QStringLiteral("Der Eintrag ") + EintragsName(offen[k].Bild, offen[k].Satz) +
+                       QStringLiteral(" konnte nicht in das Ziel-Fotoalbum ") + zielAlbum +
+                       QStringLiteral(" kopiert werden!"),
+                   grund, offen[k].Satz, offen[k].Bild);
         stehenGeblieben(k);
         QString festGrund;
         haupt_.ZielStapelFestschreiben(festGrund);
@@ -1253,7 +1263,7 @@ bool TBilderKopierenForm::KopienFestschreiben(const QString& zielOrdner)
     if (!haupt_.ZielStapelFestschreiben(grund)) {
         LaufFehler(QStringLiteral("Die in das Ziel-Fotoalbum %1 kopierten Einträge konnten nicht gesichert werden!")
                        .arg(zielAlbum),
-                   grund, offen.back().Satz);
+                   grund, offen.back().Satz, offen.back().Bild);
         return false;
     }
     return true;

@@ -236,11 +236,14 @@ private:
     TEintragsLauf lauf_;
     TFehler fehler_;
     // The run over all shown entries: the entries it moved out of the album,
-    // Abort in the clash dialog, the entry it failed at.
+    // Abort in the clash dialog, the entry it failed at and its picture (as
+    // the entry named it when its step began), by which the run's message
+    // names it.
     struct TLaufStand {
         std::set<uint32_t> Entfernt;
         bool Abbruch = false;
         uint32_t FehlerSatz = 0;
+        QString FehlerBild;
     } stand_;
     int bilderVerschoben_ = 0;  // pictures moved: copied, and their source deleted
     // The full-text entries of the run that did not go in (of the moved
@@ -257,6 +260,7 @@ private:
     // account before it.
     struct TOffeneKopie {
         uint32_t Satz = 0;
+        QString Bild;
         QString Ziel;
         bool ZielVorher = false;
         uint32_t Besucht = 0;
@@ -273,6 +277,6 @@ private:
     // took a free name are deleted again.
     void KopienVerwerfen(const std::vector<TOffeneKopie>& kopien, size_t ab);
     // The run's failure: kept for its message, or, when a failure stopped
-    // the run before, said after it.
-    void LaufFehler(const QString& text, const QString& grund, uint32_t satz);
+    // the run before, said after it. `bild`: the picture of the entry `satz`.
+    void LaufFehler(const QString& text, const QString& grund, uint32_t satz, const QString& bild);
 };

@@ -71,7 +71,8 @@ int LogTabelleErzeugen(const QString& folder, const QString& fileName)
     dbe.CreateField(QStringLiteral("ZEIT"), 'C', 8, 0);
     dbe.CreateField(QStringLiteral("SatzNr"), 'C', 9, 0);
     if (!dbe.CreateExec()) {
-        RoutineWarnung(folder + fileName + QStringLiteral(" konnte nicht erzeugt werden !") + kAbgeschaltet);
+        RoutineWarnung(folder + fileName + QStringLiteral(" konnte nicht erzeugt werden: ") +
+                       ErzeugenFehlerGrund(QString::fromUtf8(dbe_LastError())) + kAbgeschaltet);
         return 0;
     }
     return 1;

@@ -1,5 +1,6 @@
 #include "storage/dbf_routines.h"
 
+#include "platform/core/error_text.h"
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "platform/core/sys_utils.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -90,6 +92,25 @@ QString GrundOhneNichtsGeaendert(const QString& engineReason)
     grund.remove(QStringLiteral("Es wurde nichts geändert; bitte später noch einmal versuchen."));
     grund.remove(QStringLiteral("Es wurde nichts geändert."));
     return grund.trimmed();
+}
+
+QString ErzeugenFehlerGrund(const QString& engineReason)
+{
+    // The engine ends its reason with the system's in the program's words
+    // (FileErrorText): the state of the medium is told as such.
+    const struct {
+        int Fehler;
+        const char* Grund;
+    } zustaende[] = {
+        {ENOSPC, "der Datenträger ist voll."},
+        {EROFS, "der Datenträger ist schreibgeschützt."},
+        {EACCES, "der Ordner ist schreibgeschützt (keine Berechtigung)."},
+    };
+    const QString grund = engineReason.trimmed();
+    for (const auto& z : zustaende)
+        if (grund.endsWith(FileErrorText(z.Fehler)))
+            return QString::fromUtf8(z.Grund);
+    return grund.endsWith(u'.') || grund.endsWith(u'!') ? grund : grund + u'.';
 }
 
 std::optional<QByteArray> EnginePath(const QString& path)

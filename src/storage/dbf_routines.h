@@ -48,6 +48,10 @@ QString BelegtMeldung(const QString& path, const QString& engineReason, int engi
 // "Es wurde nichts geändert ..." speaks of the one call that failed, so it
 // is taken out; the command says itself what it changed.
 QString GrundOhneNichtsGeaendert(const QString& engineReason);
+// Why the engine could not create a table, from its reason: a full or
+// write-protected medium or folder in plain words ("der Datenträger ist
+// voll."), else the engine's own reason; as a sentence.
+QString ErzeugenFehlerGrund(const QString& engineReason);
 
 // True when a move of the engine (dbe_GoTop, dbe_GoBottom, dbe_Skip, dbe_Go,
 // dbe_Seek) that gave `answer` failed: it could not read what it needed and

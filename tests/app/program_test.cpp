@@ -422,8 +422,9 @@ TEST_F(ProgramTest, EndedRightAfterItsStartAgainAndAgainWithoutABoxAndTheFullTex
         const std::string fehler = p.readAllStandardError().toStdString();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << was;
         EXPECT_EQ(p.exitCode(), 0) << was << fehler;
-        if (ende == TEnde::NachDemErstenPaint)
+        if (ende == TEnde::NachDemErstenPaint) {
             EXPECT_NE(fehler.find("lumadex-start "), std::string::npos) << was << fehler;
+        }
     };
     // The first start makes the standard album and asks its first-start
     // questions; the tips at the start and the closing notice of the usage

@@ -483,9 +483,11 @@ TEST_F(ShownAlbumTest, ACopyIntoATargetTakenByAnotherProgramCountsWhatStayed)
     ASSERT_EQ(meldungen.size(), 1u) << QStringList(meldungen.begin(), meldungen.end()).join(" | ").toStdString();
     const QString& text = meldungen.front();
     SCOPED_TRACE(text.toStdString());
-    const int satz = SatzInZeile(0);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Der Eintrag (Satz %1) konnte nicht in das Ziel-Fotoalbum").arg(satz)));
-    EXPECT_TRUE(text.contains(QStringLiteral("Die Bearbeitung wurde bei Satz %1 abgebrochen.").arg(satz)));
+    // The entry is named by its picture, never by its record number.
+    const QString bild = Win(dir / Quelle(SatzInZeile(0)));
+    EXPECT_TRUE(text.startsWith("Der Eintrag des Bildes " + bild + " konnte nicht in das Ziel-Fotoalbum"));
+    EXPECT_TRUE(text.contains("Die Bearbeitung wurde beim Eintrag des Bildes " + bild + " abgebrochen."));
+    EXPECT_FALSE(text.contains("Satz")) << "a record number is named";
     EXPECT_TRUE(text.contains(ErledigtSatz(0, "kopiert")));
     EXPECT_TRUE(text.contains(
         QStringLiteral("Kopierte Bilder: 0; in das Ziel-Fotoalbum ZIEL.DBF übernommene Einträge: 0.")));
@@ -830,7 +832,7 @@ TEST_P(MovedPictureTest, TheEntryNamesThePictureWhateverWriteFails)
         EXPECT_FALSE(fs::exists(ziel)) << "a copy that no entry names was left";
     } else {
         EXPECT_TRUE(meldungen.front().contains(
-            QStringLiteral("Die Kopie %1 bleibt erhalten, da der Eintrag (Satz 12) nicht mehr sicher auf %2 zeigt")
+            QStringLiteral("Die Kopie %1 bleibt erhalten, da ihr Eintrag nicht mehr sicher auf %2 zeigt")
                 .arg(Win(ziel), Win(quelle))));
     }
 }

@@ -313,8 +313,9 @@ TEST_F(AlbumDialogeTest, ACopyOfTheCurrentEntryThatFailsSaysWhyInItsBox)
             f.EditZielDir->SetText(Win(dir / "ziel"));
             f.EditZielDBFName->SetText("NEU.DBF");
             TPromptScript inner;
-            inner.Answer(TPromptKind::Message, mrOk, "Der Eintrag (Satz 1) konnte nicht in das Ziel-Fotoalbum " + ziel +
-                                                         " kopiert werden! " + fall.Grund);
+            inner.Answer(TPromptKind::Message, mrOk,
+                         "Der Eintrag des Bildes " + Win(dir / "quelle" / "bild1.jpg") +
+                             " konnte nicht in das Ziel-Fotoalbum " + ziel + " kopiert werden! " + fall.Grund);
             fall.Stoeren();
             f.BitBtnKopierenVerschieben->Click();
             dbf::SetIoFaultHook({});
@@ -522,10 +523,12 @@ TEST_F(AlbumDialogeTest, AFailedSyncOfTheCopiedPicturesLeavesTheirEntriesOffTheT
     // The question to make the target, then the one message.
     ASSERT_EQ(texte.size(), 2u);
     const std::string text = texte[1].toStdString();
-    for (const char* teil : {"Die kopierten Bilder ließen sich in", "nicht sichern",
-                             "keines von ihnen wurde in das Ziel-Fotoalbum übernommen",
-                             "Die Bearbeitung wurde bei Satz 1 abgebrochen.",
-                             "Kopierte Bilder: 0; in das Ziel-Fotoalbum ZIEL.DBF übernommene Einträge: 0."})
+    for (const std::string& teil :
+         {std::string("Die kopierten Bilder ließen sich in"), std::string("nicht sichern"),
+          std::string("keines von ihnen wurde in das Ziel-Fotoalbum übernommen"),
+          "Die Bearbeitung wurde beim Eintrag des Bildes " + Win(dir / "quelle" / "bild1.jpg").toStdString() +
+              " abgebrochen.",
+          std::string("Kopierte Bilder: 0; in das Ziel-Fotoalbum ZIEL.DBF übernommene Einträge: 0.")})
         EXPECT_NE(text.find(teil), std::string::npos) << teil << " | " << text;
     for (int i = 1; i <= 3; ++i)
         EXPECT_FALSE(fs::exists(dir / "ziel" / ("bild" + std::to_string(i) + ".jpg"))) << i;
@@ -658,8 +661,11 @@ TEST_F(AlbumDialogeTest, MoveWhoseTargetBecomesReadOnlyHalfWayLosesNothing)
         EXPECT_EQ(f.Fehler, 1);
     });
     form->BilderKopierenClick(nullptr);
-    for (const char* teil : {"Die Bearbeitung wurde bei Satz 3 abgebrochen.", "Bis dahin wurden 2 von 4 Einträgen verschoben.",
-                             "Verschobene Bilder: 2; in das Ziel-Fotoalbum NEU.DBF übernommene Einträge: 2."})
+    for (const std::string& teil :
+         {"Die Bearbeitung wurde beim Eintrag des Bildes " + Win(dir / "quelle" / "bild3.jpg").toStdString() +
+              " abgebrochen.",
+          std::string("Bis dahin wurden 2 von 4 Einträgen verschoben."),
+          std::string("Verschobene Bilder: 2; in das Ziel-Fotoalbum NEU.DBF übernommene Einträge: 2.")})
         EXPECT_NE(closing.find(teil), std::string::npos) << closing;
 
     form->TableBilder->Close();
@@ -814,10 +820,16 @@ TEST_F(AlbumDialogeTest, DiskFullDuringACopyIsReportedAndCounted)
         closing = inner.Records().back().Text.toStdString();
     });
     form->BilderKopierenClick(nullptr);
-    // One message: the picture, where the run stopped, what it did, why.
-    for (const char* teil : {"Die Bearbeitung wurde bei Satz 2 abgebrochen.", "Bis dahin wurde 1 von 3 Einträgen kopiert.",
-                             "Kopierte Bilder: 1.", "Ziel-Datenträger voll ?"})
+    // One message: the picture, where the run stopped (at the entry of
+    // that picture, by its name, not by a record number the user cannot
+    // relate), what it did, why.
+    for (const std::string& teil :
+         {"Die Bearbeitung wurde beim Eintrag des Bildes " + Win(dir / "quelle" / "bild2.jpg").toStdString() +
+              " abgebrochen.",
+          std::string("Bis dahin wurde 1 von 3 Einträgen kopiert."), std::string("Kopierte Bilder: 1."),
+          std::string("Ziel-Datenträger voll ?")})
         EXPECT_NE(closing.find(teil), std::string::npos) << closing;
+    EXPECT_EQ(closing.find("Satz"), std::string::npos) << closing;
     EXPECT_EQ(Lesen(dir / "ziel" / "bild1.jpg"), Lesen(dir / "quelle" / "bild1.jpg"));
     EXPECT_FALSE(fs::exists(dir / "ziel" / "bild2.jpg"));
     EXPECT_FALSE(fs::exists(dir / "ziel" / "bild3.jpg"));

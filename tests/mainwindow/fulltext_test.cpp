@@ -621,9 +621,11 @@ TEST_F(FulltextTest, AnIndexChangedFromOutsideWhileOpenIsCheckedAtTheNextOpen)
             ASSERT_EQ(kaputt.size(), jetzt.size());
             const int fd = ::open(ia.c_str(), O_WRONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            for (size_t i = 0; i < jetzt.size(); ++i)
-                if (kaputt[i] != jetzt[i])
+            for (size_t i = 0; i < jetzt.size(); ++i) {
+                if (kaputt[i] != jetzt[i]) {
                     ASSERT_EQ(::pwrite(fd, &kaputt[i], 1, off_t(i)), 1);
+                }
+            }
             ::close(fd);
         } else {
             AndereProgrammTransaktion(ia, kStrukturSchaden);

@@ -29,6 +29,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/test_input.h"
 #include "album_halter.h"
+#include "io_seam_datei.h"
 #include "laufender_prozess.h"
 #include "sane_test_backend.h"
 #include "shared/picture_files.h"
@@ -273,6 +274,86 @@ TEST_F(ToolsTest, AddCreatesANewAlbumThatDoesNotExistYet)
     EXPECT_EQ(form->TableBilder->TableName(), "Neu1.DBF");
     ASSERT_EQ(m.ListView1->ItemCount(), 2);
     EXPECT_EQ(m.ListView1->ItemCaption(1), "Ganz neu\r\n(Neu1.DBF)");
+}
+
+// The path the user gives an album is its one path: "." and ".." are
+// resolved before it is compared and stored, and a bare name goes into the
+// albums' folder, as the proposed name does. An album that cannot be made
+// (a full or write-protected medium, its first write refused through the
+// engine's seam) is told in one message with its cause, and leaves no file
+// and no row.
+TEST_F(ToolsTest, AddKeepsOnePathPerAlbumAndTellsWhyANewAlbumCouldNotBeMade)
+{
+    ManagerAnlegen();
+    Album("ALBUMA.DBF", "Urlaub", {});
+    TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(), U());
+    m.FormShow();
+    const QString ordner = Win(dir.path()) + "\\";
+    std::filesystem::create_directories(dir.path() / "sub");
+    struct Fall {
+        const char* name;
+        QString gewaehlt;                 // what the user chose in the open dialog
+        std::filesystem::path gemacht;    // where the album is made (without ".DBF")
+        const char* verweigert;           // the first write to the album's file of this ending fails ...
+        int fehler;                       // ... so
+        const char* grund;                // the cause the one message names
+    };
+    const Fall faelle[] = {
+        {"a full medium, at the table's header", ordner + "NEU3", dir.path() / "NEU3", ".DBF", ENOSPC,
+         "der Datenträger ist voll."},
+        {"a full medium, at the memo file's header", ordner + "NEU4", dir.path() / "NEU4", ".FPT", ENOSPC,
+         "der Datenträger ist voll."},
+        {"a write-protected medium", ordner + "NEU5", dir.path() / "NEU5", ".DBF", EROFS,
+         "der Datenträger ist schreibgeschützt."},
+        {"a folder without write permission", ordner + "NEU6", dir.path() / "NEU6", ".DBF", EACCES,
+         "der Ordner ist schreibgeschützt (keine Berechtigung)."},
+        {"a path through \"..\"", ordner + "sub\\..\\NEU1", dir.path() / "NEU1", nullptr, 0, nullptr},
+        {"a bare name", "NEU2", dir.path() / "db" / "NEU2", nullptr, 0, nullptr},
+    };
+    struct SeamAus {
+        ~SeamAus() { dbf::SetIoErrnoHook({}); }
+    } seamAus;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const uint32_t zeilenVorher = form->DbeBilderDatenbanken->RecCount();
+        const std::string dbf = f.gemacht.string() + ".DBF";
+        const QString dbfWin = Win(f.gemacht) + ".DBF";
+        {
+            TPromptScript script;
+            script.AnswerValue(f.gewaehlt).Answer(TPromptKind::Dialog, mrYes, "nicht gefunden, jetzt erstellen ?");
+            if (f.verweigert) {
+                script.Answer(TPromptKind::Dialog, mrOk, dbfWin + " konnte nicht erzeugt werden: " + f.grund);
+                const std::string ende = f.gemacht.filename().string() + f.verweigert;
+                dbf::SetIoErrnoHook([ende, fehler = f.fehler, einmal = std::make_shared<bool>(false)](
+                                        dbf::IoOp op, const std::string& pfad) {
+                    if (*einmal || op != dbf::IoOp::Write || !lxtest::DateiDerSeam(pfad).ends_with(ende))
+                        return 0;
+                    *einmal = true;
+                    return fehler;
+                });
+            } else {
+                script.AnswerValue("Neu", "kurze Beschreibung");
+            }
+            m.BitBtnOeffnen_ErstellenClick();
+            dbf::SetIoErrnoHook({});
+            // Nothing more was said than the script holds.
+            EXPECT_EQ(script.Pending(), 0u);
+        }
+        if (f.verweigert) {
+            for (const char* endung : {".DBF", ".FPT", ".CDX"})
+                EXPECT_FALSE(std::filesystem::exists(f.gemacht.string() + endung)) << endung;
+            EXPECT_EQ(form->DbeBilderDatenbanken->RecCount(), zeilenVorher);
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(dbf));
+        EXPECT_EQ(form->DbeBilderDatenbanken->RecCount(), zeilenVorher + 1);
+        EXPECT_EQ(m.DBEditPfad->Text(), dbfWin);
+        // The same album under its plain path is the row it has already.
+        TPromptScript nochmal;
+        nochmal.AnswerValue(dbfWin).Answer(TPromptKind::Message, mrOk, " ist schon eingetragen !");
+        m.BitBtnOeffnen_ErstellenClick();
+        EXPECT_EQ(form->DbeBilderDatenbanken->RecCount(), zeilenVorher + 1);
+    }
 }
 
 TEST_F(ToolsTest, IconChooserStoresTheIndexAndTheListShowsIt)

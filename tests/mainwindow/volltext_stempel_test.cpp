@@ -108,8 +108,9 @@ TEST_F(VolltextStempelTest, AnIndexOnlyThisProgramUsedIsNotCheckedAtItsNextOpen)
         const int vorher = pruefungen;
         if (fall.schluss == Schluss::Ende) {
             Beenden();
-            if (!fall.geprueft)
+            if (!fall.geprueft) {
                 EXPECT_EQ(GemerkterStempel(), StempelJetzt()) << "the end kept no stamp of the index";
+            }
             ASSERT_NO_FATAL_FAILURE(NeuStarten());
         } else {
             TBilderDBFManagerForm m(nullptr, form->Album(), form->Dienste(),
@@ -124,8 +125,9 @@ TEST_F(VolltextStempelTest, AnIndexOnlyThisProgramUsedIsNotCheckedAtItsNextOpen)
         }
         EXPECT_EQ(pruefungen, vorher + (fall.geprueft ? 1 : 0))
             << (fall.geprueft ? "not checked after another program's write" : "checked though only this program used it");
-        if (!fall.geprueft)
+        if (!fall.geprueft) {
             EXPECT_FALSE(GemerkterStempel().isEmpty()) << "no stamp kept";
+        }
         Beenden();
         EXPECT_EQ(GemerkterStempel(), StempelJetzt()) << "the end kept no stamp of the index";
     }
