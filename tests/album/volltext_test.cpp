@@ -1094,8 +1094,9 @@ TEST_F(VolltextTest, AKeptStampHoldsOnlyWhileTheFileIsProvablyUnchanged)
                 }
                 f.aendern();
                 const FtsFileStamp jetzt = TVolltextPruefung::Stempel(win);
-                if (f.gleicheGroesse)
+                if (f.gleicheGroesse) {
                     ASSERT_EQ(jetzt.size, vorher.size) << "the change does not leave the size as it was";
+                }
                 if (korn.count() && (jetzt.changed != vorher.changed || jetzt.statusChanged != vorher.statusChanged))
                     continue;
                 EXPECT_EQ(pruefung.Gemerkt(win, jetzt), f.haelt);
