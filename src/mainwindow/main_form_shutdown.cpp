@@ -465,9 +465,14 @@ bool TMainForm::ZeitgeberWartet() const
 void TMainForm::Timer2Timer(TObject* Sender)
 {
     (void)Sender;
-    if (ZeitgeberWartet())
+    // (Nor before the count of the shown entries, which holds the window.)
+    if (ZeitgeberWartet() || SatzAnzahlVorgemerkt())
         return;
     Timer2->SetEnabled(false);
+    // Not once the user has begun to work or to end the program: the dialog
+    // would take the click or key meant for the window.
+    if (eingabeSeitDemZeigen_.Gehandelt() || lauf_.EndeAngefordert() || lauf_.ProgrammEndet())
+        return;
     ShowTips(1, 10, QKINI_Prog->IniPath(), 10, true);
 }
 
