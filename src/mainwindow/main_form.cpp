@@ -319,12 +319,6 @@ void TMainForm::VorgemerkteSatzAnzahlZeigen()
         } zurueck{DbeBilder};
         BilderSatzAnzahlZeigen(DbeBilder->QueryRecCount());
     });
-    // Input that came while the count held the window goes before the tips
-    // of the start: their timer counts its interval anew from here.
-    if (Timer2->Enabled()) {
-        Timer2->SetEnabled(false);
-        Timer2->SetEnabled(true);
-    }
     // (A count that failed shows no number.)
     if (anzahlVorgemerkt_) {
         anzahlVorgemerkt_ = false;

@@ -46,6 +46,7 @@
 #include "platform/ui/forms.h"
 #include "report/engine/rg_component_registry.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 
@@ -870,6 +871,8 @@ private:
     // The user's input since the window was shown: the tips of the start
     // come only before it.
     TEingabeWaechter eingabeSeitDemZeigen_;
+    // Since the tips' timer was started or last ticked (see Timer2Timer).
+    QElapsedTimer tipsUhr_;
     // See BilderSatzAnzahlVormerken.
     void SatzAnzahlPlanen(int nachMs);
     void VorgemerkteSatzAnzahlZeigen();

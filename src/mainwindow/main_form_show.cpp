@@ -181,6 +181,7 @@ void TMainForm::Timer3Timer(TObject* Sender)
         }
     } else {
         Timer2->SetEnabled(true);
+        tipsUhr_.start();
     }
 
     // 3: the action log's size.
