@@ -6,15 +6,21 @@
 
 #include "bench_album.h"
 #include "bench_ordner.h"
+#include "dialogs/program_settings.h"
 #include "datagrid/dk_table.h"
 #include "mainwindow/main_form.h"
 #include "platform/core/win_path.h"
 #include "platform/dbf/dbe.h"
 #include "platform/ui/prompt_service.h"
+#include "shared/qk_ini.h"
 #include "storage/database_bridge.h"
 #include "storage/tdbe.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef LX_SLOW_MEDIUM_FS
+#include "slow_medium.h"
+#endif
 
 #include <QApplication>
 #include <QMainWindow>
@@ -24,8 +30,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -253,6 +264,113 @@ void BM_ProzessStartVorher(benchmark::State& state)
     ProzessMessen(state, vorher, {});
 }
 BENCHMARK(BM_ProzessStartVorher)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+#ifdef LX_SLOW_MEDIUM_FS
+
+// The start on the album lying read-only on a CD (6 MB/s: slow_medium_fs,
+// mounted afresh for every start, nothing cached):
+// BM_ProzessStartCd/<index>/<build>, timed as BM_ProzessStartBisFenster
+// (from the Qt application to the first paint). <index> 0: the album's
+// index as this engine writes it; 1: as another program leaves it (its tag
+// headers without the engine's bytes 456-501: trees without page checks,
+// tags without kept counts). <build> 0: this program; 1: the build named by
+// LUMADEX_BENCH_VORHER. Counter: MB the medium read in the whole run of the
+// program (the count after the paint and the end included).
+
+std::filesystem::path CdOrdner(int index) { return gDir / "cd" / (index ? "fremd" : "eigen"); }
+
+// The tag headers of the compound index `cdx` as another program writes
+// them: the directory's and each tag's without the engine's bytes.
+void FremdenIndexMachen(const std::filesystem::path& cdx)
+{
+    std::string b;
+    {
+        std::ifstream in(cdx, std::ios::binary);
+        b.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto le32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+    };
+    std::vector<std::uint32_t> koepfe{0};
+    const std::uint32_t wurzel = le32(0);
+    const int anzahl = std::uint8_t(b[wurzel + 2]) | std::uint8_t(b[wurzel + 3]) << 8;
+    const int bytes = std::uint8_t(b[wurzel + 23]), bits = std::uint8_t(b[wurzel + 20]);
+    for (int i = 0; i < anzahl; ++i) {
+        std::uint64_t gepackt = 0;
+        for (int k = 0; k < bytes; ++k)
+            gepackt |= std::uint64_t(std::uint8_t(b[wurzel + 24 + i * bytes + k])) << (8 * k);
+        koepfe.push_back(std::uint32_t(gepackt & ((std::uint64_t(1) << bits) - 1)));
+    }
+    for (const std::uint32_t kopf : koepfe)
+        std::fill(b.begin() + kopf + 456, b.begin() + kopf + 502, '\0');
+    std::ofstream(cdx, std::ios::binary | std::ios::trunc).write(b.data(), std::streamsize(b.size()));
+}
+
+void CdAlbenMachen()
+{
+    static const bool gemacht = [] {
+        const std::filesystem::path quelle = gDir / "home" / "Data" / "Database";
+        for (const int index : {0, 1}) {
+            std::filesystem::create_directories(CdOrdner(index));
+            for (const auto& datei : std::filesystem::directory_iterator(quelle))
+                if (datei.path().filename().string().rfind("BILDER.", 0) == 0)
+                    std::filesystem::copy_file(datei.path(), CdOrdner(index) / datei.path().filename());
+        }
+        FremdenIndexMachen(CdOrdner(1) / "BILDER.CDX");
+        return true;
+    }();
+    (void)gemacht;
+}
+
+void BM_ProzessStartCd(benchmark::State& state)
+{
+    F();
+    CdAlbenMachen();
+    const int index = int(state.range(0));
+    const QString programm = state.range(1) ? qEnvironmentVariable("LUMADEX_BENCH_VORHER") : QStringLiteral(LX_LUMADEX);
+    if (programm.isEmpty()) {
+        state.SkipWithError("LUMADEX_BENCH_VORHER is not set");
+        return;
+    }
+    const std::filesystem::path punkt = gDir / "mnt";
+    std::filesystem::create_directories(punkt);
+    // The album the program opens at its start: the one on the CD; the
+    // settings the other benchmarks start with are put back afterwards.
+    TQKINI ini(nullptr);
+    ini.SetINIFileName(*LinuxToWin(QString::fromStdString((gDir / "win" / "Lumadex.INI").string())));
+    const QString sektion = QString::fromLatin1(kSektionBilder);
+    const QString vorherName = ini.INIReadString(sektion, QStringLiteral("BilderDBF"), QString());
+    const QString vorherOrdner = ini.INIReadString(sektion, QStringLiteral("BilderDBFPfad"), QString());
+    const QString cd = *LinuxToWin(QString::fromStdString(punkt.string())) + QStringLiteral("\\");
+    double mb = 0;
+    for (auto _ : state) {
+        ini.INIWriteString(sektion, QStringLiteral("BilderDBF"), QStringLiteral("BILDER.DBF"));
+        ini.INIWriteString(sektion, QStringLiteral("BilderDBFPfad"), cd);
+        TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, CdOrdner(index), punkt, 6e6);
+        const TProzessZeiten z = ProzessStarten(programm, {});
+        if (!z.Ok) {
+            const std::string warum = "the program did not report its start: " + z.Warum;
+            state.SkipWithError(warum.c_str());
+            break;
+        }
+        state.SetIterationTime(z.AbQt / 1000);
+        mb += double(medium.GeleseneBytes()) / 1e6;
+    }
+    ini.INIWriteString(sektion, QStringLiteral("BilderDBF"), vorherName);
+    ini.INIWriteString(sektion, QStringLiteral("BilderDBFPfad"), vorherOrdner);
+    state.counters["MB"] = mb / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_ProzessStartCd)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+#endif
 
 void BM_ProzessBodenLeeresFenster(benchmark::State& state)
 {

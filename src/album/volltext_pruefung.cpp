@@ -251,6 +251,13 @@ QString TVolltextPruefung::Hinweis(const QString& ia)
         .arg(ia, TFts::PruefGrund(grund));
 }
 
+bool TVolltextPruefung::NichtGeprueft(const QString& ia) const
+{
+    const std::string datei = Lokal(TFts::NativePath(ia));
+    const std::lock_guard lock(mutex_);
+    return nichtGeprueft_.count(datei) > 0;
+}
+
 void TVolltextPruefung::Starten(TFts& fts, const QString& ia, const FtsFileStamp& vorher)
 {
     Nachtragen();

@@ -107,6 +107,9 @@ public:
     // checked, why, and what searches do then. Empty otherwise, and once
     // told.
     QString Hinweis(const QString& ia);
+    // Whether the last check of the index `ia` could not run: its answers
+    // are unchecked ones, told beside them as long as that holds.
+    bool NichtGeprueft(const QString& ia) const;
 
     static const QString kAbschnitt;
     // A stamp as the section keeps it, kept on the Julian day `tag`.

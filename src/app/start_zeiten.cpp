@@ -1,5 +1,7 @@
 #include "app/start_zeiten.h"
 
+#include "mainwindow/benutzer_eingabe.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -41,7 +43,8 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* ev) override
     {
-        if (!fertig_ && Eingabe(ev->type())) {
+        // (Any close counts, the program's own too: what it ends must be open.)
+        if (!fertig_ && (IstBenutzerEingabe(*ev) || ev->type() == QEvent::Close)) {
             Fertig();
             return QObject::eventFilter(obj, ev);
         }
@@ -53,27 +56,6 @@ public:
     }
 
 private:
-    static bool Eingabe(QEvent::Type typ)
-    {
-        switch (typ) {
-        case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::Drop:
-        case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     void Fertig()
     {
         if (fertig_)

@@ -1,5 +1,7 @@
 #include "mainwindow/bilder_filter.h"
 
+#include "shared/routine_support.h"
+
 #include "dialogs/date_range.h"
 #include "dialogs/program_settings.h"
 #include "dialogs/quick_search.h"
@@ -694,7 +696,13 @@ void TBilderFilter::Vorheriger()
 
 int TBilderFilter::SucheSetzen(const QString& text)
 {
-    const int ergebnis = suche_.Setzen(text, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
+    int ergebnis = 0;
+    {
+        // The first search after a start reads the index from the medium
+        // (or waits for its check): the busy cursor shows from its start.
+        TSanduhr sanduhr;
+        ergebnis = suche_.Setzen(text, umgebung_.Optionen().Bool(QStringLiteral("SearchFTS_OnlyInShortDesc")));
+    }
     // (The search waited for a check that ran: its outcome is known now.)
     if (const QString hinweis = album_.Volltextpruefung().Hinweis(bereich_.Dateien().Ia()); !hinweis.isEmpty())
         ShowMessage(hinweis);
@@ -888,7 +896,12 @@ void TBilderFilter::VolltextFiltern(TObject* Sender)
     } else {
         ansicht_.SatzAnzahlZeigen();
         ansicht_.VorschaubilderVeraltet();
-        FilterStatus(QStringLiteral("Volltextfilter gesetzt "), true);
+        // Hits from an index whose check could not run say so.
+        FilterStatus(QStringLiteral("Volltextfilter gesetzt ") +
+                         (album_.Volltextpruefung().NichtGeprueft(bereich_.Dateien().Ia())
+                              ? QStringLiteral("(Volltext ungeprüft)")
+                              : QString()),
+                     true);
         if (umgebung_.Optionen().Bool(QStringLiteral("GefundeneBilderKopieren")) &&
             MessageDlg(QStringLiteral(" Gefundene Bilder in neues Fotoalbum kopieren ?"), mtConfirmation,
                        TMsgDlgButtons{mbYes, mbNo}) == mrYes)

@@ -9,18 +9,22 @@
 #include "platform/data/data_source.h"
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/ext_ctrls.h"
 #include "shared/app_exception.h"
 #include "shared/general_dates.h"
 #include "shared/general_system.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/qk_find.h"
 #include "shared/qk_ini.h"
+#include "shared/routine_support.h"
 #include "storage/action_log.h"
 #include "storage/database_bridge.h"
 #include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 #include "storage/tdbe_env.h"
 #include "storage/tfts.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -249,6 +253,8 @@ void TMainForm::BilderSatzAnzahlZeigen()
 
 void TMainForm::BilderSatzAnzahlZeigen(uint32_t gezeigt)
 {
+    // A count that is shown leaves none waiting.
+    anzahlVorgemerkt_ = false;
     if (!TableBilder->Active()) {
         StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("0 von 0 Einträge angezeigt"));
         return;
@@ -257,6 +263,67 @@ void TMainForm::BilderSatzAnzahlZeigen(uint32_t gezeigt)
                                                   QStringLiteral(" von ") + QString::number(BereichBilder().Eintraege()) +
                                                   QStringLiteral(" Einträge angezeigt"));
     BilderBytesZeigen();
+}
+
+void TMainForm::BilderSatzAnzahlVormerken()
+{
+    if (!TableBilder->Active()) {
+        BilderSatzAnzahlZeigen(0);
+        return;
+    }
+    anzahlVorgemerkt_ = true;
+    StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("Einträge werden gezählt ..."));
+    SatzAnzahlPlanen(0);
+}
+
+void TMainForm::SatzAnzahlPlanen(int nachMs)
+{
+    // A shown window's first paint comes first: the paint plans it then
+    // (see FormShow).
+    if (anzahlGeplant_ || !anzahlVorgemerkt_ || (Visible() && !fensterGemalt_))
+        return;
+    anzahlGeplant_ = true;
+    QTimer::singleShot(nachMs, Handle(), [this] { VorgemerkteSatzAnzahlZeigen(); });
+}
+
+void TMainForm::VorgemerkteSatzAnzahlZeigen()
+{
+    anzahlGeplant_ = false;
+    if (!anzahlVorgemerkt_ || lauf_.ProgrammEndet())
+        return;
+    // Under a command or a dialog (which may count itself, or close the
+    // album) the count comes once they have returned.
+    if (ZeitgeberWartet() || lauf_.EndeAngefordert()) {
+        SatzAnzahlPlanen(50);
+        return;
+    }
+    if (!TableBilder->Active()) {
+        BilderSatzAnzahlZeigen(0);
+        return;
+    }
+    // A count that must read the whole table says how far it is; the
+    // engine reports its percentage while it reads. A count that fails is
+    // told as the album's other failures are.
+    Application->Guarded(this, [this] {
+        TSanduhr sanduhr;
+        TStatusPanel* panel = StatusBarBilder1->Panels()->Items(1);
+        DbeBilder->SetGaugeHook([this, panel](uint32_t done, uint32_t total) {
+            if (total == 0)
+                return;
+            panel->SetText(QStringLiteral("Einträge werden gezählt ... %1 %").arg(uint64_t(done) * 100 / total));
+            StatusBarBilder1->Handle()->repaint();
+        });
+        struct THookZurueck {
+            TDbe* Dbe;
+            ~THookZurueck() { Dbe->SetGaugeHook(nullptr); }
+        } zurueck{DbeBilder};
+        BilderSatzAnzahlZeigen(DbeBilder->QueryRecCount());
+    });
+    // (A count that failed shows no number.)
+    if (anzahlVorgemerkt_) {
+        anzahlVorgemerkt_ = false;
+        StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("? Einträge angezeigt"));
+    }
 }
 
 QString TMainForm::ZeitMeldung() const { return StopUhr(QStringLiteral("STOP")); }

@@ -36,6 +36,7 @@
 #include "album/offenes_album.h"
 #include "album/programm_dienste.h"
 #include "mainwindow/bilder_filter.h"
+#include "mainwindow/benutzer_eingabe.h"
 #include "mainwindow/bilder_wartung.h"
 #include "mainwindow/fenster_zustand.h"
 #include "mainwindow/main_options.h"
@@ -45,6 +46,7 @@
 #include "platform/ui/forms.h"
 #include "report/engine/rg_component_registry.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 
@@ -229,6 +231,14 @@ public:
     void BilderSatzAnzahlZeigen();
     // The same with the count of entries shown, when the caller has it.
     void BilderSatzAnzahlZeigen(uint32_t gezeigt);
+    // The count panel says "Einträge werden gezählt ..." and the count
+    // follows from the main loop once the window has been painted and no
+    // command or dialog runs: neither the first paint nor a command that
+    // opened an album waits for a count that may read the whole table.
+    // While it counts, the panel shows how far it is.
+    void BilderSatzAnzahlVormerken();
+    // True while the count panel waits for its count.
+    bool SatzAnzahlVorgemerkt() const { return anzahlVorgemerkt_; }
 
     // ---- Full-text index -----------------------------------------------------
     void OeffneBilderFTS();
@@ -858,6 +868,18 @@ private:
 private:
     TProgrammLauf lauf_;
     bool volltextWartet_ = false;  // see VolltextNachDemZeigen
+    // The user's input since the window was shown: the tips of the start
+    // come only before it.
+    TEingabeWaechter eingabeSeitDemZeigen_;
+    // Since the tips' timer was started or last ticked (see Timer2Timer).
+    QElapsedTimer tipsUhr_;
+    // See BilderSatzAnzahlVormerken.
+    void SatzAnzahlPlanen(int nachMs);
+    void VorgemerkteSatzAnzahlZeigen();
+    bool anzahlVorgemerkt_ = false;
+    bool anzahlGeplant_ = false;
+    bool fensterGemalt_ = false;
+    bool paintWache_ = false;
     TDruckStand druck_;
     TAnzeigeStand anzeige_;
     TEinstellungen einstellungen_;

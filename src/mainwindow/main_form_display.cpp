@@ -314,7 +314,8 @@ void TMainForm::PicklisteZugeklappt()
 
 void TMainForm::AlbumAnsichtenNachWechsel()
 {
-    BilderSatzAnzahlZeigen();
+    // The album just opened is shown at once; its count follows.
+    BilderSatzAnzahlVormerken();
     // The thumbnail shown belongs to the album before, whatever its record
     // number: the new album's current entry is shown afresh.
     PanelVorschaubild1->Tag = 0;

@@ -463,7 +463,9 @@ void TMainForm::GridAufbauen()
     };
     DBGridBilder->OnTopRowChanged = [this](TObject*) { DBGridBilder->Invalidate(); };
     // Another program changed the album: the count follows the rows read anew.
-    DBGridBilder->OnRowsReadAgain = [this](TObject*) { BilderSatzAnzahlZeigen(); };
+    // (From the main loop: the rows show before their count, and rows read
+    // anew again meanwhile ask for one count.)
+    DBGridBilder->OnRowsReadAgain = [this](TObject*) { BilderSatzAnzahlVormerken(); };
 
     // The cell controls of the album tables: check boxes and the pick-list
     // combos that edit their fields in the grid.

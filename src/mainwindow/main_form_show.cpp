@@ -25,7 +25,48 @@
 #include "storage/tdbe.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QRandomGenerator>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Calls `gemalt` once, when the first paint of `fenster` has ended: the
+// window's paint event comes first, its children paint in the same pass,
+// and a zero timer posted then runs after the whole pass.
+class TPaintWache : public QObject {
+public:
+    TPaintWache(QWidget* fenster, std::function<void()> gemalt) : QObject(fenster), gemalt_(std::move(gemalt))
+    {
+        fenster->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (obj == parent() && ev->type() == QEvent::Paint) {
+            obj->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> gemalt = std::move(gemalt_);
+                deleteLater();
+                gemalt();
+            });
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    std::function<void()> gemalt_;
+};
+
+void NachDemErstenPaint(QWidget* fenster, std::function<void()> gemalt)
+{
+    new TPaintWache(fenster, std::move(gemalt));
+}
+
+}  // namespace
 
 void TMainForm::FormShow(TObject* Sender)
 {
@@ -43,7 +84,14 @@ void TMainForm::FormShow(TObject* Sender)
     // 5.
     if (TableBilder->Active()) {
         DbeBilder->SetOrder(BereichBilder().Sortierung());
-        BilderSatzAnzahlZeigen();
+        BilderSatzAnzahlVormerken();
+    }
+    if (!fensterGemalt_ && !paintWache_) {
+        paintWache_ = true;
+        NachDemErstenPaint(Handle(), [this] {
+            fensterGemalt_ = true;
+            SatzAnzahlPlanen(0);
+        });
     }
     // 6: the desktop link, offered once.
     if (!LinkErstellt) {
@@ -65,6 +113,7 @@ void TMainForm::FormShow(TObject* Sender)
         ShowMessage(QStringLiteral("Ihr Computer ist auf eine Auflösung von 640x480 Pixel eingestellt, ab 800x600 "
                                    "Pixel ist für QV-Lumadex besser !"));
     // 9.
+    eingabeSeitDemZeigen_.Beobachten();
     Timer3->SetEnabled(true);
     // 10: on a first start the sounds stay off without their files, and the
     // single-record view is switched as the user left it.
@@ -113,6 +162,9 @@ void TMainForm::Timer3Timer(TObject* Sender)
     if (ZeitgeberWartet())
         return;
     Timer3->SetEnabled(false);
+    // An end asked for before: nothing of the start is shown any more.
+    if (lauf_.EndeAngefordert() || lauf_.ProgrammEndet())
+        return;
     InstallPfad = ProgrammPfadGlobal;
 
     // 2: first-use notices, or the tips later.
@@ -129,6 +181,7 @@ void TMainForm::Timer3Timer(TObject* Sender)
         }
     } else {
         Timer2->SetEnabled(true);
+        tipsUhr_.start();
     }
 
     // 3: the action log's size.
@@ -172,7 +225,7 @@ void TMainForm::Timer3Timer(TObject* Sender)
     // 7: the last order and record of the album.
     if (TableBilder->Active()) {
         DbeBilder->SetOrder(QKINI_Prog->INIReadInteger(QString::fromLatin1(kSektionHaupt), QStringLiteral("LastOrder"), 6));
-        BilderSatzAnzahlZeigen();
+        BilderSatzAnzahlVormerken();
         // The order the rows stand in (one whose tag cannot be read is not taken).
         const int order = DbeBilder->IndexOrd();
         const QString tag = DbeBilder->TagName(order);

@@ -465,9 +465,20 @@ bool TMainForm::ZeitgeberWartet() const
 void TMainForm::Timer2Timer(TObject* Sender)
 {
     (void)Sender;
-    if (ZeitgeberWartet())
+    // (Nor before the count of the shown entries, which holds the window.)
+    if (ZeitgeberWartet() || SatzAnzahlVorgemerkt())
+        return;
+    // A tick that comes late comes after work that held the window (reads
+    // from a slow medium): the user's click or key may still wait in the
+    // queue behind it. The tips wait one more interval, so it goes first.
+    constexpr qint64 kSpaetMs = 250;
+    if (tipsUhr_.isValid() && tipsUhr_.restart() > Timer2->Interval() + kSpaetMs)
         return;
     Timer2->SetEnabled(false);
+    // Not once the user has begun to work or to end the program: the dialog
+    // would take the click or key meant for the window.
+    if (eingabeSeitDemZeigen_.Gehandelt() || lauf_.EndeAngefordert() || lauf_.ProgrammEndet())
+        return;
     ShowTips(1, 10, QKINI_Prog->IniPath(), 10, true);
 }
 

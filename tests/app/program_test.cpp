@@ -307,7 +307,8 @@ TEST_F(ProgramTest, SecondCopyEndsWithItsMessageAndTheFirstRunsOn)
 
 // The forms the window does not show are made after its first paint: the
 // window shows its album, its current entry and the grid's rows at that
-// first paint already, and the same once the work after it is done.
+// first paint already, and the same once the work after it is done; the
+// count of the shown entries comes right after the paint.
 TEST_F(ProgramTest, TheFirstPaintShowsTheAlbumTheCurrentEntryAndTheGridRowsAsTheSettledWindowDoes)
 {
     // Runs the program until its window has been painted and the work after
@@ -357,8 +358,13 @@ TEST_F(ProgramTest, TheFirstPaintShowsTheAlbumTheCurrentEntryAndTheGridRowsAsThe
     // the album's 40).
     EXPECT_GT(m.captured(3).toInt(), 5) << gemalt.toStdString();
     EXPECT_LT(m.captured(3).toInt(), 40) << gemalt.toStdString();
-    EXPECT_EQ(m.captured(5), "40 von 40 Einträge angezeigt");
-    EXPECT_EQ(danach, gemalt);
+    // The count follows the paint (on a large album on a slow medium it
+    // may read the whole table): the paint shows that it is being made,
+    // the window after it the count; all else it shows at the paint already.
+    EXPECT_EQ(m.captured(5), "Einträge werden gezählt ...");
+    const QString gezaehlt = QString(gemalt).replace(QStringLiteral("anzahl=\"Einträge werden gezählt ...\""),
+                                                     QStringLiteral("anzahl=\"40 von 40 Einträge angezeigt\""));
+    EXPECT_EQ(danach, gezaehlt);
 }
 
 // The program ended right after its start, again and again: a check of

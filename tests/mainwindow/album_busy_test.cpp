@@ -438,6 +438,7 @@ TEST_F(AlbumBusyTest, TheGridOfAnAlbumHeldElsewhereSaysBusyNeverEmpty)
     // Free again: the same command shows all entries (and the holder's one).
     TPromptScript script;
     ohneFilter();
+    AnzahlAbwarten();
     EXPECT_TRUE(Texte(script).isEmpty()) << Texte(script).join(" | ").toStdString();
     EXPECT_EQ(anzahl(), "4 von 4 Einträge angezeigt");
     EXPECT_EQ(form->DbeBilder->QueryRecCount(), 4u);

@@ -18,9 +18,11 @@
 #include "platform/core/exceptions.h"
 #include "test_environment.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +119,16 @@ protected:
         }
         form->Timer3->SetEnabled(false);
         form->PageControlBilder->SetActivePage(form->TabSheetBilderDatenbank);
+        AnzahlAbwarten();
+    }
+
+    // Lets the main loop run until the count of the shown entries, which
+    // follows the window's paint and a view read anew, is in its panel
+    // (however long a loaded machine takes).
+    void AnzahlAbwarten()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->SatzAnzahlVorgemerkt(); },
+                                    std::numeric_limits<int>::max()));
     }
 
     // A new album in the test folder with the entries.

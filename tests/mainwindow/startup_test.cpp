@@ -7,6 +7,7 @@
 #include "fake_tools.h"
 
 #include "controls/xtoolbar.h"
+#include "datagrid/dk_db_grid.h"
 #include "dialogs/album_manager.h"
 #include "mainwindow/main_settings.h"
 #include "platform/core/file_utils.h"
@@ -14,6 +15,10 @@
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/menus.h"
 #include "storage/tdbe.h"
+
+#include <QTest>
+
+#include <functional>
 
 
 namespace {
@@ -585,3 +590,36 @@ TEST_F(CdrBaumStartTest, StartsFromATreeKeepWhatTheUserChangedInTheManager)
 }
 
 }  // namespace
+
+// The tips of the start come up a few seconds after the window: only to a
+// user who has not begun to work. Once a key or a mouse button went to the
+// window, or the end of the program was asked for, they would take the
+// click or key meant for the window (or keep an ended program open): they
+// stay away then, and their timer ends all the same.
+TEST_F(StartTest, TheTipsOfTheStartStayAwayOnceTheUserActedOrAskedForTheEnd)
+{
+    struct Fall {
+        const char* Name;
+        std::function<void(TMainForm&)> Tun;
+        bool Tips;
+    };
+    const Fall faelle[] = {
+        {"nichts", [](TMainForm&) {}, true},
+        {"Taste im Grid", [](TMainForm& f) { QTest::keyClick(f.DBGridBilder->Handle(), Qt::Key_Down); }, false},
+        {"Klick ins Grid", [](TMainForm& f) { QTest::mouseClick(f.DBGridBilder->Handle(), Qt::LeftButton); }, false},
+        {"Ende angefordert", [](TMainForm& f) { f.Dienste().Lauf().EndeAnfordern(); }, false},
+    };
+    for (const Fall& fall : faelle) {
+        StartenUndZeigen();
+        prompts.Texte.clear();
+        fall.Tun(*form);
+        // The timer is fired here, never by the clock.
+        form->Timer2->SetEnabled(true);
+        form->Timer2->Timer();
+        EXPECT_EQ(prompts.Gezeigt("<Modal TipsDialog>"), fall.Tips) << fall.Name;
+        EXPECT_FALSE(form->Timer2->Enabled()) << fall.Name;
+        form.reset();
+        dbe_CloseAll();
+        Application->ClearTerminated();
+    }
+}

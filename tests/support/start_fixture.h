@@ -21,10 +21,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -98,12 +100,22 @@ protected:
         form = std::make_unique<TMainForm>(nullptr);
         form->DoCreate();
     }
-    // The start-up, then the window shows and the deferred start-up runs.
+    // The start-up, then the window shows and the deferred start-up runs;
+    // the count of the shown entries, which follows from the main loop,
+    // is waited for.
     void StartenUndZeigen()
     {
         Starten();
         form->FormShow(form.get());
         form->Timer3->Timer();
+        AnzahlAbwarten();
+    }
+    // Lets the main loop run until the window's count of the shown entries
+    // is there (however long a loaded machine takes).
+    void AnzahlAbwarten()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->SatzAnzahlVorgemerkt(); },
+                                    std::numeric_limits<int>::max()));
     }
     // Ends the program through the "Ende" command.
     void Beenden() { form->Ende1Click(form->MenuItem("Ende3")); }
