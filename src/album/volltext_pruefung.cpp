@@ -169,9 +169,12 @@ bool TVolltextPruefung::Gemerkt(const QString& ia, const FtsFileStamp& stempel) 
         const std::optional<TGemerkt> g = Lesen(wert);
         if (!g || !GleicherInhalt(*g, stempel))
             continue;
-        // Its own name, or another name of the same file.
+        // Its own name, another name of the same file, or its name on
+        // another mount of its folder (two mounts, a share and a drive
+        // mapping: another device and inode, the same name and content).
         if (schluessel == kanonisch || schluessel == pfad ||
-            (g->identitaet && g->stempel.device == stempel.device && g->stempel.inode == stempel.inode))
+            (g->identitaet && g->stempel.device == stempel.device && g->stempel.inode == stempel.inode) ||
+            QFileInfo(schluessel).fileName().compare(QFileInfo(pfad).fileName(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

@@ -22,7 +22,9 @@
 // canonical path (size, times and counter equal, in rollback mode: a
 // medium mounted anew may number its files anew), or under another name
 // of the same file (device and inode equal as well: an album reached by a
-// second path, a drive letter and a share). A stamp kept by an earlier
+// second path), or under its file name in another folder (another mount
+// of its folder, a share and a drive mapping, give it another device and
+// inode; its name, size, times and counter stay). A stamp kept by an earlier
 // version, without the header's fields, proves nothing. Keeping a file's stamp drops the stamps of
 // its other names; at the first keeping in a run of the program, before
 // the stamps kept then are written, the stamps whose file is there but

@@ -1106,6 +1106,46 @@ TEST_F(VolltextTest, AKeptStampHoldsOnlyWhileTheFileIsProvablyUnchanged)
     }
 }
 
+// A stamp kept under another folder holds for a file of the same name and
+// content (its folder mounted a second time, a share and a drive mapping:
+// the file's device and inode differ there), and only for it.
+TEST_F(VolltextTest, AStampKeptThroughAnotherMountOfItsFolderHolds)
+{
+    const fs::path ia = Datei("BILDER.IA");
+    const QString win = *LinuxToWin(QString::fromStdString(ia.string()));
+    const int b = FtsCreate(ia.c_str(), 20, 2, 1, 1);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(FtsAdd(b, Motiv(1, "alt")), 0);
+    ASSERT_EQ(FtsClose(b), 0);
+    FtsSoundFilesClosed();
+    const FtsFileStamp jetzt = TVolltextPruefung::Stempel(win);
+    struct Fall {
+        const char* was;
+        const char* schluessel;  // where the stamp was kept
+        std::function<void(FtsFileStamp&)> anders;
+        bool haelt;
+    };
+    const Fall faelle[] = {
+        {"its name on another mount", "/mnt/freigabe/Alben/bilder.ia",
+         [](FtsFileStamp& s) { s.device += 7; s.inode += 1000; }, true},
+        {"another name on another mount", "/mnt/freigabe/Alben/URLAUB.IA",
+         [](FtsFileStamp& s) { s.device += 7; s.inode += 1000; }, false},
+        {"its name on another mount, changed since", "/mnt/freigabe/Alben/BILDER.IA",
+         [](FtsFileStamp& s) { s.device += 7; s.inode += 1000; ++s.changeCounter; }, false},
+    };
+    TQKINI& ini = werkstatt->dienste.Ini();
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        ini.KillSection(TVolltextPruefung::kAbschnitt);
+        FtsFileStamp gemerkt = jetzt;
+        f.anders(gemerkt);
+        ini.INIWriteString(TVolltextPruefung::kAbschnitt, QString::fromLatin1(f.schluessel),
+                           TVolltextPruefung::Eintrag(gemerkt, QDate::currentDate().toJulianDay()));
+        TVolltextPruefung pruefung(ini);
+        EXPECT_EQ(pruefung.Gemerkt(win, jetzt), f.haelt);
+    }
+}
+
 // The stamps the ini file keeps of files that are gone or changed are
 // dropped at the first keeping of a run: a file there but changed since,
 // a file gone from a folder that is there, a file whose folder is gone too
