@@ -53,7 +53,7 @@ for f in t.fields:
 
 TEST_F(MainFormTest, NewAlbumHasTheTwentyNineFieldsForAnOutsideReader)
 {
-    ASSERT_EQ(form->ErzeugeBilderDatenbank(form->BereichBilder().Ordner(), "NEU.DBF"), 0);
+    ASSERT_EQ(form->ErzeugeBilderDatenbank(form->BereichBilder().Ordner(), "NEU.DBF"), 1);
     ASSERT_TRUE(std::filesystem::exists(dir / "NEU.DBF"));
     EXPECT_TRUE(std::filesystem::exists(dir / "NEU.FPT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "NEU.CDX"));
