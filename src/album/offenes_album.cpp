@@ -14,8 +14,6 @@
 #include "platform/core/file_utils.h"
 #include "platform/core/win_path.h"
 #include "platform/data/field.h"
-#include "platform/dbf/engine_lock.h"
-#include "platform/dbf/lock_wait.h"
 #include "platform/fts/fts.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -766,13 +764,7 @@ bool TOffenesAlbum::PruefungenBeenden(const TAlbumDateien& album, QString& abgeb
     const QString ia = album.Ia();
     const std::string datei = TFts::NativePath(ia).toLocal8Bit().toStdString();
     const bool beendet = volltextPruefung_->Beenden(ia, [&](std::chrono::milliseconds gewartet, bool vorbei) {
-        const dbf::EngineLock lock;
-        dbf::LockWaitState zustand;
-        zustand.file = datei;
-        zustand.waited = gewartet;
-        zustand.over = vorbei;
-        zustand.check = true;
-        return dbf::TellLockWait(zustand);
+        return WieDieDbfEngineWarten(datei, gewartet, vorbei, true);
     });
     if (!beendet)
         abgebrochen = QStringLiteral("Das Warten auf die Prüfung der Volltextdatenbank %1 wurde mit ESC abgebrochen. "

@@ -28,17 +28,6 @@ QByteArray NativeName(const QString& fileName) {
     return WinToLinuxName(fileName).value_or(QByteArray());
 }
 
-// Tells the DBF engine's observer of a wait of the full-text engine.
-bool WieDieDbfEngineWarten(const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei, bool pruefung) {
-    const dbf::EngineLock lock;
-    dbf::LockWaitState zustand;
-    zustand.file = datei;
-    zustand.waited = gewartet;
-    zustand.over = vorbei;
-    zustand.check = pruefung;
-    return dbf::TellLockWait(zustand);
-}
-
 // The full-text engine waits as the DBF engine does (see tfts.h), also for
 // a check of the file's structures.
 void WartenWieDieDbfEngine() {
@@ -56,6 +45,16 @@ void WartenWieDieDbfEngine() {
 }
 
 }  // namespace
+
+bool WieDieDbfEngineWarten(const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei, bool pruefung) {
+    const dbf::EngineLock lock;
+    dbf::LockWaitState zustand;
+    zustand.file = datei;
+    zustand.waited = gewartet;
+    zustand.over = vorbei;
+    zustand.check = pruefung;
+    return dbf::TellLockWait(zustand);
+}
 
 TFts::TFts(TComponent* AOwner) : TComponent(AOwner) {
     static std::once_flag verbunden;

@@ -18,13 +18,21 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/component.h"
 
 struct FtsPendingMarks;
+
+// Tells a wait of the full-text engine for the file `datei` (`pruefung`: a
+// wait for a check of it) to the observer of the DBF engine's waits: the
+// notice, the busy cursor, Esc. False when the wait is to stop.
+bool WieDieDbfEngineWarten(const std::string& datei, std::chrono::milliseconds gewartet, bool vorbei, bool pruefung);
+
 struct FtsFileStamp;
 struct FtsCheckFailure;
 
