@@ -14,6 +14,7 @@
 #include "platform/ui/prompt_service.h"
 #include "shared/qk_ini.h"
 #include "storage/database_bridge.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 
 #include <benchmark/benchmark.h>
@@ -273,9 +274,12 @@ BENCHMARK(BM_ProzessStartVorher)->Unit(benchmark::kMillisecond)->UseManualTime()
 // (from the Qt application to the first paint). <index> 0: the album's
 // index as this engine writes it; 1: as another program leaves it (its tag
 // headers without the engine's bytes 456-501: trees without page checks,
-// tags without kept counts). <build> 0: this program; 1: the build named by
-// LUMADEX_BENCH_VORHER. Counter: MB the medium read in the whole run of the
-// program (the count after the paint and the end included).
+// tags without kept counts; built in machine order, as another program
+// builds them). <build> 0: this program; 1: the build named by
+// LUMADEX_BENCH_VORHER. Every start is the first on the machine (the
+// engine's kept reads removed before it). Counter: MB the medium read in
+// the whole run of the program (the count after the paint and the end
+// included).
 
 std::filesystem::path CdOrdner(int index) { return gDir / "cd" / (index ? "fremd" : "eigen"); }
 
@@ -317,6 +321,15 @@ void CdAlbenMachen()
                 if (datei.path().filename().string().rfind("BILDER.", 0) == 0)
                     std::filesystem::copy_file(datei.path(), CdOrdner(index) / datei.path().filename());
         }
+        // Another program builds its character tags in machine order (the
+        // program's own sort weights are this engine's): the copy's index is
+        // built so, then its headers are made another program's.
+        dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+        const std::string fremd = (CdOrdner(1) / "BILDER.DBF").string();
+        const bool neu = dbe_Use(fremd.c_str(), nullptr, DBE_EXCLUSIVE, DBE_TYPE_FOX) && dbe_Reindex() && dbe_Close();
+        SortiertabelleSetzen();
+        if (!neu)
+            std::abort();
         FremdenIndexMachen(CdOrdner(1) / "BILDER.CDX");
         return true;
     }();
@@ -343,11 +356,19 @@ void BM_ProzessStartCd(benchmark::State& state)
     const QString vorherName = ini.INIReadString(sektion, QStringLiteral("BilderDBF"), QString());
     const QString vorherOrdner = ini.INIReadString(sektion, QStringLiteral("BilderDBFPfad"), QString());
     const QString cd = *LinuxToWin(QString::fromStdString(punkt.string())) + QStringLiteral("\\");
+    // The read-only notice of the start closes itself after the shortest
+    // time the options allow (it stands before the window in both indexes).
+    const QString haupt = QString::fromLatin1(kSektionHaupt);
+    const QString vorherZeit = ini.INIReadString(haupt, QStringLiteral("RequesterAnzeigeZeit"), QStringLiteral("10"));
+    ini.INIWriteString(haupt, QStringLiteral("RequesterAnzeigeZeit"), QStringLiteral("1"));
     double mb = 0;
     for (auto _ : state) {
         ini.INIWriteString(sektion, QStringLiteral("BilderDBF"), QStringLiteral("BILDER.DBF"));
         ini.INIWriteString(sektion, QStringLiteral("BilderDBFPfad"), cd);
-        TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, CdOrdner(index), punkt, 6e6);
+        // Every start is the first on this machine: nothing the engine kept
+        // of an earlier start's read of the table.
+        std::filesystem::remove_all(gDir / "win" / "Indexpruefung");
+        TLangsamesMedium medium(LX_SLOW_MEDIUM_FS, CdOrdner(index), punkt, 6e6, true);
         const TProzessZeiten z = ProzessStarten(programm, {});
         if (!z.Ok) {
             const std::string warum = "the program did not report its start: " + z.Warum;
@@ -359,6 +380,7 @@ void BM_ProzessStartCd(benchmark::State& state)
     }
     ini.INIWriteString(sektion, QStringLiteral("BilderDBF"), vorherName);
     ini.INIWriteString(sektion, QStringLiteral("BilderDBFPfad"), vorherOrdner);
+    ini.INIWriteString(haupt, QStringLiteral("RequesterAnzeigeZeit"), vorherZeit);
     state.counters["MB"] = mb / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_ProzessStartCd)

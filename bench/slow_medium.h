@@ -25,9 +25,10 @@
 class TLangsamesMedium {
 public:
     // Mounts `ordner` at `einhaengepunkt`, read at `bytesJeSekunde` (0: no
-    // limit). Aborts the run when the mount does not come up.
+    // limit); `nurLesen`: read-only, as a CD. Aborts the run when the mount
+    // does not come up.
     TLangsamesMedium(const std::string& helfer, const std::filesystem::path& ordner,
-                     const std::filesystem::path& einhaengepunkt, double bytesJeSekunde)
+                     const std::filesystem::path& einhaengepunkt, double bytesJeSekunde, bool nurLesen = false)
         : punkt_(einhaengepunkt)
     {
         const pid_t eltern = ::getpid();
@@ -43,7 +44,7 @@ public:
             if (::getppid() != eltern)
                 ::_exit(1);
             ::execl(helfer.c_str(), helfer.c_str(), ordner.c_str(), einhaengepunkt.c_str(), rate.c_str(),
-                    static_cast<char*>(nullptr));
+                    nurLesen ? "ro" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
             std::perror(helfer.c_str());
             ::_exit(127);
         }

@@ -252,8 +252,9 @@ int StatFs(const char* path, struct statvfs* st) { return Fehler(::statvfs(Echt(
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "Aufruf: %s <Ordner> <Einhängepunkt> <Bytes je Sekunde, 0: unbegrenzt>\n", argv[0]);
+    const bool nurLesen = argc == 5 && std::strcmp(argv[4], "ro") == 0;
+    if (argc != 4 && !nurLesen) {
+        std::fprintf(stderr, "Aufruf: %s <Ordner> <Einhängepunkt> <Bytes je Sekunde, 0: unbegrenzt> [ro]\n", argv[0]);
         return 2;
     }
     char* echt = ::realpath(argv[1], nullptr);
@@ -290,7 +291,10 @@ int main(int argc, char** argv)
 
     // Foreground, one request at a time (a medium reads one thing at a
     // time), unmounted by fusermount3 when this process dies.
+    // "ro": mounted read-only, as a CD is (every open for writing fails).
     std::vector<char*> args = {argv[0], const_cast<char*>("-f"), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                               const_cast<char*>("auto_unmount,fsname=slow_medium,subtype=slow_medium"), argv[2]};
+                               const_cast<char*>(nurLesen ? "auto_unmount,ro,fsname=slow_medium,subtype=slow_medium"
+                                                          : "auto_unmount,fsname=slow_medium,subtype=slow_medium"),
+                               argv[2]};
     return fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
 }

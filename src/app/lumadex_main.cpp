@@ -201,6 +201,7 @@ int LumadexMain(int argc, char** argv)
         Application->MainForm = MainForm;
         // The full-text index is opened once the window has been painted.
         MainForm->VolltextNachDemZeigen();
+        MainForm->ZaehlungNachDemZeigen();
         MainForm->DoCreate();
         StartzeitMarke("gestartet");
         Application->ProcessMessages();

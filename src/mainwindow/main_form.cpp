@@ -246,9 +246,53 @@ void TMainForm::FehlerKontextSetzen()
 
 void TMainForm::BilderIndexDaten() { album_->TagsLesen(); }
 
+namespace {
+
+// While the shown entries are counted: the hourglass, and the engine's
+// percentage in the count's panel where the count must read the whole
+// table (an index another program wrote, held against the records).
+class TZaehlAnzeige {
+public:
+    TZaehlAnzeige(TDbe* dbe, TStatusBar* leiste) : dbe_(dbe)
+    {
+        TStatusPanel* panel = leiste->Panels()->Items(1);
+        dbe_->SetGaugeHook([leiste, panel](uint32_t done, uint32_t total) {
+            if (total == 0)
+                return;
+            panel->SetText(QStringLiteral("Einträge werden gezählt ... %1 %").arg(uint64_t(done) * 100 / total));
+            leiste->Handle()->repaint();
+        });
+    }
+    TZaehlAnzeige(const TZaehlAnzeige&) = delete;
+    TZaehlAnzeige& operator=(const TZaehlAnzeige&) = delete;
+    ~TZaehlAnzeige() { dbe_->SetGaugeHook(nullptr); }
+
+private:
+    TSanduhr sanduhr_;
+    TDbe* dbe_;
+};
+
+}  // namespace
+
 void TMainForm::BilderSatzAnzahlZeigen()
 {
-    BilderSatzAnzahlZeigen(TableBilder->Active() ? DbeBilder->QueryRecCount() : 0);
+    // At the program's start every count waits for the window's first
+    // paint: one that must read a whole table from a CD would hold the
+    // window off with nothing but the splash to show for it.
+    if (zaehlungNachDemPaint_ && !fensterGemalt_ && TableBilder->Active()) {
+        BilderSatzAnzahlVormerken();
+        return;
+    }
+    if (!TableBilder->Active()) {
+        BilderSatzAnzahlZeigen(0);
+        return;
+    }
+    uint32_t gezeigt = 0;
+    {
+        const TZaehlAnzeige anzeige(DbeBilder, StatusBarBilder1);
+        gezeigt = DbeBilder->QueryRecCount();
+    }
+    BilderSatzAnzahlZeigen(gezeigt);
 }
 
 void TMainForm::BilderSatzAnzahlZeigen(uint32_t gezeigt)
@@ -280,7 +324,7 @@ void TMainForm::SatzAnzahlPlanen(int nachMs)
 {
     // A shown window's first paint comes first: the paint plans it then
     // (see FormShow).
-    if (anzahlGeplant_ || !anzahlVorgemerkt_ || (Visible() && !fensterGemalt_))
+    if (anzahlGeplant_ || !anzahlVorgemerkt_ || ((Visible() || zaehlungNachDemPaint_) && !fensterGemalt_))
         return;
     anzahlGeplant_ = true;
     QTimer::singleShot(nachMs, Handle(), [this] { VorgemerkteSatzAnzahlZeigen(); });
@@ -305,19 +349,12 @@ void TMainForm::VorgemerkteSatzAnzahlZeigen()
     // engine reports its percentage while it reads. A count that fails is
     // told as the album's other failures are.
     Application->Guarded(this, [this] {
-        TSanduhr sanduhr;
-        TStatusPanel* panel = StatusBarBilder1->Panels()->Items(1);
-        DbeBilder->SetGaugeHook([this, panel](uint32_t done, uint32_t total) {
-            if (total == 0)
-                return;
-            panel->SetText(QStringLiteral("Einträge werden gezählt ... %1 %").arg(uint64_t(done) * 100 / total));
-            StatusBarBilder1->Handle()->repaint();
-        });
-        struct THookZurueck {
-            TDbe* Dbe;
-            ~THookZurueck() { Dbe->SetGaugeHook(nullptr); }
-        } zurueck{DbeBilder};
-        BilderSatzAnzahlZeigen(DbeBilder->QueryRecCount());
+        uint32_t gezeigt = 0;
+        {
+            const TZaehlAnzeige anzeige(DbeBilder, StatusBarBilder1);
+            gezeigt = DbeBilder->QueryRecCount();
+        }
+        BilderSatzAnzahlZeigen(gezeigt);
     });
     // (A count that failed shows no number.)
     if (anzahlVorgemerkt_) {

@@ -249,6 +249,9 @@ public:
     // before any input reaches it. A missing index is built by the start-up
     // as before. VolltextWartet: the index is still left for later.
     void VolltextNachDemZeigen() { volltextWartet_ = true; }
+    // The same for the count of the shown entries: at the program's start
+    // every count is planned for after the window's first paint.
+    void ZaehlungNachDemZeigen() { zaehlungNachDemPaint_ = true; }
     bool VolltextWartet() const { return volltextWartet_; }
     // Opens the index the start-up left (failures reported as the start-up
     // reports them); does nothing when it opened or built the index itself,
@@ -868,6 +871,7 @@ private:
 private:
     TProgrammLauf lauf_;
     bool volltextWartet_ = false;  // see VolltextNachDemZeigen
+    bool zaehlungNachDemPaint_ = false;  // see ZaehlungNachDemZeigen
     // The user's input since the window was shown: the tips of the start
     // come only before it.
     TEingabeWaechter eingabeSeitDemZeigen_;

@@ -6,16 +6,22 @@
 
 #include "start_fixture.h"
 
+#include "album_halter.h"
+
 #include "app/lumadex_main.h"
 #include "app/start_zeiten.h"
 #include "platform/data/field.h"
 #include "platform/ui/com_ctrls.h"
+#include "platform/dbf/dbe.h"
+#include "storage/dbf_routines.h"
 #include "storage/tdbe.h"
 #include "storage/tfts.h"
 
 #include <QTest>
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -67,6 +73,50 @@ protected:
         form->ButFiltClick(nullptr);
     }
     std::string Filter() { return form->StatusBarBilder1->Panels()->Items(4)->Text().toStdString(); }
+
+    // Another program adds `eintraege` entries to the album; its index is
+    // then as that program leaves it: its tags built in machine order, its
+    // headers without this engine's bytes (456-501), so its trees carry no
+    // page checks and a count must hold them against every record.
+    void EintraegeEinesAnderenProgramms(int eintraege)
+    {
+        const std::string dbf = (Datenbank() / "BILDER.DBF").string();
+        dbe_SysProp(DBE_PROP_SORT_WEIGHTS, 0);
+        bool neu = dbe_Use(dbf.c_str(), "", DBE_EXCLUSIVE, DBE_TYPE_FOX) != 0;
+        for (int i = 1; neu && i <= eintraege; ++i)
+            neu = dbe_AppendBlank() != 0 &&
+                  dbe_Replace("SHORTDESC", DBE_REPL_TEXT, ("Eintrag " + std::to_string(i)).c_str()) != 0;
+        neu = neu && dbe_Commit() != 0 && dbe_Reindex() != 0;
+        dbe_Close();
+        SortiertabelleSetzen();
+        ASSERT_TRUE(neu) << dbe_LastError();
+        const std::filesystem::path cdx = Datenbank() / "BILDER.CDX";
+        std::string b = lxtest::ReadFile(cdx);
+        const auto le = [&](std::size_t at, int bytes) {
+            std::uint64_t v = 0;
+            for (int k = 0; k < bytes; ++k)
+                v |= std::uint64_t(std::uint8_t(b.at(at + std::size_t(k)))) << (8 * k);
+            return v;
+        };
+        // The tag directory: one leaf here, its entries' record numbers the
+        // tags' header offsets.
+        const std::size_t wurzel = le(0, 4);
+        const int anzahl = int(le(wurzel + 2, 2)), bytes = int(le(wurzel + 23, 1)), bits = int(le(wurzel + 20, 1));
+        std::vector<std::size_t> koepfe{0};
+        for (int i = 0; i < anzahl; ++i)
+            koepfe.push_back(le(wurzel + 24 + std::size_t(i * bytes), bytes) & ((std::uint64_t(1) << bits) - 1));
+        for (const std::size_t kopf : koepfe)
+            std::fill(b.begin() + std::ptrdiff_t(kopf + 456), b.begin() + std::ptrdiff_t(kopf + 502), '\0');
+        lxtest::WriteFile(cdx, b);
+    }
+    // What the engine kept of its reads of whole tables (the Windows
+    // folder's "Indexpruefung"): empty until a count held a tree against
+    // the records.
+    bool TabelleGelesen() const
+    {
+        const std::filesystem::path gemerkt = windir / "Indexpruefung";
+        return std::filesystem::exists(gemerkt) && !std::filesystem::is_empty(gemerkt);
+    }
 };
 
 }  // namespace
@@ -147,4 +197,35 @@ TEST_F(StartAfterPaintTest, ADamagedIndexAnswersAsWhenTheStartUpOpensItAtOnce)
     EXPECT_EQ(ergebnisse[1].Filter, ergebnisse[0].Filter);
     EXPECT_EQ(ergebnisse[1].Texte, ergebnisse[0].Texte);
     EXPECT_FALSE(ergebnisse[0].Texte.isEmpty());
+}
+
+// On an album whose index another program wrote, the count of the shown
+// entries must read the whole table (on a CD, many seconds): at the
+// program's start no count runs before the window's first paint; the
+// paint shows that the count is being made, and the count follows it.
+TEST_F(StartAfterPaintTest, AnAlbumOfAnotherProgramIsCountedOnlyAfterTheFirstPaint)
+{
+    AlbumMitEintraegen();
+    // (More than the few whose deletion marks a count looks at itself.)
+    EintraegeEinesAnderenProgramms(400);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(TabelleGelesen());
+    // Another program reads the album all along, so the program's open
+    // does not have the table alone and cannot make the index anew.
+    lxtest::TAlbumHalter leser((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
+    ASSERT_TRUE(leser.Haelt());
+    form = std::make_unique<TMainForm>(nullptr);
+    form->VolltextNachDemZeigen();
+    form->ZaehlungNachDemZeigen();
+    form->DoCreate();
+    ASSERT_TRUE(form->TableBilder->Active());
+    // What the start-up posted runs too, as before the program shows its window.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TabelleGelesen()) << "the whole table was read before the window was shown";
+    EXPECT_TRUE(form->SatzAnzahlVorgemerkt());
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->SatzAnzahlVorgemerkt(); }, std::numeric_limits<int>::max()));
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "403 von 403 Einträge angezeigt");
+    EXPECT_TRUE(TabelleGelesen()) << "the count did not hold the index against the records";
 }

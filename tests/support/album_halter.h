@@ -10,6 +10,8 @@
 //                 background thread from giving it back (as a program in the
 //                 middle of a long change keeps it);
 //   Exklusiv      open exclusively;
+//   NurLesen      open read-only (as a program that reads the album from a
+//                 CD: while it is open, no other opener has the table alone);
 //   Volltext      open shared with the album's full-text index (.IA beside
 //                 the table), store the entry kHalterEintragVorher in it
 //                 before it tells the test, and kHalterEintragNachher when
@@ -55,7 +57,8 @@ extern char** environ;
 namespace lxtest {
 
 enum class THalteArt : char { Geteilt = 'g', Indexsperre = 'i', Exklusiv = 'x', Volltext = 'v',
-                              Speichern = 's', Spaeter = 'l', Loeschen = 'd', Zurueckholen = 'r' };
+                              Speichern = 's', Spaeter = 'l', Loeschen = 'd', Zurueckholen = 'r',
+                              NurLesen = 'n' };
 
 // The full-text entries the holder stores in Volltext.
 inline constexpr const char* kHalterEintragVorher = "Fremdeintrag vorher";
@@ -79,8 +82,10 @@ inline void AlbumHalten()
     std::optional<dbf::EngineLock> engineLock;
     if (art == THalteArt::Indexsperre)
         engineLock.emplace();
-    ASSERT_NE(dbe_Use(datei, "HALTER", art == THalteArt::Exklusiv ? DBE_EXCLUSIVE : DBE_SHARED, DBE_TYPE_FOX), 0)
-        << dbe_LastError();
+    const int modus = art == THalteArt::Exklusiv  ? DBE_EXCLUSIVE
+                      : art == THalteArt::NurLesen ? DBE_READONLY
+                                                   : DBE_SHARED;
+    ASSERT_NE(dbe_Use(datei, "HALTER", modus, DBE_TYPE_FOX), 0) << dbe_LastError();
     if (art == THalteArt::Indexsperre) {
         ASSERT_EQ(dbe_AppendBlank(), 1) << dbe_LastError();
     }
