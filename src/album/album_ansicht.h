@@ -23,6 +23,11 @@ public:
     virtual void FortschrittVerbergen() = 0;
     // The count panel: "<shown> von <all> Einträge angezeigt".
     virtual void SatzAnzahlZeigen() = 0;
+    // The same once the commands and dialogs running now have returned
+    // ("Einträge werden gezählt ..." until then): an album just opened may
+    // need a read of its whole table for it, which must not hold the
+    // window or the dialog that opened it.
+    virtual void SatzAnzahlVormerken() = 0;
     // The current entry's thumbnail in the single-record view.
     virtual void VorschaubildZeigen() = 0;
     // The thumbnail page reads the album again when it shows next.

@@ -602,7 +602,7 @@ int TOffenesAlbum::OeffnenLauf(bool wiederholen, bool picklistenFragen)
     }
 
     ansicht_.VorschaubildZeigen();
-    ansicht_.SatzAnzahlZeigen();
+    ansicht_.SatzAnzahlVormerken();
     ansicht_.AlbumGeoeffnet(tabelle->TableName());
     return 1;
 }

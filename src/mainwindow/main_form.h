@@ -913,6 +913,7 @@ private:
     void Fortschritt(int gesamt, int aktuell) override { AktualisiereBilderGauge(gesamt, aktuell); }
     void FortschrittVerbergen() override;
     void SatzAnzahlZeigen() override { BilderSatzAnzahlZeigen(); }
+    void SatzAnzahlVormerken() override { BilderSatzAnzahlVormerken(); }
     void VorschaubildZeigen() override { ZeigeVorschauBildAusBlob(); }
     void VorschaubilderVeraltet() override;
     void GridVerbergen() override;

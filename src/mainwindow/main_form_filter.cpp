@@ -18,6 +18,7 @@
 #include "platform/ui/menus.h"
 #include "shared/nachrichten_dialog.h"
 #include "shared/qk_ini.h"
+#include "storage/database_bridge.h"
 #include "storage/grid_settings.h"
 #include "storage/tfts.h"
 
@@ -153,7 +154,14 @@ void VorbereitungPlanen(QWidget* fenster, std::shared_ptr<const TVorbereitung> s
             VorbereitungPlanen(fenster, schritte, i, vorbei, frei, 200);
             return;
         }
+        // A step that would have to wait for the album, or read its whole
+        // table (an index another program wrote), is left to the command
+        // that needs it, and so are the steps after it: none of this holds
+        // the window while the user has asked for nothing.
+        TNurWasSofortGeht nurSofort;
         (*schritte)[i]();
+        if (nurSofort.Gestoppt())
+            return;
         VorbereitungPlanen(fenster, schritte, i + 1, vorbei, frei, 0);
     });
 }

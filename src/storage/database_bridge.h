@@ -44,6 +44,24 @@ void SetAlbumWaitNotice(std::function<void(const QString& text)> notice);
 // before any event runs (the program is to end: the album is left to the
 // other program). Esc stops it as well.
 void SetAlbumWaitStop(std::function<bool()> stop);
+// While one lives, the engine's waits for a busy album and its reads of a
+// whole table (the proof of an index another program wrote) stop at their
+// first step, unseen: for work the user did not ask for (preparations in
+// idle time), which leaves what would wait to the command that needs it.
+// Gestoppt: whether one was stopped meanwhile.
+class TNurWasSofortGeht {
+public:
+    TNurWasSofortGeht();
+    ~TNurWasSofortGeht();
+    TNurWasSofortGeht(const TNurWasSofortGeht&) = delete;
+    TNurWasSofortGeht& operator=(const TNurWasSofortGeht&) = delete;
+    bool Gestoppt() const { return gestoppt_; }
+
+private:
+    friend void ConnectLockWaitToUser();
+    TNurWasSofortGeht* aussen_;
+    bool gestoppt_ = false;
+};
 
 // The engine work area of a cursor; 0xFFFF when the area is above 255 or
 // holds no table (then nothing is selected), else the area selected before.

@@ -34,7 +34,18 @@ std::function<bool()>& WaitStop()
     return stop;
 }
 
+// The innermost TNurWasSofortGeht alive (nullptr: none).
+TNurWasSofortGeht*& NurSofort()
+{
+    static TNurWasSofortGeht* innen = nullptr;
+    return innen;
+}
+
 }  // namespace
+
+TNurWasSofortGeht::TNurWasSofortGeht() : aussen_(NurSofort()) { NurSofort() = this; }
+
+TNurWasSofortGeht::~TNurWasSofortGeht() { NurSofort() = aussen_; }
 
 void SetAlbumWaitNotice(std::function<void(const QString& text)> notice) { WaitNotice() = std::move(notice); }
 
@@ -57,6 +68,11 @@ void ConnectLockWaitToUser()
         // program at once, without letting events run.
         if (const auto& stop = WaitStop(); stop && stop())
             return false;
+        // Work nobody asked for does not wait, nor read a whole table.
+        if (TNurWasSofortGeht* nurSofort = NurSofort()) {
+            nurSofort->gestoppt_ = true;
+            return false;
+        }
         if (!shown) {
             shown = true;
             before = Screen->Cursor();

@@ -19,6 +19,8 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -228,4 +230,39 @@ TEST_F(StartAfterPaintTest, AnAlbumOfAnotherProgramIsCountedOnlyAfterTheFirstPai
     ASSERT_TRUE(QTest::qWaitFor([this] { return !form->SatzAnzahlVorgemerkt(); }, std::numeric_limits<int>::max()));
     EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "403 von 403 Einträge angezeigt");
     EXPECT_TRUE(TabelleGelesen()) << "the count did not hold the index against the records";
+}
+
+// Work the user did not ask for (the filter dialogs' preparation in idle
+// time) runs under TNurWasSofortGeht: where it would have to read the whole
+// table for another program's index, the read stops at its first step and
+// the work is left; the same count given by the user reads it and answers.
+TEST_F(StartAfterPaintTest, WorkNobodyAskedForLeavesTheReadOfAWholeTableToTheCommand)
+{
+    AlbumMitEintraegen();
+    EintraegeEinesAnderenProgramms(400);
+    if (HasFatalFailure())
+        return;
+    lxtest::TAlbumHalter leser((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
+    ASSERT_TRUE(leser.Haelt());
+    const std::string dbf = (Datenbank() / "BILDER.DBF").string();
+    ASSERT_NE(dbe_Use(dbf.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
+    dbe_SetAreaDeleted(1);
+    const int tag = dbe_TagArea("SHORTDESC");
+    ASSERT_GT(tag, 0);
+    dbe_SetOrder(tag);
+    {
+        // A clock that moves a second at each look: the read tells its
+        // progress at its first step, however small and fast the table.
+        std::atomic<int> sekunden = 0;
+        dbf::SetLockWaitClock({[&] { return dbf::LockWaitTime{} + std::chrono::seconds(++sekunden); }, {}});
+        TNurWasSofortGeht nurSofort;
+        EXPECT_EQ(dbe_QueryRecCount(), 0u);
+        EXPECT_EQ(dbe_LastErrorCode(), DBE_ERR_BUSY) << dbe_LastError();
+        EXPECT_TRUE(nurSofort.Gestoppt());
+        dbf::SetLockWaitClock({});
+    }
+    EXPECT_FALSE(TabelleGelesen());
+    EXPECT_EQ(dbe_QueryRecCount(), 403u) << dbe_LastError();
+    EXPECT_TRUE(TabelleGelesen());
+    dbe_Close();
 }

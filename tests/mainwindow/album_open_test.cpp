@@ -79,6 +79,8 @@ TEST_F(MainFormTest, MissingIndexIsBuiltAndTheSavedOrderComesBack)
     EXPECT_EQ(form->DbeBilder->IndexOrd(), 6);
     EXPECT_EQ(form->BereichBilder().Sortierung(), 6);
     EXPECT_EQ(form->StatusBarBilder2->Panels()->Items(0)->Text(), form->BereichBilder().Ordner() + "TEST.DBF");
+    // (The count of the shown entries follows the open.)
+    AnzahlAbwarten();
     EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "3 von 3 Einträge angezeigt");
     EXPECT_EQ(form->BereichBilder().Dateien().CdxName(), "TEST.CDX");
     EXPECT_EQ(form->BereichBilder().Dateien().IaName(), "TEST.IA");

@@ -2001,6 +2001,8 @@ TEST_F(ToolsTest, OpeningTheChosenAlbumKeepsItsRowCurrentInTheManager)
     EintraegeSchreiben(File("BILDER.DBF"), {geloescht});
     form->BereichBilder().NameSetzen("BILDER.DBF");
     ASSERT_EQ(form->BilderDBFOeffnen(), 1);
+    // (The count of the shown entries follows the open.)
+    AnzahlAbwarten();
     ASSERT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "3 von 3 Einträge angezeigt");
     FensterZeigen();
     // The program's first session: an opened album is not looked up in

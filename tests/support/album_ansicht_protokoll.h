@@ -40,6 +40,7 @@ public:
     }
     void FortschrittVerbergen() override { Aufrufe << "FortschrittVerbergen"; }
     void SatzAnzahlZeigen() override { Aufrufe << "SatzAnzahlZeigen"; }
+    void SatzAnzahlVormerken() override { Aufrufe << "SatzAnzahlVormerken"; }
     void VorschaubildZeigen() override { Aufrufe << "VorschaubildZeigen"; }
     void VorschaubilderVeraltet() override { Aufrufe << "VorschaubilderVeraltet"; }
     void GridVerbergen() override { Aufrufe << "GridVerbergen"; }
