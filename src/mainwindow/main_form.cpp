@@ -348,18 +348,29 @@ void TMainForm::VorgemerkteSatzAnzahlZeigen()
     // A count that must read the whole table says how far it is; the
     // engine reports its percentage while it reads. A count that fails is
     // told as the album's other failures are.
-    Application->Guarded(this, [this] {
+    // A count the user stopped with Esc is no failure to be boxed: the
+    // panel says so.
+    const uint64_t escVorher = AlbumWartenMitEscGestoppt();
+    bool mitEscAbgebrochen = false;
+    Application->Guarded(this, [this, escVorher, &mitEscAbgebrochen] {
         uint32_t gezeigt = 0;
-        {
+        try {
             const TZaehlAnzeige anzeige(DbeBilder, StatusBarBilder1);
             gezeigt = DbeBilder->QueryRecCount();
+        } catch (const std::exception&) {
+            if (AlbumWartenMitEscGestoppt() == escVorher)
+                throw;
+            mitEscAbgebrochen = true;
+            return;
         }
         BilderSatzAnzahlZeigen(gezeigt);
     });
     // (A count that failed shows no number.)
     if (anzahlVorgemerkt_) {
         anzahlVorgemerkt_ = false;
-        StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("? Einträge angezeigt"));
+        StatusBarBilder1->Panels()->Items(1)->SetText(mitEscAbgebrochen
+                                                          ? QStringLiteral("? Einträge angezeigt (Zählen abgebrochen)")
+                                                          : QStringLiteral("? Einträge angezeigt"));
     }
 }
 

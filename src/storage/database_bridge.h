@@ -44,6 +44,10 @@ void SetAlbumWaitNotice(std::function<void(const QString& text)> notice);
 // before any event runs (the program is to end: the album is left to the
 // other program). Esc stops it as well.
 void SetAlbumWaitStop(std::function<bool()> stop);
+// How often the user has stopped a wait for a busy album or a read of a
+// whole table with Esc: a caller that tells such a stop otherwise than a
+// failure compares it before and after its call.
+uint64_t AlbumWartenMitEscGestoppt();
 // While one lives, the engine's waits for a busy album and its reads of a
 // whole table (the proof of an index another program wrote) stop at their
 // first step, unseen: for work the user did not ask for (preparations in

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace {
 
 std::function<void(const QString&)>& WaitNotice()
@@ -34,6 +36,8 @@ std::function<bool()>& WaitStop()
     return stop;
 }
 
+std::atomic<uint64_t> escStopps{0};
+
 // The innermost TNurWasSofortGeht alive (nullptr: none).
 TNurWasSofortGeht*& NurSofort()
 {
@@ -42,6 +46,8 @@ TNurWasSofortGeht*& NurSofort()
 }
 
 }  // namespace
+
+uint64_t AlbumWartenMitEscGestoppt() { return escStopps.load(); }
 
 TNurWasSofortGeht::TNurWasSofortGeht() : aussen_(NurSofort()) { NurSofort() = this; }
 
@@ -90,7 +96,10 @@ void ConnectLockWaitToUser()
             notice(QStringLiteral("Prüfe den Index des Albums %1 an seinen Einträgen: %2 % (Esc bricht ab) ...")
                        .arg(AlbumOf(state.file))
                        .arg(state.percent));
-        return !Application->EscapePressed();
+        if (!Application->EscapePressed())
+            return true;
+        ++escStopps;
+        return false;
     });
 }
 

@@ -266,3 +266,42 @@ TEST_F(StartAfterPaintTest, WorkNobodyAskedForLeavesTheReadOfAWholeTableToTheCom
     EXPECT_TRUE(TabelleGelesen());
     dbe_Close();
 }
+
+// The count after the paint tells its read of the whole table, and Esc
+// stops it: the panel says so, and no box comes (the user asked for the
+// stop; nothing failed).
+TEST_F(StartAfterPaintTest, EscStopsTheCountAfterThePaintWithoutABox)
+{
+    AlbumMitEintraegen();
+    EintraegeEinesAnderenProgramms(400);
+    if (HasFatalFailure())
+        return;
+    lxtest::TAlbumHalter leser((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
+    ASSERT_TRUE(leser.Haelt());
+    form = std::make_unique<TMainForm>(nullptr);
+    form->VolltextNachDemZeigen();
+    form->ZaehlungNachDemZeigen();
+    form->DoCreate();
+    ASSERT_TRUE(form->TableBilder->Active());
+    // The read tells its progress at its first step (a clock that moves a
+    // second at each look), and the user presses Esc as it is told.
+    std::atomic<int> sekunden = 0;
+    dbf::SetLockWaitClock({[&] { return dbf::LockWaitTime{} + std::chrono::seconds(++sekunden); }, {}});
+    QStringList hinweise;
+    SetAlbumWaitNotice([&](const QString& text) {
+        hinweise << text;
+        if (!text.isEmpty())
+            QCoreApplication::postEvent(form->Handle(),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->SatzAnzahlVorgemerkt(); }, std::numeric_limits<int>::max()));
+    dbf::SetLockWaitClock({});
+    SetAlbumWaitNotice(nullptr);
+    ASSERT_FALSE(hinweise.isEmpty());
+    EXPECT_TRUE(hinweise.front().startsWith("Prüfe den Index des Albums BILDER.DBF an seinen Einträgen: "))
+        << hinweise.front().toStdString();
+    EXPECT_EQ(form->StatusBarBilder1->Panels()->Items(1)->Text(), "? Einträge angezeigt (Zählen abgebrochen)");
+    EXPECT_FALSE(prompts.Gezeigt("abgebrochen")) << prompts.Texte.join(" | ").toStdString();
+    EXPECT_FALSE(TabelleGelesen());
+}
