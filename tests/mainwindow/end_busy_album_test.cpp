@@ -211,20 +211,24 @@ TEST_F(EndBusyAlbumTest, EveryWayOfEndingEndsWithTheSettingsWrittenWhereverItIsA
                 anfordern();
                 break;
             case TOrt::FilterWarten: {
-                // Asked for once the preparation waits for the lock (the
-                // record panel names the album it waits for).
+                // The filters' preparation in idle time meets the lock: it
+                // does not wait for it (no notice names the album), it
+                // leaves its steps to the commands; asked for right after it
+                // met the lock, the end ends as from the main loop.
+                bool gewartet = false;
                 QTimer blick;
                 blick.setInterval(2);
                 QObject::connect(&blick, &QTimer::timeout, [&] {
-                    if (pausenBeiAnforderung < 0 &&
-                        form->StatusBarBilder1->Panels()->Items(0)->Text().startsWith("Warte auf das Album"))
-                        anfordern();
+                    gewartet = gewartet ||
+                               form->StatusBarBilder1->Panels()->Items(0)->Text().startsWith("Warte auf das Album");
                 });
                 blick.start();
                 form->FilterVorbereiten();
-                for (int i = 0; i < 3000 && pausenBeiAnforderung < 0; ++i)
+                // (Its steps run one per pass of the main loop.)
+                for (int i = 0; i < 200; ++i)
                     Application->ProcessMessages();
-                ASSERT_GE(pausenBeiAnforderung, 0) << "the preparation never waited for the album";
+                EXPECT_FALSE(gewartet) << "the preparation waited for the album";
+                anfordern();
                 break;
             }
             case TOrt::MemoDialog: {
