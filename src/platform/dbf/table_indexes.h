@@ -215,6 +215,10 @@ public:
     // conditions judged) since the table was opened: a record whose bytes
     // are those of the last read takes what that read found.
     std::uint64_t RecordsWorkedOut() const { return recordsWorkedOut_; }
+    // How many records such reads have looked at (their bytes read and
+    // fingerprinted): the whole table at each read, but where the journal
+    // named every record changed since the last read (see NoteCommit).
+    std::uint64_t RecordsLookedAt() const { return recordsLookedAt_; }
     // The message of such a read the user stopped since this was last
     // asked ("" none): the call it was for fails with it (it answers
     // nothing from the records instead).
@@ -235,11 +239,25 @@ public:
     // (CdxFile::PeekChangesSeen) and `*heldElsewhere` is set: that read
     // must leave the index alone.
     bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr, bool* heldElsewhere = nullptr);
-    // Shared use, after a record was written or appended under the index
-    // lock: the production index's change counter counts it (see
+    // Shared use, after record `recno` was written or appended under the
+    // index lock: the production index's change counter counts it (see
     // CdxFile::CountChange; a counter that cannot be written now goes with
-    // the next flush).
-    void CountChange();
+    // the next flush), and the commit that follows names it in the table's
+    // journal (see NoteCommit).
+    void CountChange(std::uint32_t recno);
+    // Shared use, after a commit reached the disk: where the production
+    // index is read without page checks (another program's, or one it
+    // writes too) and the engine has a kept folder, the records this
+    // process wrote since its last commit go to the table's journal
+    // (JournalCommit), with the change counter from which every count-up
+    // was this process's own (its last entry's end, or where it last found
+    // the file changed by another process) and the counter now, and the
+    // table's state, all taken under the index lock. A reader then works
+    // out only those records (see CallOf). Also called after the last
+    // flush of a close (what it counts up is named, with no records).
+    // Nothing is noted where that cannot be had: readers then read the
+    // whole table, as without it.
+    void NoteCommit();
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
     // A file another process keeps locked past the wait keeps the tags
@@ -404,13 +422,34 @@ private:
         std::string definition;  // DefinitionOf and the settings the keys were made with
         std::vector<std::uint64_t> entry;  // by record number - 1: its entry's hash
         std::vector<bool> taken;           // whether the condition took the record in
+        std::size_t count = 0;             // of the records taken in
+        std::uint64_t sum = 0;             // of their entries' hashes
     };
     struct RecordsRead {
         std::vector<std::uint64_t> fingerprints;  // by record number - 1
         std::vector<TagRead> tags;
+        // The production index's change counter when the read began
+        // (counterKnown): the journal names what changed since.
+        std::uint32_t counter = 0;
+        bool counterKnown = false;
     };
     RecordsRead lastRead_;
     std::uint64_t recordsWorkedOut_ = 0;  // see RecordsWorkedOut
+    std::uint64_t recordsLookedAt_ = 0;  // see RecordsLookedAt
+    // The records this process wrote since its last journal entry, and the
+    // counter from which every count-up is its own (see NoteCommit).
+    struct CommitNote {
+        bool open = false;
+        std::uint32_t counterBefore = 0;
+        std::uint64_t changesSeen = 0;  // the production index's ChangesSeen then
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // more than kJournalRuns: too many
+    };
+    CommitNote commitNote_;
+    // Begins the note anew where another process changed `cdx` since.
+    void FollowOwnCountUps(const dbfcdx::CdxFile& cdx);
+    // The records the journal names as changed since lastRead_ was read,
+    // where it proves they are all (see JournalChanges).
+    bool JournalNamesChanges(const TableState& now, std::vector<std::uint32_t>& changed);
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;
     std::size_t appendedKeysUsed_ = 0;
