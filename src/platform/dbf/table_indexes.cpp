@@ -237,10 +237,8 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     // records that changed.
     dbfexpr::ExprContext context = Context(0);
     const bool byRecord = pendingCount_ == 0 && joiningRun_ == 0;
-    const std::string settings = std::string(1, '\0') + (context.exact ? 'E' : '-') + (context.century ? 'C' : '-') +
-                                 std::to_string(int(context.dateFormat));
     auto foundByRecord = [&](const IndexTag& t) {
-        const std::string definition = DefinitionOf(t) + settings;
+        const std::string definition = ReadDefinition(t);
         return byRecord && std::any_of(lastRead_.tags.begin(), lastRead_.tags.end(),
                                        [&](const TagRead& r) { return r.definition == definition; });
     };
@@ -332,10 +330,10 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     // of the whole table tells its progress.)
     std::vector<std::uint32_t> changed;
     std::vector<TagRead*> readBefore(making.size(), nullptr);
-    bool changedOnly = byRecord && counterKnown && records >= lastRead_.fingerprints.size() &&
-                       JournalNamesChanges(table, changed);
+    bool changedOnly = byRecord && counterKnown && lastRead_.counterKnown && records >= lastRead_.fingerprints.size() &&
+                       JournalNamesChanges(lastRead_.counter, table, changed);
     for (std::size_t i = 0; changedOnly && i < making.size(); ++i) {
-        const std::string readAs = DefinitionOf(*making[i].tag) + settings;
+        const std::string readAs = ReadDefinition(*making[i].tag);
         for (TagRead& t : lastRead_.tags)
             if (t.definition == readAs) readBefore[i] = &t;
         changedOnly = readBefore[i] != nullptr;
@@ -409,6 +407,11 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     RecordsRead found;
     std::uint32_t visited = 0;
     if (byRecord) {
+        // (With room for the records appended later: the reads that follow
+        // the journal then grow them without moving them, whose fresh pages
+        // cost more than the read of the few records itself.)
+        const std::size_t room = records + records / 8 + 64;
+        found.fingerprints.reserve(room);
         found.fingerprints.assign(records, 0);
         found.tags.resize(making.size());
         for (std::size_t i = 0; i < making.size(); ++i) {
@@ -416,8 +419,10 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
             if (!m.tag->key->ReadsRecordOnly() || (m.tag->condition && !m.tag->condition->ReadsRecordOnly()))
                 continue;
             TagRead& now = found.tags[i];
-            now.definition = DefinitionOf(*m.tag) + settings;
+            now.definition = ReadDefinition(*m.tag);
+            now.entry.reserve(room);
             now.entry.assign(records, 0);
+            now.taken.reserve(room);
             now.taken.assign(records, false);
             m.now = &now;
             for (const TagRead& t : lastRead_.tags)
@@ -878,10 +883,67 @@ void TableIndexes::NoteCommit()
     }
 }
 
-bool TableIndexes::JournalNamesChanges(const TableState& now, std::vector<std::uint32_t>& changed)
+std::string TableIndexes::ReadDefinition(const IndexTag& tag)
 {
-    // One index file, the production one, whose counter the read began at.
-    if (!lastRead_.counterKnown || !production_ || !production_->cdx || now.counters.size() != 1) return false;
+    const dbfexpr::ExprContext context = Context(0);
+    return DefinitionOf(tag) + '\0' + (context.exact ? 'E' : '-') + (context.century ? 'C' : '-') +
+           std::to_string(int(context.dateFormat));
+}
+
+bool TableIndexes::ProductionCounter(std::uint32_t& counter)
+{
+    if (!production_ || !production_->cdx) return false;
+    try {
+        counter = production_->cdx->ChangeCounterOnDisk();
+    } catch (const dbfcdx::CdxError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TableIndexes::EntriesFollowJournal(IndexTag& tag, dbfexpr::QueryBitmap& records, std::uint32_t& counter,
+                                        std::uint32_t count)
+{
+    if (!tag.tag || tag.tag->Unique() || pendingCount_ != 0 || joiningRun_ != 0 || records.Size() > count)
+        return false;
+    // (The journal first: where it cannot follow, the tree is walked and
+    // held against the records, which reads them once, not here too.)
+    TableState now;
+    std::vector<std::uint32_t> changed;
+    if (!StateNow(now) || now.records != count || !JournalNamesChanges(counter, now, changed) ||
+        changed.size() > std::max<std::uint32_t>(count / 16, 64))
+        return false;
+    // What the records call for now, found record by record (CallOf reads
+    // what the journal names since its last read).
+    const RecordsCall& call = CallOf(tag);
+    const std::string definition = ReadDefinition(tag);
+    const TagRead* read = nullptr;
+    for (const TagRead& t : lastRead_.tags)
+        if (t.definition == definition) read = &t;
+    if (!lastRead_.counterKnown || lastRead_.counter != now.counters.front() || !read || read->taken.size() != count ||
+        call.count != read->count)
+        return false;
+    const std::uint32_t known = records.Size();
+    records.Resize(count);
+    for (std::uint32_t r = known + 1; r <= count; ++r) changed.push_back(r);
+    for (const std::uint32_t r : changed) {
+        if (r > count) continue;
+        if (read->taken[r - 1])
+            records.Set(r);
+        else
+            records.Clear(r);
+    }
+    // (Every record the condition takes in has its entry.)
+    if (records.Count() != read->count) return false;
+    counter = now.counters.front();
+    ++entriesFollowed_;
+    return true;
+}
+
+bool TableIndexes::JournalNamesChanges(std::uint32_t from, const TableState& now, std::vector<std::uint32_t>& changed)
+{
+    // One index file, the production one.
+    if (!production_ || !production_->cdx || now.counters.size() != 1) return false;
     for (const auto& f : files_)
         if (f->cdx && f.get() != production_) return false;
     // Nobody but this engine moved the counter since its last write: a
@@ -894,7 +956,7 @@ bool TableIndexes::JournalNamesChanges(const TableState& now, std::vector<std::u
     }
     const std::uint32_t counter = now.counters.front();
     return ownLastWrite == counter &&
-           JournalChanges(table_.path(), lastRead_.counter, counter, now.status, now.records, changed);
+           JournalChanges(table_.path(), from, counter, now.status, now.records, changed);
 }
 
 void TableIndexes::FollowTagList(IndexFile& file)

@@ -48,6 +48,11 @@ struct IndexTag {
         // which an access last found them current.
         const dbfcdx::CdxFile* file = nullptr;
         std::uint64_t turn = 0;
+        // A tree without page checks: the production index's change
+        // counter at which a walk held against the records proved
+        // `records` (counterKnown), see TableIndexes::EntriesFollowJournal.
+        std::uint32_t counter = 0;
+        bool counterKnown = false;
     } entries;
 };
 
@@ -211,6 +216,23 @@ public:
     // provably stands (see kept_record_calls.h), across opens and, with a
     // kept folder, across starts. Records whose keys wait are passed over.
     void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
+    // A tree without page checks whose entries `records` a walk held
+    // against the records proved at change counter `counter`: where the
+    // journal names every record changed since (JournalNamesChanges), so
+    // that only this engine changed the tree, as it changes its own trees,
+    // `records` follows the named records and those appended (what the
+    // read of the records found for them now) up to `count`, `counter`
+    // becomes the counter now, and true: no walk of every entry is needed.
+    // False where that is not proven (a unique tag, keys that wait, a gap,
+    // too many records): the tree is walked. Call within an access of the
+    // index; raises what CallOf raises.
+    bool EntriesFollowJournal(IndexTag& tag, dbfexpr::QueryBitmap& records, std::uint32_t& counter,
+                              std::uint32_t count);
+    // How often EntriesFollowJournal followed since the table was opened.
+    std::uint64_t EntriesFollowed() const { return entriesFollowed_; }
+    // The production index's change counter on disk (within an access:
+    // the one its trees were read at); false when there is none to read.
+    bool ProductionCounter(std::uint32_t& counter);
     // How many records such reads have worked out (their keys made and
     // conditions judged) since the table was opened: a record whose bytes
     // are those of the last read takes what that read found.
@@ -436,6 +458,7 @@ private:
     RecordsRead lastRead_;
     std::uint64_t recordsWorkedOut_ = 0;  // see RecordsWorkedOut
     std::uint64_t recordsLookedAt_ = 0;  // see RecordsLookedAt
+    std::uint64_t entriesFollowed_ = 0;  // see EntriesFollowed
     // The records this process wrote since its last journal entry, and the
     // counter from which every count-up is its own (see NoteCommit).
     struct CommitNote {
@@ -447,9 +470,12 @@ private:
     CommitNote commitNote_;
     // Begins the note anew where another process changed `cdx` since.
     void FollowOwnCountUps(const dbfcdx::CdxFile& cdx);
-    // The records the journal names as changed since lastRead_ was read,
-    // where it proves they are all (see JournalChanges).
-    bool JournalNamesChanges(const TableState& now, std::vector<std::uint32_t>& changed);
+    // The records the journal names as changed since change counter `from`
+    // (that of a read), where it proves they are all (see JournalChanges).
+    bool JournalNamesChanges(std::uint32_t from, const TableState& now, std::vector<std::uint32_t>& changed);
+    // DefinitionOf `tag` with the settings its keys are made with now: what
+    // a TagRead was found for.
+    std::string ReadDefinition(const IndexTag& tag);
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;
     std::size_t appendedKeysUsed_ = 0;

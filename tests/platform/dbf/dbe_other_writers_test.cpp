@@ -937,7 +937,8 @@ TEST_F(OtherWritersTest, AReadOfTheRecordsAfterAnotherProcessCommitsWorksOutOnly
 // process of this engine that commits beside a read-only open of another
 // program's index names the records it wrote in the table's journal: the
 // next read of the records looks at those alone (and works out the ones
-// whose bytes changed), not at the whole table. Where the journal cannot
+// whose bytes changed), not at the whole table, and the records a tag holds
+// follow them without a walk of its tree. Where the journal cannot
 // prove that it names every change since the last read (another program
 // moved the change counter, an entry is missing, the file is cut short or
 // changed, a commit wrote too many records to name, the medium keeps its
@@ -999,7 +1000,9 @@ TEST_F(OtherWritersTest, AfterAnotherProcessCommitsTheReadOfTheRecordsLooksOnlyA
         Answers answers = Read(names_);
         EXPECT_EQ(answers.failed, "");
         EXPECT_TRUE(answers == sound);
-        auto commit = [&](const std::vector<std::uint32_t>& renamed, bool append) {
+        // Another process renames `renamed`, deletes `deleted`, appends a
+        // record where asked, and commits.
+        auto commit = [&](const std::vector<std::uint32_t>& renamed, std::uint32_t deleted, bool append) {
             for (const std::uint32_t r : renamed) names_[r - 1] = Named("U", 40000 + int(r));
             if (append) names_.push_back(Named("V", 60000));
             const std::vector<std::string> names = names_;
@@ -1009,32 +1012,36 @@ TEST_F(OtherWritersTest, AfterAnotherProcessCommitsTheReadOfTheRecordsLooksOnlyA
                 bool ok = dbe_Use(file_.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) != 0;
                 for (const std::uint32_t r : renamed)
                     ok = ok && dbe_Go(r) == 1 && dbe_Replace("NAME", DBE_REPL_TEXT, names[r - 1].c_str()) == 1;
+                if (deleted != 0) ok = ok && dbe_Go(deleted) == 1 && dbe_Delete() == 1;
                 if (append) ok = ok && dbe_AppendBlank() == 1 && Fill(names.back(), int(names.size()));
                 std::_Exit(ok && dbe_Commit() == 1 && dbe_Close() == 1 ? 0 : 2);
             }
             ASSERT_EQ(dbetest::ExitCode(writer), 0);
         };
-        std::vector<std::uint32_t> second = {5, 120};
+        std::vector<std::uint32_t> second = {5};
         if (c.many)
             for (std::uint32_t r = 3; r <= 3 * (dbf::kJournalRuns + 2); r += 3) second.push_back(r);
-        commit({40}, true);
+        commit({40}, 0, true);
         if (HasFatalFailure()) return;
         if (c.between) c.between();
-        commit(second, false);
+        commit(second, 120, false);
         if (HasFatalFailure()) return;
         if (c.after) c.after();
         sound = Sound();
         dbe_Select(area);
         const dbf::TableIndexes& indexes = dbf::engine::Current()->table().Indexes();
-        const std::uint64_t lookedBefore = indexes.RecordsLookedAt();
+        const std::uint64_t lookedBefore = indexes.RecordsLookedAt(), followedBefore = indexes.EntriesFollowed();
         answers = Read(names_);
         EXPECT_EQ(answers.failed, "");
         EXPECT_TRUE(answers == sound);
         const std::uint64_t looked = indexes.RecordsLookedAt() - lookedBefore;
+        const std::uint64_t followed = indexes.EntriesFollowed() - followedBefore;
         if (c.wholeTable) {
             EXPECT_GE(looked, kRecords) << "records looked at";
+            EXPECT_EQ(followed, 0u) << "tags whose records followed the journal";
         } else {
             EXPECT_EQ(looked, 4u) << "records looked at: 40, the appended one, 5 and 120";
+            EXPECT_GT(followed, 0u) << "tags whose records followed the journal";
         }
         dbe_Close();
     }
