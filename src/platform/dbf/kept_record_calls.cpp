@@ -146,7 +146,9 @@ std::string ReadWhole(const std::string& path)
 // Closes `w` with the FNV-1a hash of its bytes and writes it to `file`:
 // beside it first (a name of this process: two processes write two files),
 // then renamed over the old file, so a reader finds the old file or the new
-// one, whole; a torn write fails the hash and reads as no file.
+// one, whole; a torn write fails the hash and reads as no file. (Not
+// synced: a file a power cut took reads as none or as the old one, which
+// no longer fits the table's state, and costs only a read of the table.)
 void WriteClosed(const std::string& file, Writer& w)
 {
     w.Put(Fnv1a(w.bytes.data(), w.bytes.size()));
@@ -156,7 +158,7 @@ void WriteClosed(const std::string& file, Writer& w)
         FileHandle fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         written = fd.valid() && WriteAt(fd.get(), w.bytes.data(), w.bytes.size(), 0);
     }
-    if (!written || !RenameFile(fresh, file)) ::unlink(fresh.c_str());
+    if (!written || !RenameFileUnsynced(fresh, file)) ::unlink(fresh.c_str());
 }
 
 // The bytes of `file` after `magic` and before its closing hash ("" when it

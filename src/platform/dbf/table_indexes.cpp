@@ -877,6 +877,9 @@ void TableIndexes::NoteCommit()
             commitNote_.runs.clear();
             return 0;
         });
+        // The commit gave its lock back: the entry's access keeps it not,
+        // or the readers beside would wait for this process to hand it over.
+        if (cdx.Held()) cdx.ReleaseLease();
     } catch (const std::exception&) {
         // Busy, unreadable, no memory: no entry, so readers read the whole
         // table. (Also called from a table's destructor: nothing escapes.)
