@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -938,12 +939,12 @@ TEST_F(OtherWritersTest, AReadOfTheRecordsAfterAnotherProcessCommitsWorksOutOnly
 // program's index names the records it wrote in the table's journal: the
 // next read of the records looks at those alone (and works out the ones
 // whose bytes changed), not at the whole table, and the records a tag holds
-// follow them without a walk of its tree. Where the journal cannot
-// prove that it names every change since the last read (another program
-// moved the change counter, an entry is missing, the file is cut short or
-// changed, a commit wrote too many records to name, the medium keeps its
-// times in whole seconds), the read looks at the whole table. Every answer
-// is the one of a copy whose tags are built anew.
+// follow them without a walk of its tree. Where the journal cannot prove
+// that it names every change since the last read (another program moved
+// the change counter or wrote the table, an entry is missing, the file is
+// cut short or changed, a commit wrote too many records to name, the
+// medium keeps its times in whole seconds), the read looks at the whole
+// table. Every answer is the one of a copy whose tags are built anew.
 TEST_F(OtherWritersTest, AfterAnotherProcessCommitsTheReadOfTheRecordsLooksOnlyAtWhatItsJournalNames)
 {
     const std::string kept = Path("gemerkt");
@@ -968,6 +969,8 @@ TEST_F(OtherWritersTest, AfterAnotherProcessCommitsTheReadOfTheRecordsLooksOnlyA
     const Case cases[] = {
         {"nur die Sätze der Einträge", nullptr, {}, {}, false, false},
         {"ein anderes Programm zählt den Zähler hoch", nullptr, {}, counterUp, false, true},
+        {"ein anderes Programm schreibt die Tabelle (ein Dateiende-Zeichen mehr)", nullptr, {},
+         [&] { std::ofstream(file_, std::ios::binary | std::ios::app) << '\x1a'; }, false, true},
         {"der erste Eintrag fehlt", nullptr, [&] { fs::remove(journal()); }, {}, false, true},
         {"die Datei ist abgeschnitten", nullptr, {},
          [&] { fs::resize_file(journal(), fs::file_size(journal()) - 5); }, false, true},
