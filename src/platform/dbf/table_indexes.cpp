@@ -858,6 +858,9 @@ void TableIndexes::NoteCommit()
 {
     if (!production_ || !production_->cdx || !JournalsCommits(*production_)) return;
     dbfcdx::CdxFile& cdx = *production_->cdx;
+    // No wait for the entry: another process that changes the file now
+    // would end its range anyway (readers then read the whole table).
+    if (cdx.WriterElsewhere()) return;
     try {
         cdx.ReadAccess([&] {
             // (The access read the counter again: another process's change
