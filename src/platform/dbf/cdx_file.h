@@ -666,9 +666,6 @@ public:
     // counts it up at each record it writes (see CountChange), and at each
     // flush of a change; a writer of another program may not.
     std::uint32_t ChangeCounterOnDisk() { return DiskVersion(); }
-    // The change counter as this process knows it (after its own count-ups;
-    // under the index lock, the file's).
-    std::uint32_t ChangeCounter() const { return directory_ ? directory_->version_ : 0; }
     // The change counter as this process last read it from the directory
     // header (at the open, and each time an access found the file changed
     // by another process): while ChangesSeen stands, every count-up since

@@ -276,9 +276,10 @@ public:
     // the file changed by another process) and the counter now, and the
     // table's state, all taken under the index lock. A reader then works
     // out only those records (see CallOf). Also called after the last
-    // flush of a close (what it counts up is named, with no records).
-    // Nothing is noted where that cannot be had: readers then read the
-    // whole table, as without it.
+    // flush and the seal of a close (what they count up is named, with no
+    // records). Nothing is noted where that cannot be had, nor where
+    // another process holds the index to change it (no wait after the
+    // work is done): readers then read the whole table, as without it.
     void NoteCommit();
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
