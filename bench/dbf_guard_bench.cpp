@@ -17,6 +17,8 @@
 // - BM_ZaehlungNachFremdemSichern/<index>: the same, with the count of the
 //   shown entries in that order after each commit (the first count after
 //   the open, before the first commit, not timed).
+//   In these two, both processes have the engine's kept folder set, as the
+//   program does.
 // - BM_ErsteZaehlungNachFruehererStart/<index>: a start of the program (a
 //   process of its own) opens the album read-only from the 6 MB/s medium
 //   and counts the shown entries in the description's order, after an
@@ -381,6 +383,11 @@ void AfterEachCommit(benchmark::State& state, const char* name, Step step, bool 
     MakeAlbums();
     const std::string file = Copy(int(state.range(0)), name);
     dbe_CloseAll();
+    // The engine's kept folder, as the program sets it at its start (the
+    // writer, forked below, has it too).
+    const fs::path kept = Folder() / (std::string("gemerkt-") + name + std::to_string(state.range(0)));
+    fs::create_directories(kept);
+    dbe_SetKeptFolder(kept.string());
     const Schreiber writer(file);
     if (!dbe_Use(file.c_str(), nullptr, DBE_SHARED, DBE_TYPE_FOX)) std::abort();
     dbe_SetDeleted(1);
@@ -404,6 +411,7 @@ void AfterEachCommit(benchmark::State& state, const char* name, Step step, bool 
         }
     }
     dbe_CloseAll();
+    dbe_SetKeptFolder({});
 }
 
 void BM_BewegungNachFremdemSichern(benchmark::State& state)

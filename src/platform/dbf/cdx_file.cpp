@@ -668,6 +668,14 @@ std::uint32_t CdxFile::DiskVersion()
     return Le32(bytes);
 }
 
+bool CdxFile::OwnLastWriteOnDisk(std::uint32_t& counter)
+{
+    std::uint8_t bytes[kEngineOwnVersionKnown + 1 - kEngineOwnVersion];
+    ReadAt(kEngineOwnVersion, bytes, sizeof bytes);
+    counter = Le32(bytes);
+    return bytes[kEngineOwnVersionKnown - kEngineOwnVersion] == 1;
+}
+
 void CdxFile::CountChange()
 {
     const dbf::EngineLock lock;
@@ -1090,6 +1098,8 @@ void CdxFile::ReadTagHeader(CdxTag& tag, bool directory)
         tag.root_ = kNoPage;
     }
     tag.version_ = Le32(h + 8);
+    if (directory)
+        ownCountUpsFrom_ = tag.version_;
     tag.descending_ = Le16(h + 502) != 0;
     tag.keyExpression_ = PoolText(h + 512, Le16(h + 508), Le16(h + 510));
     tag.forExpression_ = PoolText(h + 512, Le16(h + 504), Le16(h + 506));

@@ -666,6 +666,15 @@ public:
     // counts it up at each record it writes (see CountChange), and at each
     // flush of a change; a writer of another program may not.
     std::uint32_t ChangeCounterOnDisk() { return DiskVersion(); }
+    // The change counter as this process last read it from the directory
+    // header (at the open, and each time an access found the file changed
+    // by another process): while ChangesSeen stands, every count-up since
+    // is this process's own.
+    std::uint32_t OwnCountUpsFrom() const { return ownCountUpsFrom_; }
+    // The change counter of this engine's last write as the directory
+    // header records it on disk (bytes 448-452, read without the lock):
+    // false when none is recorded. Raises CdxError when it cannot be read.
+    bool OwnLastWriteOnDisk(std::uint32_t& counter);
     // Shared use: whether another process holds the index lock to change
     // the file now (a look, no wait; it may let go the next moment).
     bool WriterElsewhere() const;
@@ -1087,6 +1096,7 @@ private:
     std::uint64_t CleanMarkSession() const { return sealing_ ? 0 : session_; }
     int accessDepth_ = 0;
     std::uint32_t seenVersion_ = 0;  // directory version of what is cached
+    std::uint32_t ownCountUpsFrom_ = 0;  // see OwnCountUpsFrom
     bool held_ = false;              // the lock is kept across accesses
     std::uint64_t lockTurns_ = 0;    // see LockTurn
     std::uint64_t changesSeen_;      // see ChangesSeen

@@ -228,7 +228,12 @@ DbfTable::~DbfTable()
     std::string ignored;
     if (!Foreign()) {
         const bool flushed = FlushHeader(ignored);
-        if (flushed && indexes_ && writable_) indexes_->Seal();
+        if (flushed && indexes_ && writable_) {
+            indexes_->Seal();
+            // (The seal counts the counter up: named in the journal, as a
+            // commit's count-ups are.)
+            if (!exclusive_) indexes_->NoteCommit();
+        }
         // The table got its last write: the memo file's clean mark may name it.
         if (flushed && memo_ && writable_)
             if (const auto stamp = StampOfTable(fd_.get())) memo_->MarkClean(*stamp);
@@ -925,15 +930,15 @@ bool DbfTable::WriteRecordImage(std::uint32_t recno, const char* image, const Ta
     }
     headerDirty_ = true;
     Notify(recno, old, image, writer);
-    CountSharedChange();
+    CountSharedChange(recno);
     return true;
 }
 
-void DbfTable::CountSharedChange()
+void DbfTable::CountSharedChange(std::uint32_t recno)
 {
     // Every record write of shared use, whatever the tags did with it (a
     // field no tag reads, a memo): the others see that the table changed.
-    if (!exclusive_ && indexes_) indexes_->CountChange();
+    if (!exclusive_ && indexes_) indexes_->CountChange(recno);
 }
 
 bool DbfTable::AppendRecord(const char* image, std::uint32_t& recno, std::string& error)
@@ -1008,7 +1013,7 @@ bool DbfTable::AppendShared(const char* image, std::uint32_t& recno, std::string
         tailRecno_ = recno;
     }
     Notify(recno, nullptr, image, nullptr);
-    CountSharedChange();
+    CountSharedChange(recno);
     return true;
 }
 
@@ -1163,7 +1168,9 @@ bool DbfTable::Commit(std::string& error)
     // the table and the index pages already; what is left unsynced is what
     // was written since (nothing, for a commit of records and their keys)
     // and the clean marks, whose loss only makes the next open rebuild.
-    return SyncRecords(false, error) && (!indexes_ || indexes_->Sync(error));
+    if (!SyncRecords(false, error) || (indexes_ && !indexes_->Sync(error))) return false;
+    if (!exclusive_ && indexes_) indexes_->NoteCommit();
+    return true;
 }
 
 bool DbfTable::ReadMemo(const FieldDef& field, const char* image, std::string& out,
@@ -1747,7 +1754,10 @@ void DbfTable::Detach(TableClient* client)
 {
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
     std::string ignored;
-    if (clients_.empty() && !Foreign()) FlushHeader(ignored);
+    if (!clients_.empty() || Foreign()) return;
+    // (What the last flush counted up is named in the journal too, so the
+    // readers beside find no gap after this process's last commit.)
+    if (FlushHeader(ignored) && writable_ && !exclusive_ && indexes_) indexes_->NoteCommit();
 }
 
 void DbfTable::AddObserver(RecordObserver* observer) { observers_.push_back(observer); }

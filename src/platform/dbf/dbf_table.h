@@ -372,7 +372,7 @@ private:
                           std::string& error, bool oldInScratch = false);
     // Shared use: the production index's change counter counts the record
     // just written or appended (under the index lock the change holds).
-    void CountSharedChange();
+    void CountSharedChange(std::uint32_t recno);
     // Shared: writes the record kept from its append (recno == tailRecno_).
     bool WriteJustAppended(std::uint32_t recno, const char* image, const TableClient* writer,
                            std::string& error);

@@ -230,6 +230,12 @@ bool RenameFile(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 && SyncFolderOf(to);
 }
 
+bool RenameFileUnsynced(const std::string& from, const std::string& to)
+{
+    if (Faulted(IoOp::Rename, from)) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool UnlinkFile(const std::string& path)
 {
     if (Faulted(IoOp::Unlink, path)) return false;

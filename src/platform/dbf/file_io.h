@@ -185,6 +185,9 @@ void StartWriteback(int fd, std::uint64_t offset, std::uint64_t length);
 bool TruncateFile(int fd, std::uint64_t size);
 // rename(2), then fsync of the folder so the new name is on disk.
 bool RenameFile(const std::string& from, const std::string& to);
+// rename(2) alone: for files whose loss costs only work done again (the
+// engine's kept files), where the folder's sync would cost each call more.
+bool RenameFileUnsynced(const std::string& from, const std::string& to);
 // unlink(2) of an existing file (a missing one counts as removed), then
 // fsync of the folder.
 bool UnlinkFile(const std::string& path);

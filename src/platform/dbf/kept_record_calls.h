@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbf {
@@ -47,6 +48,35 @@ std::vector<std::shared_ptr<const RecordsCall>> KeptCalls(const std::string& pat
 // cannot be written is no fault: the next start reads the table again.
 void KeepCalls(const std::string& path, const TableState& state,
                const std::vector<std::shared_ptr<const RecordsCall>>& calls);
+// This engine's commits of a table, kept beside what was kept for it (one
+// small file per table in the kept folder, "<16 hex digits>.lxj", the last
+// kJournalEntries commits), so that a reader of the same machine that read
+// the records at one change counter works out only what the commits since
+// changed, instead of reading the whole table again to find it.
+struct CommittedChange {
+    std::uint32_t counterBefore = 0, counterAfter = 0;  // the index's change counter
+    bool tooMany = false;  // more record runs than kJournalRuns: names no records
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // records first..last written
+    struct stat status {};  // the table's after the commit
+    std::uint32_t records = 0;  // its record count then
+};
+inline constexpr std::size_t kJournalEntries = 32;
+inline constexpr std::size_t kJournalRuns = 64;
+// Adds `change` to the journal of the table at `path` (the oldest entry
+// dropped past kJournalEntries). Without a kept folder, or where the file
+// cannot be written, nothing is kept: readers then read the whole table.
+void JournalCommit(const std::string& path, const CommittedChange& change);
+// The records the commits from change counter `from` to the table's state
+// `now` (its counter `to`) wrote, sorted, each once: true only where the
+// journal proves they are all: it holds a commit starting at `from` (none
+// where `from` is `to`), each following one starting where the one before
+// ended, the last ending at
+// `to` with the table's status (device, inode, size, times to the
+// nanosecond) and record count of `now`, none with too many records, and
+// the times tell writes apart (not whole seconds). Anything else (a gap, a
+// damaged or torn file, another writer's state) is false.
+bool JournalChanges(const std::string& path, std::uint32_t from, std::uint32_t to, const struct stat& now,
+                    std::uint32_t records, std::vector<std::uint32_t>& changed);
 // Forgets what this process kept (the files of the kept folder stay): a
 // test plays a new start of the program with it.
 void ForgetKeptCallsOfThisProcess();

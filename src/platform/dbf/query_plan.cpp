@@ -719,6 +719,16 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
         return nullptr;
     IndexTag::Entries& e = tag.entries;
     if (e.stamp != tag.tag->Stamp() || e.records.Size() != count) {
+        // A tree without checks that only this engine changed since its
+        // entries were proven follows the records its journal names.
+        if (!tag.tag->PageChecks() && e.counterKnown &&
+            table.Indexes().EntriesFollowJournal(tag, e.records, e.counter, count)) {
+            e.stamp = tag.tag->Stamp();
+            ListMissing(e, count);
+            return &e.records;
+        }
+        e.counterKnown = false;
+        bool provenAt = false;  // e.counter (see IndexTag::Entries)
         e.records = QueryBitmap(count);
         e.stamp = 0;  // (until the scan is through: one that fails leaves no entries behind)
         // (A record has one entry in a tag at most: a record number changed
@@ -746,15 +756,20 @@ const QueryBitmap* TagEntries(DbfTable& table, IndexTag& tag, std::uint32_t coun
             // and every such record (see TableIndexes::HoldAgainstRecords).
             dbfcdx::CdxEntrySum sum;
             sum.perEntry = tag.tag->Unique();
+            std::uint32_t counter = 0;
+            const bool counted = table.Indexes().ProductionCounter(counter);
             tag.tag->ForEachEntry([&](std::string_view key, std::uint32_t r) {
                 take(r);
                 sum.Add(key, r);
             });
             table.Indexes().HoldAgainstRecords(*tag.tag, sum);
+            provenAt = counted && !tag.tag->Unique();
+            e.counter = counter;
         }
         if (e.records.Count() != entries)
             throw dbfcdx::CdxError("Der Index " + tag.spec.name + " ist beschädigt: ein Satz hat mehr als einen Eintrag");
         e.stamp = tag.tag->Stamp();
+        e.counterKnown = provenAt;
         ListMissing(e, count);
     }
     return &e.records;

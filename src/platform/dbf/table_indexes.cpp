@@ -237,10 +237,8 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     // records that changed.
     dbfexpr::ExprContext context = Context(0);
     const bool byRecord = pendingCount_ == 0 && joiningRun_ == 0;
-    const std::string settings = std::string(1, '\0') + (context.exact ? 'E' : '-') + (context.century ? 'C' : '-') +
-                                 std::to_string(int(context.dateFormat));
     auto foundByRecord = [&](const IndexTag& t) {
-        const std::string definition = DefinitionOf(t) + settings;
+        const std::string definition = ReadDefinition(t);
         return byRecord && std::any_of(lastRead_.tags.begin(), lastRead_.tags.end(),
                                        [&](const TagRead& r) { return r.definition == definition; });
     };
@@ -299,6 +297,107 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
         m.key = std::size_t(k - keys.begin());
     }
     const auto size = table_.recordLength();
+    std::string key;
+    // Whether record `r` (its bytes `rec`) is taken in by m's condition, and
+    // its entry's hash when it is.
+    auto judge = [&](Making& m, std::uint32_t r, const std::uint8_t* rec, bool& in, std::uint64_t& h) {
+        context.recNo = r;
+        Condition& c = conditions[m.condition];
+        if (c.of != r) {
+            c.of = r;
+            c.in = true;
+            if (c.expression && !c.expression->EvaluateLogical(rec, size, context, c.in)) c.in = false;
+        }
+        in = c.in;
+        h = 0;
+        if (!in) return;
+        Key& k = keys[m.key];
+        if (k.of != r) {
+            k.of = r;
+            if (!k.tag->key->MakeKey(rec, size, context, key)) key.clear();
+            k.tag->tag->FormKeyInto(key, k.stored);
+            k.hash = dbfcdx::CdxEntryHash(k.stored, r);
+        }
+        h = k.hash;
+    };
+    // The production index's counter the read begins at (see JournalNamesChanges).
+    const bool counterKnown = stated && table.counters.size() == 1;
+    // Where this engine's journal names every record its commits changed
+    // since the last read (JournalNamesChanges), and the last read found
+    // every tag asked for record by record, only those records and the ones
+    // appended since are read and worked out: each tag's count and sum
+    // follow them. (Not where they are a good part of the table: the read
+    // of the whole table tells its progress.)
+    std::vector<std::uint32_t> changed;
+    std::vector<TagRead*> readBefore(making.size(), nullptr);
+    bool changedOnly = byRecord && counterKnown && lastRead_.counterKnown && records >= lastRead_.fingerprints.size() &&
+                       JournalNamesChanges(lastRead_.counter, table, changed);
+    for (std::size_t i = 0; changedOnly && i < making.size(); ++i) {
+        const std::string readAs = ReadDefinition(*making[i].tag);
+        for (TagRead& t : lastRead_.tags)
+            if (t.definition == readAs) readBefore[i] = &t;
+        changedOnly = readBefore[i] != nullptr;
+    }
+    const std::uint32_t known = std::uint32_t(lastRead_.fingerprints.size());
+    while (!changed.empty() && changed.back() > known) changed.pop_back();
+    for (std::uint32_t r = known + 1; changedOnly && r <= records; ++r) changed.push_back(r);
+    if (changedOnly && changed.size() <= std::max<std::size_t>(records / 16, 64)) {
+        lastRead_.fingerprints.resize(records, 0);
+        // (A read that fails on the way leaves no counter: the next one
+        // reads the whole table.)
+        lastRead_.counterKnown = false;
+        for (TagRead* t : readBefore) {
+            t->entry.resize(records, 0);
+            t->taken.resize(records, false);
+        }
+        std::vector<char> image(size);
+        std::string error;
+        for (const std::uint32_t r : changed) {
+            if (!table_.ReadRecord(r, image.data(), error))
+                throw dbfcdx::CdxError("Die Sätze zum Index " + tag.spec.name + " lassen sich nicht lesen: " + error);
+            ++recordsLookedAt_;
+            const std::uint64_t fingerprint = RecordFingerprint(image.data(), size);
+            if (r <= known && lastRead_.fingerprints[r - 1] == fingerprint) continue;
+            lastRead_.fingerprints[r - 1] = fingerprint;
+            ++recordsWorkedOut_;
+            const auto* rec = reinterpret_cast<const std::uint8_t*>(image.data());
+            for (std::size_t i = 0; i < making.size(); ++i) {
+                TagRead& t = *readBefore[i];
+                if (t.taken[r - 1]) {
+                    --t.count;
+                    t.sum -= t.entry[r - 1];
+                }
+                bool in = false;
+                std::uint64_t h = 0;
+                judge(making[i], r, rec, in, h);
+                t.taken[r - 1] = in;
+                t.entry[r - 1] = h;
+                if (in) {
+                    ++t.count;
+                    t.sum += h;
+                }
+            }
+        }
+        lastRead_.counter = table.counters.front();
+        lastRead_.counterKnown = true;
+        for (std::size_t i = 0; i < making.size(); ++i) {
+            const TagRead& t = *readBefore[i];
+            RecordsCall& call = *making[i].call;
+            if (making[i].tag->tag->Unique()) {
+                for (std::uint32_t r = 1; r <= records; ++r) call.keyOf[r - 1] = t.taken[r - 1] ? t.entry[r - 1] | 1 : 0;
+            } else {
+                call.count = t.count;
+                call.sum = t.sum;
+            }
+        }
+        lastCall_ = making.front().call;
+        if (keep) {
+            std::vector<std::shared_ptr<const RecordsCall>> calls;
+            for (const Making& m : making) calls.push_back(m.call);
+            KeepCalls(table_.path(), table, calls);
+        }
+        return *lastCall_;
+    }
     // A record whose bytes are those of the last read takes what that read
     // found for each tag whose key and condition follow from the record
     // alone, with the same definition and settings; the others are worked
@@ -308,6 +407,11 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
     RecordsRead found;
     std::uint32_t visited = 0;
     if (byRecord) {
+        // (With room for the records appended later: the reads that follow
+        // the journal then grow them without moving them, whose fresh pages
+        // cost more than the read of the few records itself.)
+        const std::size_t room = records + records / 8 + 64;
+        found.fingerprints.reserve(room);
         found.fingerprints.assign(records, 0);
         found.tags.resize(making.size());
         for (std::size_t i = 0; i < making.size(); ++i) {
@@ -315,15 +419,16 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
             if (!m.tag->key->ReadsRecordOnly() || (m.tag->condition && !m.tag->condition->ReadsRecordOnly()))
                 continue;
             TagRead& now = found.tags[i];
-            now.definition = DefinitionOf(*m.tag) + settings;
+            now.definition = ReadDefinition(*m.tag);
+            now.entry.reserve(room);
             now.entry.assign(records, 0);
+            now.taken.reserve(room);
             now.taken.assign(records, false);
             m.now = &now;
             for (const TagRead& t : lastRead_.tags)
                 if (t.definition == now.definition) m.before = &t;
         }
     }
-    std::string key;
     // Told to the program's wait observer (its notice, Esc) as a wait.
     dbf::LockWaitState state;
     state.file = fileOfTag;
@@ -370,6 +475,7 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
                     visited = r;
                 }
                 bool workedOut = false;
+                ++recordsLookedAt_;
                 for (Making& m : making) {
                     bool in = false;
                     std::uint64_t h = 0;
@@ -378,27 +484,15 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
                         h = m.before->entry[r - 1];
                     } else {
                         workedOut = true;
-                        Condition& c = conditions[m.condition];
-                        if (c.of != r) {
-                            c.of = r;
-                            c.in = true;
-                            if (c.expression && !c.expression->EvaluateLogical(rec, size, context, c.in)) c.in = false;
-                        }
-                        in = c.in;
-                        if (in) {
-                            Key& k = keys[m.key];
-                            if (k.of != r) {
-                                k.of = r;
-                                if (!k.tag->key->MakeKey(rec, size, context, key)) key.clear();
-                                k.tag->tag->FormKeyInto(key, k.stored);
-                                k.hash = dbfcdx::CdxEntryHash(k.stored, r);
-                            }
-                            h = k.hash;
-                        }
+                        judge(m, r, rec, in, h);
                     }
                     if (m.now) {
                         m.now->taken[r - 1] = in;
                         m.now->entry[r - 1] = h;
+                        if (in) {
+                            ++m.now->count;
+                            m.now->sum += h;
+                        }
                     }
                     if (!in) continue;
                     if (m.tag->tag->Unique()) {
@@ -425,6 +519,8 @@ const RecordsCall& TableIndexes::CallOf(IndexTag& tag)
             t.entry.resize(std::min<std::size_t>(t.entry.size(), visited));
             t.taken.resize(std::min<std::size_t>(t.taken.size(), visited));
         }
+        found.counter = counterKnown ? table.counters.front() : 0;
+        found.counterKnown = counterKnown;
         lastRead_ = std::move(found);
     }
     lastCall_ = making.front().call;
@@ -709,9 +805,164 @@ bool TableIndexes::ProductionChangesSeen(std::uint64_t& seen, std::string* error
     return true;
 }
 
-void TableIndexes::CountChange()
+namespace {
+
+// Whether the commits of the table whose production index is `file` go to
+// its journal: a file read without page checks (their readers hold its
+// trees against the records), where the engine keeps files of its own.
+bool JournalsCommits(const IndexFile& file)
 {
-    if (!table_.exclusive() && production_ && production_->cdx) production_->cdx->CountChange();
+    if (Settings().keptFolder.empty() || !file.cdx) return false;
+    if (file.cdx->OtherWriters()) return true;
+    return std::any_of(file.tags.begin(), file.tags.end(),
+                       [](const auto& t) { return t->tag && !t->tag->PageChecks(); });
+}
+
+void AddRecord(std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs, std::uint32_t recno)
+{
+    for (auto& [first, last] : runs) {
+        if (recno >= first && recno <= last) return;
+        if (recno == last + 1) {
+            last = recno;
+            return;
+        }
+    }
+    runs.push_back({recno, recno});
+}
+
+}  // namespace
+
+void TableIndexes::CountChange(std::uint32_t recno)
+{
+    if (table_.exclusive() || !production_ || !production_->cdx) return;
+    dbfcdx::CdxFile& cdx = *production_->cdx;
+    cdx.CountChange();
+    if (!JournalsCommits(*production_)) return;
+    FollowOwnCountUps(cdx);
+    if (commitNote_.runs.size() <= kJournalRuns) AddRecord(commitNote_.runs, recno);
+}
+
+void TableIndexes::FollowOwnCountUps(const dbfcdx::CdxFile& cdx)
+{
+    // Another process changed the file since the note began: what this
+    // process wrote before lies before that change, and no entry can
+    // name it; the note begins where the change left the counter.
+    if (commitNote_.open && commitNote_.changesSeen == cdx.ChangesSeen()) return;
+    commitNote_ = CommitNote();
+    commitNote_.open = true;
+    commitNote_.counterBefore = cdx.OwnCountUpsFrom();
+    commitNote_.changesSeen = cdx.ChangesSeen();
+}
+
+void TableIndexes::NoteCommit()
+{
+    if (!production_ || !production_->cdx || !JournalsCommits(*production_)) return;
+    dbfcdx::CdxFile& cdx = *production_->cdx;
+    // No wait for the entry: another process that changes the file now
+    // would end its range anyway (readers then read the whole table).
+    if (cdx.WriterElsewhere()) return;
+    try {
+        cdx.ReadAccess([&] {
+            // (The access read the counter again: another process's change
+            // since the note began shows in ChangesSeen.)
+            FollowOwnCountUps(cdx);
+            const std::uint32_t counter = cdx.ChangeCounterOnDisk();
+            if (counter == commitNote_.counterBefore) return 0;
+            CommittedChange change;
+            change.counterBefore = commitNote_.counterBefore;
+            change.counterAfter = counter;
+            change.tooMany = commitNote_.runs.size() > kJournalRuns;
+            if (!change.tooMany) change.runs = commitNote_.runs;
+            if (!table_.FileStamp(change.status)) return 0;
+            change.records = table_.RecordCount();
+            JournalCommit(table_.path(), change);
+            commitNote_.counterBefore = counter;
+            commitNote_.runs.clear();
+            return 0;
+        });
+        // The commit gave its lock back: the entry's access keeps it not,
+        // or the readers beside would wait for this process to hand it over.
+        if (cdx.Held()) cdx.ReleaseLease();
+    } catch (const std::exception&) {
+        // Busy, unreadable, no memory: no entry, so readers read the whole
+        // table. (Also called from a table's destructor: nothing escapes.)
+    }
+}
+
+std::string TableIndexes::ReadDefinition(const IndexTag& tag)
+{
+    const dbfexpr::ExprContext context = Context(0);
+    return DefinitionOf(tag) + '\0' + (context.exact ? 'E' : '-') + (context.century ? 'C' : '-') +
+           std::to_string(int(context.dateFormat));
+}
+
+bool TableIndexes::ProductionCounter(std::uint32_t& counter)
+{
+    if (!production_ || !production_->cdx) return false;
+    try {
+        counter = production_->cdx->ChangeCounterOnDisk();
+    } catch (const dbfcdx::CdxError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TableIndexes::EntriesFollowJournal(IndexTag& tag, dbfexpr::QueryBitmap& records, std::uint32_t& counter,
+                                        std::uint32_t count)
+{
+    if (!tag.tag || tag.tag->Unique() || pendingCount_ != 0 || joiningRun_ != 0 || records.Size() > count)
+        return false;
+    // (The journal first: where it cannot follow, the tree is walked and
+    // held against the records, which reads them once, not here too.)
+    TableState now;
+    std::vector<std::uint32_t> changed;
+    if (!StateNow(now) || now.records != count || !JournalNamesChanges(counter, now, changed) ||
+        changed.size() > std::max<std::uint32_t>(count / 16, 64))
+        return false;
+    // What the records call for now, found record by record (CallOf reads
+    // what the journal names since its last read).
+    const RecordsCall& call = CallOf(tag);
+    const std::string definition = ReadDefinition(tag);
+    const TagRead* read = nullptr;
+    for (const TagRead& t : lastRead_.tags)
+        if (t.definition == definition) read = &t;
+    if (!lastRead_.counterKnown || lastRead_.counter != now.counters.front() || !read || read->taken.size() != count ||
+        call.count != read->count)
+        return false;
+    const std::uint32_t known = records.Size();
+    records.Resize(count);
+    for (std::uint32_t r = known + 1; r <= count; ++r) changed.push_back(r);
+    for (const std::uint32_t r : changed) {
+        if (r > count) continue;
+        if (read->taken[r - 1])
+            records.Set(r);
+        else
+            records.Clear(r);
+    }
+    // (Every record the condition takes in has its entry.)
+    if (records.Count() != read->count) return false;
+    counter = now.counters.front();
+    ++entriesFollowed_;
+    return true;
+}
+
+bool TableIndexes::JournalNamesChanges(std::uint32_t from, const TableState& now, std::vector<std::uint32_t>& changed)
+{
+    // One index file, the production one.
+    if (!production_ || !production_->cdx || now.counters.size() != 1) return false;
+    for (const auto& f : files_)
+        if (f->cdx && f.get() != production_) return false;
+    // Nobody but this engine moved the counter since its last write: a
+    // program that does not know the record leaves it behind.
+    std::uint32_t ownLastWrite = 0;
+    try {
+        if (!production_->cdx->OwnLastWriteOnDisk(ownLastWrite)) return false;
+    } catch (const dbfcdx::CdxError&) {
+        return false;
+    }
+    const std::uint32_t counter = now.counters.front();
+    return ownLastWrite == counter &&
+           JournalChanges(table_.path(), from, counter, now.status, now.records, changed);
 }
 
 void TableIndexes::FollowTagList(IndexFile& file)

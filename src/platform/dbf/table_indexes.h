@@ -48,6 +48,11 @@ struct IndexTag {
         // which an access last found them current.
         const dbfcdx::CdxFile* file = nullptr;
         std::uint64_t turn = 0;
+        // A tree without page checks: the production index's change
+        // counter at which a walk held against the records proved
+        // `records` (counterKnown), see TableIndexes::EntriesFollowJournal.
+        std::uint32_t counter = 0;
+        bool counterKnown = false;
     } entries;
 };
 
@@ -211,10 +216,31 @@ public:
     // provably stands (see kept_record_calls.h), across opens and, with a
     // kept folder, across starts. Records whose keys wait are passed over.
     void HoldAgainstRecords(const dbfcdx::CdxTag& tag, const dbfcdx::CdxEntrySum& sum) override;
+    // A tree without page checks whose entries `records` a walk held
+    // against the records proved at change counter `counter`: where the
+    // journal names every record changed since (JournalNamesChanges), so
+    // that only this engine changed the tree, as it changes its own trees,
+    // `records` follows the named records and those appended (what the
+    // read of the records found for them now) up to `count`, `counter`
+    // becomes the counter now, and true: no walk of every entry is needed.
+    // False where that is not proven (a unique tag, keys that wait, a gap,
+    // too many records): the tree is walked. Call within an access of the
+    // index; raises what CallOf raises.
+    bool EntriesFollowJournal(IndexTag& tag, dbfexpr::QueryBitmap& records, std::uint32_t& counter,
+                              std::uint32_t count);
+    // How often EntriesFollowJournal followed since the table was opened.
+    std::uint64_t EntriesFollowed() const { return entriesFollowed_; }
+    // The production index's change counter on disk (within an access:
+    // the one its trees were read at); false when there is none to read.
+    bool ProductionCounter(std::uint32_t& counter);
     // How many records such reads have worked out (their keys made and
     // conditions judged) since the table was opened: a record whose bytes
     // are those of the last read takes what that read found.
     std::uint64_t RecordsWorkedOut() const { return recordsWorkedOut_; }
+    // How many records such reads have looked at (their bytes read and
+    // fingerprinted): the whole table at each read, but where the journal
+    // named every record changed since the last read (see NoteCommit).
+    std::uint64_t RecordsLookedAt() const { return recordsLookedAt_; }
     // The message of such a read the user stopped since this was last
     // asked ("" none): the call it was for fails with it (it answers
     // nothing from the records instead).
@@ -235,11 +261,26 @@ public:
     // (CdxFile::PeekChangesSeen) and `*heldElsewhere` is set: that read
     // must leave the index alone.
     bool ProductionChangesSeen(std::uint64_t& seen, std::string* error = nullptr, bool* heldElsewhere = nullptr);
-    // Shared use, after a record was written or appended under the index
-    // lock: the production index's change counter counts it (see
+    // Shared use, after record `recno` was written or appended under the
+    // index lock: the production index's change counter counts it (see
     // CdxFile::CountChange; a counter that cannot be written now goes with
-    // the next flush).
-    void CountChange();
+    // the next flush), and the commit that follows names it in the table's
+    // journal (see NoteCommit).
+    void CountChange(std::uint32_t recno);
+    // Shared use, after a commit reached the disk: where the production
+    // index is read without page checks (another program's, or one it
+    // writes too) and the engine has a kept folder, the records this
+    // process wrote since its last commit go to the table's journal
+    // (JournalCommit), with the change counter from which every count-up
+    // was this process's own (its last entry's end, or where it last found
+    // the file changed by another process) and the counter now, and the
+    // table's state, all taken under the index lock. A reader then works
+    // out only those records (see CallOf). Also called after the last
+    // flush and the seal of a close (what they count up is named, with no
+    // records). Nothing is noted where that cannot be had, nor where
+    // another process holds the index to change it (no wait after the
+    // work is done): readers then read the whole table, as without it.
+    void NoteCommit();
     // Shared use: the tags of every open index file follow what other
     // processes added or deleted (the change counter read under the lock).
     // A file another process keeps locked past the wait keeps the tags
@@ -404,13 +445,38 @@ private:
         std::string definition;  // DefinitionOf and the settings the keys were made with
         std::vector<std::uint64_t> entry;  // by record number - 1: its entry's hash
         std::vector<bool> taken;           // whether the condition took the record in
+        std::size_t count = 0;             // of the records taken in
+        std::uint64_t sum = 0;             // of their entries' hashes
     };
     struct RecordsRead {
         std::vector<std::uint64_t> fingerprints;  // by record number - 1
         std::vector<TagRead> tags;
+        // The production index's change counter when the read began
+        // (counterKnown): the journal names what changed since.
+        std::uint32_t counter = 0;
+        bool counterKnown = false;
     };
     RecordsRead lastRead_;
     std::uint64_t recordsWorkedOut_ = 0;  // see RecordsWorkedOut
+    std::uint64_t recordsLookedAt_ = 0;  // see RecordsLookedAt
+    std::uint64_t entriesFollowed_ = 0;  // see EntriesFollowed
+    // The records this process wrote since its last journal entry, and the
+    // counter from which every count-up is its own (see NoteCommit).
+    struct CommitNote {
+        bool open = false;
+        std::uint32_t counterBefore = 0;
+        std::uint64_t changesSeen = 0;  // the production index's ChangesSeen then
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // more than kJournalRuns: too many
+    };
+    CommitNote commitNote_;
+    // Begins the note anew where another process changed `cdx` since.
+    void FollowOwnCountUps(const dbfcdx::CdxFile& cdx);
+    // The records the journal names as changed since change counter `from`
+    // (that of a read), where it proves they are all (see JournalChanges).
+    bool JournalNamesChanges(std::uint32_t from, const TableState& now, std::vector<std::uint32_t>& changed);
+    // DefinitionOf `tag` with the settings its keys are made with now: what
+    // a TagRead was found for.
+    std::string ReadDefinition(const IndexTag& tag);
     // Scratch of ApplyAppended and Apply (kept, so they allocate little).
     std::vector<AppendedKeys> appendedKeys_;
     std::size_t appendedKeysUsed_ = 0;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -928,6 +929,122 @@ TEST_F(OtherWritersTest, AReadOfTheRecordsAfterAnotherProcessCommitsWorksOutOnly
             EXPECT_EQ(answers.failed, "");
             EXPECT_TRUE(answers == sound);
             EXPECT_EQ(worked() - workedBefore, changed) << "records worked out again, of " << after.size();
+        }
+        dbe_Close();
+    }
+}
+
+// With the engine's kept folder set (as the program sets it), another
+// process of this engine that commits beside a read-only open of another
+// program's index names the records it wrote in the table's journal: the
+// next read of the records looks at those alone (and works out the ones
+// whose bytes changed), not at the whole table, and the records a tag holds
+// follow them without a walk of its tree. Where the journal cannot prove
+// that it names every change since the last read (another program moved
+// the change counter or wrote the table, an entry is missing, the file is
+// cut short or changed, a commit wrote too many records to name, the
+// medium keeps its times in whole seconds), the read looks at the whole
+// table. Every answer is the one of a copy whose tags are built anew.
+TEST_F(OtherWritersTest, AfterAnotherProcessCommitsTheReadOfTheRecordsLooksOnlyAtWhatItsJournalNames)
+{
+    const std::string kept = Path("gemerkt");
+    auto journal = [&] {
+        for (const auto& f : fs::directory_iterator(kept))
+            if (f.path().extension() == ".lxj") return f.path();
+        return fs::path();
+    };
+    auto counterUp = [&] {
+        std::string cdx = lxtest::ReadFile(cdx_);
+        const std::uint32_t counter = Le32(cdx, 8) + 1;
+        for (int i = 0; i < 4; ++i) cdx[8 + i] = char(counter >> (8 * i));
+        lxtest::WriteFile(cdx_, cdx);
+    };
+    struct Case {
+        const char* name;
+        dbf::FileStatusRule status;
+        std::function<void()> between, after;  // around the second commit
+        bool many;  // the second commit renames more records than an entry names
+        bool wholeTable;
+    };
+    const Case cases[] = {
+        {"nur die Sätze der Einträge", nullptr, {}, {}, false, false},
+        {"ein anderes Programm zählt den Zähler hoch", nullptr, {}, counterUp, false, true},
+        {"ein anderes Programm schreibt die Tabelle (ein Dateiende-Zeichen mehr)", nullptr, {},
+         [&] { std::ofstream(file_, std::ios::binary | std::ios::app) << '\x1a'; }, false, true},
+        {"der erste Eintrag fehlt", nullptr, [&] { fs::remove(journal()); }, {}, false, true},
+        {"die Datei ist abgeschnitten", nullptr, {},
+         [&] { fs::resize_file(journal(), fs::file_size(journal()) - 5); }, false, true},
+        {"ein Byte der Datei ist anders", nullptr, {},
+         [&] {
+             std::string bytes = lxtest::ReadFile(journal().string());
+             bytes[bytes.size() / 2] ^= 0x10;
+             lxtest::WriteFile(journal().string(), bytes);
+         },
+         false, true},
+        {"zu viele Sätze", nullptr, {}, {}, true, true},
+        {"Zeiten auf ganzen Sekunden", TimesInStepsOfTwoSeconds, {}, {}, false, true},
+    };
+    constexpr std::uint32_t kRecords = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dbf::SetFileStatusRule(nullptr);
+        dbf::ForgetKeptCallsOfThisProcess();
+        dbe_SetKeptFolder({});
+        MakeAlbum(int(kRecords));
+        if (HasFatalFailure()) return;
+        AsAnotherProgramWroteIt();
+        fs::remove_all(kept);
+        fs::create_directories(kept);
+        dbe_SetKeptFolder(kept);
+        dbf::SetFileStatusRule(c.status);
+        Answers sound = Sound();
+        const std::uint16_t area = dbe_Use(file_.c_str(), "SICHT", DBE_READONLY, DBE_TYPE_FOX);
+        ASSERT_NE(area, 0) << dbe_LastError();
+        Answers answers = Read(names_);
+        EXPECT_EQ(answers.failed, "");
+        EXPECT_TRUE(answers == sound);
+        // Another process renames `renamed`, deletes `deleted`, appends a
+        // record where asked, and commits.
+        auto commit = [&](const std::vector<std::uint32_t>& renamed, std::uint32_t deleted, bool append) {
+            for (const std::uint32_t r : renamed) names_[r - 1] = Named("U", 40000 + int(r));
+            if (append) names_.push_back(Named("V", 60000));
+            const std::vector<std::string> names = names_;
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                dbetest::ForgetWaitsOfTheTest();
+                bool ok = dbe_Use(file_.c_str(), "ANDERER", DBE_SHARED, DBE_TYPE_FOX) != 0;
+                for (const std::uint32_t r : renamed)
+                    ok = ok && dbe_Go(r) == 1 && dbe_Replace("NAME", DBE_REPL_TEXT, names[r - 1].c_str()) == 1;
+                if (deleted != 0) ok = ok && dbe_Go(deleted) == 1 && dbe_Delete() == 1;
+                if (append) ok = ok && dbe_AppendBlank() == 1 && Fill(names.back(), int(names.size()));
+                std::_Exit(ok && dbe_Commit() == 1 && dbe_Close() == 1 ? 0 : 2);
+            }
+            ASSERT_EQ(dbetest::ExitCode(writer), 0);
+        };
+        std::vector<std::uint32_t> second = {5};
+        if (c.many)
+            for (std::uint32_t r = 3; r <= 3 * (dbf::kJournalRuns + 2); r += 3) second.push_back(r);
+        commit({40}, 0, true);
+        if (HasFatalFailure()) return;
+        if (c.between) c.between();
+        commit(second, 120, false);
+        if (HasFatalFailure()) return;
+        if (c.after) c.after();
+        sound = Sound();
+        dbe_Select(area);
+        const dbf::TableIndexes& indexes = dbf::engine::Current()->table().Indexes();
+        const std::uint64_t lookedBefore = indexes.RecordsLookedAt(), followedBefore = indexes.EntriesFollowed();
+        answers = Read(names_);
+        EXPECT_EQ(answers.failed, "");
+        EXPECT_TRUE(answers == sound);
+        const std::uint64_t looked = indexes.RecordsLookedAt() - lookedBefore;
+        const std::uint64_t followed = indexes.EntriesFollowed() - followedBefore;
+        if (c.wholeTable) {
+            EXPECT_GE(looked, kRecords) << "records looked at";
+            EXPECT_EQ(followed, 0u) << "tags whose records followed the journal";
+        } else {
+            EXPECT_EQ(looked, 4u) << "records looked at: 40, the appended one, 5 and 120";
+            EXPECT_GT(followed, 0u) << "tags whose records followed the journal";
         }
         dbe_Close();
     }
