@@ -1743,7 +1743,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
     {
         const WaitScope wait(made);
         const bool ok =
-            BeginWrite(made, rc) &&
+            BeginWrite(made, rc, true) &&
             Exec(made.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), &rc) &&
             Exec(made.db, ("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str(), &rc) &&
             Exec(made.db, kCreateTables, &rc) && Exec(made.db, "COMMIT", &rc);
