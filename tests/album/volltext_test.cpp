@@ -660,7 +660,8 @@ TEST_F(VolltextTest, AnEntryLeftBesideTheRebuildOfADamagedIndexIsPutWhenItEnds)
 
 // An index whose full-text structures are damaged while its pages are
 // sound answers searches with entries missing and no error. Left open by
-// another copy that was killed, it is checked at the album's next open:
+// another copy that wrote it and was killed, it is checked at the album's
+// next open:
 // found unusable, the search says so and names the rebuild command, and
 // the rebuild makes it whole.
 TEST_F(VolltextTest, DamagedStructuresLeftByAKilledCopyAreFoundAtTheNextOpen)
@@ -694,8 +695,8 @@ TEST_F(VolltextTest, DamagedStructuresLeftByAKilledCopyAreFoundAtTheNextOpen)
     Bilder().Tabelle()->Close();
     Fts().Close();
     {
-        TVolltextHelfer offen(TRolle::Offen, Datei("TEST.DBF"));
-        ASSERT_EQ(offen.Hoeren(), 'h');
+        TVolltextHelfer offen(TRolle::Geschrieben, Datei("TEST.DBF"));
+        ASSERT_EQ(offen.Hoeren(), 'w');
         offen.Toeten();
         EXPECT_EQ(offen.Ende(), 100 + SIGKILL);
     }
@@ -1108,7 +1109,9 @@ TEST_F(VolltextTest, AKeptStampHoldsOnlyWhileTheFileIsProvablyUnchanged)
 
 // A stamp kept under another folder holds for a file of the same name and
 // content (its folder mounted a second time, a share and a drive mapping:
-// the file's device and inode differ there), and only for it.
+// the file's device and inode differ there), and only for it; also after a
+// session through this path that only searched (by another program, which
+// keeps no stamp of its own), not after one that wrote.
 TEST_F(VolltextTest, AStampKeptThroughAnotherMountOfItsFolderHolds)
 {
     const fs::path ia = Datei("BILDER.IA");
@@ -1118,31 +1121,47 @@ TEST_F(VolltextTest, AStampKeptThroughAnotherMountOfItsFolderHolds)
     ASSERT_GT(FtsAdd(b, Motiv(1, "alt")), 0);
     ASSERT_EQ(FtsClose(b), 0);
     FtsSoundFilesClosed();
-    const FtsFileStamp jetzt = TVolltextPruefung::Stempel(win);
+    const std::string gebaut = lxtest::ReadFile(ia);
+    const auto sitzung = [&](const std::function<void(int)>& arbeit) {
+        const int h = FtsOpen(ia.c_str(), 20, 0);
+        ASSERT_GT(h, 0);
+        arbeit(h);
+        EXPECT_EQ(FtsClose(h), 0);
+        FtsSoundFilesClosed();
+    };
+    const auto anderswo = [](FtsFileStamp& s) {
+        s.device += 7;
+        s.inode += 1000;
+    };
     struct Fall {
         const char* was;
         const char* schluessel;  // where the stamp was kept
         std::function<void(FtsFileStamp&)> anders;
         bool haelt;
+        std::function<void()> danach = [] {};  // through this path, after the stamp was kept
     };
     const Fall faelle[] = {
-        {"its name on another mount", "/mnt/freigabe/Alben/bilder.ia",
-         [](FtsFileStamp& s) { s.device += 7; s.inode += 1000; }, true},
-        {"another name on another mount", "/mnt/freigabe/Alben/URLAUB.IA",
-         [](FtsFileStamp& s) { s.device += 7; s.inode += 1000; }, false},
+        {"its name on another mount", "/mnt/freigabe/Alben/bilder.ia", anderswo, true},
+        {"another name on another mount", "/mnt/freigabe/Alben/URLAUB.IA", anderswo, false},
         {"its name on another mount, changed since", "/mnt/freigabe/Alben/BILDER.IA",
-         [](FtsFileStamp& s) { s.device += 7; s.inode += 1000; ++s.changeCounter; }, false},
+         [&](FtsFileStamp& s) { anderswo(s); ++s.changeCounter; }, false},
+        {"its name on another mount, then a session here that only searched", "/mnt/freigabe/Alben/BILDER.IA",
+         anderswo, true, [&] { sitzung([](int h) { EXPECT_EQ(FtsSet(h, "motiv"), 1); }); }},
+        {"its name on another mount, then a session here that wrote", "/mnt/freigabe/Alben/BILDER.IA", anderswo,
+         false, [&] { sitzung([](int h) { EXPECT_EQ(FtsAdd(h, Motiv(2, "neu")), 2); }); }},
     };
     TQKINI& ini = werkstatt->dienste.Ini();
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
+        lxtest::WriteFile(ia, gebaut);
         ini.KillSection(TVolltextPruefung::kAbschnitt);
-        FtsFileStamp gemerkt = jetzt;
+        FtsFileStamp gemerkt = TVolltextPruefung::Stempel(win);
         f.anders(gemerkt);
         ini.INIWriteString(TVolltextPruefung::kAbschnitt, QString::fromLatin1(f.schluessel),
                            TVolltextPruefung::Eintrag(gemerkt, QDate::currentDate().toJulianDay()));
+        f.danach();
         TVolltextPruefung pruefung(ini);
-        EXPECT_EQ(pruefung.Gemerkt(win, jetzt), f.haelt);
+        EXPECT_EQ(pruefung.Gemerkt(win, TVolltextPruefung::Stempel(win)), f.haelt);
     }
 }
 

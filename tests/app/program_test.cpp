@@ -462,7 +462,7 @@ TEST_F(ProgramTest, EndedRightAfterItsStartAgainAndAgainWithoutABoxAndTheFullTex
                 fs::last_write_time(ia, fs::file_time_type::clock::now());
             } else {
                 // A program that dies with the file open (in its log mode, as
-                // this program opens it) leaves the log beside it.
+                // this program writes it) leaves the log beside it.
                 ASSERT_EQ(QProcess::execute("python3", {"-c", "import os, sqlite3, sys\n"
                                                               "c = sqlite3.connect(sys.argv[1])\n"
                                                               "c.execute('pragma journal_mode = wal').fetchall()\n"

@@ -74,6 +74,10 @@ enum class TRolle : char {
     // Opens the album's full-text index and keeps it open ('h') until the
     // test says 'q'.
     Offen = 'h',
+    // Opens the album's full-text index and adds an entry "Nachtrag" to it
+    // ('w', or 'x' when that failed), then keeps it open until the test
+    // says 'q': a copy that wrote the index.
+    Geschrieben = 'w',
     // A run of the program on the album TEST.DBF, with the album's folder as
     // its program folder (its ini file kept there between runs): opens the
     // album and its full-text index as the program does, waits for a check
@@ -252,6 +256,14 @@ inline void Offen(const TAuftrag& a, const THelferDraht& draht)
     FtsClose(h);
 }
 
+inline void Geschrieben(const TAuftrag& a, const THelferDraht& draht)
+{
+    const int h = FtsOpen(a.ia.c_str(), 20, 0);
+    draht.Sagen(h > 0 && FtsAdd(h, "Nachtrag") > 0 ? 'w' : 'x');
+    draht.Hoeren();
+    FtsClose(h);
+}
+
 inline void Programmlauf(const TAuftrag& a, const THelferDraht& draht)
 {
     ASSERT_EQ(InstallDatabaseBridge(), DBIERR_NONE);
@@ -321,6 +333,9 @@ inline void HelferArbeiten()
         break;
     case TRolle::Offen:
         Offen(a, draht);
+        break;
+    case TRolle::Geschrieben:
+        Geschrieben(a, draht);
         break;
     case TRolle::Programmlauf:
         Programmlauf(a, draht);

@@ -13,6 +13,7 @@
 #include "platform/dbf/engine_lock.h"
 #include "platform/dbf/engine_settings.h"
 #include "platform/dbf/lock_wait.h"
+#include "platform/dbf/other_writers_told.h"
 
 namespace dbf {
 
@@ -567,9 +568,10 @@ void TableIndexes::RecordOtherWriters()
     }
 }
 
+// (Told once for the file while it stays so marked.)
 std::string TableIndexes::OtherWritersNote(const IndexFile& file)
 {
-    if (!file.cdx || !file.cdx->OtherWriters()) return {};
+    if (!TellOtherWritersNow(file.path, file.cdx && file.cdx->OtherWriters())) return {};
     return "Die Indexdatei " + FileText(file.path) +
            " wird auch von einem anderen Programm geschrieben (ohne Prüfsummen ihrer Seiten und ohne die Zahl ihrer "
            "Schlüssel): sie wird ohne diese gelesen und geprüft und deshalb nicht neu aufgebaut";

@@ -148,6 +148,8 @@ struct Index {
     // The connection's "data_version" after this program's own last write
     // or check (see CheckForeign); -1 when not known.
     int64_t dataVersion = -1;
+    // The connection writes through the write-ahead log (see UseLog).
+    bool logMode = false;
 
     // Closes the connection (a transaction still open is rolled back).
     void Disconnect() {
@@ -625,6 +627,45 @@ auto AsOwnWrite(Index& ix, Write&& write) {
     return write();
 }
 
+// Whether the connection reads the file through a write-ahead log now (the
+// file's header says so, whoever switched it).
+bool InLogMode(Index& ix) {
+    Statement s;
+    if (sqlite3_prepare_v2(ix.db, "PRAGMA journal_mode", -1, &s.stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(s.stmt) != SQLITE_ROW)
+        return false;
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+    return mode && std::string_view(mode) == "wal";
+}
+
+// Write-ahead log from the first write on: each change is one cheap, atomic
+// commit, and readers go on reading while another program writes. Not
+// before: the switch rewrites the file's header (and the close's switch
+// back again), so an open that only reads would change the file and its
+// times. Where the switch cannot be made, changes go through the rollback
+// journal. Whether the connection writes through the log.
+bool UseLog(Index& ix) {
+    if (ix.logMode) return true;
+    Statement s;
+    if (sqlite3_prepare_v2(ix.db, "PRAGMA journal_mode = WAL", -1, &s.stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(s.stmt) != SQLITE_ROW)
+        return false;
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
+    ix.logMode = mode && std::string_view(mode) == "wal";
+    return ix.logMode;
+}
+
+// Begins a write transaction of the connection; every change of the file
+// begins here. Its commit syncs the log only when `synced` (a crash may
+// lose the last commits then, never leave half of one); through the
+// rollback journal every commit is synced. False with SQLite's answer in
+// `rc`.
+bool BeginWrite(Index& ix, int& rc, bool synced = false) {
+    const bool log = UseLog(ix);
+    return Exec(ix.db, log && !synced ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", &rc) &&
+           Exec(ix.db, "BEGIN IMMEDIATE", &rc);
+}
+
 // Steps a persistent statement that gives one integer.
 int StepInt(Index& ix, sqlite3_stmt* stmt, int64_t& value) {
     sqlite3_reset(stmt);
@@ -648,7 +689,7 @@ int Count(Index& ix) {
 void Consolidate(Index& ix) {
     const NoWait noWait(ix);
     int rc = SQLITE_OK;
-    if (Exec(ix.db, "BEGIN IMMEDIATE", &rc) &&
+    if (BeginWrite(ix, rc) &&
         Exec(ix.db, "INSERT OR REPLACE INTO fts(rowid, body) SELECT rowid, body FROM recent",
              &rc) &&
         Exec(ix.db, "DELETE FROM recent", &rc) && Exec(ix.db, "COMMIT", &rc))
@@ -679,7 +720,7 @@ int Put(Index& ix, std::string_view text, int recNo, PutMode mode) {
         }
     } else {
         int rc = SQLITE_OK;
-        if (!Exec(ix.db, "BEGIN IMMEDIATE", &rc)) return Fail(ix, rc);
+        if (!BeginWrite(ix, rc)) return Fail(ix, rc);
     }
     int result = Count(ix);
     if (result >= 0) {
@@ -727,14 +768,8 @@ int PutMany(Index& ix, const std::vector<FtsEntry>& entries) {
         return 0;
     }
     if (entries.empty()) return 0;
-    // Every commit of the log is synced while this setting holds.
-    Exec(ix.db, "PRAGMA synchronous = FULL");
-    struct Back {
-        Index& ix;
-        ~Back() { Exec(ix.db, "PRAGMA synchronous = NORMAL"); }
-    } back{ix};
     int rc = SQLITE_OK;
-    if (!Exec(ix.db, "BEGIN IMMEDIATE", &rc)) return Fail(ix, rc);
+    if (!BeginWrite(ix, rc, true)) return Fail(ix, rc);
     int count = Count(ix);
     int result = count < 0 ? count : 0;
     // Many entries in one change go into the main table at once: through
@@ -895,18 +930,12 @@ Check Validate(Index& ix) {
         return Verdict(rc);
     if (value != 2) return Check::Unusable;
 
-    if (!ix.readOnly) {
-        // Write-ahead log while open: each change is one cheap, atomic
-        // commit, and readers go on reading while another program writes.
-        Statement s;
-        if (sqlite3_prepare_v2(ix.db, "PRAGMA journal_mode = WAL", -1, &s.stmt, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(s.stmt) == SQLITE_ROW) {
-            Exec(ix.db, "PRAGMA synchronous = NORMAL");
-            // Only when no other program is at work on the file.
-            const NoWait noWait(ix);
-            Exec(ix.db, "PRAGMA wal_checkpoint(TRUNCATE)");
-        }
+    if (!ix.readOnly && InLogMode(ix) && UseLog(ix)) {
+        // Found with a log (left by a program that died, or another program
+        // writes it now): what the log holds goes into the file, only when
+        // no other program is at work on it.
+        const NoWait noWait(ix);
+        Exec(ix.db, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
     // A truncated file: the pages the header promises must all be there.
@@ -1714,7 +1743,7 @@ int MakeAnew(const std::string& path, const struct stat& found) {
     {
         const WaitScope wait(made);
         const bool ok =
-            Exec(made.db, "PRAGMA journal_mode = WAL", &rc) && Exec(made.db, "BEGIN IMMEDIATE", &rc) &&
+            BeginWrite(made, rc, true) &&
             Exec(made.db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), &rc) &&
             Exec(made.db, ("PRAGMA user_version = " + std::to_string(kLayoutVersion)).c_str(), &rc) &&
             Exec(made.db, kCreateTables, &rc) && Exec(made.db, "COMMIT", &rc);
@@ -1800,7 +1829,7 @@ int OnHandle(int handle, bool writes, Body&& body) {
 int BeginBuild(Index& ix) {
     const WaitScope wait(ix);
     int rc = SQLITE_OK;
-    if (!Exec(ix.db, "PRAGMA cache_size = -65536", &rc) || !Exec(ix.db, "BEGIN IMMEDIATE", &rc))
+    if (!Exec(ix.db, "PRAGMA cache_size = -65536", &rc) || !BeginWrite(ix, rc))
         return Fail(ix, rc);
     int err = 0;
     switch (Intact(ix)) {
@@ -1852,9 +1881,10 @@ int CloseHandle(int handle, bool commit) {
     } else if (ix->building && commit) {
         result = kFtsErrUnusable;  // the build met damage and was rolled back
     }
-    if (ix->db && !ix->readOnly && !ix->broken) {
+    if (ix->db && !ix->readOnly && !ix->broken && InLogMode(*ix)) {
         // Leave a single, self-contained file behind (also readable from a
         // read-only medium); left undone while another handle has it open.
+        // (A file that is in rollback mode is left as it is.)
         const NoWait noWait(*ix);
         AsOwnWrite(*ix, [&] { return Exec(ix->db, "PRAGMA journal_mode = DELETE"); });
     }

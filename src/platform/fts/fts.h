@@ -43,16 +43,18 @@
 // corrupt answers kFtsErrUnusable (-18) and is never trusted further; so
 // does a search that meets damage (SQLite's "corrupt" or "not a
 // database"). Every change commits as one transaction (write-ahead log
-// while the index is open), so a crash leaves the state before or after
-// the change.
+// from the first change of a connection until its close), so a crash
+// leaves the state before or after the change. A connection that changes
+// nothing writes nothing: its open, searches and close leave the file as
+// it was, byte for byte and with its times, and nothing beside it.
 //
 // Damage inside the full-text structures can leave every page sound: the
 // file opens and searches miss entries without an error. FTS5's own check
 // finds it, but reads the whole index (under a second for 100 000
 // entries), so it runs at the first open after the file was left unclosed:
 // its log, shared-memory file or journal still beside it while no program
-// has it open, which only a program that died (killed, a power cut)
-// leaves. A file it finds damaged answers kFtsErrUnusable; the build makes
+// has it open, which only a program that died (killed, a power cut) after
+// it began to write leaves. A file it finds damaged answers kFtsErrUnusable; the build makes
 // it whole (it drops the full-text tables whole and makes them again). The
 // check runs in a process of its own (see "Checks of the structures"); the
 // open waits for it as for another program (told to the observer of

@@ -918,26 +918,20 @@ void RunSql(const fs::path& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
-// Another program opens the index and dies without closing it.
+// Another program that began to write the index (its switch to the
+// write-ahead log, as the engine's first write makes it) dies without
+// closing it: its log stays beside the file. (One that only read leaves
+// nothing beside it, and the file as it was.)
 void LeaveUnclosed(const fs::path& file) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const int h = FtsOpen(file.c_str(), 20, 0);
-        _exit(h > 0 && FtsSet(h, "eintrag") > 0 ? 0 : 1);
+        sqlite3* db = nullptr;
+        const bool wrote = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                           sqlite3_exec(db, "PRAGMA journal_mode = WAL; SELECT count(*) FROM sqlite_master", nullptr,
+                                        nullptr, nullptr) == SQLITE_OK;
+        _exit(wrote ? 0 : 1);  // no close
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(fs::exists(file.string() + "-wal") || fs::exists(file.string() + "-shm"));
-}
-
-// Another program opens the index and dies without closing it (its
-// searches may fail on a damaged file).
-void LeaveOpened(const fs::path& file) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) _exit(FtsOpen(file.c_str(), 20, 0) > 0 ? 0 : 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -1027,7 +1021,7 @@ TEST_F(FtsIndex, DamagedStructuresAreFoundAtTheFirstOpenAfterAnUncleanClose) {
                 LeaveUnclosed(file);
             } else {
                 EXPECT_EQ(h, kFtsErrUnusable);
-                EXPECT_EQ(lxtest::ReadFile(file), left);
+                EXPECT_TRUE(lxtest::ReadFile(file) == left) << "the open changed the file";
                 if (h > 0) FtsClose(h);
             }
         }
@@ -1089,6 +1083,91 @@ public:
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
 };
+
+// A session that writes nothing leaves the index file as it was, its times
+// included (an album reached by two paths keeps the stamp the other path
+// took, see FtsStampHolds), and leaves nothing beside it; a session that
+// writes changes the file, and its stamp says so.
+TEST_F(FtsIndex, ASessionThatWritesNothingLeavesTheFileAndItsTimesAsTheyWere) {
+    FtsClose(Build(file, {"Sommerurlaub", "Winter"}));
+    const std::string built = lxtest::ReadFile(file);
+    const auto search = [](int h) {
+        EXPECT_EQ(Hits(h, "urlaub"), std::vector<int>{1});
+        EXPECT_EQ(FtsNumRecs(h), 2);
+    };
+    const auto session = [&](int mode, const std::function<void(int)>& body) {
+        const int h = FtsOpen(file.c_str(), 20, mode);
+        ASSERT_GT(h, 0);
+        body(h);
+        EXPECT_EQ(FtsClose(h), 0);
+    };
+    struct Session {
+        const char* what;
+        std::function<void()> run;
+        bool writes;
+    };
+    const Session sessions[] = {
+        {"open and close", [&] { session(0, [](int) {}); }, false},
+        {"open, searches and close", [&] { session(0, search); }, false},
+        {"open for reading only, searches and close", [&] { session(kFtsOpenReadOnly, search); }, false},
+        {"two programs at once that search", [&] {
+             // (Forked before this process opens the file.)
+             Pipe toChild, toParent;
+             const pid_t pid = fork();
+             ASSERT_GE(pid, 0);
+             if (pid == 0) {
+                 const int h = FtsOpen(file.c_str(), 20, 0);
+                 bool ok = h > 0 && FtsSet(h, "winter") == 1;
+                 toParent.Send(ok ? 'o' : 'x');
+                 if (toChild.Receive() != 'c') _exit(2);
+                 ok = ok && FtsSet(h, "urlaub") == 1 && FtsClose(h) == 0;
+                 _exit(ok ? 0 : 1);
+             }
+             ASSERT_EQ(toParent.Receive(), 'o');
+             session(0, [&](int h) {
+                 search(h);
+                 toChild.Send('c');
+                 EXPECT_EQ(ExitCode(pid), 0);
+                 search(h);
+             });
+         }, false},
+        {"a session that adds an entry", [&] { session(0, [](int h) { EXPECT_EQ(FtsAdd(h, "Herbst"), 3); }); },
+         true},
+    };
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.what);
+        lxtest::WriteFile(file, built);
+        // Its time of change set back: a write of the session moves it,
+        // however coarse the clock.
+        const timespec back[2] = {{1577836800, 0}, {1577836800, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), back, 0), 0);
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        FtsFileStamp stampBefore, stampAfter;
+        ASSERT_EQ(FtsStampOf(file.c_str(), stampBefore), 0);
+
+        s.run();
+
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        ASSERT_EQ(FtsStampOf(file.c_str(), stampAfter), 0);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(file.string() + suffix)) << suffix;
+        EXPECT_EQ(stampAfter.writeVersion, kRollbackVersion);
+        if (s.writes) {
+            EXPECT_TRUE(lxtest::ReadFile(file) != built) << "the bytes are as they were";
+            EXPECT_NE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_FALSE(FtsStampHolds(stampBefore, stampAfter));
+            continue;
+        }
+        EXPECT_TRUE(lxtest::ReadFile(file) == built) << "the bytes changed";
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        EXPECT_TRUE(FtsStampHolds(stampBefore, stampAfter));
+    }
+}
 
 // A build in another process while this one, which had the index open
 // before, searches and adds: its handle stays valid, it searches the old
@@ -1862,7 +1941,7 @@ TEST_F(FtsIndex, FilesOnWhichTheCheckCrashesSqliteAreFoundDamagedAndThisProgramL
         for (const int mode : {kFtsOpenReadOnly, 0}) {
             const fs::path unclosed = dir / std::string("u").append(std::to_string(k)).append("_").append(std::to_string(mode)).append(".IA");
             lxtest::WriteFile(unclosed, bytes);
-            LeaveOpened(unclosed);
+            LeaveUnclosed(unclosed);
             EXPECT_EQ(FtsOpen(unclosed.c_str(), 20, mode), kFtsErrUnusable);
             EXPECT_EQ(FtsOpen(unclosed.c_str(), 20, mode), kFtsErrUnusable);
             EXPECT_TRUE(fs::exists(unclosed.string() + "-wal")) << "the open that found damage left it closed";
@@ -2097,7 +2176,7 @@ TEST_F(FtsIndex, OnlyAnAnswerOfThisBuildsCheckProgramCounts) {
     const CheckSettings missing({(dir / "fehlt").string(), {}, {}, {}});
     const fs::path unclosed = dir / "offen.IA";
     lxtest::WriteFile(unclosed, damaged);
-    LeaveOpened(unclosed);
+    LeaveUnclosed(unclosed);
     const int h = FtsOpen(unclosed.c_str(), 20, 0);
     ASSERT_GT(h, 0);
     FtsCheckFailure told;
