@@ -14,6 +14,7 @@
 #include "platform/os/folders.h"
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/menus.h"
+#include "storage/action_log.h"
 #include "storage/tdbe.h"
 
 #include <QTest>
@@ -616,10 +617,115 @@ TEST_F(StartTest, TheTipsOfTheStartStayAwayOnceTheUserActedOrAskedForTheEnd)
         // The timer is fired here, never by the clock.
         form->Timer2->SetEnabled(true);
         form->Timer2->Timer();
-        EXPECT_EQ(prompts.Gezeigt("<Modal TipsDialog>"), fall.Tips) << fall.Name;
+        // They come as a window beside the main window, never modal.
+        EXPECT_EQ(form->FindComponent("TipsDialog") != nullptr, fall.Tips) << fall.Name;
+        EXPECT_FALSE(prompts.Gezeigt("<Modal TipsDialog>")) << fall.Name;
         EXPECT_FALSE(form->Timer2->Enabled()) << fall.Name;
         form.reset();
         dbe_CloseAll();
         Application->ClearTerminated();
+    }
+}
+
+// Every notice and question the start raises by itself follows the tips'
+// rule: shown to a user who has not yet begun to work, left out once a key
+// or a mouse button went to the window or the end was asked for. What is
+// left out is not lost where it matters: another version is told at the
+// next start, a large log is not deleted unasked.
+TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd)
+{
+    const auto ersterLauf = [this] {
+        StartenUndZeigen();
+        Beenden();
+        form.reset();
+        dbe_CloseAll();
+        Application->ClearTerminated();
+    };
+    const auto iniSetzen = [this](const char* schluessel, const char* wert) {
+        TQKINI ini(nullptr);
+        ini.SetINIFileName(Win(Ini()));
+        ini.INIWriteString("Einstellungen Hauptprogramm", schluessel, wert);
+    };
+    const auto log = [this] { return home / "LXLog.DBF"; };
+    struct Hinweis {
+        const char* Name;
+        std::function<void()> Vorbereiten;
+        std::function<bool()> Gezeigt;
+    };
+    const Hinweis hinweise[] = {
+        {"erster Start", [] {}, [this] { return prompts.Gezeigt("Bearbeiten-> Hinzufügen"); }},
+        {"Protokollgröße",
+         [&] {
+             ersterLauf();
+             // A log of more than the smallest maximum (10 KB).
+             do
+                 LogSchreiben(Win(home) + "\\", "LXLog.DBF", "Info", "Eintrag", "");
+             while (std::filesystem::file_size(log()) <= 12 * 1024);
+             iniSetzen("MaxLogSize", "10");
+         },
+         [this] { return prompts.Gezeigt("KB, soll sie jetzt gelöscht werden ?"); }},
+        {"andere Version",
+         [&] {
+             ersterLauf();
+             iniSetzen("Revision", "1.50.100 (01.01.2005)");
+         },
+         [this] { return prompts.Gezeigt("andere (neuere?) Version"); }},
+        {"Tips",
+         [&] { ersterLauf(); },
+         [this] {
+             form->Timer2->SetEnabled(true);
+             form->Timer2->Timer();
+             return form->FindComponent("TipsDialog") != nullptr;
+         }},
+    };
+    struct Fall {
+        const char* Name;
+        std::function<void(TMainForm&)> Tun;
+        bool Zeigen;
+    };
+    const Fall faelle[] = {
+        {"nichts", [](TMainForm&) {}, true},
+        {"Taste im Grid", [](TMainForm& f) { QTest::keyClick(f.DBGridBilder->Handle(), Qt::Key_Down); }, false},
+        {"Klick ins Grid", [](TMainForm& f) { QTest::mouseClick(f.DBGridBilder->Handle(), Qt::LeftButton); }, false},
+        {"Ende angefordert", [](TMainForm& f) { f.Dienste().Lauf().EndeAnfordern(); }, false},
+    };
+    for (const Hinweis& hinweis : hinweise) {
+        for (const Fall& fall : faelle) {
+            const std::string was = std::string(hinweis.Name) + ", " + fall.Name;
+            std::filesystem::remove_all(home);
+            std::filesystem::create_directories(home);
+            for (const auto& eintrag : std::filesystem::directory_iterator(windir))
+                std::filesystem::remove_all(eintrag.path());
+            ASSERT_NO_FATAL_FAILURE(hinweis.Vorbereiten()) << was;
+            prompts.Texte.clear();
+            Starten();
+            form->FormShow(form.get());
+            fall.Tun(*form);
+            form->Timer3->Timer();
+            // (An end asked for stops the start before the count.)
+            if (!form->Dienste().Lauf().EndeAngefordert())
+                AnzahlAbwarten();
+            EXPECT_EQ(hinweis.Gezeigt(), fall.Zeigen) << was;
+            Beenden();
+            form.reset();
+            dbe_CloseAll();
+            Application->ClearTerminated();
+            if (fall.Zeigen)
+                continue;
+            if (std::string(hinweis.Name) == "Protokollgröße") {
+                EXPECT_GT(std::filesystem::file_size(log()), 10 * 1024u) << was;
+            }
+            if (std::string(hinweis.Name) == "andere Version") {
+                // Told at the next start.
+                prompts.Texte.clear();
+                StartenUndZeigen();
+                EXPECT_TRUE(hinweis.Gezeigt()) << was;
+                Beenden();
+                EXPECT_EQ(IniLesen("Einstellungen Hauptprogramm", "Revision"), "1.50.230 (31.05.2006)") << was;
+                form.reset();
+                dbe_CloseAll();
+                Application->ClearTerminated();
+            }
+        }
     }
 }
