@@ -10,6 +10,7 @@
 #include "datagrid/dk_db_grid.h"
 #include "dialogs/album_manager.h"
 #include "mainwindow/main_settings.h"
+#include "platform/core/drive_map.h"
 #include "platform/core/file_utils.h"
 #include "platform/os/folders.h"
 #include "platform/ui/com_ctrls.h"
@@ -631,7 +632,7 @@ TEST_F(StartTest, TheTipsOfTheStartStayAwayOnceTheUserActedOrAskedForTheEnd)
 // rule: shown to a user who has not yet begun to work, left out once a key
 // or a mouse button went to the window or the end was asked for. What is
 // left out is not lost where it matters: another version is told at the
-// next start, a large log is not deleted unasked.
+// next start, as is a new album on a CD; a large log is not deleted unasked.
 TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd)
 {
     const auto ersterLauf = [this] {
@@ -647,6 +648,10 @@ TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd
         ini.INIWriteString("Einstellungen Hauptprogramm", schluessel, wert);
     };
     const auto log = [this] { return home / "LXLog.DBF"; };
+    const auto nurFestplatte = [] {
+        lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
+        TDriveMap::Instance().Refresh();
+    };
     struct Hinweis {
         const char* Name;
         std::function<void()> Vorbereiten;
@@ -670,6 +675,29 @@ TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd
              iniSetzen("Revision", "1.50.100 (01.01.2005)");
          },
          [this] { return prompts.Gezeigt("andere (neuere?) Version"); }},
+        {"Album auf CD",
+         [&] {
+             // An album with an entry on the CD in E:, not yet in the manager.
+             std::filesystem::remove_all(dir.path() / "cd");
+             std::filesystem::create_directories(dir.path() / "cd" / "DATA");
+             lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34},
+                                      {"E", (dir.path() / "cd").string(), "CDROM", "FOTOCD", "00000010", 0}});
+             TDriveMap::Instance().Refresh();
+             StartenUndZeigen();
+             form->ErzeugeBilderDatenbank("E:\\DATA\\", "REISE.DBF");
+             Beenden();
+             form.reset();
+             dbe_CloseAll();
+             Application->ClearTerminated();
+             ASSERT_NE(dbe_Use((dir.path() / "cd" / "DATA" / "REISE.DBF").c_str(), "REISE", DBE_EXCLUSIVE,
+                               DBE_TYPE_FOX),
+                       0);
+             ASSERT_EQ(dbe_AppendBlank(), 1);
+             dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Strand");
+             dbe_Commit();
+             dbe_Close();
+         },
+         [this] { return prompts.Gezeigt("REISE.DBF jetzt in Fotoalben-Manager eintragen ?"); }},
         {"Tips",
          [&] { ersterLauf(); },
          [this] {
@@ -696,6 +724,7 @@ TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd
             std::filesystem::create_directories(home);
             for (const auto& eintrag : std::filesystem::directory_iterator(windir))
                 std::filesystem::remove_all(eintrag.path());
+            nurFestplatte();
             ASSERT_NO_FATAL_FAILURE(hinweis.Vorbereiten()) << was;
             prompts.Texte.clear();
             Starten();
@@ -715,8 +744,8 @@ TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd
             if (std::string(hinweis.Name) == "Protokollgröße") {
                 EXPECT_GT(std::filesystem::file_size(log()), 10 * 1024u) << was;
             }
-            if (std::string(hinweis.Name) == "andere Version") {
-                // Told at the next start.
+            if (std::string(hinweis.Name) == "andere Version" || std::string(hinweis.Name) == "Album auf CD") {
+                // Told or offered at the next start.
                 prompts.Texte.clear();
                 StartenUndZeigen();
                 EXPECT_TRUE(hinweis.Gezeigt()) << was;
@@ -728,4 +757,5 @@ TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd
             }
         }
     }
+    nurFestplatte();
 }
