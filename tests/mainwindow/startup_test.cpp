@@ -9,6 +9,7 @@
 #include "controls/xtoolbar.h"
 #include "datagrid/dk_db_grid.h"
 #include "dialogs/album_manager.h"
+#include "dialogs/tips_dialog.h"
 #include "mainwindow/main_settings.h"
 #include "platform/core/drive_map.h"
 #include "platform/core/file_utils.h"
@@ -18,6 +19,7 @@
 #include "storage/action_log.h"
 #include "storage/tdbe.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -758,4 +760,26 @@ TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd
         }
     }
     nurFestplatte();
+}
+
+// The tips of the start still open when the program ends (Ende, the
+// window's close, SIGTERM all end through it) close with it and store their
+// box before the settings are written.
+TEST_F(StartTest, TheTipsOfTheStartStillOpenAtTheEndStoreTheirBox)
+{
+    StartenUndZeigen();
+    Beenden();
+    form.reset();
+    dbe_CloseAll();
+    Application->ClearTerminated();
+    StartenUndZeigen();
+    form->Timer2->SetEnabled(true);
+    form->Timer2->Timer();
+    auto* tips = dynamic_cast<TTipsDialog*>(form->FindComponent("TipsDialog"));
+    ASSERT_NE(tips, nullptr);
+    QPointer<QWidget> fenster = tips->Handle();
+    tips->TipsZeigenCheckBox->SetChecked(false);
+    Beenden();
+    EXPECT_TRUE(fenster.isNull() || !fenster->isVisible());
+    EXPECT_EQ(IniLesen("TipsDialog", "DialogZeigen"), "0");
 }
