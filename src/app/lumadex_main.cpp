@@ -6,6 +6,7 @@
 #include "app/start_zeiten.h"
 #include "app/system_end_prompts.h"
 #include "shared/app_exception.h"
+#include "shared/qk_auto_button.h"
 #include "app/unattended_prompts.h"
 #include "dialogs/search_missed_files_form.h"
 #include "dialogs/small_forms.h"
@@ -95,9 +96,21 @@ bool DesktopDa(int argc, char** argv)
     return false;
 }
 
+// The middle of a toolbar button in the main window's coordinates ("x,y"),
+// "-" when it is not on a toolbar; so a test can click it from outside.
+QString KnopfMitte(TMainForm& f, const char* name)
+{
+    TQKAutoButton* knopf = f.ToolbarButton(QString::fromLatin1(name));
+    if (!knopf || !knopf->Parent() || !knopf->Parent()->ClientWidget())
+        return QStringLiteral("-");
+    const QPoint mitte = knopf->Parent()->ClientWidget()->mapTo(
+        f.Handle(), QPoint(knopf->Left() + knopf->Width() / 2, knopf->Top() + knopf->Height() / 2));
+    return QStringLiteral("%1,%2").arg(mitte.x()).arg(mitte.y());
+}
+
 // What the main window shows of its album, for the start report: caption,
 // album file, current record, the rows the grid holds with the first one's description,
-// and the count in the status bar.
+// the count in the status bar, and where the buttons "Ende" and "Fotoalben" are.
 QString HauptfensterBeschreibung(TMainForm& f)
 {
     const bool offen = f.TableBilder->Active();
@@ -110,7 +123,9 @@ QString HauptfensterBeschreibung(TMainForm& f)
         .arg(offen ? f.DbeBilder->RecNo() : 0)
         .arg(offen ? f.TableBilder->RecordBufferCount() : 0)
         .arg(zeile)
-        .arg(f.StatusBarBilder1->Panels()->Items(1)->Text());
+        .arg(f.StatusBarBilder1->Panels()->Items(1)->Text()) +
+           QStringLiteral(" ende=%1 fotoalben=%2")
+               .arg(KnopfMitte(f, "QKAutoButtonBilderEnde"), KnopfMitte(f, "QKAutoButtonBilderDatenbankManager"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/ui/std_ctrls.h"
 #include "shared/qk_ini.h"
 
+#include <QWidget>
+
 #include <random>
 
 namespace {
@@ -96,17 +98,56 @@ void TTipsDialog::NaechsterTip()
     TipLabel->SetCaption(TipText(id));
 }
 
-void ShowTips(uint16_t ersteId, uint16_t anzahl, const QString& iniDatei, int hilfeKontext, bool beimStart)
+namespace {
+
+const QString kTipsSektion = QStringLiteral("TipsDialog");
+const QString kTipsSchluessel = QStringLiteral("DialogZeigen");
+
+bool TipsZeigen(const QString& iniDatei)
+{
+    TQKINI ini(nullptr);
+    ini.SetINIFileName(iniDatei);
+    return ini.INIReadBool(kTipsSektion, kTipsSchluessel, true);
+}
+
+void TipsZeigenSpeichern(const QString& iniDatei, bool zeigen)
+{
+    TQKINI ini(nullptr);
+    ini.SetINIFileName(iniDatei);
+    ini.INIWriteBool(kTipsSektion, kTipsSchluessel, zeigen);
+}
+
+}  // namespace
+
+void ShowTips(uint16_t ersteId, uint16_t anzahl, const QString& iniDatei, int hilfeKontext)
 {
     TTipsDialog dialog(nullptr);
     dialog.HilfeKontext = hilfeKontext;
-    TQKINI ini(nullptr);
-    ini.SetINIFileName(iniDatei);
-    const QString sektion = QStringLiteral("TipsDialog"), schluessel = QStringLiteral("DialogZeigen");
-    dialog.TipsZeigenCheckBox->SetChecked(ini.INIReadBool(sektion, schluessel, true));
     dialog.ErsteId = ersteId;
     dialog.Anzahl = anzahl;
-    if (!beimStart || dialog.TipsZeigenCheckBox->Checked())
-        dialog.ShowModal();
-    ini.INIWriteBool(sektion, schluessel, dialog.TipsZeigenCheckBox->Checked());
+    dialog.TipsZeigenCheckBox->SetChecked(TipsZeigen(iniDatei));
+    dialog.ShowModal();
+    TipsZeigenSpeichern(iniDatei, dialog.TipsZeigenCheckBox->Checked());
+}
+
+TTipsDialog* ShowStartTips(TComponent* owner, uint16_t ersteId, uint16_t anzahl, const QString& iniDatei,
+                           int hilfeKontext)
+{
+    if (!TipsZeigen(iniDatei))
+        return nullptr;
+    auto* dialog = new TTipsDialog(owner);
+    dialog->HilfeKontext = hilfeKontext;
+    dialog->ErsteId = ersteId;
+    dialog->Anzahl = anzahl;
+    dialog->TipsZeigenCheckBox->SetChecked(true);
+    // Not modal: OK closes the window itself.
+    dialog->OKBtn->OnClick = [dialog](TObject*) { dialog->Close(); };
+    dialog->OnClose = [dialog, iniDatei](TObject*, TCloseAction& Action) {
+        Action = caFree;
+        TipsZeigenSpeichern(iniDatei, dialog->TipsZeigenCheckBox->Checked());
+    };
+    dialog->Handle()->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Shown, not brought to the front: that would activate it.
+    dialog->SetVisible(true);
+    return dialog;
 }

@@ -36,6 +36,14 @@ public:
     void NaechsterTip();
 };
 
-// Shows the tips dialog; at start-up only when its box was ticked last
-// time. The box's state is stored back.
-void ShowTips(uint16_t ersteId, uint16_t anzahl, const QString& iniDatei, int hilfeKontext, bool beimStart);
+// The tips from the menu: a modal dialog; the box's state is stored back.
+void ShowTips(uint16_t ersteId, uint16_t anzahl, const QString& iniDatei, int hilfeKontext);
+
+// The tips at start-up, only when the box was ticked last time: a window
+// beside the main window that neither blocks it nor takes the keyboard
+// focus when it appears, so a click or key the user meant for the main
+// window gets there. The window stores its box when it closes, whichever
+// way (OK, its close button, Close() at the program's end), and then frees
+// itself; `owner` frees one still open. nullptr when it is not shown.
+TTipsDialog* ShowStartTips(TComponent* owner, uint16_t ersteId, uint16_t anzahl, const QString& iniDatei,
+                           int hilfeKontext);

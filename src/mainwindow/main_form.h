@@ -274,7 +274,9 @@ public:
     bool SchreibeVorschauBildUndBildPfadInNeueBilderDBF();  // false: the thumbnail write failed
 
     // ---- Albums on CDs -------------------------------------------------------
-    int CheckObNeueAlbenAufCDR();
+    // At the start (beimStart) the offer of a new album goes through
+    // StartHinweis: one not offered now is offered at the next start.
+    int CheckObNeueAlbenAufCDR(bool beimStart = false);
     // The number of entries of a valid album, -1 for a table that is no
     // album, kAlbumBelegt when another program uses it (the busy message was
     // shown).
@@ -872,9 +874,23 @@ private:
     TProgrammLauf lauf_;
     bool volltextWartet_ = false;  // see VolltextNachDemZeigen
     bool zaehlungNachDemPaint_ = false;  // see ZaehlungNachDemZeigen
-    // The user's input since the window was shown: the tips of the start
-    // come only before it.
+    // The user's input since the window was shown: the start's own notices
+    // come only before it (see StartHinweis).
     TEingabeWaechter eingabeSeitDemZeigen_;
+    // Shows a notice or question the start raises by itself (the tips, the
+    // first-use hints, the log's size, another version) and says whether it
+    // did: only while the user has not begun to work or to end the program.
+    // After that it would take the click or key meant for the window, or
+    // keep an ended program open. The input that answers it is not counted
+    // as work begun.
+    bool StartHinweis(const std::function<void()>& zeigen);
+    // Whether the start told of another version (see Timer3Timer); until it
+    // has, the last run's version text stays in the ini file, so the next
+    // start tells of it.
+    bool versionErwaehnt_ = false;
+    // Closes the tips of the start when they are still open (their box is
+    // stored then).
+    void StartTipsSchliessen();
     // Since the tips' timer was started or last ticked (see Timer2Timer).
     QElapsedTimer tipsUhr_;
     // See BilderSatzAnzahlVormerken.

@@ -13,7 +13,7 @@
 #include "shared/utility_files.h"
 #include "storage/tdbe.h"
 
-int TMainForm::CheckObNeueAlbenAufCDR()
+int TMainForm::CheckObNeueAlbenAufCDR(bool beimStart)
 {
     int ergebnis = 0;
     for (char buchstabe = 'D'; buchstabe <= 'Z'; ++buchstabe) {
@@ -68,10 +68,17 @@ int TMainForm::CheckObNeueAlbenAufCDR()
                     DbeBilderDatenbanken->Go(namensZeile);
                     BilderDBFinDBFVerwaltungEintragen(eintrag, 0, 1);
                 }
-            } else if (MessageDlg(QStringLiteral("Neues Fotoalbum (Bilderdatenbank) auf CD(R) gefunden, ") + eintrag +
-                                      QStringLiteral(" jetzt in Fotoalben-Manager eintragen ?"),
-                                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
-                BilderDBFinDBFVerwaltungEintragen(eintrag, 1, 0);
+            } else {
+                const auto anbieten = [this, &eintrag] {
+                    if (MessageDlg(QStringLiteral("Neues Fotoalbum (Bilderdatenbank) auf CD(R) gefunden, ") + eintrag +
+                                       QStringLiteral(" jetzt in Fotoalben-Manager eintragen ?"),
+                                   mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes)
+                        BilderDBFinDBFVerwaltungEintragen(eintrag, 1, 0);
+                };
+                if (beimStart)
+                    StartHinweis(anbieten);
+                else
+                    anbieten();
             }
         }
     }

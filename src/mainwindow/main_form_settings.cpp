@@ -135,7 +135,9 @@ void TMainForm::QKINI_ProgWriteINI(TObject* Sender)
     e.Setzen("ProgPfad", lauf_.ProgrammPfad());
     e.Setzen("ErstStart", false);
     e.Setzen("LinkErstellt", LinkErstellt);
-    e.Setzen("Revision", ProgrammRevision());
+    const QString letzteRevision =
+        QKINI_Prog->INIReadString(QString::fromLatin1(kSektionHaupt), QStringLiteral("Revision"), QString());
+    e.Setzen("Revision", letzteRevision.isEmpty() || versionErwaehnt_ ? ProgrammRevision() : letzteRevision);
     if (QString(o->EditDatenbankenVerzeichnis).isEmpty())
         e.Setzen("DatenbankenVerzeichnis", BereichDatenbanken().Ordner());
     if (TMenuItem* item = MenuItem(QStringLiteral("EditiermodusTabelle1")))

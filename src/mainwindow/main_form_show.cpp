@@ -167,16 +167,19 @@ void TMainForm::Timer3Timer(TObject* Sender)
         return;
     InstallPfad = ProgrammPfadGlobal;
 
-    // 2: first-use notices, or the tips later.
+    // 2: first-use notices, or the tips later. (Every notice and question
+    // of the start goes through StartHinweis.)
     if (lauf_.ErstStart()) {
         FensterAnfangsGroesse();
         if (TableBilder->Active()) {
-            if (DbeBilder->RecCount() <= 1)
-                ShowMessage(QStringLiteral("Ihre Fotoalbum könnte noch leer sein, wählen Sie  \"Bearbeiten-> "
-                                           "Hinzufügen\" um Bilderdateien in das Fotoalbum einzutragen...."));
-            else
-                ShowMessage(QStringLiteral("Mit \"Bearbeiten-> Hinzufügen\" oder per Drag&Drop können Sie weitere "
-                                           "Bilderdateien in das Fotoalbum eintragen...."));
+            StartHinweis([this] {
+                if (DbeBilder->RecCount() <= 1)
+                    ShowMessage(QStringLiteral("Ihre Fotoalbum könnte noch leer sein, wählen Sie  \"Bearbeiten-> "
+                                               "Hinzufügen\" um Bilderdateien in das Fotoalbum einzutragen...."));
+                else
+                    ShowMessage(QStringLiteral("Mit \"Bearbeiten-> Hinzufügen\" oder per Drag&Drop können Sie "
+                                               "weitere Bilderdateien in das Fotoalbum eintragen...."));
+            });
             // Help shows only when the user asks for it.
         }
     } else {
@@ -184,42 +187,45 @@ void TMainForm::Timer3Timer(TObject* Sender)
         tipsUhr_.start();
     }
 
-    // 3: the action log's size.
+    // 3: the action log's size. The question, when it cannot be asked now,
+    // comes at the next start; the account is logged in any case.
     const QString log = lauf_.ProgrammPfad() + QStringLiteral("LXLog.DBF");
     const int64_t maximum = Einstellungen().Int("MaxLogSize");
     const int64_t groesse = FileSizeOf(log);
     if (groesse > maximum * 1024) {
         bool loeschen = true;
-        if (Einstellungen().Bool("Sicherheitsabfragen"))
-            loeschen = MessageDlg(log + QStringLiteral(" ist größer als ") + QString::number(maximum) +
-                                      QStringLiteral(" KB, soll sie jetzt gelöscht werden ?"),
-                                  mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+        if (Einstellungen().Bool("Sicherheitsabfragen")) {
+            bool ja = false;
+            loeschen = StartHinweis([&] {
+                ja = MessageDlg(log + QStringLiteral(" ist größer als ") + QString::number(maximum) +
+                                    QStringLiteral(" KB, soll sie jetzt gelöscht werden ?"),
+                                mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) == mrYes;
+            }) && ja;
+        }
         if (loeschen) {
-            if (!DeleteFile(log)) {
-                const QString text = QStringLiteral("Beim Löschen von ") + log +
-                                     QStringLiteral(" ist irgendwas schief gegangen!");
-                Protokoll(QStringLiteral("Info"), QStringLiteral("Timer3Timer(), ") + text);
-                ShowMessage(text);
-            } else {
-                const QString text =
-                    log + QStringLiteral(" war größer als ") + QString::number(maximum) +
-                    QStringLiteral(" KB und wurde gelöscht!");
-                Protokoll(QStringLiteral("Info"), QStringLiteral("Timer3Timer(), ") + text);
-                ShowMessage(text);
-            }
+            const QString text =
+                !DeleteFile(log) ? QStringLiteral("Beim Löschen von ") + log +
+                                       QStringLiteral(" ist irgendwas schief gegangen!")
+                                 : log + QStringLiteral(" war größer als ") + QString::number(maximum) +
+                                       QStringLiteral(" KB und wurde gelöscht!");
+            Protokoll(QStringLiteral("Info"), QStringLiteral("Timer3Timer(), ") + text);
+            StartHinweis([&text] { ShowMessage(text); });
         }
     }
 
-    // 4: another version since the last run.
+    // 4: another version since the last run; when it cannot be told now,
+    // the last run's version text stays, so the next start tells it.
     const QString revision = QKINI_Prog->INIReadString(QString::fromLatin1(kSektionHaupt),
                                                        QStringLiteral("Revision"), QString());
     if (!revision.isEmpty() && revision != ProgrammRevision()) {
-        QKINI_Prog->INIWriteString(QString::fromLatin1(kSektionHaupt), QStringLiteral("LastRevision"), revision);
-        MessageDlg(QStringLiteral("Sie haben seit dem letzten Programmstart eine andere (neuere?) Version von "
-                                  "QV-Lumadex installiert, bitte lesen Sie unbedingt die Datei \"UPDATE.TXT\" und "
-                                  "ggfs. die Datei \"Lumadex.HIS\" bevor Sie mit QV-Lumadex weiterarbeiten !"),
-                   mtInformation, TMsgDlgButtons{mbOK});
-        AktionV211();
+        versionErwaehnt_ = StartHinweis([&] {
+            QKINI_Prog->INIWriteString(QString::fromLatin1(kSektionHaupt), QStringLiteral("LastRevision"), revision);
+            MessageDlg(QStringLiteral("Sie haben seit dem letzten Programmstart eine andere (neuere?) Version von "
+                                      "QV-Lumadex installiert, bitte lesen Sie unbedingt die Datei \"UPDATE.TXT\" "
+                                      "und ggfs. die Datei \"Lumadex.HIS\" bevor Sie mit QV-Lumadex weiterarbeiten !"),
+                       mtInformation, TMsgDlgButtons{mbOK});
+            AktionV211();
+        });
     }
 
     // 7: the last order and record of the album.
@@ -250,7 +256,7 @@ void TMainForm::Timer3Timer(TObject* Sender)
     if (Einstellungen().Bool("CDRcheck")) {
         const QString gemerkt = Caption();
         SetCaption(QStringLiteral("Suche nach neuen Fotoalben auf eingelegten CD´s ...."));
-        CheckObNeueAlbenAufCDR();
+        CheckObNeueAlbenAufCDR(true);
         SetCaption(gemerkt);
     }
     // 14.

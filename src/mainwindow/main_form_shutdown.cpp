@@ -160,6 +160,8 @@ void TMainForm::EndeAusfuehren(TObject* Sender)
             editor->Close();
     });
 
+    // The tips of the start store their box before the settings are written.
+    EndeSchritt(QStringLiteral("Tips"), [this] { StartTipsSchliessen(); });
     // The settings and the grid layout (GridSettingsSpeichern) each go to
     // the file in one write. Settings that cannot be written are told with
     // their reason as the grid layout's failure is: shown, and at an end
@@ -448,7 +450,7 @@ void TMainForm::LinkaufDesktoperstellen1Click(TObject* Sender)
 void TMainForm::Tips1Click(TObject* Sender)
 {
     Ton(Sender);
-    ShowTips(1, 10, QKINI_Prog->IniPath(), 20, false);
+    ShowTips(1, 10, QKINI_Prog->IniPath(), 20);
 }
 
 bool TMainForm::ZeitgeberWartet() const
@@ -475,11 +477,24 @@ void TMainForm::Timer2Timer(TObject* Sender)
     if (tipsUhr_.isValid() && tipsUhr_.restart() > Timer2->Interval() + kSpaetMs)
         return;
     Timer2->SetEnabled(false);
-    // Not once the user has begun to work or to end the program: the dialog
-    // would take the click or key meant for the window.
+    // A window beside the main window: a click or key that comes as it
+    // appears still reaches the main window.
+    StartHinweis([this] { ShowStartTips(this, 1, 10, QKINI_Prog->IniPath(), 10); });
+}
+
+bool TMainForm::StartHinweis(const std::function<void()>& zeigen)
+{
     if (eingabeSeitDemZeigen_.Gehandelt() || lauf_.EndeAngefordert() || lauf_.ProgrammEndet())
-        return;
-    ShowTips(1, 10, QKINI_Prog->IniPath(), 10, true);
+        return false;
+    zeigen();
+    eingabeSeitDemZeigen_.Beobachten();
+    return true;
+}
+
+void TMainForm::StartTipsSchliessen()
+{
+    if (auto* tips = dynamic_cast<TTipsDialog*>(FindComponent(QStringLiteral("TipsDialog"))))
+        tips->Close();
 }
 
 void TMainForm::Ueber1Click(TObject* Sender)

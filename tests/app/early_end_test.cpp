@@ -5,7 +5,8 @@
 // and again. Every start ends with exit code 0: a dialog of the start that
 // came up after the end was asked for would stand unanswered on the display
 // and keep the program open. The tips of the start are switched on, as they
-// are after an installation.
+// are after an installation. And once the tips of the start are up: a click
+// or key meant for the window still reaches it.
 
 #include "platform/core/win_path.h"
 #include "shared/qk_ini.h"
@@ -13,7 +14,9 @@
 #include "test_environment.h"
 
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -21,6 +24,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <poll.h>
 
 // Xlib last: its macros (None, Bool, KeyPress, ...) clash with Qt's names.
 #include <X11/Xatom.h>
@@ -32,6 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class TEnde { Ende, Schliessen, Sigterm };
+
+// What the user does while the tips of the start are up.
+enum class TBeiDenTips { EndeKlicken, AltETippen, Schliessen, Sigterm, FotoalbenKlicken };
 
 class EarlyEndTest : public ::testing::Test {
 protected:
@@ -53,6 +62,11 @@ protected:
         display = QStringLiteral(":%1").arg(QString::fromLatin1(nummer)).toStdString();
         x = XOpenDisplay(display.c_str());
         ASSERT_NE(x, nullptr);
+        // The windows the program maps come as events (see FensterAbwarten).
+        XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+        // A window gone before it was asked about (the splash) has no title;
+        // Xlib's default handler would end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override
     {
@@ -108,6 +122,89 @@ protected:
         return gefunden;
     }
 
+    // A window's title ("" when it has none).
+    std::string Titel(Window fenster)
+    {
+        Atom typ = 0;
+        int format = 0;
+        unsigned long n = 0, rest = 0;
+        unsigned char* daten = nullptr;
+        std::string titel;
+        if (XGetWindowProperty(x, fenster, XInternAtom(x, "_NET_WM_NAME", False), 0, 256, False, AnyPropertyType,
+                               &typ, &format, &n, &rest, &daten) == Success &&
+            daten) {
+            titel.assign(reinterpret_cast<const char*>(daten), n);
+            XFree(daten);
+        }
+        return titel;
+    }
+
+    // Takes the windows mapped since the last call, in their order, until
+    // one titled `titel` is mapped (its id) or the process has ended
+    // (nullopt); `bisMs` only keeps a window that never comes from holding
+    // the run for ever. Every title seen is added to `gezeigt`.
+    std::optional<Window> FensterAbwarten(const std::string& titel, QProcess& p, std::vector<std::string>& gezeigt,
+                                          int bisMs = 60000)
+    {
+        QElapsedTimer uhr;
+        uhr.start();
+        for (;;) {
+            while (XPending(x)) {
+                XEvent e{};
+                XNextEvent(x, &e);
+                if (e.type != MapNotify || e.xmap.override_redirect)
+                    continue;
+                gezeigt.push_back(Titel(e.xmap.window));
+                if (gezeigt.back() == titel)
+                    return e.xmap.window;
+            }
+            if (p.state() == QProcess::NotRunning || p.waitForFinished(0) || uhr.elapsed() > bisMs)
+                return std::nullopt;
+            pollfd warten{ConnectionNumber(x), POLLIN, 0};
+            poll(&warten, 1, 50);
+        }
+    }
+
+    // A click of the left mouse button at (x, y) of `fenster`, as the X
+    // server gives it to the program.
+    void Klicken(Window fenster, int px, int py)
+    {
+        for (const int typ : {ButtonPress, ButtonRelease}) {
+            XEvent e{};
+            e.xbutton.type = typ;
+            e.xbutton.display = x;
+            e.xbutton.window = fenster;
+            e.xbutton.root = DefaultRootWindow(x);
+            e.xbutton.time = CurrentTime;
+            e.xbutton.x = px;
+            e.xbutton.y = py;
+            e.xbutton.same_screen = True;
+            e.xbutton.button = Button1;
+            e.xbutton.state = typ == ButtonRelease ? Button1Mask : 0;
+            XSendEvent(x, fenster, True, typ == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+        XFlush(x);
+    }
+
+    // Alt+E to the window that has the keyboard focus.
+    void AltE(Window fenster)
+    {
+        for (const int typ : {KeyPress, KeyRelease}) {
+            XEvent e{};
+            e.xkey.type = typ;
+            e.xkey.display = x;
+            e.xkey.window = fenster;
+            e.xkey.root = DefaultRootWindow(x);
+            e.xkey.subwindow = 0;
+            e.xkey.time = CurrentTime;
+            e.xkey.same_screen = True;
+            e.xkey.state = Mod1Mask;
+            e.xkey.keycode = XKeysymToKeycode(x, XK_e);
+            XSendEvent(x, fenster, True, typ == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+        }
+        XFlush(x);
+    }
+
     // What the user does: Alt+E into the focused window, or the close
     // request the desktop sends when its close button is clicked.
     void Tun(TEnde ende, Window fenster, const QProcess& p)
@@ -128,36 +225,16 @@ protected:
         } else {
             // Without a window manager the focus is given as one gives it.
             XSetInputFocus(x, fenster, RevertToParent, CurrentTime);
-            for (const int typ : {KeyPress, KeyRelease}) {
-                XEvent e{};
-                e.xkey.type = typ;
-                e.xkey.display = x;
-                e.xkey.window = fenster;
-                e.xkey.root = DefaultRootWindow(x);
-                e.xkey.subwindow = 0;
-                e.xkey.time = CurrentTime;
-                e.xkey.same_screen = True;
-                e.xkey.state = Mod1Mask;
-                e.xkey.keycode = XKeysymToKeycode(x, XK_e);
-                XSendEvent(x, fenster, True, typ == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-            }
+            AltE(fenster);
         }
         XFlush(x);
     }
 
-    lxtest::TempDir dir;
-    lxtest::TempDir run{lxtest::SocketFolder()};
-    QProcess xvfb;
-    std::string display;
-    Display* x = nullptr;
-};
-
-TEST_F(EarlyEndTest, EndedInTheFirstSecondsByEndeCloseOrSigtermEveryStartEndsWithoutADialog)
-{
     // The first start (offscreen, its questions answered unattended) makes
     // the standard album; the start's tips stay on, the closing notice of
     // the usage time is switched off (it closes itself, but only seconds
     // later).
+    void ErsterStart()
     {
         QProcess erster;
         erster.setProcessEnvironment(Umgebung(true));
@@ -169,6 +246,17 @@ TEST_F(EarlyEndTest, EndedInTheFirstSecondsByEndeCloseOrSigtermEveryStartEndsWit
         ini.INIWriteBool("Einstellungen Hauptprogramm", "MeldungNutzungsdauer", false);
         ASSERT_TRUE(ini.INIReadBool("TipsDialog", "DialogZeigen", true));
     }
+
+    lxtest::TempDir dir;
+    lxtest::TempDir run{lxtest::SocketFolder()};
+    QProcess xvfb;
+    std::string display;
+    Display* x = nullptr;
+};
+
+TEST_F(EarlyEndTest, EndedInTheFirstSecondsByEndeCloseOrSigtermEveryStartEndsWithoutADialog)
+{
+    ASSERT_NO_FATAL_FAILURE(ErsterStart());
 
     struct TZeile {
         const char* Name;
@@ -208,6 +296,89 @@ TEST_F(EarlyEndTest, EndedInTheFirstSecondsByEndeCloseOrSigtermEveryStartEndsWit
                 EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << was;
                 EXPECT_EQ(p.exitCode(), 0) << was << ": " << fehler.toStdString();
             }
+        }
+    }
+}
+
+// The tips of the start are up beside the window (the program has mapped
+// them) when the user acts in the window: a click on "Ende", Alt+E typed
+// into the window that has the keyboard focus (still the main window: the
+// tips did not take it), the window's close or SIGTERM end the program
+// with exit code 0 and no window after it; a click on "Fotoalben" opens the
+// album manager.
+TEST_F(EarlyEndTest, WithTheTipsOfTheStartUpAClickOrKeyInTheWindowIsNotTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(ErsterStart());
+    struct TZeile {
+        const char* Name;
+        TBeiDenTips Tun;
+    };
+    for (const TZeile& zeile :
+         {TZeile{"Ende geklickt", TBeiDenTips::EndeKlicken}, TZeile{"Alt+E getippt", TBeiDenTips::AltETippen},
+          TZeile{"Schließen", TBeiDenTips::Schliessen}, TZeile{"SIGTERM", TBeiDenTips::Sigterm},
+          TZeile{"Fotoalben geklickt", TBeiDenTips::FotoalbenKlicken}}) {
+        for (int i = 1; i <= 3; ++i) {
+            const std::string was = std::string(zeile.Name) + ", Start " + std::to_string(i);
+            QProcess p;
+            p.setProcessEnvironment(Umgebung(false));
+            p.setReadChannel(QProcess::StandardError);
+            p.start(QStringLiteral(LUMADEX_BINARY), {});
+            ASSERT_TRUE(p.waitForStarted()) << was;
+            // The first paint's report names where the buttons are.
+            QByteArray fehler;
+            while (!fehler.contains("lumadex-fenster ") && p.waitForReadyRead(-1))
+                fehler += p.readAllStandardError();
+            const QRegularExpressionMatch knoepfe =
+                QRegularExpression(QStringLiteral("lumadex-fenster .* ende=(\\d+),(\\d+) fotoalben=(\\d+),(\\d+)"))
+                    .match(QString::fromUtf8(fehler));
+            ASSERT_TRUE(knoepfe.hasMatch()) << was << ": " << fehler.toStdString();
+            const std::optional<Window> fenster = Hauptfenster(p.processId());
+            ASSERT_TRUE(fenster) << was;
+            std::vector<std::string> gezeigt;
+            const std::optional<Window> tips = FensterAbwarten("Tips und Tricks", p, gezeigt);
+            ASSERT_TRUE(tips) << was << ": " << fehler.toStdString() << p.readAllStandardError().toStdString();
+            gezeigt.clear();
+
+            switch (zeile.Tun) {
+            case TBeiDenTips::EndeKlicken:
+                Klicken(*fenster, knoepfe.captured(1).toInt(), knoepfe.captured(2).toInt());
+                break;
+            case TBeiDenTips::AltETippen: {
+                Window fokus = 0;
+                int zurueck = 0;
+                XGetInputFocus(x, &fokus, &zurueck);
+                EXPECT_EQ(fokus, *fenster) << was << " - the tips took the keyboard focus";
+                AltE(fokus);
+                break;
+            }
+            case TBeiDenTips::Schliessen:
+                Tun(TEnde::Schliessen, *fenster, p);
+                break;
+            case TBeiDenTips::Sigterm:
+                Tun(TEnde::Sigterm, *fenster, p);
+                break;
+            case TBeiDenTips::FotoalbenKlicken:
+                Klicken(*fenster, knoepfe.captured(3).toInt(), knoepfe.captured(4).toInt());
+                EXPECT_TRUE(FensterAbwarten("Fotoalben-Manager", p, gezeigt)) << was << " - no album manager";
+                gezeigt.clear();
+                Tun(TEnde::Sigterm, *fenster, p);
+                break;
+            }
+            // Every window mapped until the program has ended (the bound
+            // only keeps a program that stays open from holding the run for
+            // ever).
+            while (FensterAbwarten("", p, gezeigt)) {}
+            const bool geendet = p.state() == QProcess::NotRunning;
+            fehler += p.readAllStandardError();
+            EXPECT_TRUE(geendet) << was << " - the program stayed open: " << fehler.toStdString();
+            if (!geendet) {
+                p.kill();
+                p.waitForFinished();
+                continue;
+            }
+            EXPECT_TRUE(gezeigt.empty()) << was << " - a window came after the end: " << gezeigt.front();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << was;
+            EXPECT_EQ(p.exitCode(), 0) << was << ": " << fehler.toStdString();
         }
     }
 }

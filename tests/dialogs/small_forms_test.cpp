@@ -1,8 +1,14 @@
 // The tips dialog, the about window, the upload chooser, the filter dialog,
 // the processing message window and the floating thumbnail window.
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "dialogs/about_form.h"
 #include "dialogs/floating_preview.h"
@@ -42,18 +48,65 @@ TEST(TipsDialog, ShowsOneOfTheTenTipsAndStoresTheBox)
             d.TipsZeigenCheckBox->SetChecked(false);
             d.OKBtn->Click();
         });
-        ShowTips(1, 10, ini, 20, false);
+        ShowTips(1, 10, ini, 20);
     }
     EXPECT_EQ(TMemIniFile(ini).ReadString("TipsDialog", "DialogZeigen", ""), "0");
     {
         TPromptScript script;  // at start-up with the box off: no dialog
-        ShowTips(1, 10, ini, 10, true);
+        EXPECT_EQ(ShowStartTips(nullptr, 1, 10, ini, 10), nullptr);
     }
     EXPECT_EQ(TMemIniFile(ini).ReadString("TipsDialog", "DialogZeigen", ""), "0");
     {
         TPromptScript script;  // the menu command shows it anyway
         script.Modal<TTipsDialog>([](TTipsDialog& d) { d.OKBtn->Click(); });
-        ShowTips(1, 10, ini, 20, false);
+        ShowTips(1, 10, ini, 20);
+    }
+}
+
+// The tips of the start stand beside the window they came with: not modal,
+// shown without taking the activation, and whichever way they close (OK,
+// Enter, the window's close button, the program's Close) they store their
+// box and free themselves.
+TEST(TipsDialog, AtTheStartTheyBlockNoWindowAndStoreTheBoxHoweverTheyClose)
+{
+    struct Fall {
+        const char* Name;
+        std::function<void(TTipsDialog&)> Schliessen;
+    };
+    const Fall faelle[] = {
+        {"OK", [](TTipsDialog& d) { d.OKBtn->Click(); }},
+        {"Enter", [](TTipsDialog& d) { QTest::keyClick(d.TipsZeigenCheckBox->Handle(), Qt::Key_Return); }},
+        {"Schließfeld", [](TTipsDialog& d) {
+             QCloseEvent schliessen;
+             QCoreApplication::sendEvent(d.Handle(), &schliessen);
+         }},
+        {"Close", [](TTipsDialog& d) { d.Close(); }},
+    };
+    for (const Fall& fall : faelle) {
+        for (const bool zeigen : {false, true}) {
+            lxtest::TempDir dir;
+            const QString ini = WinPfad(dir / "Lumadex.INI");
+            TMemIniFile vorher(ini);
+            vorher.WriteBool("TipsDialog", "DialogZeigen", true);
+            vorher.UpdateFile();
+            TForm besitzer(nullptr);
+            TPromptScript script;  // a modal dialog would fail the test
+            QPointer<QWidget> fenster;
+            {
+                TTipsDialog* d = ShowStartTips(&besitzer, 1, 10, ini, 10);
+                ASSERT_NE(d, nullptr) << fall.Name;
+                fenster = d->Handle();
+                EXPECT_TRUE(fenster->isVisible()) << fall.Name;
+                EXPECT_FALSE(d->Modal()) << fall.Name;
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << fall.Name;
+                EXPECT_TRUE(fenster->testAttribute(Qt::WA_ShowWithoutActivating)) << fall.Name;
+                d->TipsZeigenCheckBox->SetChecked(zeigen);
+                fall.Schliessen(*d);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return fenster.isNull(); })) << fall.Name << " is not freed";
+            EXPECT_EQ(TMemIniFile(ini).ReadString("TipsDialog", "DialogZeigen", ""), zeigen ? "1" : "0")
+                << fall.Name;
+        }
     }
 }
 

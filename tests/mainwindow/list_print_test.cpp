@@ -553,13 +553,13 @@ TEST_F(ListPrintTest, TheTipsOfTheStartNeverOpenOverTheNoticeOrThePreview)
     }
     EXPECT_TRUE(nachHinweis) << "the tips opened over the notice";
     EXPECT_TRUE(nachVorschau) << "the tips opened over the preview";
-    TPromptScript script;
-    script.Modal<TTipsDialog>([](TTipsDialog& tips) {
-        EXPECT_EQ(tips.Caption(), "Tips und Tricks");
-        tips.ModalResult = mrOk;
-    });
+    TPromptScript script;  // (they are no modal dialog)
     form->Timer2->Timer();
     EXPECT_FALSE(form->Timer2->Enabled());
+    const auto* tips = dynamic_cast<TTipsDialog*>(form->FindComponent("TipsDialog"));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->Caption(), "Tips und Tricks");
+    EXPECT_TRUE(tips->Visible());
 }
 
 TEST_F(ListPrintTest, AMissingPictureOfAWriteProtectedCdAlbumEndsThePrint)

@@ -9,13 +9,17 @@
 #include "controls/xtoolbar.h"
 #include "datagrid/dk_db_grid.h"
 #include "dialogs/album_manager.h"
+#include "dialogs/tips_dialog.h"
 #include "mainwindow/main_settings.h"
+#include "platform/core/drive_map.h"
 #include "platform/core/file_utils.h"
 #include "platform/os/folders.h"
 #include "platform/ui/com_ctrls.h"
 #include "platform/ui/menus.h"
+#include "storage/action_log.h"
 #include "storage/tdbe.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -616,10 +620,166 @@ TEST_F(StartTest, TheTipsOfTheStartStayAwayOnceTheUserActedOrAskedForTheEnd)
         // The timer is fired here, never by the clock.
         form->Timer2->SetEnabled(true);
         form->Timer2->Timer();
-        EXPECT_EQ(prompts.Gezeigt("<Modal TipsDialog>"), fall.Tips) << fall.Name;
+        // They come as a window beside the main window, never modal.
+        EXPECT_EQ(form->FindComponent("TipsDialog") != nullptr, fall.Tips) << fall.Name;
+        EXPECT_FALSE(prompts.Gezeigt("<Modal TipsDialog>")) << fall.Name;
         EXPECT_FALSE(form->Timer2->Enabled()) << fall.Name;
         form.reset();
         dbe_CloseAll();
         Application->ClearTerminated();
     }
+}
+
+// Every notice and question the start raises by itself follows the tips'
+// rule: shown to a user who has not yet begun to work, left out once a key
+// or a mouse button went to the window or the end was asked for. What is
+// left out is not lost where it matters: another version is told at the
+// next start, as is a new album on a CD; a large log is not deleted unasked.
+TEST_F(StartTest, EveryNoticeOfTheStartStaysAwayOnceTheUserActedOrAskedForTheEnd)
+{
+    const auto ersterLauf = [this] {
+        StartenUndZeigen();
+        Beenden();
+        form.reset();
+        dbe_CloseAll();
+        Application->ClearTerminated();
+    };
+    const auto iniSetzen = [this](const char* schluessel, const char* wert) {
+        TQKINI ini(nullptr);
+        ini.SetINIFileName(Win(Ini()));
+        ini.INIWriteString("Einstellungen Hauptprogramm", schluessel, wert);
+    };
+    const auto log = [this] { return home / "LXLog.DBF"; };
+    const auto nurFestplatte = [] {
+        lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34}});
+        TDriveMap::Instance().Refresh();
+    };
+    struct Hinweis {
+        const char* Name;
+        std::function<void()> Vorbereiten;
+        std::function<bool()> Gezeigt;
+    };
+    const Hinweis hinweise[] = {
+        {"erster Start", [] {}, [this] { return prompts.Gezeigt("Bearbeiten-> Hinzufügen"); }},
+        {"Protokollgröße",
+         [&] {
+             ersterLauf();
+             // A log of more than the smallest maximum (10 KB).
+             do
+                 LogSchreiben(Win(home) + "\\", "LXLog.DBF", "Info", "Eintrag", "");
+             while (std::filesystem::file_size(log()) <= 12 * 1024);
+             iniSetzen("MaxLogSize", "10");
+         },
+         [this] { return prompts.Gezeigt("KB, soll sie jetzt gelöscht werden ?"); }},
+        {"andere Version",
+         [&] {
+             ersterLauf();
+             iniSetzen("Revision", "1.50.100 (01.01.2005)");
+         },
+         [this] { return prompts.Gezeigt("andere (neuere?) Version"); }},
+        {"Album auf CD",
+         [&] {
+             // An album with an entry on the CD in E:, not yet in the manager.
+             std::filesystem::remove_all(dir.path() / "cd");
+             std::filesystem::create_directories(dir.path() / "cd" / "DATA");
+             lxtest::WriteDriveTable({{"C", "/", "HD", "SYSTEM", "1A2B3C4D", 1ull << 34},
+                                      {"E", (dir.path() / "cd").string(), "CDROM", "FOTOCD", "00000010", 0}});
+             TDriveMap::Instance().Refresh();
+             StartenUndZeigen();
+             form->ErzeugeBilderDatenbank("E:\\DATA\\", "REISE.DBF");
+             Beenden();
+             form.reset();
+             dbe_CloseAll();
+             Application->ClearTerminated();
+             ASSERT_NE(dbe_Use((dir.path() / "cd" / "DATA" / "REISE.DBF").c_str(), "REISE", DBE_EXCLUSIVE,
+                               DBE_TYPE_FOX),
+                       0);
+             ASSERT_EQ(dbe_AppendBlank(), 1);
+             dbe_Replace("SHORTDESC", DBE_REPL_TEXT, "Strand");
+             dbe_Commit();
+             dbe_Close();
+         },
+         [this] { return prompts.Gezeigt("REISE.DBF jetzt in Fotoalben-Manager eintragen ?"); }},
+        {"Tips",
+         [&] { ersterLauf(); },
+         [this] {
+             form->Timer2->SetEnabled(true);
+             form->Timer2->Timer();
+             return form->FindComponent("TipsDialog") != nullptr;
+         }},
+    };
+    struct Fall {
+        const char* Name;
+        std::function<void(TMainForm&)> Tun;
+        bool Zeigen;
+    };
+    const Fall faelle[] = {
+        {"nichts", [](TMainForm&) {}, true},
+        {"Taste im Grid", [](TMainForm& f) { QTest::keyClick(f.DBGridBilder->Handle(), Qt::Key_Down); }, false},
+        {"Klick ins Grid", [](TMainForm& f) { QTest::mouseClick(f.DBGridBilder->Handle(), Qt::LeftButton); }, false},
+        {"Ende angefordert", [](TMainForm& f) { f.Dienste().Lauf().EndeAnfordern(); }, false},
+    };
+    for (const Hinweis& hinweis : hinweise) {
+        for (const Fall& fall : faelle) {
+            const std::string was = std::string(hinweis.Name) + ", " + fall.Name;
+            std::filesystem::remove_all(home);
+            std::filesystem::create_directories(home);
+            for (const auto& eintrag : std::filesystem::directory_iterator(windir))
+                std::filesystem::remove_all(eintrag.path());
+            nurFestplatte();
+            ASSERT_NO_FATAL_FAILURE(hinweis.Vorbereiten()) << was;
+            prompts.Texte.clear();
+            Starten();
+            form->FormShow(form.get());
+            fall.Tun(*form);
+            form->Timer3->Timer();
+            // (An end asked for stops the start before the count.)
+            if (!form->Dienste().Lauf().EndeAngefordert())
+                AnzahlAbwarten();
+            EXPECT_EQ(hinweis.Gezeigt(), fall.Zeigen) << was;
+            Beenden();
+            form.reset();
+            dbe_CloseAll();
+            Application->ClearTerminated();
+            if (fall.Zeigen)
+                continue;
+            if (std::string(hinweis.Name) == "Protokollgröße") {
+                EXPECT_GT(std::filesystem::file_size(log()), 10 * 1024u) << was;
+            }
+            if (std::string(hinweis.Name) == "andere Version" || std::string(hinweis.Name) == "Album auf CD") {
+                // Told or offered at the next start.
+                prompts.Texte.clear();
+                StartenUndZeigen();
+                EXPECT_TRUE(hinweis.Gezeigt()) << was;
+                Beenden();
+                EXPECT_EQ(IniLesen("Einstellungen Hauptprogramm", "Revision"), "1.50.230 (31.05.2006)") << was;
+                form.reset();
+                dbe_CloseAll();
+                Application->ClearTerminated();
+            }
+        }
+    }
+    nurFestplatte();
+}
+
+// The tips of the start still open when the program ends (Ende, the
+// window's close, SIGTERM all end through it) close with it and store their
+// box before the settings are written.
+TEST_F(StartTest, TheTipsOfTheStartStillOpenAtTheEndStoreTheirBox)
+{
+    StartenUndZeigen();
+    Beenden();
+    form.reset();
+    dbe_CloseAll();
+    Application->ClearTerminated();
+    StartenUndZeigen();
+    form->Timer2->SetEnabled(true);
+    form->Timer2->Timer();
+    auto* tips = dynamic_cast<TTipsDialog*>(form->FindComponent("TipsDialog"));
+    ASSERT_NE(tips, nullptr);
+    QPointer<QWidget> fenster = tips->Handle();
+    tips->TipsZeigenCheckBox->SetChecked(false);
+    Beenden();
+    EXPECT_TRUE(fenster.isNull() || !fenster->isVisible());
+    EXPECT_EQ(IniLesen("TipsDialog", "DialogZeigen"), "0");
 }
