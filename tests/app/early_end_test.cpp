@@ -91,6 +91,22 @@ protected:
         return env;
     }
 
+    // Starts the program on the display and reads its error output up to
+    // the start report's line `marke` (written once the first paint has
+    // ended); what it read, without the line when the program never wrote it.
+    QByteArray StartenBisZumBericht(QProcess& p, const char* marke) const
+    {
+        p.setProcessEnvironment(Umgebung(false));
+        p.setReadChannel(QProcess::StandardError);
+        p.start(QStringLiteral(LUMADEX_BINARY), {});
+        QByteArray fehler;
+        if (!p.waitForStarted())
+            return fehler;
+        while (!fehler.contains(marke) && p.waitForReadyRead(-1))
+            fehler += p.readAllStandardError();
+        return fehler;
+    }
+
     // The program's shown top-level window (its process's, mapped, with a
     // title), once it is there.
     std::optional<Window> Hauptfenster(qint64 pid)
@@ -269,14 +285,7 @@ TEST_F(EarlyEndTest, EndedInTheFirstSecondsByEndeCloseOrSigtermEveryStartEndsWit
                 const std::string was =
                     std::string(zeile.Name) + " nach " + std::to_string(nachMs) + " ms, Start " + std::to_string(i);
                 QProcess p;
-                p.setProcessEnvironment(Umgebung(false));
-                p.setReadChannel(QProcess::StandardError);
-                p.start(QStringLiteral(LUMADEX_BINARY), {});
-                ASSERT_TRUE(p.waitForStarted()) << was;
-                // The first paint is reported on the error output.
-                QByteArray fehler;
-                while (!fehler.contains("lumadex-start ") && p.waitForReadyRead(-1))
-                    fehler += p.readAllStandardError();
+                QByteArray fehler = StartenBisZumBericht(p, "lumadex-start ");
                 ASSERT_TRUE(fehler.contains("lumadex-start ")) << was << ": " << fehler.toStdString();
                 std::optional<Window> fenster = Hauptfenster(p.processId());
                 ASSERT_TRUE(fenster) << was;
@@ -320,14 +329,8 @@ TEST_F(EarlyEndTest, WithTheTipsOfTheStartUpAClickOrKeyInTheWindowIsNotTaken)
         for (int i = 1; i <= 3; ++i) {
             const std::string was = std::string(zeile.Name) + ", Start " + std::to_string(i);
             QProcess p;
-            p.setProcessEnvironment(Umgebung(false));
-            p.setReadChannel(QProcess::StandardError);
-            p.start(QStringLiteral(LUMADEX_BINARY), {});
-            ASSERT_TRUE(p.waitForStarted()) << was;
             // The first paint's report names where the buttons are.
-            QByteArray fehler;
-            while (!fehler.contains("lumadex-fenster ") && p.waitForReadyRead(-1))
-                fehler += p.readAllStandardError();
+            QByteArray fehler = StartenBisZumBericht(p, "lumadex-fenster ");
             const QRegularExpressionMatch knoepfe =
                 QRegularExpression(QStringLiteral("lumadex-fenster .* ende=(\\d+),(\\d+) fotoalben=(\\d+),(\\d+)"))
                     .match(QString::fromUtf8(fehler));

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -59,8 +60,10 @@ protected:
     void StartenWieDasProgramm(bool spaeter)
     {
         form = std::make_unique<TMainForm>(nullptr);
-        if (spaeter)
+        if (spaeter) {
             form->VolltextNachDemZeigen();
+            form->ZaehlungNachDemZeigen();
+        }
         form->DoCreate();
         TNachErstemPaint nachPaint;
         nachPaint.Danach = [this] { form->VolltextNachholen(); };
@@ -111,6 +114,21 @@ protected:
             std::fill(b.begin() + std::ptrdiff_t(kopf + 456), b.begin() + std::ptrdiff_t(kopf + 502), '\0');
         lxtest::WriteFile(cdx, b);
     }
+    // The album with 403 entries (more than the few whose deletion marks a
+    // count looks at itself) and another program's index, which another
+    // program reads all along: no open here has the table alone, so none
+    // can make the index anew.
+    void AlbumEinesAnderenProgrammsBeimLeser()
+    {
+        AlbumMitEintraegen();
+        EintraegeEinesAnderenProgramms(400);
+        if (HasFatalFailure())
+            return;
+        leser.emplace((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
+        ASSERT_TRUE(leser->Haelt());
+    }
+    std::optional<lxtest::TAlbumHalter> leser;
+
     // What the engine kept of its reads of whole tables (the Windows
     // folder's "Indexpruefung"): empty until a count held a tree against
     // the records.
@@ -207,20 +225,9 @@ TEST_F(StartAfterPaintTest, ADamagedIndexAnswersAsWhenTheStartUpOpensItAtOnce)
 // paint shows that the count is being made, and the count follows it.
 TEST_F(StartAfterPaintTest, AnAlbumOfAnotherProgramIsCountedOnlyAfterTheFirstPaint)
 {
-    AlbumMitEintraegen();
-    // (More than the few whose deletion marks a count looks at itself.)
-    EintraegeEinesAnderenProgramms(400);
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(AlbumEinesAnderenProgrammsBeimLeser());
     ASSERT_FALSE(TabelleGelesen());
-    // Another program reads the album all along, so the program's open
-    // does not have the table alone and cannot make the index anew.
-    lxtest::TAlbumHalter leser((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
-    ASSERT_TRUE(leser.Haelt());
-    form = std::make_unique<TMainForm>(nullptr);
-    form->VolltextNachDemZeigen();
-    form->ZaehlungNachDemZeigen();
-    form->DoCreate();
+    StartenWieDasProgramm(true);
     ASSERT_TRUE(form->TableBilder->Active());
     // What the start-up posted runs too, as before the program shows its window.
     QCoreApplication::processEvents();
@@ -238,12 +245,7 @@ TEST_F(StartAfterPaintTest, AnAlbumOfAnotherProgramIsCountedOnlyAfterTheFirstPai
 // the work is left; the same count given by the user reads it and answers.
 TEST_F(StartAfterPaintTest, WorkNobodyAskedForLeavesTheReadOfAWholeTableToTheCommand)
 {
-    AlbumMitEintraegen();
-    EintraegeEinesAnderenProgramms(400);
-    if (HasFatalFailure())
-        return;
-    lxtest::TAlbumHalter leser((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
-    ASSERT_TRUE(leser.Haelt());
+    ASSERT_NO_FATAL_FAILURE(AlbumEinesAnderenProgrammsBeimLeser());
     const std::string dbf = (Datenbank() / "BILDER.DBF").string();
     ASSERT_NE(dbe_Use(dbf.c_str(), "", DBE_SHARED, DBE_TYPE_FOX), 0) << dbe_LastError();
     dbe_SetAreaDeleted(1);
@@ -272,16 +274,8 @@ TEST_F(StartAfterPaintTest, WorkNobodyAskedForLeavesTheReadOfAWholeTableToTheCom
 // stop; nothing failed).
 TEST_F(StartAfterPaintTest, EscStopsTheCountAfterThePaintWithoutABox)
 {
-    AlbumMitEintraegen();
-    EintraegeEinesAnderenProgramms(400);
-    if (HasFatalFailure())
-        return;
-    lxtest::TAlbumHalter leser((Datenbank() / "BILDER.DBF").string(), lxtest::THalteArt::NurLesen);
-    ASSERT_TRUE(leser.Haelt());
-    form = std::make_unique<TMainForm>(nullptr);
-    form->VolltextNachDemZeigen();
-    form->ZaehlungNachDemZeigen();
-    form->DoCreate();
+    ASSERT_NO_FATAL_FAILURE(AlbumEinesAnderenProgrammsBeimLeser());
+    StartenWieDasProgramm(true);
     ASSERT_TRUE(form->TableBilder->Active());
     // The read tells its progress at its first step (a clock that moves a
     // second at each look), and the user presses Esc as it is told.

@@ -3,6 +3,7 @@
 // short-name repair, and the command frame around them.
 #include "maintenance_fixture.h"
 
+#include "dialogs/tips_dialog.h"
 #include "platform/data/field.h"
 #include "platform/ui/menus.h"
 #include "shared/short_name.h"
@@ -339,11 +340,13 @@ TEST_F(MaintenanceTest, TheTipsOfTheStartWaitForARunningCommand)
     }
     EXPECT_TRUE(anWaehrendBefehl) << "the tips timer went off during the command";
     EXPECT_TRUE(form->Timer2->Enabled());
-    // After the command the timer's next turn shows the tips (or not, as the
-    // user chose) and ends.
+    // After the command the timer's next turn shows the tips beside the
+    // window (no modal dialog) and ends.
     TPromptScript script;
-    script.Modal([](TCustomForm& tipps) { tipps.ModalResult = mrOk; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer2->Enabled(); }, std::numeric_limits<int>::max()));
+    const auto* tips = dynamic_cast<TTipsDialog*>(form->FindComponent("TipsDialog"));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_TRUE(tips->Visible());
 }
 
 TEST_F(MaintenanceTest, PackKeepsExactlyTheUndeletedEntriesWithTagsAndFullText)

@@ -41,24 +41,9 @@ std::uint64_t Fnv1a(const char* data, std::size_t size)
     return h;
 }
 
-// The table's path with links resolved: a table reached by two names keeps
-// one file.
-std::string Canonical(const std::string& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string canonical(resolved);
-    std::free(resolved);
-    return canonical;
-}
-
 std::string FileOf(const std::string& folder, const std::string& canonical, const char* extension = ".lxs")
 {
-    static const char digits[] = "0123456789abcdef";
-    std::uint64_t h = Fnv1a(canonical.data(), canonical.size());
-    std::string name(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) name[std::size_t(i)] = digits[h & 15];
-    return folder + "/" + name + extension;
+    return KeptFileOf(folder, canonical, extension);
 }
 
 // The file's form: the mark, the canonical path, the table's state, the
@@ -223,6 +208,24 @@ void Save(const std::string& folder, const std::string& canonical, const Kept& k
 
 }  // namespace
 
+std::string CanonicalPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string canonical(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
+std::string KeptFileOf(const std::string& folder, const std::string& canonical, const char* extension)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::uint64_t h = Fnv1a(canonical.data(), canonical.size());
+    std::string name(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) name[std::size_t(i)] = digits[h & 15];
+    return folder + "/" + name + extension;
+}
+
 bool SameState(const TableState& then, const TableState& now, bool sameFile)
 {
     const struct stat &a = then.status, &b = now.status;
@@ -246,7 +249,7 @@ std::vector<std::shared_ptr<const RecordsCall>> KeptCalls(const std::string& pat
     if (folder.empty()) return {};
     Kept loaded;
     loaded.path = path;
-    if (!LoadKept(folder, Canonical(path), now, loaded)) return {};
+    if (!LoadKept(folder, CanonicalPath(path), now, loaded)) return {};
     kept.push_front(std::move(loaded));
     if (kept.size() > kTablesKeptHere) kept.pop_back();
     return kept.front().calls;
@@ -265,7 +268,7 @@ void KeepCalls(const std::string& path, const TableState& state,
     kept.push_front({path, state, calls});
     if (kept.size() > kTablesKeptHere) kept.pop_back();
     const std::string& folder = Settings().keptFolder;
-    if (!folder.empty()) Save(folder, Canonical(path), kept.front());
+    if (!folder.empty()) Save(folder, CanonicalPath(path), kept.front());
 }
 
 namespace {
@@ -328,7 +331,7 @@ void JournalCommit(const std::string& path, const CommittedChange& change)
 {
     const std::string& folder = Settings().keptFolder;
     if (folder.empty()) return;
-    const std::string canonical = Canonical(path), file = FileOf(folder, canonical, ".lxj");
+    const std::string canonical = CanonicalPath(path), file = FileOf(folder, canonical, ".lxj");
     std::vector<CommittedChange> entries;
     // (A journal that cannot be read starts anew: its commits read as a gap.)
     if (!LoadJournal(file, canonical, entries)) entries.clear();
@@ -362,7 +365,7 @@ bool JournalChanges(const std::string& path, std::uint32_t from, std::uint32_t t
     // (Times on whole seconds cannot tell a later write within the second
     // from the commit's.)
     if (folder.empty() || (now.st_mtim.tv_nsec == 0 && now.st_ctim.tv_nsec == 0)) return false;
-    const std::string canonical = Canonical(path);
+    const std::string canonical = CanonicalPath(path);
     std::vector<CommittedChange> entries;
     if (!LoadJournal(FileOf(folder, canonical, ".lxj"), canonical, entries) || entries.empty()) return false;
     const CommittedChange& last = entries.back();

@@ -35,6 +35,14 @@ struct TableState {
     std::vector<std::uint32_t> counters;
 };
 
+// The path with links resolved: a file reached by two names is one file
+// in the kept folder.
+std::string CanonicalPath(const std::string& path);
+// The kept folder's file for the canonical path `canonical`, named by its
+// FNV-1a hash, with `extension` (".lxs" the read of the records, ".lxj" the
+// journal of commits, ".lxw" the other-writer note told).
+std::string KeptFileOf(const std::string& folder, const std::string& canonical, const char* extension);
+
 // Whether `now` is the state `then` was: the same contents (size, times of
 // change of contents and status), record count and counters; of a file in
 // this process also the same device and inode (`sameFile`).

@@ -11,6 +11,7 @@
 
 #include "platform/dbf/engine_settings.h"
 #include "platform/dbf/file_io.h"
+#include "platform/dbf/kept_record_calls.h"
 
 namespace dbf {
 
@@ -33,27 +34,6 @@ std::map<std::string, std::string>& ToldHere()
 {
     static std::map<std::string, std::string> told;
     return told;
-}
-
-// The path with links resolved: a file reached by two names is told once.
-std::string Canonical(const std::string& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string canonical(resolved);
-    std::free(resolved);
-    return canonical;
-}
-
-// The kept folder's file for the canonical path (named by its FNV-1a hash).
-std::string KeptFileOf(const std::string& folder, const std::string& canonical)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : canonical) h = (h ^ std::uint8_t(c)) * 1099511628211ull;
-    static const char digits[] = "0123456789abcdef";
-    std::string name(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) name[std::size_t(i)] = digits[h & 15];
-    return folder + "/" + name + ".lxw";
 }
 
 // The kept file's form: a mark, the canonical path and the identity told.
@@ -89,9 +69,9 @@ void WriteKept(const std::string& file, const std::string& text)
 
 bool TellOtherWritersNow(const std::string& path, bool marked)
 {
-    const std::string canonical = Canonical(path);
+    const std::string canonical = CanonicalPath(path);
     const std::string& folder = Settings().keptFolder;
-    const std::string kept = folder.empty() ? std::string() : KeptFileOf(folder, canonical);
+    const std::string kept = folder.empty() ? std::string() : KeptFileOf(folder, canonical, ".lxw");
     if (!marked) {
         ToldHere().erase(canonical);
         // (None there is the usual case.)
