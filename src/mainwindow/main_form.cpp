@@ -288,11 +288,26 @@ void TMainForm::BilderSatzAnzahlZeigen()
         return;
     }
     uint32_t gezeigt = 0;
-    {
+    if (GezeigteZaehlen(gezeigt))
+        BilderSatzAnzahlZeigen(gezeigt);
+}
+
+bool TMainForm::GezeigteZaehlen(uint32_t& gezeigt)
+{
+    // A count the user stopped with Esc is no failure to be boxed: the
+    // panel says so.
+    const uint64_t escVorher = AlbumWartenMitEscGestoppt();
+    try {
         const TZaehlAnzeige anzeige(DbeBilder, StatusBarBilder1);
         gezeigt = DbeBilder->QueryRecCount();
+        return true;
+    } catch (const std::exception&) {
+        if (AlbumWartenMitEscGestoppt() == escVorher)
+            throw;
     }
-    BilderSatzAnzahlZeigen(gezeigt);
+    anzahlVorgemerkt_ = false;
+    StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("? Einträge angezeigt (Zählen abgebrochen)"));
+    return false;
 }
 
 void TMainForm::BilderSatzAnzahlZeigen(uint32_t gezeigt)
@@ -348,29 +363,15 @@ void TMainForm::VorgemerkteSatzAnzahlZeigen()
     // A count that must read the whole table says how far it is; the
     // engine reports its percentage while it reads. A count that fails is
     // told as the album's other failures are.
-    // A count the user stopped with Esc is no failure to be boxed: the
-    // panel says so.
-    const uint64_t escVorher = AlbumWartenMitEscGestoppt();
-    bool mitEscAbgebrochen = false;
-    Application->Guarded(this, [this, escVorher, &mitEscAbgebrochen] {
+    Application->Guarded(this, [this] {
         uint32_t gezeigt = 0;
-        try {
-            const TZaehlAnzeige anzeige(DbeBilder, StatusBarBilder1);
-            gezeigt = DbeBilder->QueryRecCount();
-        } catch (const std::exception&) {
-            if (AlbumWartenMitEscGestoppt() == escVorher)
-                throw;
-            mitEscAbgebrochen = true;
-            return;
-        }
-        BilderSatzAnzahlZeigen(gezeigt);
+        if (GezeigteZaehlen(gezeigt))
+            BilderSatzAnzahlZeigen(gezeigt);
     });
     // (A count that failed shows no number.)
     if (anzahlVorgemerkt_) {
         anzahlVorgemerkt_ = false;
-        StatusBarBilder1->Panels()->Items(1)->SetText(mitEscAbgebrochen
-                                                          ? QStringLiteral("? Einträge angezeigt (Zählen abgebrochen)")
-                                                          : QStringLiteral("? Einträge angezeigt"));
+        StatusBarBilder1->Panels()->Items(1)->SetText(QStringLiteral("? Einträge angezeigt"));
     }
 }
 

@@ -896,6 +896,10 @@ private:
     // See BilderSatzAnzahlVormerken.
     void SatzAnzahlPlanen(int nachMs);
     void VorgemerkteSatzAnzahlZeigen();
+    // Counts the shown entries, the engine's progress in the count's panel;
+    // false when the user stopped the count with Esc (the panel says so).
+    // Other failures are thrown.
+    bool GezeigteZaehlen(uint32_t& gezeigt);
     bool anzahlVorgemerkt_ = false;
     bool anzahlGeplant_ = false;
     bool fensterGemalt_ = false;
